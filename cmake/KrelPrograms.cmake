@@ -1,0 +1,13 @@
+# The three game programs. Each exists once its entry file does.
+if(EXISTS ${CMAKE_SOURCE_DIR}/frontend/main_krel.cpp)
+  add_executable(krel ${CMAKE_SOURCE_DIR}/frontend/main_krel.cpp)
+  target_link_libraries(krel PRIVATE krel_display_matrox ${KREL_GAME_LIBS} krel_host)
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/display/powervr/main_krelpcx.cpp)
+  add_executable(krelpcx2 ${CMAKE_SOURCE_DIR}/display/powervr/main_krelpcx.cpp)
+  target_link_libraries(krelpcx2 PRIVATE krel_display_powervr ${KREL_GAME_LIBS} krel_host)
+  target_compile_definitions(krelpcx2 PRIVATE KREL_PCX_BOARD=2)
+  add_executable(krelpcx1 ${CMAKE_SOURCE_DIR}/display/powervr/main_krelpcx.cpp)
+  target_link_libraries(krelpcx1 PRIVATE krel_display_powervr ${KREL_GAME_LIBS} krel_host)
+  target_compile_definitions(krelpcx1 PRIVATE KREL_PCX_BOARD=1)
+endif()

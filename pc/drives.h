@@ -1,0 +1,24 @@
+// DOS paths on the stand-in machine. A drive letter maps to a host folder; the current
+// directory (where "settings.dat", "savegame.%d" and "hmiset.cfg" live) is a folder of its
+// own. Lookup is case-insensitive, as DOS is. A path can never leave its folder: "..",
+// absolute host paths and unmapped drives are refused.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace pc {
+
+void MapDrive(char letter, const std::filesystem::path& folder);
+void UnmapDrive(char letter);
+bool IsDriveMapped(char letter);
+void SetCurrentDirectoryFolder(const std::filesystem::path& folder);
+
+// The host path a DOS path names, or nothing when it is refused. Existing components are
+// matched case-insensitively; a missing last component keeps the spelling given (so new
+// files can be created). "D:\DATA\LEVEL1.KVD", "data/level1.kvd" and "settings.dat" (no
+// drive: the current directory) are all accepted forms.
+std::optional<std::filesystem::path> ResolveDosPath(std::string_view dosPath);
+
+}  // namespace pc

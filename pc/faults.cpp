@@ -1,0 +1,25 @@
+#include "pc/faults.h"
+
+#include <set>
+#include <string>
+
+namespace pc {
+namespace {
+
+std::set<std::string, std::less<>>& Active() {
+  static std::set<std::string, std::less<>> active;
+  return active;
+}
+
+}  // namespace
+
+void SetFault(std::string_view name, bool active) {
+  if (active) Active().emplace(name);
+  else if (auto it = Active().find(name); it != Active().end()) Active().erase(it);
+}
+
+bool FaultActive(std::string_view name) { return Active().contains(name); }
+
+void ClearFaults() { Active().clear(); }
+
+}  // namespace pc

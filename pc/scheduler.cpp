@@ -1,0 +1,165 @@
+#include "pc/scheduler.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace pc {
+namespace {
+
+struct Event {
+  EventId id;
+  uint32_t num;   // rate numerator (Hz)
+  uint32_t den;   // rate denominator
+  Nanos origin;   // time the current rate started
+  uint64_t fired; // periods delivered since origin
+  std::function<void()> routine;
+  bool removed = false;
+};
+
+struct SchedulerState {
+  ClockKind kind = ClockKind::Virtual;
+  Nanos virtualNow = 0;
+  std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
+  std::vector<Event> events;
+  EventId nextId = 1;
+  Nanos frameCost = 1'000'000;
+  std::function<void()> hostPoll;
+  bool inService = false;
+};
+
+SchedulerState& S() {
+  static SchedulerState state;
+  return state;
+}
+
+// Due time of period k after origin, computed exactly so long runs never drift.
+Nanos DueTime(const Event& e, uint64_t k) {
+  const unsigned __int128 t = static_cast<unsigned __int128>(k) * 1'000'000'000u * e.den / e.num;
+  return e.origin + static_cast<Nanos>(t);
+}
+
+Nanos NextDue(const Event& e) { return DueTime(e, e.fired + 1); }
+
+Event* Find(EventId id) {
+  for (Event& e : S().events) {
+    if (e.id == id && !e.removed) return &e;
+  }
+  return nullptr;
+}
+
+// Delivers every event due at or before `until`, earliest first, ties by registration.
+void DeliverUntil(Nanos until) {
+  SchedulerState& s = S();
+  if (s.inService) return;  // an event routine that waits must not re-enter
+  s.inService = true;
+  for (;;) {
+    Event* best = nullptr;
+    Nanos bestDue = 0;
+    for (Event& e : s.events) {
+      if (e.removed) continue;
+      const Nanos due = NextDue(e);
+      if (due <= until && (!best || due < bestDue)) {
+        best = &e;
+        bestDue = due;
+      }
+    }
+    if (!best) break;
+    best->fired++;
+    std::function<void()> routine = best->routine;  // the vector may grow inside the call
+    if (s.kind == ClockKind::Virtual && bestDue > s.virtualNow) s.virtualNow = bestDue;
+    routine();
+  }
+  std::erase_if(s.events, [](const Event& e) { return e.removed; });
+  s.inService = false;
+}
+
+}  // namespace
+
+void SetClockKind(ClockKind kind) {
+  S().kind = kind;
+  S().realStart = std::chrono::steady_clock::now() -
+                  std::chrono::nanoseconds(S().virtualNow);
+}
+
+ClockKind GetClockKind() { return S().kind; }
+
+Nanos Now() {
+  SchedulerState& s = S();
+  if (s.kind == ClockKind::Virtual) return s.virtualNow;
+  return static_cast<Nanos>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                           s.realStart)
+          .count());
+}
+
+EventId AddPeriodicEvent(uint32_t num, uint32_t den, std::function<void()> routine) {
+  SchedulerState& s = S();
+  if (num == 0 || den == 0) return 0;
+  Event e{s.nextId++, num, den, Now(), 0, std::move(routine)};
+  s.events.push_back(std::move(e));
+  return s.events.back().id;
+}
+
+void SetEventRate(EventId id, uint32_t num, uint32_t den) {
+  Event* e = Find(id);
+  if (!e || num == 0 || den == 0) return;
+  e->num = num;
+  e->den = den;
+  e->origin = Now();
+  e->fired = 0;
+}
+
+void RemoveEvent(EventId id) {
+  if (Event* e = Find(id)) {
+    e->removed = true;
+    if (!S().inService) std::erase_if(S().events, [](const Event& ev) { return ev.removed; });
+  }
+}
+
+bool EventExists(EventId id) { return Find(id) != nullptr; }
+
+void SetHostPoll(std::function<void()> poll) { S().hostPoll = std::move(poll); }
+
+void Service() {
+  SchedulerState& s = S();
+  if (s.hostPoll && !s.inService) s.hostPoll();
+  DeliverUntil(Now());
+}
+
+void AdvanceTime(Nanos delta) {
+  SchedulerState& s = S();
+  if (s.kind == ClockKind::Virtual) {
+    const Nanos target = s.virtualNow + delta;
+    DeliverUntil(target);
+    if (s.virtualNow < target) s.virtualNow = target;
+  } else {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(delta));
+  }
+  Service();
+}
+
+void WaitForInterrupt() {
+  SchedulerState& s = S();
+  Nanos next = 0;
+  bool any = false;
+  for (const Event& e : s.events) {
+    if (e.removed) continue;
+    const Nanos due = NextDue(e);
+    if (!any || due < next) next = due;
+    any = true;
+  }
+  const Nanos now = Now();
+  if (!any) next = now + 1'000'000;
+  if (next > now) AdvanceTime(next - now);
+  else Service();
+}
+
+void SetFrameCost(Nanos cost) { S().frameCost = cost; }
+
+void FramePresented() {
+  if (S().kind == ClockKind::Virtual) AdvanceTime(S().frameCost);
+  else Service();
+}
+
+}  // namespace pc

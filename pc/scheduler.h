@@ -1,0 +1,58 @@
+// Interrupt-time events of the stand-in machine. Everything runs on the one game thread:
+// events fire only inside the service point, which delivers every due event in time
+// order (ties in registration order). The service point runs at waits, at status-port
+// reads and at each presented frame, so code between them is never interrupted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace pc {
+
+using Nanos = uint64_t;
+using EventId = int;
+
+enum class ClockKind {
+  Virtual,  // time moves only at waits and presented frames: runs are exact and repeatable
+  Real,     // time follows the host's monotonic clock
+};
+
+void SetClockKind(ClockKind kind);
+ClockKind GetClockKind();
+
+// Current machine time in nanoseconds since start.
+Nanos Now();
+
+// A periodic event at `hertz` times a second (fractional rates allowed through
+// numerator/denominator), first due one period from now. Returns its id.
+EventId AddPeriodicEvent(uint32_t hertzNumerator, uint32_t hertzDenominator,
+                         std::function<void()> routine);
+inline EventId AddPeriodicEvent(uint32_t hertz, std::function<void()> routine) {
+  return AddPeriodicEvent(hertz, 1, std::move(routine));
+}
+// Changes an event's rate; its next due time becomes one new period from now.
+void SetEventRate(EventId id, uint32_t hertzNumerator, uint32_t hertzDenominator);
+void RemoveEvent(EventId id);
+bool EventExists(EventId id);
+
+// Runs every event that is due now. Events added or removed by a routine take effect for
+// the rest of the pass. Also lets the host pump its input (see SetHostPoll).
+void Service();
+
+// The analogue of HLT: sleeps until the next due event (virtual time jumps to it) and
+// services it. With no event registered, virtual time moves on by one millisecond so that
+// a wait loop on state nothing will change still ends at the run limit.
+void WaitForInterrupt();
+
+// A presented frame costs this much virtual time (real time just passes). Default 1 ms.
+void SetFrameCost(Nanos cost);
+// Called by the display paths after a frame is shown: charges the frame cost, services.
+void FramePresented();
+
+// The host's hook, called at every service point (input pumping, audio, run limit).
+void SetHostPoll(std::function<void()> poll);
+
+// Moves virtual time forward by `delta`, delivering every event due on the way.
+void AdvanceTime(Nanos delta);
+
+}  // namespace pc

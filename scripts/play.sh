@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, makes the bundled demo data and runs the game on it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh normal
+if [[ -x build/make_demo_data ]]; then
+  build/make_demo_data demo-data
+fi
+if [[ -x build/krel ]]; then
+  export KREL_DRIVE_D=${KREL_DRIVE_D:-$PWD/demo-data/disc}
+  export KREL_CWD=${KREL_CWD:-$PWD/demo-data/cwd}
+  exec build/krel "$@"
+fi
+echo "The game program (krel) is not built yet in this version; the libraries and tests are."

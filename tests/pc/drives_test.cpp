@@ -1,0 +1,60 @@
+#include "pc/drives.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/dosfile.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(Drives, MapsLettersCaseInsensitivelyIntoTheirFolder) {
+  testsupport::TempDir dir;
+  dir.Write("disc/data/Level1.kvd", "abc");
+  pc::MapDrive('d', dir.path() / "disc");
+  const auto host = pc::ResolveDosPath("D:\\DATA\\LEVEL1.KVD");
+  ASSERT_TRUE(host);
+  EXPECT_EQ(*host, dir.path() / "disc/data/Level1.kvd");
+
+  const int h = pc::DosOpen("d:/data/level1.KVD", pc::DosOpenMode::Read);
+  ASSERT_GE(h, 0);
+  char buf[8] = {};
+  EXPECT_EQ(pc::DosRead(h, buf, sizeof buf), 3);
+  EXPECT_EQ(pc::DosFileLength(h), 3);
+  EXPECT_EQ(pc::DosClose(h), 0);
+}
+
+TEST(Drives, RefusesEscapesAndUnmappedDrives) {
+  testsupport::TempDir dir;
+  dir.Write("disc/a.txt", "x");
+  dir.Write("secret.txt", "y");
+  pc::MapDrive('D', dir.path() / "disc");
+  pc::SetCurrentDirectoryFolder(dir.path() / "disc");
+  const char* refused[] = {
+      "D:\\..\\secret.txt", "D:\\sub\\..\\..\\secret.txt", "..\\secret.txt",
+      "E:\\a.txt",          "1:\\a.txt",                   "D:\\.\\a.txt",
+  };
+  for (const char* path : refused) {
+    EXPECT_FALSE(pc::ResolveDosPath(path)) << path;
+    EXPECT_EQ(pc::DosOpen(path, pc::DosOpenMode::Read), -1) << path;
+  }
+  // An absolute host path is just a name inside the current directory, never the host's file.
+  const auto abs = pc::ResolveDosPath((dir.path() / "secret.txt").string());
+  ASSERT_TRUE(abs);
+  EXPECT_EQ(abs->string().rfind((dir.path() / "disc").string(), 0), 0u);
+}
+
+TEST(Drives, CurrentDirectoryIsItsOwnFolderAndNewFilesKeepTheirSpelling) {
+  testsupport::TempDir dir;
+  pc::SetCurrentDirectoryFolder(dir.path());
+  const int h = pc::DosOpen("settings.dat", pc::DosOpenMode::Write);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(pc::DosWrite(h, "12345", 5), 5);
+  pc::DosClose(h);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "settings.dat"));
+  EXPECT_TRUE(pc::DosFileExists("SETTINGS.DAT"));
+  EXPECT_TRUE(pc::DosRename("settings.dat", "other.dat"));
+  EXPECT_TRUE(pc::DosRemove("OTHER.DAT"));
+  EXPECT_FALSE(pc::DosFileExists("other.dat"));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "pc/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Scheduler, DeliversInTimeOrderWithTiesInRegistrationOrder) {
+  std::vector<std::string> log;
+  pc::AddPeriodicEvent(100, [&] { log.push_back("a100"); });
+  pc::AddPeriodicEvent(200, [&] { log.push_back("b200"); });
+  pc::AddPeriodicEvent(100, [&] { log.push_back("c100"); });
+  pc::AdvanceTime(10'000'000);  // 10 ms: b at 5 ms, then a, b, c tied at 10 ms
+  EXPECT_EQ(log, (std::vector<std::string>{"b200", "a100", "b200", "c100"}));
+}
+
+TEST(Scheduler, CatchesUpEveryMissedPeriodWithoutDrift) {
+  int ticks = 0;
+  pc::AddPeriodicEvent(60, [&] { ++ticks; });
+  pc::AdvanceTime(1'000'000'000);
+  EXPECT_EQ(ticks, 60);
+  for (int i = 0; i < 59; ++i) pc::AdvanceTime(1'000'000'000);
+  EXPECT_EQ(ticks, 3600);  // exactly 60 per second after a minute: no rounding drift
+}
+
+TEST(Scheduler, WaitForInterruptJumpsToTheNextDueEvent) {
+  int fired = 0;
+  pc::AddPeriodicEvent(120, [&] { ++fired; });
+  const pc::Nanos before = pc::Now();
+  pc::WaitForInterrupt();
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(pc::Now() - before, 8'333'333u);
+}
+
+TEST(Scheduler, RemovedEventNeverFiresAndRoutineMayRemoveItself) {
+  int a = 0, b = 0;
+  pc::EventId ida = 0;
+  ida = pc::AddPeriodicEvent(1000, [&] {
+    ++a;
+    pc::RemoveEvent(ida);
+  });
+  const pc::EventId idb = pc::AddPeriodicEvent(1000, [&] { ++b; });
+  pc::RemoveEvent(idb);
+  pc::AdvanceTime(5'000'000);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 0);
+  EXPECT_FALSE(pc::EventExists(ida));
+}
+
+}  // namespace
