@@ -1,0 +1,46 @@
+// The display adapter: whatever mode is set, it can produce the picture a monitor would
+// show. Mode-setting models (video BIOS, VESA BIOS, the VGA registers, the boards' layers)
+// describe the mode here; the hosts show or capture exactly this picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+enum class ScanKind {
+  Text,      // 80x25 characters at 0xB8000 in conventional memory
+  Indexed8,  // one byte a pixel through the DAC (mode 13h, VESA 8-bit modes)
+  Planar8,   // unchained 4-plane VGA 8-bit mode (320x240)
+  Rgb555,    // 15-bit pixels, x:5:5:5
+  Rgb565,    // 16-bit pixels, 5:6:5
+  Rgb888,    // 24-bit pixels, blue first
+  Board,     // a 3D board's own front buffer (5:6:5 in its memory), set by its layer
+};
+
+struct AdapterState {
+  ScanKind kind = ScanKind::Text;
+  int width = 80;       // pixels (characters in text mode)
+  int height = 25;
+  uint32_t pitch = 160;  // bytes a scan line in video memory
+  uint32_t displayStart = 0;  // byte offset in video memory of the top-left pixel
+  uint16_t modeNumber = 3;    // BIOS or VESA mode number
+  // The VGA DAC: 256 entries of 6-bit red, green, blue.
+  std::array<std::array<uint8_t, 3>, 256> dac{};
+  // A board layer shows its own memory: it points here while it owns the screen.
+  const uint8_t* boardPixels = nullptr;
+};
+
+AdapterState& Adapter();
+
+// The picture as 8-bit RGB rows, top to bottom.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3
+};
+
+Picture CapturePicture();
+
+}  // namespace pc
