@@ -89,6 +89,7 @@ bool OpenWindow(std::string_view title, std::string& error) {
   WindowState& w = W();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
     error = SDL_GetError();
+    SDL_Quit();  // whatever did start before the failure
     return false;
   }
   const std::string name(title);

@@ -15,8 +15,8 @@ constexpr int kHeight = 480;
 constexpr uint32_t kPitch = kWidth * 2;
 constexpr int kTicksToShow = 120;  // two seconds at 60 Hz
 
-volatile bool escapePressed = false;
-volatile int ticks = 0;
+bool escapePressed = false;
+int ticks = 0;
 
 void KeyboardRoutine() {
   if (pc::InPort(0x60) == 0x01) escapePressed = true;
@@ -61,7 +61,7 @@ int main() {
   a.pitch = kPitch;
   a.displayStart = 0;
   pc::SetProtectedModeVector(9, KeyboardRoutine);
-  pc::AddPeriodicEvent(60, [] { ticks = ticks + 1; });
+  pc::AddPeriodicEvent(60, [] { ++ticks; });
   int shown = -1;
   while (ticks < kTicksToShow && !escapePressed) {
     if (ticks != shown) {

@@ -76,7 +76,10 @@ TEST(WindowHost, AskedForWindowWithoutDisplayStopsWithAMessage) {
 
 TEST(WindowHost, GuessedWindowWithoutDisplayRunsHeadless) {
   unsetenv("KREL_HOST");
-  setenv("DISPLAY", ":99", 1);
+  // A display named but not there. (An X display name makes SDL start its D-Bus
+  // connection, which it never frees; the Wayland name does not.)
+  unsetenv("DISPLAY");
+  setenv("WAYLAND_DISPLAY", "no-such-display", 1);
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   host::Start("krel");
   EXPECT_EQ(pc::GetClockKind(), pc::ClockKind::Virtual);
