@@ -64,8 +64,12 @@ void RefRotate(RefMatrix& m, Axis axis, int32_t angle) {
   m = out;
 }
 
+// Origins wrap at 32 bits, as the game's do.
 void RefTranslate(RefMatrix& m, int64_t x, int64_t y, int64_t z) {
-  for (int row = 0; row < 3; ++row) m.t[row] += m.r[row][0] * x + m.r[row][1] * y + m.r[row][2] * z;
+  for (int row = 0; row < 3; ++row) {
+    const int64_t moved = m.t[row] + m.r[row][0] * x + m.r[row][1] * y + m.r[row][2] * z;
+    m.t[row] = static_cast<int32_t>(moved);
+  }
 }
 
 RefMatrix RefUnit(const RefMatrix& from) {
@@ -147,20 +151,16 @@ TEST(MatrixStack, RandomOperationsMatchAPlainModel) {
         break;
       }
       case 8: {
-        // Keep origins in range: a fresh unit-origin slot, then a short move.
         const int32_t x = offset(random), y = offset(random), z = offset(random);
-        MatTranslateRel(x, y, z);
+        const int result = MatTranslateRel(x, y, z);
         RefTranslate(top, x, y, z);
+        const auto inside = [](int64_t t) { return std::abs(t) <= 20480LL * 16384; };
+        ASSERT_EQ(result, inside(top.t[0]) && inside(top.t[1]) && inside(top.t[2]) ? 1 : 0);
         break;
       }
     }
     ASSERT_EQ(MatrixCurrent + 1, static_cast<int>(ref.size()));
     ExpectSame(CurrentMatrix(), ref.back(), "after a random operation");
-    if (ref.size() == 1) {
-      // Translations accumulate; start the bottom slot's origin over now and then.
-      MatrixStack[0].tx = MatrixStack[0].ty = MatrixStack[0].tz = 0;
-      ref[0].t = {0, 0, 0};
-    }
   }
 }
 
