@@ -47,7 +47,7 @@ TEST_P(InitGameSystemTest, StartsEverythingInOrder) {
   const testsupport::TempDir drive;
   drive.Write("DATA/TITLE.KVD", "x");
   pc::MapDrive('E', drive.path());
-  pc::LocalClock clock;
+  pc::DateTime clock;
   clock.hour = 10;
   clock.minute = 20;
   clock.second = 30;

@@ -39,7 +39,9 @@ TEST(Random, SequencesFollowTheirOwnSeedsOnly) {
     // Interleaved draws must not disturb the control sequence, and the other way round.
     for (int i = 0; i < 1000; ++i) {
       ASSERT_EQ(NextControlRandom(), ReferenceNext(control));
-      if (i % 3 == 0) ASSERT_EQ(NextDrawRandom(), ReferenceNext(draw));
+      if (i % 3 == 0) {
+        ASSERT_EQ(NextDrawRandom(), ReferenceNext(draw));
+      }
     }
   }
 }
@@ -55,7 +57,7 @@ TEST(Random, ClockSeedsWeightSecondsMinutesAndHours) {
       {23, 59, 59, 59 + 57 * 59 + 3543 * 23, 59 + 43 * 59 + 3477 * 23},
   };
   for (const Case& c : cases) {
-    pc::LocalClock clock;
+    pc::DateTime clock;
     clock.hour = c.hour;
     clock.minute = c.minute;
     clock.second = c.second;
