@@ -33,7 +33,7 @@ TEST(FatalExit, PrintsTheBannerAndTheMessage) {
   }
 }
 
-TEST(FatalExit, WaitsForSelectToBeReleasedAndFreesTheArena) {
+TEST(FatalExit, EndsOnceSelectIsReleasedWithAnArenaHeld) {
   InputFlags = kInputSelect | 0x1;
   GameArena.start = static_cast<uint8_t*>(std::malloc(64));
   GameArena.size = 64;
