@@ -1,0 +1,4 @@
+#include "display/display_layer.h"
+
+// No board is started yet, and closing a board that is not running does nothing.
+void S_CloseBoard() {}

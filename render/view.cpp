@@ -1,0 +1,3 @@
+#include "render/view.h"
+
+int32_t ViewportFarZ = 0;
