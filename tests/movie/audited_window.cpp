@@ -1,6 +1,7 @@
 #include "tests/movie/audited_window.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "pc/interrupts.h"
 #include "pc/memory.h"
@@ -8,14 +9,21 @@
 namespace testmovie {
 
 AuditedWindow::AuditedWindow(uint32_t granularity, uint32_t seed) : granularity_(granularity) {
-  std::mt19937 rng(seed);
-  for (uint8_t& b : pc::VideoMemory()) b = static_cast<uint8_t>(rng());
+  // A cheap generator: the pattern only has to be unlikely to be written by chance.
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (uint8_t& b : pc::VideoMemory()) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = static_cast<uint8_t>(x >> 24);
+  }
   pc::SetVideoWindowOffset(0);
   pc::SetInterruptHandler(0x10, [this](pc::Regs& r, pc::SRegs&, bool) {
     if ((r.eax & 0xFFFF) != 0x4F05 || (r.ebx & 0xFF00) != 0) {
       r.eax = 0x014F;
       return;
     }
+    if (onBankCall_) onBankCall_();
     calls_.push_back({static_cast<uint16_t>(r.ebx & 0xFF), r.edx & 0xFFFF});
     pc::SetVideoWindowOffset((r.edx & 0xFFFF) * granularity_);
     r.eax = 0x004F;
@@ -41,8 +49,8 @@ bool AuditedWindow::BanksForwardThrough(uint16_t window, std::string& why) const
   return true;
 }
 
-std::vector<uint8_t> ExpectedScreen(std::vector<uint8_t> screen, const SuperblockTable& table,
-                                    const tools::Format124Model& model, bool is565, bool is2x) {
+void DrawExpected(std::vector<uint8_t>& screen, const SuperblockTable& table,
+                  const tools::Format124Model& model, bool is565, bool is2x) {
   const uint32_t count = table.width * table.height;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t e = table.entries[i];
@@ -60,10 +68,11 @@ std::vector<uint8_t> ExpectedScreen(std::vector<uint8_t> screen, const Superbloc
       }
     }
   }
-  return screen;
 }
 
-std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+std::string VideoDifference(const std::vector<uint8_t>& want) {
+  const auto got = pc::VideoMemory();
+  if (got.size() == want.size() && std::memcmp(got.data(), want.data(), got.size()) == 0) return "";
   for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
     if (got[i] != want[i]) {
       char text[96];

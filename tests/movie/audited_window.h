@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class AuditedWindow {
   AuditedWindow(uint32_t granularity, uint32_t seed);
 
   uint32_t granularity() const { return granularity_; }
+  // Called at each bank call before the window moves, to look at the screen mid-frame.
+  void OnBankCall(std::function<void()> f) { onBankCall_ = std::move(f); }
   std::vector<BankCall>& calls() { return calls_; }
   // All of video memory as it stands: the screen's 614400 bytes and what lies past them,
   // which no decoder may touch.
@@ -33,16 +36,18 @@ class AuditedWindow {
  private:
   uint32_t granularity_;
   std::vector<BankCall> calls_;
+  std::function<void()> onBankCall_;
 };
 
 constexpr uint32_t kScreenBytes = 640 * 480 * 2;
 
-// The screen a frame sequence should leave: `before` with every pixel the model painted
-// drawn where the table puts its superblock (at 2x doubled across, on every other row).
-std::vector<uint8_t> ExpectedScreen(std::vector<uint8_t> before, const SuperblockTable& table,
-                                    const tools::Format124Model& model, bool is565, bool is2x);
+// Turns `screen` (video memory before a frame sequence) into what the sequence should leave:
+// every pixel the model painted drawn where the table puts its superblock (at 2x doubled
+// across, on every other row).
+void DrawExpected(std::vector<uint8_t>& screen, const SuperblockTable& table,
+                  const tools::Format124Model& model, bool is565, bool is2x);
 
-// First differing byte of two screens as "row r, byte b: got x, want y", or "".
-std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want);
+// First byte where video memory differs from `want`, as "row r, byte b: got x, want y", or "".
+std::string VideoDifference(const std::vector<uint8_t>& want);
 
 }  // namespace testmovie

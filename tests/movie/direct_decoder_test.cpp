@@ -100,12 +100,14 @@ TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
           }
         }
       }
-      EXPECT_EQ(testmovie::FirstDifference(audit.Screen(), want), "");
+      EXPECT_EQ(testmovie::VideoDifference(want), "");
       std::string why;
       EXPECT_TRUE(audit.BanksForwardThrough(win.flag ? 0 : 1, why)) << why;
-      // The last bank of the screen was reached: banks 0 to 9 were all shown.
-      ASSERT_FALSE(audit.calls().empty());
-      EXPECT_EQ(audit.calls().back().position * win.granularity, 9u * 65536);
+      // Each bank once: the deferred pass switches to the next bank for the cut-off rows
+      // and the walk goes on there without another switch.
+      std::vector<uint32_t> banks;
+      for (const auto& c : audit.calls()) banks.push_back(c.position * win.granularity / 65536);
+      EXPECT_EQ(banks, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     }
   }
 }
@@ -138,7 +140,7 @@ TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
     ASSERT_TRUE(BuildOf(b).BuildBlockTable(w, h, left, top, clipLeft, clipTop, clipW, clipH, inside,
                                            *d->table));
     tools::Format124Model model(d->table->width, d->table->height);
-    const auto before = audit.Screen();
+    auto want = audit.Screen();
     for (int f = 0; f < 6; ++f, ++frames) {
       const tools::FrameCode frame =
           tools::RandomFrame124(rng, d->table->width * d->table->height, d->codebookState.depths);
@@ -146,8 +148,8 @@ TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
       Decode(b, *d, frame);
       model.Apply(frame);
       ASSERT_EQ(d->codebookState.depths, model.depths());
-      const auto want = testmovie::ExpectedScreen(before, *d->table, model, b.is565, b.is2x);
-      ASSERT_EQ(testmovie::FirstDifference(audit.Screen(), want), "") << "frame " << f;
+      testmovie::DrawExpected(want, *d->table, model, b.is565, b.is2x);
+      ASSERT_EQ(testmovie::VideoDifference(want), "") << "frame " << f;
       std::string why;
       ASSERT_TRUE(audit.BanksForwardThrough(flag ? 0 : 1, why)) << why;
     }
