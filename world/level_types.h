@@ -71,22 +71,22 @@ struct RoomStaticMesh {
 inline constexpr uint16_t kRoomUnderWater = 1;
 
 struct Room {
-  int16_t* data;               // geometry words (vertices, faces, sprites)
-  RoomDoor* doors;             // null when the room has no portal
-  Sector* floor;               // z_sectors x x_sectors, column by column
-  RoomLight* light;            // null when none
-  RoomStaticMesh* static_mesh; // null when none
-  int32_t x, y, z;             // y is always 0
-  int32_t vertical_bound[2];   // kept as read; the game logic never reads them
+  int16_t* data;                // geometry words (vertices, faces, sprites)
+  RoomDoor* doors;              // null when the room has no portal
+  Sector* floor;                // z_sectors x x_sectors, column by column
+  RoomLight* light;             // null when none
+  RoomStaticMesh* static_mesh;  // null when none
+  int32_t x, y, z;              // y is always 0
+  int32_t vertical_bound[2];    // kept as read; the game logic never reads them
   int16_t z_sectors, x_sectors;
   int16_t ambient;
   int16_t light_count;
   int16_t static_count;
   int16_t bound_left, bound_right, bound_top, bound_bottom;
   int16_t bound_active;
-  int16_t item_number;  // head of the room's item list
-  int16_t fx_number;    // head of the room's effect list
-  int16_t flipped_room; // -1: none
+  int16_t item_number;   // head of the room's item list
+  int16_t fx_number;     // head of the room's effect list
+  int16_t flipped_room;  // -1: none
   uint16_t flags;
   // Sizes of the variable parts, so readers of the geometry never run past it.
   int32_t data_words;
@@ -94,7 +94,9 @@ struct Room {
 };
 
 // Sector (xi, zi) of a room; the caller keeps the indices inside the grid.
-inline Sector& RoomSector(const Room& r, int xi, int zi) { return r.floor[zi + xi * r.z_sectors]; }
+inline Sector& RoomSector(const Room& r, int xi, int zi) {
+  return r.floor[zi + xi * r.z_sectors];
+}
 
 struct Anim {
   int32_t frame_base;  // first word of the animation's frames in Frames
@@ -141,7 +143,9 @@ inline constexpr int kBoneLinkWords = 4;
 
 // A frame: bounds (6 words), root offset (3), one unread word, then 2 words per mesh.
 inline constexpr int kFrameHeaderWords = 10;
-inline constexpr int FrameWords(int meshes) { return kFrameHeaderWords + 2 * meshes; }
+inline constexpr int FrameWords(int meshes) {
+  return kFrameHeaderWords + 2 * meshes;
+}
 
 using InitialiseRoutine = void (*)(int16_t item_number);
 using ControlRoutine = void (*)(int16_t item_number);
@@ -197,7 +201,7 @@ struct ObjectTexture {
 
 struct SpriteTexture {
   uint16_t texture_page;
-  uint8_t x, y;  // texel offset within the page
+  uint8_t x, y;            // texel offset within the page
   uint16_t width, height;  // in 1/256 texels
   int16_t left, top, right, bottom;
 };
@@ -250,7 +254,7 @@ struct Position3D {
 };
 
 // Item flags.
-inline constexpr uint16_t kItemOneShot = 1 << 8;  // in the level file: invisible at start
+inline constexpr uint16_t kItemOneShot = 1 << 8;   // in the level file: invisible at start
 inline constexpr uint16_t kItemCodeBits = 0x3e00;  // the five activation bits
 inline constexpr uint16_t kItemReverse = 1 << 14;
 inline constexpr uint16_t kItemKilled = 1 << 15;
