@@ -158,11 +158,12 @@ bool CheckSampleMap() {
   return true;
 }
 
-bool CheckFloorList(int32_t index) {
+bool CheckFloorList(const uint16_t* data, int32_t count, int32_t index, const FloorLimits& limits,
+                    bool strict) {
   int32_t at = index;
   auto next = [&](uint16_t& word) {
-    if (!InRange(at, FloorDataCount)) return false;
-    word = FloorData[at++];
+    if (!InRange(at, count)) return false;
+    word = data[at++];
     return true;
   };
   for (;;) {
@@ -171,7 +172,7 @@ bool CheckFloorList(int32_t index) {
     uint16_t word;
     switch (FloorEntryKindOf(function)) {
       case kFloorPortal:
-        if (!next(word) || !InRange(word, RoomCount)) return false;
+        if (!next(word) || !InRange(word, limits.rooms)) return false;
         break;
       case kFloorSlope:
       case kCeilingSlope:
@@ -186,13 +187,13 @@ bool CheckFloorList(int32_t index) {
           switch (TriggerActionOf(word)) {
             case kActionObject:
             case kActionTarget:
-              ok = InRange(operand, LevelItemCount);
+              ok = InRange(operand, limits.items);
               break;
             case kActionCamera:
-              ok = InRange(operand, LevelCameraCount) && next(word);
+              ok = InRange(operand, limits.cameras) && next(word);
               break;
             case kActionCurrent:
-              ok = InRange(operand, LevelCameraCount);
+              ok = InRange(operand, limits.cameras);
               break;
             case kActionFlipMap:
             case kActionFlipOn:
@@ -220,7 +221,7 @@ bool CheckFloorList(int32_t index) {
         break;
       default:
         // The height queries stop the game on an unknown entry before reading further.
-        return true;
+        return !strict;
     }
     if (IsLastFloorWord(function)) return true;
   }
@@ -240,7 +241,9 @@ int CheckLevelReferences() {
         std::snprintf(text, sizeof text, "LoadRoom(): Room %d sector %d box %d", r, s, sector.box);
         return Fail(text);
       }
-      if (sector.floor_data_index && !CheckFloorList(sector.floor_data_index)) {
+      if (sector.floor_data_index &&
+          !CheckFloorList(FloorData, FloorDataCount, sector.floor_data_index,
+                          {RoomCount, LevelItemCount, LevelCameraCount}, false)) {
         std::snprintf(text, sizeof text, "LoadRoom(): Room %d sector %d floor data is malformed", r,
                       s);
         return Fail(text);

@@ -23,7 +23,13 @@ bool CheckAnimatedTextures();
 // The sample at `offset` of a sample block of `size` bytes.
 bool CheckSample(const uint8_t* data, int32_t size, int32_t offset);
 bool CheckSampleMap();
-// The floor-data list that starts at `index`.
-bool CheckFloorList(int32_t index);
+// What a floor-data list may name.
+struct FloorLimits {
+  int32_t rooms, items, cameras;
+};
+// The floor-data list that starts at `index` of `count` words. An unknown entry kind ends
+// the check as it stops the height queries, unless `strict` asks for known kinds only.
+bool CheckFloorList(const uint16_t* data, int32_t count, int32_t index, const FloorLimits& limits,
+                    bool strict);
 // Forward references, once every block is in; leaves a message naming the block.
 int CheckLevelReferences();

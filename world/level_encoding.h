@@ -141,6 +141,7 @@ struct ObjectRecord {
   int32_t bone_index;    // in 32-bit words
   int32_t frame_offset;  // bytes into the frame block
   int16_t anim_index;
+  friend bool operator==(const ObjectRecord&, const ObjectRecord&) = default;
 };
 
 template <class Io, class R>
@@ -160,6 +161,7 @@ struct StaticRecord {
   BoundingBox view_box;
   BoundingBox collision_box;
   uint16_t flags;
+  friend bool operator==(const StaticRecord&, const StaticRecord&) = default;
 };
 
 template <class Io, class R>
@@ -202,6 +204,7 @@ struct SpriteSequenceRecord {
   int32_t object_number;
   int16_t negated_count;
   int16_t first_sprite;
+  friend bool operator==(const SpriteSequenceRecord&, const SpriteSequenceRecord&) = default;
 };
 
 template <class Io, class R>
@@ -250,6 +253,7 @@ struct ItemRecord {
   int16_t heading;
   int16_t shade;
   uint16_t flags;
+  friend bool operator==(const ItemRecord&, const ItemRecord&) = default;
 };
 
 template <class Io, class R>

@@ -46,7 +46,7 @@ int Fail(const char* reader, const char* format, ...) {
 // True when `count` records of `bytes` each are still in the file; a count larger than
 // the file cannot be real, so it fails here before anything is allocated for it.
 bool Holds(const ByteReader& file, int64_t count, int bytes) {
-  return count >= 0 && count * bytes <= static_cast<int64_t>(file.remaining());
+  return file.ok() && count >= 0 && count * bytes <= static_cast<int64_t>(file.remaining());
 }
 
 // Arena blocks are 4-byte aligned; records holding pointers need their own alignment, so
@@ -321,6 +321,7 @@ void SetFileExtension(char* name, const char* ext) {
 
 int LoadTexturePages(ByteReader& file) {
   const int32_t pages = file.I32();
+  if (!file.ok()) return Fail("LoadTexturePages", "Short read in page count");
   if (pages == 0) return 0;
   if (pages < 0 || pages > kMaxTexturePages || !Holds(file, pages, kTexturePageSize)) {
     return Fail("LoadTexturePages", "Bad page count %d", pages);
@@ -713,6 +714,7 @@ int S_LoadLevel(const char* name, int level) {
   }
   if (!LoadTexturePages(file)) return 0;
   file.I32();
+  if (!file.ok()) return Fail("S_LoadLevel", "Short read in spare word");
 
   using BlockReader = int (*)(ByteReader&);
   static constexpr BlockReader kBlocks[] = {
