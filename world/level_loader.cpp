@@ -368,7 +368,7 @@ int LoadObjects(ByteReader& file) {
     const int32_t offset = MeshPointers[i];
     MeshPointers[i] = MeshWordIndex(offset);
     if (!InRange(MeshPointers[i], MeshWordCount)) {
-      return Fail("LoadObjects", "Mesh %d at offset %d is malformed", i, offset);
+      return Fail("LoadObjects", "Mesh %d offset %d outside the meshes", i, offset);
     }
   }
 
@@ -594,8 +594,10 @@ int LoadItems(ByteReader& file) {
     if (!InRange(xi, room.x_sectors) || !InRange(zi, room.z_sectors)) {
       return Fail("LoadItems", "Item %d lies outside room %d", i, r.room);
     }
-    if (!InRange(ObjectTypeTable[r.object_number].anim_index, AnimCount)) {
-      return Fail("LoadItems", "Item %d object %d has no animation", i, r.object_number);
+    // An object the level does not hold would be set up from another level's rows.
+    const ObjectType& object = ObjectTypeTable[r.object_number];
+    if (!(object.flags & kObjectLoaded) || !InRange(object.anim_index, AnimCount)) {
+      return Fail("LoadItems", "Item %d object %d is not in this level", i, r.object_number);
     }
     SetupItem(static_cast<int16_t>(i));
   }
