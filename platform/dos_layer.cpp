@@ -18,6 +18,7 @@
 #include "platform/screen_modes.h"
 
 ScreenInfo ScreenRecord;
+ScreenInfo* ScreenRecordInUse = &ScreenRecord;
 int32_t DosLayerFlags = 0;
 uint32_t TickCounter = 0;
 uint32_t LastSeenTick = 0;
@@ -47,7 +48,6 @@ struct DosBlock {
   uint32_t size;
 };
 
-ScreenInfo* record_in_use = nullptr;
 uint8_t start_video_mode = 3;
 uint8_t start_text_rows = 24;  // rows - 1
 int tick_event = -1;
@@ -132,7 +132,7 @@ void KeepError(int fallback) {
 }  // namespace
 
 void S_InitDosLayer(ScreenInfo* record, int32_t flags) {
-  record_in_use = record;
+  ScreenRecordInUse = record;
   DosLayerFlags = flags;
   record->back_buffer = nullptr;
 

@@ -21,6 +21,8 @@ struct ScreenInfo {
   int16_t window_height = 0;
 };
 extern ScreenInfo ScreenRecord;
+// The record the layer was started with; the screen-mode routines work on it.
+extern ScreenInfo* ScreenRecordInUse;
 
 // Bits of the word S_InitDosLayer keeps for the layer's lifetime.
 constexpr int32_t kDosNoDigitalSound = 0x02;

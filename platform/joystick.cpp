@@ -138,7 +138,7 @@ void S_StartMouse() {
     MouseButtonCount = static_cast<int32_t>(r.ebx & 0xFFFF);
     mouse_reset = true;
   }
-  const ScreenInfo& s = ScreenRecord;
+  const ScreenInfo& s = *ScreenRecordInUse;
   Mouse(0x001C, 2);
   Mouse(0x0007, 0, 0, static_cast<uint16_t>(s.width <= 320 ? (s.width - 1) * 2 : s.width - 1));
   Mouse(0x0008, 0, 0, static_cast<uint16_t>(s.height - 1));

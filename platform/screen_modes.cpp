@@ -94,7 +94,7 @@ void CopyToVideo(const uint8_t* source, uint32_t offset, uint32_t n) {
 }
 
 void CopyWhole() {
-  const ScreenInfo& s = ScreenRecord;
+  const ScreenInfo& s = *ScreenRecordInUse;
   const uint32_t bytes = uint32_t(s.width) * s.height * ScreenBytesPerPixel;
   if (s.mode_kind == 0) {
     std::memcpy(pc::Linear(kScreen, bytes), s.back_buffer, bytes);
@@ -105,7 +105,7 @@ void CopyWhole() {
 }
 
 void CopyWindow() {
-  const ScreenInfo& s = ScreenRecord;
+  const ScreenInfo& s = *ScreenRecordInUse;
   const int32_t left = s.window_left & ~3;
   const int32_t width = (s.window_width + 3) & ~3;
   const int32_t height = s.window_height;
@@ -228,7 +228,7 @@ int32_t S_SetVideoMode(ScreenInfo* record) {
 }
 
 void S_ClearBackBuffer() {
-  const ScreenInfo& s = ScreenRecord;
+  const ScreenInfo& s = *ScreenRecordInUse;
   std::memset(s.back_buffer, 0, size_t(s.width) * s.height * ScreenBytesPerPixel);
 }
 
