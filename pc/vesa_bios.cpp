@@ -1,6 +1,5 @@
 #include "pc/vesa_bios.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +34,7 @@ struct VesaState {
   uint16_t granularityKb = 64;
   std::set<uint16_t> absent;
   uint16_t current = 0;
+  uint32_t bytesPerPixel = 1;  // of the mode set last
 };
 
 VesaState& V() {
@@ -152,6 +152,7 @@ void SetMode(Regs& r) {
   SetVideoWindowOffset(0);
   if (clear) std::memset(VideoMemory().data(), 0, a.pitch * a.height);
   V().current = number;
+  V().bytesPerPixel = bpp;
   SetResult(r, true);
 }
 
@@ -171,7 +172,7 @@ void Window(Regs& r) {
 void ScanLineLength(Regs& r) {
   AdapterState& a = Adapter();
   const uint8_t bl = r.ebx & 0xFF;
-  const uint32_t bpp = a.width > 0 ? std::max<uint32_t>(1, a.pitch / a.width) : 1;
+  const uint32_t bpp = V().bytesPerPixel;
   if (bl == 0) a.pitch = (r.ecx & 0xFFFF) * bpp;
   if (bl == 2) a.pitch = r.ecx & 0xFFFF;
   const uint32_t pitch = bl == 3 ? 0xFFFF / bpp * bpp : a.pitch;
@@ -184,7 +185,7 @@ void ScanLineLength(Regs& r) {
 void DisplayStart(Regs& r) {
   AdapterState& a = Adapter();
   const uint8_t bl = r.ebx & 0x7F;
-  const uint32_t bpp = a.width > 0 ? std::max<uint32_t>(1, a.pitch / a.width) : 1;
+  const uint32_t bpp = V().bytesPerPixel;
   if (bl == 0) {
     Note("vesa display start %u %u", r.ecx & 0xFFFF, r.edx & 0xFFFF);
     a.displayStart = (r.edx & 0xFFFF) * a.pitch + (r.ecx & 0xFFFF) * bpp;
@@ -235,6 +236,9 @@ void SetVesaModeAbsent(uint16_t mode, bool absent) {
 
 uint16_t CurrentVesaMode() { return V().current; }
 
-void VesaModeLeft() { V().current = 0; }
+void VesaModeLeft() {
+  V().current = 0;
+  V().bytesPerPixel = 1;
+}
 
 }  // namespace pc
