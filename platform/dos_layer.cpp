@@ -9,6 +9,7 @@
 
 #include "pc/dosfile.h"
 #include "pc/interrupts.h"
+#include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/sound_kit_timer.h"
 #include "platform/cd_audio.h"
@@ -299,7 +300,7 @@ namespace {
   std::fflush(stdout);
   if (error) std::fprintf(stderr, "%s:%s\n", message.c_str(), std::strerror(error));
   else std::fprintf(stderr, "%s\n", message.c_str());
-  std::exit(1);
+  pc::EndProgram(1);
 }
 
 }  // namespace
