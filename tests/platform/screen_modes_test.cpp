@@ -153,11 +153,13 @@ TEST_F(ScreenModes, BankedWindowRowsSplitAtTheBankBoundary) {
   screen_.window_height = 3;
   pc::ClearCallLog();
   S_CopyWindowToScreen();
-  EXPECT_EQ(LogOf({"vesa window"}), (std::vector<std::string>{"vesa window 0 0", "vesa window 0 16"}));
+  EXPECT_EQ(LogOf({"vesa window"}),
+            (std::vector<std::string>{"vesa window 0 0", "vesa window 0 16"}));
   for (int y = 100; y < 105; ++y) {
     for (int x = 0; x < 640; ++x) {
       const bool inside = y >= 101 && y < 104 && x >= 100 && x < 500;
-      ASSERT_EQ(Video()[y * 640 + x], inside ? screen_.back_buffer[y * 640 + x] : 0) << x << "," << y;
+      ASSERT_EQ(Video()[y * 640 + x], inside ? screen_.back_buffer[y * 640 + x] : 0)
+          << x << "," << y;
     }
   }
 }
@@ -177,7 +179,8 @@ TEST_F(ScreenModes, BankedWholeAndFullWidthCopiesReachEveryByte) {
       S_CopyWindowToScreen();
     }
     const int first = whole ? 0 : 640;
-    EXPECT_EQ(std::memcmp(Video() + first, screen_.back_buffer + first, kBackBufferBytes - first), 0);
+    EXPECT_EQ(std::memcmp(Video() + first, screen_.back_buffer + first, kBackBufferBytes - first),
+              0);
     EXPECT_EQ(LogOf({"vesa window"}).size(), 5u);  // banks 0, 4, 8, 12 and 16
   }
 }
