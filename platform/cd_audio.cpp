@@ -7,3 +7,6 @@ int32_t S_CDAudioInit() {
 
 // No drive was found, so there is nothing to stop.
 void S_CDAudioShutdown() {}
+
+// Without a drive there is no track to watch.
+void S_CDAudioPoll() {}

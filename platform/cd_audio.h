@@ -6,3 +6,5 @@
 // 1 when no CD drive is installed, else 0.
 int32_t S_CDAudioInit();
 void S_CDAudioShutdown();
+// Once per game frame while music plays.
+void S_CDAudioPoll();

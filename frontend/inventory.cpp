@@ -1,0 +1,9 @@
+#include "frontend/inventory.h"
+
+InventoryChoiceRecord InventoryChoice = {-1, 0, 0, 0, 0};
+
+// The ring is not drawn yet: it closes at once with nothing chosen.
+int RunInventory(int32_t mode) {
+  InventoryChoice.ring_mode = mode;
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "render/overlay.h"
+
+int32_t HealthBarTimer = 0;
