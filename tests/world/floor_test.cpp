@@ -17,7 +17,7 @@ namespace {
 using testsupport::SquareMiddle;
 using tools::FloorList;
 
-constexpr int16_t kBridge = 10;
+constexpr int16_t kBridge = 68;
 constexpr int16_t kBridgeItem = 1;
 
 void BridgeFloor(Item* item, int32_t, int32_t, int32_t, int16_t* height) {
@@ -74,8 +74,8 @@ struct FloorLevel {
         FloorList().FloorSlope(1, 0).Trigger(kTriggerPlain, setup, bridge).Append(floor_data);
 
     level.objects.push_back(ObjectRecord{kBridge, 1, 0, 0, 0, 0});
-    level.items.push_back(ItemRecord{kBridge, 1, SquareMiddle(8192, 2), 300, SquareMiddle(0, 2),
-                                     0, 0, 0});
+    level.items.push_back(
+        ItemRecord{kBridge, 1, SquareMiddle(8192, 2), 300, SquareMiddle(0, 2), 0, 0, 0});
   }
 };
 
@@ -229,9 +229,8 @@ TEST_F(Floor, PortalRoomOfASquare) {
 
 // Slopes before the portal, in the order levels keep them.
 TEST(FloorPortal, SlopesBeforeThePortalArePassedOver) {
-  tools::LevelDescription level =
-      testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 4, 4, 0, -8),
-                                 testsupport::WalledRoom(4096, 0, 4, 4, 0, -8)});
+  tools::LevelDescription level = testsupport::LevelOfRooms(
+      {testsupport::WalledRoom(0, 0, 4, 4, 0, -8), testsupport::WalledRoom(4096, 0, 4, 4, 0, -8)});
   level.rooms[0].At(3, 1).floor_data_index =
       FloorList().FloorSlope(1, 1).CeilingSlope(1, 1).Portal(1).Append(level.floor_data);
   level.rooms[0].At(3, 2).floor_data_index =
@@ -258,9 +257,9 @@ TEST_P(FloorUnknownEntry, StopsTheGame) {
   testsupport::LevelFixture fixture;
   ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
   const Sector* sector = &RoomSector(Rooms[0], 2, 2);
-  EXPECT_EXIT(GetParam().ceiling ? GetCeiling(sector, 2500, 0, 2500)
-                                 : GetHeight(sector, 2500, 0, 2500),
-              testing::ExitedWithCode(1), GetParam().message);
+  EXPECT_EXIT(
+      GetParam().ceiling ? GetCeiling(sector, 2500, 0, 2500) : GetHeight(sector, 2500, 0, 2500),
+      testing::ExitedWithCode(1), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FloorUnknownEntry,
@@ -271,9 +270,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FloorUnknownEntry,
 
 // Running code can leave the rooms joined in a circle; the searches end all the same.
 TEST(FloorLoops, CircularRoomLinksEnd) {
-  tools::LevelDescription level =
-      testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 3, 3, 0, -8),
-                                 testsupport::WalledRoom(0, 0, 3, 3, 0, -8)});
+  tools::LevelDescription level = testsupport::LevelOfRooms(
+      {testsupport::WalledRoom(0, 0, 3, 3, 0, -8), testsupport::WalledRoom(0, 0, 3, 3, 0, -8)});
   // Every edge square of each room leads into the other, so a point outside both never
   // finds a square of its own.
   for (int room = 0; room < 2; ++room) {
