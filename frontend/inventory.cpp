@@ -1,5 +1,6 @@
 #include "frontend/inventory.h"
 
+int32_t IdleFlag;
 InventoryChoiceRecord InventoryChoice = {-1, 0, 0, 0, 0};
 
 // The ring is not drawn yet: it closes at once with nothing chosen.

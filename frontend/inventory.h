@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// Set by the ring once the title has sat idle long enough for the demo.
+extern int32_t IdleFlag;
+
 // Ring modes.
 inline constexpr int32_t kRingGame = 0;
 inline constexpr int32_t kRingTitle = 1;

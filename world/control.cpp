@@ -1,9 +1,9 @@
 #include "world/control.h"
 
-#include "frontend/game_flow.h"
 #include "frontend/hidden_mode.h"
 #include "frontend/inventory.h"
-#include "frontend/saves.h"
+#include "frontend/level_sequence.h"
+#include "frontend/save_games.h"
 #include "frontend/settings.h"
 #include "frontend/title_demo.h"
 #include "platform/cd_audio.h"
@@ -44,7 +44,7 @@ void ForEachCommand(const Anim& anim, Visit visit) {
 
 // Step 8 of a frame: the game-over ring. Non-zero ends the frame with that result.
 int GameOverStep(int demo_mode) {
-  const int16_t dead = PlayerData.death_count;
+  const int16_t dead = Player.death_count;
   if (dead <= kDeathWait && !(dead > kDeathAnyKey && InputFlags != 0) &&
       InventoryRequest != kRequestGameOver) {
     return 0;
@@ -60,7 +60,7 @@ int GameOverStep(int demo_mode) {
 
 // Step 9: the ring asked for by a key or by last frame's request.
 int RingStep() {
-  if (PlayerData.death_count != 0) return 0;
+  if (Player.death_count != 0) return 0;
   if (!(InputFlags & kRingInputs) && InventoryRequest > 0) return 0;
   if (InventoryRequest > 0) {
     if (InputFlags & kInputLoad) {

@@ -2,6 +2,24 @@
 
 int16_t CurrentMusic = -1;
 
+namespace {
+
+constexpr int16_t kSecretCue = 13;
+
+}  // namespace
+
+// Until the sound-effect slots and the CD side are in, music is only the number playing.
+void PlayMusicTrack(int16_t track) {
+  if (track == kSecretCue || (track >= 3 && track <= 21)) return;
+  CurrentMusic = track;
+}
+
+void StopMusic() {
+  CurrentMusic = 0;
+}
+
+void StopAmbientSoundEffects() {}
+
 // No sample plays yet: every request goes unheard.
 int PlaySoundEffect(int32_t, const Position3D*, int32_t) {
   return 0;

@@ -1,4 +1,4 @@
-// Sound effects placed in the world, and the music the game has started.
+// Sound effects and music.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,10 @@
 
 // The game music number last started; -1 at program start, 0 after a stop.
 extern int16_t CurrentMusic;
+
+void PlayMusicTrack(int16_t track);
+void StopMusic();
+void StopAmbientSoundEffects();
 
 // 1 when the request was taken, 0 when not heard or not started. Mode 2 is heard in and out
 // of water; any other mode only when its bit 0 matches the camera's water flag.

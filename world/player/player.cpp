@@ -1,7 +1,7 @@
 #include "world/player/player.h"
 
-PlayerRecord PlayerData;
-Item* PlayerItem = nullptr;
+Item* PlayerItem;
+PlayerData Player;
 
 // The player does not move yet.
 void PlayerControl() {}

@@ -1,4 +1,4 @@
-#include "frontend/saves.h"
+#include "frontend/save_games.h"
 
 SaveGameBlock SaveGame;
 

@@ -1,13 +1,10 @@
-// The game-flow state shared by the level sequence, the ring and the world.
+// The level sequence and the game loop.
 #pragma once
 
 #include <cstdint>
 
 extern int32_t CurrentLevel;
-// Set by the world to end the level.
-extern int32_t LevelComplete;
-// Set by the ring once the title has sat idle long enough for the demo.
-extern int32_t IdleFlag;
+extern int32_t LevelComplete;  // set by the world to end the level
 
 // What the ring should do next frame: 1 nothing, 0 / -1 / -2 open it in game / load / save
 // mode, 2 open it in game-over mode.

@@ -1,4 +1,4 @@
-// Save games: the one in-memory save block and the save-slot files.
+// Save games and the in-memory save block.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ struct SaveGameBlock {
   LevelStartRecord start[kLevelStartRecords];
   int32_t time_taken;  // game frames of the level being played
   int32_t kills;
-  uint16_t secrets;
+  uint16_t secrets_found;  // one bit per secret of the level being played
   int16_t level_number;
   uint8_t pickups;
   uint8_t game_completed;
