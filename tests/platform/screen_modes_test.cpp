@@ -234,7 +234,7 @@ TEST_F(PaletteFades, ZeroStepsIsTheQuickestFade) {
 }
 
 TEST_F(PaletteFades, RunOnTheTickAndWaitable) {
-  ScreenInfo screen;
+  TestScreen screen;
   S_InitDosLayer(&screen, 0x1D);
   S_StartPaletteFade(30, target_);
   S_WaitPaletteFade();
@@ -243,7 +243,6 @@ TEST_F(PaletteFades, RunOnTheTickAndWaitable) {
   S_WaitPaletteFade();  // no fade running: back at once
   EXPECT_EQ(TickCounter, 31u);
   S_ShutdownDosLayer();
-  std::free(screen.back_buffer);
 }
 
 TEST_F(ScreenModes, TextFontReadAndWriteGoThroughTheFontPlane) {
