@@ -314,10 +314,9 @@ TEST(GeneralDecode, OpPassRunsOnTheCleanPixelsEveryFrame) {
     EXPECT_EQ(avg.Working(0), 0x7C00);
   }
   // The op pass runs even on a frame that codes no superblock.
-  WithSurface fill(0x81);
-  fill.Decode(PaintWhole({}));
-  EXPECT_EQ(fill.Pixel(0, 0), static_cast<uint16_t>((0x1234 & 0x7BDE) + (0x0421 & 0x7BDE) >> 1 |
-                                                    (0x1234 & 0x0421 & 0x0421)));
+  WithSurface prev(0x81);
+  prev.Decode(PaintWhole({}));
+  EXPECT_EQ(prev.Pixel(0, 0), (4 + 1) / 2 << 10 | (17 + 1) / 2 << 5 | (20 + 1) / 2);
 }
 
 }  // namespace
