@@ -72,12 +72,12 @@ uint32_t ConvertColour555(uint32_t v) {
          0xFFFF;
 }
 
-bool Dec124_ReadCodebook(GeneralBitReader& bits, std::span<uint32_t> book, uint32_t count,
+bool Dec124_ReadCodebook(dec124::BitReader& bits, std::span<uint32_t> book, uint32_t count,
                          int colour_op) {
   if (count == 0 || count > book.size() / 2) return false;
   for (uint32_t e = 0; e < count; ++e) {
-    const uint32_t pattern = bits.Bits(4);
-    const uint32_t raw = bits.Bits(30);  // F in bits 0-14, S in bits 15-29
+    const uint32_t pattern = bits.Read(4);
+    const uint32_t raw = bits.Read(30);  // F in bits 0-14, S in bits 15-29
     const uint32_t pair = ApplyColourOp(colour_op, (raw & 0x7FFF) | (raw >> 15 & 0x7FFF) << 16);
     const uint32_t f = ConvertColour555(pair & 0x7FFF);
     const uint32_t s = ConvertColour555((pair >> 16) & 0x7FFF);

@@ -5,16 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "movie/decoder/general_bits.h"
-
-// The general path's view of the decoder's three codebooks: buffers of 32-bit words
-// (two per entry: top row, bottom row; left pixel in the low half) and their widths.
-struct GeneralCodebookState {
-  std::span<uint32_t> book[3];
-  uint8_t d0 = 0;  // codebook 0 depth
-  uint8_t d1 = 0;  // codebook 1 (local) depth
-  uint8_t w2 = 0;  // codebook 2 index width
-};
+#include "movie/decoder/direct_bit_reader.h"
 
 // The codec's constant 5:5:5 luminance tables that the colour operations use.
 struct Luma555 {
@@ -37,5 +28,5 @@ uint32_t ConvertColour555(uint32_t v);
 // Reads `count` entries into consecutive slots from the start of `book`, using the colour
 // operation of the set-up. The caller keeps count x 2 within the buffer; a count that
 // would not fit reads nothing and gives false.
-bool Dec124_ReadCodebook(GeneralBitReader& bits, std::span<uint32_t> book, uint32_t count,
+bool Dec124_ReadCodebook(dec124::BitReader& bits, std::span<uint32_t> book, uint32_t count,
                          int colour_op);

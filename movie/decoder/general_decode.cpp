@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "movie/decoder/general_codebook.h"
 #include "movie/decoder/general_format.h"
 #include "movie/decoder/general_pixel_ops.h"
 
@@ -20,8 +21,8 @@ constexpr int QuadrantBit(int c, int r) {
 class FrameDecoder {
  public:
   FrameDecoder(std::span<const uint8_t> stream, uint32_t flags, std::span<uint16_t> output,
-               GeneralCodebookState& books, std::span<int32_t> table, std::span<uint8_t> surface)
-      : bits_(stream),
+               CodebookState& books, std::span<int32_t> table, std::span<uint8_t> surface)
+      : bits_(stream.data(), stream.size()),
         flags_(flags),
         output_(output),
         books_(books),
@@ -38,10 +39,10 @@ class FrameDecoder {
   bool ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& bottom);
   void Paint(int mb, uint32_t top, uint32_t bottom);
 
-  GeneralBitReader bits_;
+  dec124::BitReader bits_;
   uint32_t flags_;
   std::span<uint16_t> output_;
-  GeneralCodebookState& books_;
+  CodebookState& books_;
   std::span<int32_t> table_;
   std::span<uint8_t> surface_;
   bool stop_ = false;
@@ -61,55 +62,55 @@ bool FrameDecoder::ReadCodebooks() {
   const int colour_op = table_[kTabColourOp];
   const uint64_t superblocks = static_cast<uint64_t>(GeneralEntryCount(table_));
   if (flags_ & kFrameBook0) {
-    const uint8_t d0 = static_cast<uint8_t>(bits_.Bits(4));
-    if (!Dec124_ReadCodebook(bits_, books_.book[0], 1u << d0, colour_op) || bits_.overrun())
+    const uint8_t d0 = static_cast<uint8_t>(bits_.Read(4));
+    if (!Dec124_ReadCodebook(bits_, books_.codebooks[0], 1u << d0, colour_op) || bits_.Overrun())
       return false;
-    books_.d0 = d0;
+    books_.depths[0] = d0;
   }
   if (flags_ & kFrameBook1) {
-    const uint8_t d1 = static_cast<uint8_t>(bits_.Bits(4));
+    const uint8_t d1 = static_cast<uint8_t>(bits_.Read(4));
     const uint64_t n = superblocks << d1;
-    if (n > books_.book[1].size() / 2 ||
-        !Dec124_ReadCodebook(bits_, books_.book[1], static_cast<uint32_t>(n), colour_op) ||
-        bits_.overrun())
+    if (n > books_.codebooks[1].size() / 2 ||
+        !Dec124_ReadCodebook(bits_, books_.codebooks[1], static_cast<uint32_t>(n), colour_op) ||
+        bits_.Overrun())
       return false;
-    books_.d1 = d1;
+    books_.depths[1] = d1;
   }
   if (flags_ & kFrameBook2) {
-    const uint32_t n = bits_.Bits(20);
+    const uint32_t n = bits_.Read(20);
     if (n != 0) {
-      if (!Dec124_ReadCodebook(bits_, books_.book[2], n, colour_op) || bits_.overrun())
+      if (!Dec124_ReadCodebook(bits_, books_.codebooks[2], n, colour_op) || bits_.Overrun())
         return false;
-      books_.w2 = static_cast<uint8_t>(n <= 2 ? 1 : std::bit_width(n - 1));
+      books_.depths[2] = static_cast<uint8_t>(n <= 2 ? 1 : std::bit_width(n - 1));
     }
   }
-  d0_ = books_.d0;
-  d1_ = books_.d1;
-  w2_ = books_.w2;
-  return !bits_.overrun();
+  d0_ = books_.depths[0];
+  d1_ = books_.depths[1];
+  w2_ = books_.depths[2];
+  return !bits_.Overrun();
 }
 
 uint32_t FrameDecoder::ReadSkip() {
-  if (bits_.Bit() == 0) return 0;
-  uint32_t skip = 1 + bits_.Bits(3);
+  if (bits_.Read(1) == 0) return 0;
+  uint32_t skip = 1 + bits_.Read(3);
   if (skip == 8) {
-    const uint32_t more = bits_.Bits(7);
+    const uint32_t more = bits_.Read(7);
     skip += more;
-    if (more == 127) skip += bits_.Bits(12);
+    if (more == 127) skip += bits_.Read(12);
   }
   return skip;
 }
 
 bool FrameDecoder::ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& bottom) {
-  if (bits_.Bit()) choice_ = (choice_ + 1 + static_cast<int>(bits_.Bit())) % 3;
+  if (bits_.Read(1)) choice_ = (choice_ + 1 + static_cast<int>(bits_.Read(1))) % 3;
   // Choice 0 is the superblock's local codebook 1, 1 is codebook 0, 2 is codebook 2.
   const int book = choice_ == 0 ? 1 : choice_ == 1 ? 0 : 2;
   const int width = choice_ == 0 ? d1_ : choice_ == 1 ? d0_ : w2_;
-  uint64_t entry = bits_.Bits(width);
-  if (bits_.overrun()) return false;
+  uint64_t entry = bits_.Read(width);
+  if (bits_.Overrun()) return false;
   if (!draw) return true;
   if (book == 1) entry += static_cast<uint64_t>(index) << d1_;
-  const std::span<uint32_t> words = books_.book[book];
+  const std::span<uint32_t> words = books_.codebooks[book];
   if (entry >= words.size() / 2) return false;
   top = words[2 * entry];
   bottom = words[2 * entry + 1];
@@ -153,22 +154,22 @@ void FrameDecoder::Superblock(int32_t index) {
 
   uint32_t top = 0, bottom = 0;
   uint32_t covered = 0;
-  if (bits_.Bit() == 0) {
+  if (bits_.Read(1) == 0) {
     for (bool last = false; !last;) {
       if (!ReadEntry(draw_, index, top, bottom)) return void(stop_ = true);
-      const uint32_t mask = bits_.Bits(16);
-      last = bits_.Bit() != 0;
-      if (bits_.overrun()) return void(stop_ = true);
+      const uint32_t mask = bits_.Read(16);
+      last = bits_.Read(1) != 0;
+      if (bits_.Overrun()) return void(stop_ = true);
       covered |= mask;
       if (!draw_) continue;
       for (int mb = 0; mb < 16; ++mb)
         if (mask >> QuadrantBit(mb % 4, mb / 4) & 1) Paint(mb, top, bottom);
     }
   }
-  if (bits_.Bit() == 0) {
-    const uint32_t selector = bits_.Bits(4);
+  if (bits_.Read(1) == 0) {
+    const uint32_t selector = bits_.Read(4);
     uint32_t pattern = 0;
-    for (int q = 0; q < 4; ++q) pattern |= (selector >> q & 1 ? 0xFu : bits_.Bits(4)) << (4 * q);
+    for (int q = 0; q < 4; ++q) pattern |= (selector >> q & 1 ? 0xFu : bits_.Read(4)) << (4 * q);
     const uint32_t coded = covered ^ pattern;
     for (int mb = 0; mb < 16; ++mb) {
       if (!(coded >> QuadrantBit(mb % 4, mb / 4) & 1)) continue;
@@ -176,14 +177,14 @@ void FrameDecoder::Superblock(int32_t index) {
       if (draw_) Paint(mb, top, bottom);
     }
   } else if (flags_ & kFramePhase3) {
-    while (bits_.Bit() == 0) {
+    while (bits_.Read(1) == 0) {
       if (!ReadEntry(draw_, index, top, bottom)) return void(stop_ = true);
-      const int mb = static_cast<int>(bits_.Bits(4));
-      if (bits_.overrun()) return void(stop_ = true);
+      const int mb = static_cast<int>(bits_.Read(4));
+      if (bits_.Overrun()) return void(stop_ = true);
       if (draw_) Paint(mb, top, bottom);
     }
   }
-  if (bits_.overrun()) stop_ = true;
+  if (bits_.Overrun()) stop_ = true;
 }
 
 void FrameDecoder::Run() {
@@ -192,7 +193,7 @@ void FrameDecoder::Run() {
   pitch_ = static_cast<size_t>(table_[kTabOutColumns]) * 8;
   for (int64_t index = -1; !stop_;) {
     index += 1 + ReadSkip();
-    if (bits_.overrun() || index >= count) return;
+    if (bits_.Overrun() || index >= count) return;
     if (table_[kTabHeaderWords + index * kEntryWords + kEntryOutput] == kEntryEnd) return;
     Superblock(static_cast<int32_t>(index));
   }
@@ -201,9 +202,8 @@ void FrameDecoder::Run() {
 }  // namespace
 
 void Dec124_DecodeFrame(std::span<const uint8_t> frame, std::span<uint16_t> output,
-                        GeneralCodebookState& books, std::span<int32_t> table,
-                        std::span<uint8_t> surface, std::span<const uint16_t> reference,
-                        int32_t handler_base) {
+                        CodebookState& books, std::span<int32_t> table, std::span<uint8_t> surface,
+                        std::span<const uint16_t> reference, int32_t handler_base) {
   if (frame.size() < 8 || table.size() < kTabHeaderWords) return;
   const uint32_t flags = frame[0] | frame[1] << 8 | frame[2] << 16 | uint32_t{frame[3]} << 24;
   if (!(flags & kFramePicture)) return;

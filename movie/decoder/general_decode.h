@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "movie/decoder/general_codebook.h"
+#include "movie/video_decoder.h"
 
 // Frame flags.
 constexpr uint32_t kFramePhase3 = 0x10000;
@@ -20,6 +20,5 @@ constexpr uint32_t kFramePicture = 0x7800000;
 // overruns its data or asks for more codebook entries than the buffers hold stops the
 // frame there.
 void Dec124_DecodeFrame(std::span<const uint8_t> frame, std::span<uint16_t> output,
-                        GeneralCodebookState& books, std::span<int32_t> table,
-                        std::span<uint8_t> surface, std::span<const uint16_t> reference,
-                        int32_t handler_base);
+                        CodebookState& books, std::span<int32_t> table, std::span<uint8_t> surface,
+                        std::span<const uint16_t> reference, int32_t handler_base);

@@ -105,9 +105,9 @@ TEST(GeneralCodebook, PatternsPlaceTheTwoColours) {
   const std::vector<uint8_t> bytes =
       EntryBytes({EntryBits(0, f, s), EntryBits(15, f, s), EntryBits(6, f, s), EntryBits(9, f, s)});
   std::vector<uint32_t> book(8, 0xFFFF);
-  GeneralBitReader bits(bytes);
+  dec124::BitReader bits(bytes.data(), bytes.size());
   ASSERT_TRUE(Dec124_ReadCodebook(bits, book, 4, 0));
-  EXPECT_EQ(bits.bit_pos(), 4u * 34);
+  EXPECT_EQ(bits.Save().word * 32 + bits.Save().bit, 4u * 34);
   const uint32_t want[8] = {f | f << 16, f | f << 16,   // pattern 0: all F
                             s | s << 16, s | s << 16,   // pattern 15: all S
                             f | s << 16, s | f << 16,   // pattern 6: F S / S F
@@ -119,13 +119,13 @@ TEST(GeneralCodebook, ColourOperationAndConversionApplyToBothColours) {
   MakeGeneral({.width = 8, .height = 8, .layout = kLayout565});
   const std::vector<uint8_t> bytes = EntryBytes({EntryBits(6, 0x0000, 0x7FFF)});
   std::vector<uint32_t> book(2);
-  GeneralBitReader bits(bytes);
+  dec124::BitReader bits(bytes.data(), bytes.size());
   ASSERT_TRUE(Dec124_ReadCodebook(bits, book, 1, 1));
   // Complemented: black becomes white and white black, then 5:6:5.
   EXPECT_EQ(book[0], 0xFFDFu | 0x0000u << 16);
   EXPECT_EQ(book[1], 0x0000u | 0xFFDFu << 16);
   // Operation 10 halves the grey before conversion: the same shade in either layout.
-  GeneralBitReader again(bytes);
+  dec124::BitReader again(bytes.data(), bytes.size());
   ASSERT_TRUE(Dec124_ReadCodebook(again, book, 1, 10));
   // White's grey 0x7BDE halved is 15 in every channel: 5:6:5 green 30 of 63.
   EXPECT_EQ(book[0] >> 16, 0x7BCFu);
@@ -135,25 +135,11 @@ TEST(GeneralCodebook, CountsBeyondTheBufferReadNothing) {
   MakeGeneral({.width = 8, .height = 8});
   const std::vector<uint8_t> bytes = EntryBytes({EntryBits(0, 1, 2), EntryBits(0, 3, 4)});
   std::vector<uint32_t> book(2, 0xFFFF);
-  GeneralBitReader bits(bytes);
+  dec124::BitReader bits(bytes.data(), bytes.size());
   EXPECT_FALSE(Dec124_ReadCodebook(bits, book, 2, 0));
   EXPECT_FALSE(Dec124_ReadCodebook(bits, book, 0, 0));
-  EXPECT_EQ(bits.bit_pos(), 0u);
+  EXPECT_EQ(bits.Save().word * 32 + bits.Save().bit, 0u);
   EXPECT_EQ(book[0], 0xFFFFu);
-}
-
-TEST(GeneralCodebook, BitReaderTakesFieldsAcrossWordBoundaries) {
-  // 0xFFFFFFFF then 0x00000001: a 30-bit field, then a 4-bit field crossing the words.
-  const uint8_t bytes[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00};
-  GeneralBitReader bits(bytes);
-  EXPECT_EQ(bits.Bits(30), 0x3FFFFFFFu);
-  EXPECT_EQ(bits.Bits(4), 0x7u);
-  EXPECT_EQ(bits.Bits(0), 0u);
-  EXPECT_FALSE(bits.overrun());
-  EXPECT_EQ(bits.Bits(30), 0u);  // the last bits of the data
-  EXPECT_FALSE(bits.overrun());
-  EXPECT_EQ(bits.Bit(), 0u);
-  EXPECT_TRUE(bits.overrun());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "movie/decoder/general_codebook.h"
 #include "movie/decoder/general_pixel_ops.h"
 #include "movie/decoder/general_surface.h"
 #include "tests/movie/general_fixture.h"
@@ -21,7 +22,7 @@ struct Books {
   std::vector<uint32_t> b0 = std::vector<uint32_t>(2 * tools::kCodebookCapacity124[0], 0xFFFF);
   std::vector<uint32_t> b1 = std::vector<uint32_t>(2 * tools::kCodebookCapacity124[1], 0xFFFF);
   std::vector<uint32_t> b2 = std::vector<uint32_t>(2 * tools::kCodebookCapacity124[2], 0xFFFF);
-  GeneralCodebookState state{{b0, b1, b2}};
+  CodebookState state{{std::span<uint32_t>(b0), std::span<uint32_t>(b1), std::span<uint32_t>(b2)}};
   tools::Depths124 depths{};
 };
 
@@ -74,9 +75,9 @@ TEST(GeneralDecode, RandomFramesMatchTheReferenceModel) {
       const tools::FrameCode code = tools::RandomFrame124(rng, m.count(), m.books.depths);
       m.Decode(code);
       model.Apply(code);
-      ASSERT_EQ(m.books.state.d0, model.depths()[0]);
-      ASSERT_EQ(m.books.state.d1, model.depths()[1]);
-      ASSERT_EQ(m.books.state.w2, model.depths()[2]);
+      ASSERT_EQ(m.books.state.depths[0], model.depths()[0]);
+      ASSERT_EQ(m.books.state.depths[1], model.depths()[1]);
+      ASSERT_EQ(m.books.state.depths[2], model.depths()[2]);
       for (uint32_t y = 0; y < down * 8; ++y)
         for (uint32_t x = 0; x < across * 8; ++x)
           ASSERT_EQ(m.Pixel(x, y), model.Pixel(x, y, false, false).value_or(0x8001))
@@ -134,13 +135,13 @@ TEST(GeneralDecode, AFrameWithoutPictureBitsChangesNothing) {
       tools::WriteFrame124(PaintWhole({{0, 1}}), m.count(), m.books.depths);
   bytes[2] &= 0x0F;
   bytes[3] = 0;
-  const uint8_t depth = m.books.state.d0;
-  m.books.state.d0 = 7;
+  const uint8_t depth = m.books.state.depths[0];
+  m.books.state.depths[0] = 7;
   m.Decode(bytes);
   EXPECT_EQ(m.g.frame, frame);
   EXPECT_EQ(m.books.b0, book0);
-  EXPECT_EQ(m.books.state.d0, 7);
-  m.books.state.d0 = depth;
+  EXPECT_EQ(m.books.state.depths[0], 7);
+  m.books.state.depths[0] = depth;
 }
 
 // Which superblocks of a row of `n` a frame painted (the colour's index), '.' for none.
@@ -231,7 +232,7 @@ TEST(GeneralDecode, CorruptStreamsStopWithoutHarm) {
   }
   // A codebook 0 deeper than its buffer is refused whole: book and depth stay.
   Books small;
-  small.state.book[0] = std::span<uint32_t>(small.b0).first(2 * 16);
+  small.state.codebooks[0] = std::span<uint32_t>(small.b0).first(2 * 16);
   const auto before = small.b0;
   tools::FrameCode deep;
   deep.codebook0 = {{5, std::vector<tools::Entry124>(32, Flat(0x1234))}};
@@ -239,7 +240,7 @@ TEST(GeneralDecode, CorruptStreamsStopWithoutHarm) {
   const std::vector<uint8_t> frame = tools::WriteFrame124(deep, m.count(), d);
   Dec124_DecodeFrame(frame, m.g.frame, small.state, m.g.table, {}, {}, 0);
   EXPECT_EQ(small.b0, before);
-  EXPECT_EQ(small.state.d0, 0);
+  EXPECT_EQ(small.state.depths[0], 0);
 }
 
 TEST(GeneralDecode, CodebookChoicesCycleThroughTheThreeBooks) {
@@ -256,7 +257,7 @@ TEST(GeneralDecode, CodebookChoicesCycleThroughTheThreeBooks) {
     sb.phase2.push_back({static_cast<uint8_t>(n < 3 ? (n == 0 ? 0 : n == 1 ? 2 : 1) : 1), 0});
   f.superblocks.push_back(sb);
   m.Decode(f);
-  EXPECT_EQ(m.books.state.w2, 1);  // one entry in codebook 2 still takes a 1-bit index
+  EXPECT_EQ(m.books.state.depths[2], 1);  // one entry in codebook 2 still takes a 1-bit index
   EXPECT_EQ(m.Pixel(0, 0), 0x001F);
   EXPECT_EQ(m.Pixel(2, 0), 0x7C00);
   EXPECT_EQ(m.Pixel(4, 0), 0x03E0);
