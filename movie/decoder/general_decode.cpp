@@ -8,11 +8,6 @@
 
 namespace {
 
-void Store16(std::span<uint8_t> bytes, size_t at, uint32_t v) {
-  bytes[at] = static_cast<uint8_t>(v);
-  bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 // Quadrant order of the macroblock masks: bit 8(r/2) + 4(c/2) + 2(r%2) + (c%2).
 constexpr int QuadrantBit(int c, int r) {
   return 8 * (r / 2) + 4 * (c / 2) + 2 * (r % 2) + c % 2;
@@ -34,7 +29,8 @@ class FrameDecoder {
  private:
   bool ReadCodebooks();
   uint32_t ReadSkip();
-  void Superblock(int32_t index);
+  // Decodes one superblock; false when the stream cannot go on.
+  bool Superblock(int32_t index);
   // Reads a choice and an index; false when the stream or the codebook cannot supply it.
   bool ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& bottom);
   void Paint(int mb, uint32_t top, uint32_t bottom);
@@ -45,9 +41,7 @@ class FrameDecoder {
   CodebookState& books_;
   std::span<int32_t> table_;
   std::span<uint8_t> surface_;
-  bool stop_ = false;
   int choice_ = 0;
-  uint8_t d0_ = 0, d1_ = 0, w2_ = 0;
   size_t pitch_ = 0;
   // The superblock being painted.
   size_t base_ = 0;
@@ -84,9 +78,6 @@ bool FrameDecoder::ReadCodebooks() {
       books_.depths[2] = static_cast<uint8_t>(n <= 2 ? 1 : std::bit_width(n - 1));
     }
   }
-  d0_ = books_.depths[0];
-  d1_ = books_.depths[1];
-  w2_ = books_.depths[2];
   return !bits_.Overrun();
 }
 
@@ -105,11 +96,11 @@ bool FrameDecoder::ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& 
   if (bits_.Read(1)) choice_ = (choice_ + 1 + static_cast<int>(bits_.Read(1))) % 3;
   // Choice 0 is the superblock's local codebook 1, 1 is codebook 0, 2 is codebook 2.
   const int book = choice_ == 0 ? 1 : choice_ == 1 ? 0 : 2;
-  const int width = choice_ == 0 ? d1_ : choice_ == 1 ? d0_ : w2_;
+  const int width = books_.depths[book];
   uint64_t entry = bits_.Read(width);
   if (bits_.Overrun()) return false;
   if (!draw) return true;
-  if (book == 1) entry += static_cast<uint64_t>(index) << d1_;
+  if (book == 1) entry += static_cast<uint64_t>(index) << books_.depths[1];
   const std::span<uint32_t> words = books_.codebooks[book];
   if (entry >= words.size() / 2) return false;
   top = words[2 * entry];
@@ -123,7 +114,7 @@ void FrameDecoder::Paint(int mb, uint32_t top, uint32_t bottom) {
   for (int k = 0; k < 4; ++k) {
     const size_t at = base_ + (2 * r + k / 2) * pitch_ + 2 * c + k % 2;
     const uint8_t op = ops_.empty() ? 0 : ops_[4 * mb + k];
-    if (!working_.empty()) Store16(working_, 2 * (4 * mb + k), px[k]);
+    if (!working_.empty()) StoreWorkingPixel(working_, 2 * (4 * mb + k), px[k]);
     // 0x40-0x42 keep the surface's picture that the attach put there.
     if (op & 0x40) {
       if (op > 0x42) output_[at] = static_cast<uint16_t>(PaintTimeColour(op, px[k]));
@@ -133,7 +124,7 @@ void FrameDecoder::Paint(int mb, uint32_t top, uint32_t bottom) {
   }
 }
 
-void FrameDecoder::Superblock(int32_t index) {
+bool FrameDecoder::Superblock(int32_t index) {
   const int32_t* e = &table_[kTabHeaderWords + index * kEntryWords];
   const int32_t w0 = e[kEntryOutput];
   base_ = static_cast<uint32_t>(table_[kTabPictureOffset]) / 2 +
@@ -156,10 +147,10 @@ void FrameDecoder::Superblock(int32_t index) {
   uint32_t covered = 0;
   if (bits_.Read(1) == 0) {
     for (bool last = false; !last;) {
-      if (!ReadEntry(draw_, index, top, bottom)) return void(stop_ = true);
+      if (!ReadEntry(draw_, index, top, bottom)) return false;
       const uint32_t mask = bits_.Read(16);
       last = bits_.Read(1) != 0;
-      if (bits_.Overrun()) return void(stop_ = true);
+      if (bits_.Overrun()) return false;
       covered |= mask;
       if (!draw_) continue;
       for (int mb = 0; mb < 16; ++mb)
@@ -173,29 +164,29 @@ void FrameDecoder::Superblock(int32_t index) {
     const uint32_t coded = covered ^ pattern;
     for (int mb = 0; mb < 16; ++mb) {
       if (!(coded >> QuadrantBit(mb % 4, mb / 4) & 1)) continue;
-      if (!ReadEntry(draw_, index, top, bottom)) return void(stop_ = true);
+      if (!ReadEntry(draw_, index, top, bottom)) return false;
       if (draw_) Paint(mb, top, bottom);
     }
   } else if (flags_ & kFramePhase3) {
     while (bits_.Read(1) == 0) {
-      if (!ReadEntry(draw_, index, top, bottom)) return void(stop_ = true);
+      if (!ReadEntry(draw_, index, top, bottom)) return false;
       const int mb = static_cast<int>(bits_.Read(4));
-      if (bits_.Overrun()) return void(stop_ = true);
+      if (bits_.Overrun()) return false;
       if (draw_) Paint(mb, top, bottom);
     }
   }
-  if (bits_.Overrun()) stop_ = true;
+  return !bits_.Overrun();
 }
 
 void FrameDecoder::Run() {
   const int32_t count = GeneralEntryCount(table_);
   if (count == 0 || !ReadCodebooks()) return;
   pitch_ = static_cast<size_t>(table_[kTabOutColumns]) * 8;
-  for (int64_t index = -1; !stop_;) {
+  for (int64_t index = -1;;) {
     index += 1 + ReadSkip();
     if (bits_.Overrun() || index >= count) return;
     if (table_[kTabHeaderWords + index * kEntryWords + kEntryOutput] == kEntryEnd) return;
-    Superblock(static_cast<int32_t>(index));
+    if (!Superblock(static_cast<int32_t>(index))) return;
   }
 }
 

@@ -5,19 +5,11 @@
 
 uint32_t FillColour;
 
-namespace {
-
-uint32_t Load16(std::span<const uint8_t> bytes, size_t at) {
-  return bytes[at] | uint32_t{bytes[at + 1]} << 8;
-}
-
-}  // namespace
-
 void Dec124_AverageBlock(std::span<const uint8_t> working_copy) {
   const PixelMaskSet& m = PixelMasks;
   uint32_t red = 0, green = 0, blue = 0;
   for (size_t i = 0; i < 64; ++i) {
-    const uint32_t p = Load16(working_copy, 2 * i);
+    const uint32_t p = LoadWorkingPixel(working_copy, 2 * i);
     red += (p & m.RedField) >> 10;
     green += (p & m.GreenField) >> 5;
     blue += p & m.BlueField;
@@ -111,11 +103,12 @@ void PixelOpPass(std::span<const int32_t> table, std::span<uint16_t> output,
         const uint8_t b = ops[g.source];
         if (g.fill_refresh && b == kOpFill) Dec124_AverageBlock(surface.subspan(own, 128));
         if ((b & 0xC0) != 0x80) continue;
-        const uint32_t s = Load16(surface, own + 2 * g.source);
+        const uint32_t s = LoadWorkingPixel(surface, own + 2 * g.source);
         // A partner beyond the grid's last column or row stands in as the pixel itself.
         uint32_t q = s;
         if (gc + g.partner_dx < grid.columns && gr + g.partner_dy < grid.rows)
-          q = Load16(surface, own + PartnerOffset(g, static_cast<int>(grid.columns - 1) * 128));
+          q = LoadWorkingPixel(surface,
+                               own + PartnerOffset(g, static_cast<int>(grid.columns - 1) * 128));
         const size_t at = base + g.out_row * pitch + g.x;
         uint32_t result;
         if (PixelOpResult(b, s, q, have_reference ? &reference[at] : nullptr, handler_base, result))

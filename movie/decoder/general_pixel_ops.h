@@ -60,6 +60,15 @@ constexpr int PartnerOffset(const PixelOpGroup& g, int row_step) {
   return (g.partner_dy ? row_step + 128 : 0) + (g.partner_dx ? 128 : 0) + 2 * g.partner_element;
 }
 
+// Working copies live in the surface's byte buffer, pixels little-endian.
+inline uint32_t LoadWorkingPixel(std::span<const uint8_t> bytes, size_t at) {
+  return bytes[at] | uint32_t{bytes[at + 1]} << 8;
+}
+inline void StoreWorkingPixel(std::span<uint8_t> bytes, size_t at, uint32_t v) {
+  bytes[at] = static_cast<uint8_t>(v);
+  bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
 // The fill colour of op 0x84; 0 until first computed, kept across superblocks and frames.
 extern uint32_t FillColour;
 

@@ -43,15 +43,6 @@ void BlocksToRaster(std::span<uint8_t> buf, const SurfaceLayout& s) {
       for (int el = 0; el < 64; ++el) buf[RasterAt(s, c, r, el)] = buf[s.op_block(c, r) + el];
 }
 
-void Store16(std::span<uint8_t> bytes, size_t at, uint32_t v) {
-  bytes[at] = static_cast<uint8_t>(v);
-  bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint32_t Load16(std::span<const uint8_t> bytes, size_t at) {
-  return bytes[at] | uint32_t{bytes[at + 1]} << 8;
-}
-
 // Paint-time change of one output pixel at attach; false leaves it as it is.
 bool AttachPaint(uint8_t op, uint32_t pixel, const SurfaceLayout& s,
                  std::span<const uint16_t> picture, int64_t px, int64_t py, uint32_t& out) {
@@ -129,7 +120,7 @@ void Dec124_AttachSurface(std::span<int32_t> table, std::span<uint8_t> surface,
     for (int g = 0; g < 64; ++g) {
       const PixelOpGroup& grp = PixelOpGroups[g];
       const size_t at = base + grp.y * pitch + grp.x;
-      Store16(working, 2 * g, output[at]);
+      StoreWorkingPixel(working, 2 * g, output[at]);
       uint32_t painted;
       if ((ops[g] & 0x40) && AttachPaint(ops[g], output[at], s, picture, c * 8 - s.xo + grp.x,
                                          r * 8 - s.yo + grp.y, painted))
@@ -171,7 +162,7 @@ void Dec124_DetachSurface(std::span<int32_t> table, std::span<uint8_t> surface,
     for (int g = 0; g < 64; ++g) {
       const PixelOpGroup& grp = PixelOpGroups[g];
       output[base + grp.y * pitch + grp.x] =
-          static_cast<uint16_t>(Load16(surface, static_cast<size_t>(working + 2 * g)));
+          static_cast<uint16_t>(LoadWorkingPixel(surface, static_cast<size_t>(working + 2 * g)));
     }
   }
 }
