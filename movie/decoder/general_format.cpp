@@ -163,7 +163,9 @@ bool Dec124_SetPixelFormat(int32_t width, int32_t height, int32_t x, int32_t y, 
                            int32_t colour_op) {
   const int32_t cols = width >> 3, rows = height >> 3;
   const bool fits = cols >= 1 && rows >= 1 && colour_op >= 0 && colour_op <= 17 &&
-                    LayoutFits(layout) && out_width >> 3 <= 0xFFFF && out_height >> 3 <= 0xFFFF &&
+                    LayoutFits(layout) &&
+                    // Output offsets must stay below the entry's attach bit.
+                    uint64_t{out_width} * (uint64_t{out_height} + 8) * 2 <= kEntryOffsetBits &&
                     table.size() >= kTabHeaderWords &&
                     (table.size() - kTabHeaderWords) / kEntryWords >=
                         static_cast<uint64_t>(cols) * static_cast<uint64_t>(rows);

@@ -79,7 +79,6 @@ void PixelOpPass(std::span<const int32_t> table, std::span<uint16_t> output,
   if (count == 0 || table[kTabOpsPresent] == 0 || !GridFits(table, surface.size(), grid)) return;
   const size_t pitch = static_cast<size_t>(table[kTabOutColumns]) * 8;
   const size_t picture = static_cast<uint32_t>(table[kTabPictureOffset]) / 2;
-  const bool have_reference = reference.size() == output.size();
 
   for (int32_t i = 0; i < count; ++i) {
     const int32_t* e = &table[kTabHeaderWords + i * kEntryWords];
@@ -92,6 +91,7 @@ void PixelOpPass(std::span<const int32_t> table, std::span<uint16_t> output,
         ops_at + 64 > static_cast<int64_t>(surface.size()) || working < 0 || working % 128 != 0 ||
         working / 128 >= grid.columns * grid.rows)
       continue;
+    const bool have_reference = base + 7 * pitch + 8 <= reference.size();
     const auto ops = surface.subspan(static_cast<size_t>(ops_at), 64);
     const size_t own = static_cast<size_t>(grid.zone + working);
     const int64_t gc = working / 128 % grid.columns, gr = working / 128 / grid.columns;
@@ -100,7 +100,7 @@ void PixelOpPass(std::span<const int32_t> table, std::span<uint16_t> output,
       if ((ops[4 * mb] | ops[4 * mb + 1] | ops[4 * mb + 2] | ops[4 * mb + 3]) == 0) continue;
       for (int k = 0; k < 4; ++k) {
         const PixelOpGroup& g = PixelOpGroups[4 * mb + k];
-        const uint8_t b = ops[g.source];
+        const uint8_t b = ops[4 * mb + g.corner];
         if (g.fill_refresh && b == kOpFill) Dec124_AverageBlock(surface.subspan(own, 128));
         if ((b & 0xC0) != 0x80) continue;
         const uint32_t s = LoadWorkingPixel(surface, own + 2 * g.source);

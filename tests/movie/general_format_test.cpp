@@ -264,6 +264,11 @@ TEST(GeneralFormat, RefusedSetUpsDecodeNothing) {
   EXPECT_FALSE(
       Dec124_SetPixelFormat(16, 16, 0, 0, 0, 0, 0, 0, 1, small, 16, 16, frame, kLayout555, 0));
   EXPECT_EQ(GeneralEntryCount(small), 0);
+  // An output whose byte offsets would reach the entries' attach bit.
+  std::vector<int32_t> table(kTabHeaderWords + kEntryWords * 4, 0);
+  EXPECT_FALSE(Dec124_SetPixelFormat(16, 16, 0, 0, 0, 0, 0, 0, 1, table, 0x10000, 0x2000, frame,
+                                     kLayout555, 0));
+  EXPECT_EQ(GeneralEntryCount(table), 0);
 }
 
 }  // namespace
