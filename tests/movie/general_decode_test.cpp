@@ -86,6 +86,44 @@ TEST(GeneralDecode, RandomFramesMatchTheReferenceModel) {
   }
 }
 
+TEST(GeneralDecode, WorkingCopiesFollowEveryDecodedFrame) {
+  // A surface over the whole movie with op bytes that change nothing at paint time and a
+  // scattering of op-pass bytes: the working copies always hold the decoded picture, and
+  // pixels without an op show it too.
+  std::mt19937 rng(21);
+  const uint32_t across = 3, down = 2, w = across * 8, h = down * 8;
+  Movie m({.width = w, .height = h});
+  std::fill(m.g.frame.begin(), m.g.frame.end(), 0x8001);
+  uint32_t w8, h8;
+  m.surface.assign(Dec124_SurfaceSize(w, h, w8, h8), 0);
+  std::vector<uint8_t> image(w * h);
+  for (auto& b : image) b = rng() % 4 ? static_cast<uint8_t>(rng() % 0x40) : 0x80 + rng() % 37;
+  std::copy(image.begin(), image.end(), m.surface.begin());
+  Dec124_AttachSurface(m.g.table, m.surface, m.g.frame, 0, 0, w, h, {});
+  m.reference.assign(m.g.frame.size(), 0x0842);
+  tools::Format124Model model(across, down);
+  for (int f = 0; f < 40; ++f) {
+    const tools::FrameCode code = tools::RandomFrame124(rng, m.count(), m.books.depths);
+    m.Decode(code);
+    model.Apply(code);
+    for (uint32_t sb = 0; sb < across * down; ++sb) {
+      const int32_t* e = m.g.entry(sb);
+      const size_t working = m.g.table[kTabWorkingOffset] + e[kEntryWorking];
+      for (int el = 0; el < 64; ++el) {
+        const PixelOpGroup& g = PixelOpGroups[el];
+        const uint32_t x = (sb % across) * 8 + g.x, y = (sb / across) * 8 + g.y;
+        const auto want = model.Pixel(x, y, false, false);
+        if (!want) continue;
+        ASSERT_EQ(LoadWorkingPixel(m.surface, working + 2 * el), *want)
+            << f << " " << x << "," << y;
+        if (image[y * w + x] < 0x80) {
+          ASSERT_EQ(m.Pixel(x, y), *want) << f << " " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(GeneralDecode, ExactImagesInEveryLayoutAndPlacement) {
   struct Case {
     GeneralSetup setup;
