@@ -29,11 +29,8 @@ struct SuperblockTable {
 constexpr uint32_t kSuperblockDiscarded = 0xFFFFFFFF;  // not drawn, a later one is
 constexpr uint32_t kSuperblockLast = 0xFFFFFFFE;       // neither this nor any later one drawn
 
-// Decoder record flags.
-constexpr uint32_t kVideoClipInside = 0x01;
-constexpr uint32_t kVideoZoomRequest = 0x08;
+// Decoder record flags the direct builds depend on.
 constexpr uint32_t kVideoDoubleCodebooks = 0x10;
-constexpr uint32_t kVideoGeneralPath = 0x20;
 constexpr uint32_t kVideoDoubleSize = 0x40;
 
 struct RplVideoDecoder {

@@ -251,7 +251,6 @@ const Format124Model::Slot& Format124Model::Resolve(const EntryRef& ref,
 void Format124Model::Paint(uint32_t superblock, unsigned macroblock, const Slot& slot) {
   const uint32_t sx = superblock % across_ * 8 + macroblock % 4 * 2;
   const uint32_t sy = superblock / across_ * 8 + macroblock / 4 * 2;
-  if (sy >= down_ * 8) return;  // past the picture: the table has no place for it
   for (unsigned k = 0; k < 4; ++k) {
     picture_[size_t{sy + k / 2} * across_ * 8 + sx + k % 2] = Painted{true, slot, uint8_t(k)};
   }

@@ -3,8 +3,10 @@
 // loop of the superblock syntax and make skip codes long, and it remembers that it ran over.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace dec124 {
 
@@ -21,13 +23,7 @@ class BitReader {
   // Reads an n-bit field, 0 <= n <= 30.
   uint32_t Read(unsigned n) {
     if (n == 0) return 0;
-    uint32_t value;
-    if (n == 1) {
-      value = (Word(pos_.word) >> pos_.bit) & 1;
-    } else {
-      const uint64_t pair = Word(pos_.word) | (uint64_t{Word(pos_.word + 1)} << 32);
-      value = static_cast<uint32_t>(pair >> pos_.bit) & ((1u << n) - 1);
-    }
+    const uint32_t value = static_cast<uint32_t>(Pair() >> pos_.bit) & ((1u << n) - 1);
     pos_.bit += n;
     if (pos_.bit >= 32) {
       pos_.bit -= 32;
@@ -43,6 +39,19 @@ class BitReader {
   bool Overrun() const { return pos_.word * 32 + pos_.bit > size_ * 8; }
 
  private:
+  // The word holding the next bit and the one after it.
+  uint64_t Pair() const {
+    const size_t at = pos_.word * 4;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (at + 8 <= size_) {
+        uint64_t pair;
+        std::memcpy(&pair, data_ + at, 8);
+        return pair;
+      }
+    }
+    return Word(pos_.word) | (uint64_t{Word(pos_.word + 1)} << 32);
+  }
+
   uint32_t Word(size_t index) const {
     const size_t at = index * 4;
     if (at + 4 <= size_) {

@@ -428,6 +428,8 @@ TEST(DirectDecoder, StreamsCutShortStopAtTheRecordEnd) {
     if (c.streamBits % 8) cut.back() &= static_cast<uint8_t>((1u << (c.streamBits % 8)) - 1);
     EXPECT_EQ(m.Decode(cut), c.whole) << c.streamBits;
   }
+  // A record too short for its flags and length words is refused outright.
+  EXPECT_FALSE(m.Decode({0x00, 0x00, 0x80, 0x00}));
   // Cut just before the closing skip code, the superblock is whole on screen.
   EXPECT_EQ(pc::Read16(pc::kVideoWindowBase + 7 * 1280 + 14), 0x4321);
 }
