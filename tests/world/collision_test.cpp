@@ -480,6 +480,10 @@ TEST_F(Collision, FloorSlopeWordUnderAPoint) {
     auto& data = level.floor_data;
     level.rooms[0].At(2, 2).floor_data_index = FloorList().FloorSlope(1, -2).Append(data);
     level.rooms[0].At(2, 3).floor_data_index = FloorList().Deadly().Append(data);
+    // Square (4, 4) opens down into room 2, whose floor there slopes.
+    level.rooms.push_back(testsupport::WalledRoom(0, 0, 7, 7, 8, 0));
+    testsupport::Stack(level, 0, 2, 4, 4);
+    level.rooms[2].At(4, 4).floor_data_index = FloorList().FloorSlope(-1, 1).Append(data);
   });
   struct Case {
     int xi, zi;
@@ -493,6 +497,8 @@ TEST_F(Collision, FloorSlopeWordUnderAPoint) {
       {2, 2, -600, 0},
       {2, 3, 0, 0},
       {3, 3, 0, 0},
+      {4, 4, 1536, SlopeWord(-1, 1)},  // room 2's floor at 2048
+      {4, 4, 1535, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.xi << "," << c.zi << " y " << c.y);
