@@ -143,7 +143,7 @@ TEST(Rasteriser, LeftClippedSpansKeepTheirPixels) {
     Target cut(64, 24);
     Draw(c.kind, c.words(-5));
     for (int y = 0; y < 24; ++y) {
-      for (int x = 0; x < 40; ++x) {
+      for (int x = 0; x + 25 < 64; ++x) {
         ASSERT_EQ(cut.At(x, y), whole.At(x + 25, y)) << c.name << " at " << x << "," << y;
       }
     }
