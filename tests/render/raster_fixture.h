@@ -29,7 +29,9 @@ class Target {
   Target(int w, int h) : Target(w, h, 0, 0, w, h) {}
   Target(int buffer_w, int buffer_h, int x, int y, int w, int h);
 
-  uint8_t At(int x, int y) const { return pixels[static_cast<size_t>((y0 + y) * pitch + x0 + x)]; }
+  uint8_t At(int x, int y) const {
+    return pixels.at(static_cast<size_t>((y0 + y) * pitch + x0 + x));
+  }
   // True when every pixel outside the window still holds the background.
   bool OutsideUntouched() const;
   ::testing::AssertionResult Golden(const char* name, uint64_t expected) const;
