@@ -119,7 +119,7 @@ void SeedDrawRandom(int32_t seed) {
 }
 
 void SeedRandomFromClock() {
-  const pc::LocalClock now = pc::LocalTime();
+  const pc::DateTime now = pc::LocalTime();
   SeedControlRandom(now.second + 57 * now.minute + 3543 * now.hour);
   SeedDrawRandom(now.second + 43 * now.minute + 3477 * now.hour);
 }
