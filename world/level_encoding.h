@@ -39,7 +39,7 @@ struct LevelWriteIo {
 };
 
 template <class Io, class R>
-  requires RecordOf<R, ShortVector>
+requires RecordOf<R, ShortVector>
 constexpr void Fields(Io& io, R& v) {
   io.I16(v.x);
   io.I16(v.y);
@@ -47,7 +47,7 @@ constexpr void Fields(Io& io, R& v) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, BoundingBox>
+requires RecordOf<R, BoundingBox>
 constexpr void Fields(Io& io, R& b) {
   io.I16(b.x_min);
   io.I16(b.x_max);
@@ -58,7 +58,7 @@ constexpr void Fields(Io& io, R& b) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, Sector>
+requires RecordOf<R, Sector>
 constexpr void Fields(Io& io, R& s) {
   io.U16(s.floor_data_index);
   io.I16(s.box);
@@ -69,7 +69,7 @@ constexpr void Fields(Io& io, R& s) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, RoomDoor>
+requires RecordOf<R, RoomDoor>
 constexpr void Fields(Io& io, R& d) {
   io.I16(d.room);
   Fields(io, d.normal);
@@ -77,7 +77,7 @@ constexpr void Fields(Io& io, R& d) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, RoomLight>
+requires RecordOf<R, RoomLight>
 constexpr void Fields(Io& io, R& l) {
   io.I32(l.x);
   io.I32(l.y);
@@ -87,7 +87,7 @@ constexpr void Fields(Io& io, R& l) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, RoomStaticMesh>
+requires RecordOf<R, RoomStaticMesh>
 constexpr void Fields(Io& io, R& m) {
   io.I32(m.x);
   io.I32(m.y);
@@ -99,7 +99,7 @@ constexpr void Fields(Io& io, R& m) {
 
 // In the file frame_base is a byte offset into the frame block.
 template <class Io, class R>
-  requires RecordOf<R, Anim>
+requires RecordOf<R, Anim>
 constexpr void Fields(Io& io, R& a) {
   io.I32(a.frame_base);
   io.I16(a.interval);
@@ -117,7 +117,7 @@ constexpr void Fields(Io& io, R& a) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, AnimStateChange>
+requires RecordOf<R, AnimStateChange>
 constexpr void Fields(Io& io, R& c) {
   io.I16(c.goal_state);
   io.I16(c.range_count);
@@ -125,7 +125,7 @@ constexpr void Fields(Io& io, R& c) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, AnimRange>
+requires RecordOf<R, AnimRange>
 constexpr void Fields(Io& io, R& r) {
   io.I16(r.low_frame);
   io.I16(r.high_frame);
@@ -141,10 +141,11 @@ struct ObjectRecord {
   int32_t bone_index;    // in 32-bit words
   int32_t frame_offset;  // bytes into the frame block
   int16_t anim_index;
+  friend bool operator==(const ObjectRecord&, const ObjectRecord&) = default;
 };
 
 template <class Io, class R>
-  requires RecordOf<R, ObjectRecord>
+requires RecordOf<R, ObjectRecord>
 constexpr void Fields(Io& io, R& o) {
   io.I32(o.object_number);
   io.I16(o.mesh_count);
@@ -160,10 +161,11 @@ struct StaticRecord {
   BoundingBox view_box;
   BoundingBox collision_box;
   uint16_t flags;
+  friend bool operator==(const StaticRecord&, const StaticRecord&) = default;
 };
 
 template <class Io, class R>
-  requires RecordOf<R, StaticRecord>
+requires RecordOf<R, StaticRecord>
 constexpr void Fields(Io& io, R& s) {
   io.I32(s.static_number);
   io.I16(s.mesh_number);
@@ -173,7 +175,7 @@ constexpr void Fields(Io& io, R& s) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, ObjectTexture>
+requires RecordOf<R, ObjectTexture>
 constexpr void Fields(Io& io, R& t) {
   io.U16(t.draw_attribute);
   io.U16(t.texture_page);
@@ -184,7 +186,7 @@ constexpr void Fields(Io& io, R& t) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, SpriteTexture>
+requires RecordOf<R, SpriteTexture>
 constexpr void Fields(Io& io, R& t) {
   io.U16(t.texture_page);
   io.U8(t.x);
@@ -202,10 +204,11 @@ struct SpriteSequenceRecord {
   int32_t object_number;
   int16_t negated_count;
   int16_t first_sprite;
+  friend bool operator==(const SpriteSequenceRecord&, const SpriteSequenceRecord&) = default;
 };
 
 template <class Io, class R>
-  requires RecordOf<R, SpriteSequenceRecord>
+requires RecordOf<R, SpriteSequenceRecord>
 constexpr void Fields(Io& io, R& s) {
   io.I32(s.object_number);
   io.I16(s.negated_count);
@@ -213,7 +216,7 @@ constexpr void Fields(Io& io, R& s) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, LevelCamera>
+requires RecordOf<R, LevelCamera>
 constexpr void Fields(Io& io, R& c) {
   io.I32(c.x);
   io.I32(c.y);
@@ -223,7 +226,7 @@ constexpr void Fields(Io& io, R& c) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, SoundSource>
+requires RecordOf<R, SoundSource>
 constexpr void Fields(Io& io, R& s) {
   io.I32(s.x);
   io.I32(s.y);
@@ -233,7 +236,7 @@ constexpr void Fields(Io& io, R& s) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, Box>
+requires RecordOf<R, Box>
 constexpr void Fields(Io& io, R& b) {
   io.I32(b.z_min);
   io.I32(b.z_max);
@@ -250,10 +253,11 @@ struct ItemRecord {
   int16_t heading;
   int16_t shade;
   uint16_t flags;
+  friend bool operator==(const ItemRecord&, const ItemRecord&) = default;
 };
 
 template <class Io, class R>
-  requires RecordOf<R, ItemRecord>
+requires RecordOf<R, ItemRecord>
 constexpr void Fields(Io& io, R& i) {
   io.I16(i.object_number);
   io.I16(i.room);
@@ -266,7 +270,7 @@ constexpr void Fields(Io& io, R& i) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, CinematicFrame>
+requires RecordOf<R, CinematicFrame>
 constexpr void Fields(Io& io, R& f) {
   io.I16(f.target_x);
   io.I16(f.target_y);
@@ -279,7 +283,7 @@ constexpr void Fields(Io& io, R& f) {
 }
 
 template <class Io, class R>
-  requires RecordOf<R, SampleInfo>
+requires RecordOf<R, SampleInfo>
 constexpr void Fields(Io& io, R& s) {
   io.I16(s.first_sample);
   io.I16(s.volume);
@@ -332,18 +336,29 @@ enum FloorEntryKind : uint16_t {
 inline constexpr uint16_t kFloorEnd = 0x8000;  // last entry of a list, last action
 
 inline constexpr uint16_t FloorFunction(int kind, int trigger_kind, bool last) {
-  return static_cast<uint16_t>((kind & 0xff) | ((trigger_kind & 0x3f) << 8) | (last ? kFloorEnd : 0));
+  return static_cast<uint16_t>((kind & 0xff) | ((trigger_kind & 0x3f) << 8) |
+                               (last ? kFloorEnd : 0));
 }
-inline constexpr int FloorEntryKindOf(uint16_t word) { return word & 0xff; }
-inline constexpr int TriggerKindOf(uint16_t word) { return (word >> 8) & 0x3f; }
-inline constexpr bool IsLastFloorWord(uint16_t word) { return (word & kFloorEnd) != 0; }
+inline constexpr int FloorEntryKindOf(uint16_t word) {
+  return word & 0xff;
+}
+inline constexpr int TriggerKindOf(uint16_t word) {
+  return (word >> 8) & 0x3f;
+}
+inline constexpr bool IsLastFloorWord(uint16_t word) {
+  return (word & kFloorEnd) != 0;
+}
 
 // Slope operand: high byte the z slope, low byte the x slope, each signed.
 inline constexpr uint16_t SlopeWord(int z_slope, int x_slope) {
   return static_cast<uint16_t>(((z_slope & 0xff) << 8) | (x_slope & 0xff));
 }
-inline constexpr int SlopeZ(uint16_t word) { return static_cast<int8_t>(word >> 8); }
-inline constexpr int SlopeX(uint16_t word) { return static_cast<int8_t>(word & 0xff); }
+inline constexpr int SlopeZ(uint16_t word) {
+  return static_cast<int8_t>(word >> 8);
+}
+inline constexpr int SlopeX(uint16_t word) {
+  return static_cast<int8_t>(word & 0xff);
+}
 
 inline constexpr uint16_t kTriggerOneShot = 0x100;
 inline constexpr uint16_t kTriggerCodeBits = 0x3e00;
@@ -352,8 +367,12 @@ inline constexpr uint16_t TriggerSetupWord(int timer, bool one_shot, int mask) {
   return static_cast<uint16_t>((timer & 0xff) | (one_shot ? kTriggerOneShot : 0) |
                                ((mask & 0x1f) << 9));
 }
-inline constexpr int TriggerTimerOf(uint16_t word) { return word & 0xff; }
-inline constexpr int TriggerMaskOf(uint16_t word) { return (word >> 9) & 0x1f; }
+inline constexpr int TriggerTimerOf(uint16_t word) {
+  return word & 0xff;
+}
+inline constexpr int TriggerMaskOf(uint16_t word) {
+  return (word >> 9) & 0x1f;
+}
 
 enum TriggerAction : int {
   kActionObject = 0,
@@ -372,31 +391,47 @@ enum TriggerAction : int {
 inline constexpr uint16_t TriggerActionWord(int action, int operand, bool last) {
   return static_cast<uint16_t>((operand & 0x3ff) | ((action & 0xf) << 10) | (last ? kFloorEnd : 0));
 }
-inline constexpr int TriggerActionOf(uint16_t word) { return (word >> 10) & 0xf; }
-inline constexpr int TriggerOperandOf(uint16_t word) { return word & 0x3ff; }
+inline constexpr int TriggerActionOf(uint16_t word) {
+  return (word >> 10) & 0xf;
+}
+inline constexpr int TriggerOperandOf(uint16_t word) {
+  return word & 0x3ff;
+}
 
 // The extra word after a camera action.
 inline constexpr uint16_t CameraActionWord(int seconds, bool one_shot, int speed, bool last) {
   return static_cast<uint16_t>((seconds & 0xff) | (one_shot ? 0x100 : 0) | ((speed & 0x1f) << 9) |
                                (last ? kFloorEnd : 0));
 }
-inline constexpr int CameraSecondsOf(uint16_t word) { return word & 0xff; }
-inline constexpr bool CameraOneShotOf(uint16_t word) { return (word & 0x100) != 0; }
-inline constexpr int CameraSpeedOf(uint16_t word) { return (word >> 9) & 0x1f; }
+inline constexpr int CameraSecondsOf(uint16_t word) {
+  return word & 0xff;
+}
+inline constexpr bool CameraOneShotOf(uint16_t word) {
+  return (word & 0x100) != 0;
+}
+inline constexpr int CameraSpeedOf(uint16_t word) {
+  return (word >> 9) & 0x1f;
+}
 
 // Overlap list entries: a box number, bit 15 on the last entry of a box's list.
 inline constexpr uint16_t OverlapWord(int box, bool last) {
   return static_cast<uint16_t>((box & 0x7fff) | (last ? kOverlapLast : 0));
 }
-inline constexpr int OverlapBoxOf(uint16_t word) { return word & 0x7fff; }
+inline constexpr int OverlapBoxOf(uint16_t word) {
+  return word & 0x7fff;
+}
 
 inline constexpr uint16_t BoxOverlapField(int first_overlap, int flags) {
   return static_cast<uint16_t>((first_overlap & kOverlapIndexMask) | ((flags & 3) << 14));
 }
-inline constexpr int BoxFirstOverlap(uint16_t field) { return field & kOverlapIndexMask; }
+inline constexpr int BoxFirstOverlap(uint16_t field) {
+  return field & kOverlapIndexMask;
+}
 
 // Mesh pointers are byte offsets into the mesh block, rounded toward zero to whole words.
-inline constexpr int32_t MeshWordIndex(int32_t byte_offset) { return byte_offset / 2; }
+inline constexpr int32_t MeshWordIndex(int32_t byte_offset) {
+  return byte_offset / 2;
+}
 
 // Counts the bytes a record's field list takes in the file.
 struct LevelSizeIo {

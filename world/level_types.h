@@ -31,11 +31,13 @@ inline constexpr int16_t kNoItem = -1;   // list ends and empty heads
 
 struct ShortVector {
   int16_t x, y, z;
+  friend bool operator==(const ShortVector&, const ShortVector&) = default;
 };
 
 // x, y and z ranges, in this order (min, max each).
 struct BoundingBox {
   int16_t x_min, x_max, y_min, y_max, z_min, z_max;
+  friend bool operator==(const BoundingBox&, const BoundingBox&) = default;
 };
 
 // One floor square of a room; the same 8 bytes in the file.
@@ -46,6 +48,7 @@ struct Sector {
   int8_t floor;               // height / 256, y grows downward
   uint8_t room_above;
   int8_t ceiling;
+  friend bool operator==(const Sector&, const Sector&) = default;
 };
 
 // A portal into the adjoining room: normal and four corners relative to the room.
@@ -53,12 +56,14 @@ struct RoomDoor {
   int16_t room;
   ShortVector normal;
   ShortVector corner[4];
+  friend bool operator==(const RoomDoor&, const RoomDoor&) = default;
 };
 
 struct RoomLight {
   int32_t x, y, z;
   int16_t intensity;
   int32_t falloff;
+  friend bool operator==(const RoomLight&, const RoomLight&) = default;
 };
 
 struct RoomStaticMesh {
@@ -66,35 +71,39 @@ struct RoomStaticMesh {
   uint16_t y_rotation;
   int16_t shade;
   uint16_t static_number;
+  friend bool operator==(const RoomStaticMesh&, const RoomStaticMesh&) = default;
 };
 
 inline constexpr uint16_t kRoomUnderWater = 1;
 
 struct Room {
-  int16_t* data;               // geometry words (vertices, faces, sprites)
-  RoomDoor* doors;             // null when the room has no portal
-  Sector* floor;               // z_sectors x x_sectors, column by column
-  RoomLight* light;            // null when none
-  RoomStaticMesh* static_mesh; // null when none
-  int32_t x, y, z;             // y is always 0
-  int32_t vertical_bound[2];   // kept as read; the game logic never reads them
+  int16_t* data;                // geometry words (vertices, faces, sprites)
+  RoomDoor* doors;              // null when the room has no portal
+  Sector* floor;                // z_sectors x x_sectors, column by column
+  RoomLight* light;             // null when none
+  RoomStaticMesh* static_mesh;  // null when none
+  int32_t x, y, z;              // y is always 0
+  int32_t vertical_bound[2];    // kept as read; the game logic never reads them
   int16_t z_sectors, x_sectors;
   int16_t ambient;
   int16_t light_count;
   int16_t static_count;
   int16_t bound_left, bound_right, bound_top, bound_bottom;
   int16_t bound_active;
-  int16_t item_number;  // head of the room's item list
-  int16_t fx_number;    // head of the room's effect list
-  int16_t flipped_room; // -1: none
+  int16_t item_number;   // head of the room's item list
+  int16_t fx_number;     // head of the room's effect list
+  int16_t flipped_room;  // -1: none
   uint16_t flags;
   // Sizes of the variable parts, so readers of the geometry never run past it.
   int32_t data_words;
   int16_t door_count;
+  friend bool operator==(const Room&, const Room&) = default;
 };
 
 // Sector (xi, zi) of a room; the caller keeps the indices inside the grid.
-inline Sector& RoomSector(const Room& r, int xi, int zi) { return r.floor[zi + xi * r.z_sectors]; }
+inline Sector& RoomSector(const Room& r, int xi, int zi) {
+  return r.floor[zi + xi * r.z_sectors];
+}
 
 struct Anim {
   int32_t frame_base;  // first word of the animation's frames in Frames
@@ -106,17 +115,20 @@ struct Anim {
   int16_t next_anim, next_frame;
   int16_t change_count, first_change;
   int16_t command_count, first_command;
+  friend bool operator==(const Anim&, const Anim&) = default;
 };
 
 struct AnimStateChange {
   int16_t goal_state;
   int16_t range_count;
   int16_t first_range;
+  friend bool operator==(const AnimStateChange&, const AnimStateChange&) = default;
 };
 
 struct AnimRange {
   int16_t low_frame, high_frame;
   int16_t next_anim, next_frame;
+  friend bool operator==(const AnimRange&, const AnimRange&) = default;
 };
 
 // Animation command codes and the number of operand words each takes.
@@ -141,7 +153,9 @@ inline constexpr int kBoneLinkWords = 4;
 
 // A frame: bounds (6 words), root offset (3), one unread word, then 2 words per mesh.
 inline constexpr int kFrameHeaderWords = 10;
-inline constexpr int FrameWords(int meshes) { return kFrameHeaderWords + 2 * meshes; }
+inline constexpr int FrameWords(int meshes) {
+  return kFrameHeaderWords + 2 * meshes;
+}
 
 using InitialiseRoutine = void (*)(int16_t item_number);
 using ControlRoutine = void (*)(int16_t item_number);
@@ -174,6 +188,7 @@ struct ObjectType {
   int16_t smartness;
   int16_t shadow_size;
   uint16_t flags;
+  friend bool operator==(const ObjectType&, const ObjectType&) = default;
 };
 
 inline constexpr uint16_t kStaticNoCollision = 1;
@@ -183,23 +198,27 @@ struct StaticObject {
   uint16_t flags;
   BoundingBox view_box;
   BoundingBox collision_box;
+  friend bool operator==(const StaticObject&, const StaticObject&) = default;
 };
 
 struct TextureCorner {
   uint16_t u, v;  // texel in the high byte, fraction in the low byte
+  friend bool operator==(const TextureCorner&, const TextureCorner&) = default;
 };
 
 struct ObjectTexture {
   uint16_t draw_attribute;  // 0 opaque, 1 texel 0 transparent
   uint16_t texture_page;
   TextureCorner corner[4];
+  friend bool operator==(const ObjectTexture&, const ObjectTexture&) = default;
 };
 
 struct SpriteTexture {
   uint16_t texture_page;
-  uint8_t x, y;  // texel offset within the page
+  uint8_t x, y;            // texel offset within the page
   uint16_t width, height;  // in 1/256 texels
   int16_t left, top, right, bottom;
+  friend bool operator==(const SpriteTexture&, const SpriteTexture&) = default;
 };
 
 inline constexpr uint16_t kCameraUsed = 0x100;
@@ -209,6 +228,7 @@ struct LevelCamera {
   int32_t x, y, z;
   int16_t room;
   uint16_t flags;
+  friend bool operator==(const LevelCamera&, const LevelCamera&) = default;
 };
 
 inline constexpr uint16_t kSoundSourceNormalMap = 0x80;
@@ -218,6 +238,7 @@ struct SoundSource {
   int32_t x, y, z;
   int16_t effect;
   uint16_t flags;
+  friend bool operator==(const SoundSource&, const SoundSource&) = default;
 };
 
 inline constexpr uint16_t kOverlapIndexMask = 0x3fff;
@@ -227,6 +248,7 @@ struct Box {
   int32_t z_min, z_max, x_min, x_max;
   int16_t height;
   uint16_t overlap_index;  // bits 0-13 first entry in Overlaps, bits 14-15 flags
+  friend bool operator==(const Box&, const Box&) = default;
 };
 
 // One frame of a cut-scene camera path, relative to the cut-scene origin.
@@ -235,6 +257,7 @@ struct CinematicFrame {
   int16_t camera_x, camera_y, camera_z;
   int16_t fov;
   int16_t roll;
+  friend bool operator==(const CinematicFrame&, const CinematicFrame&) = default;
 };
 
 struct SampleInfo {
@@ -242,15 +265,17 @@ struct SampleInfo {
   int16_t volume;
   int16_t chance;
   uint16_t flags;  // bits 0-1 play mode, 2-5 alternatives, 12 no pan, 13 pitch, 14 volume
+  friend bool operator==(const SampleInfo&, const SampleInfo&) = default;
 };
 
 struct Position3D {
   int32_t x, y, z;
   uint16_t x_rot, y_rot, z_rot;
+  friend bool operator==(const Position3D&, const Position3D&) = default;
 };
 
 // Item flags.
-inline constexpr uint16_t kItemOneShot = 1 << 8;  // in the level file: invisible at start
+inline constexpr uint16_t kItemOneShot = 1 << 8;   // in the level file: invisible at start
 inline constexpr uint16_t kItemCodeBits = 0x3e00;  // the five activation bits
 inline constexpr uint16_t kItemReverse = 1 << 14;
 inline constexpr uint16_t kItemKilled = 1 << 15;
@@ -295,6 +320,7 @@ struct Item {
   void* data;
   Position3D pos;
   uint16_t status;
+  friend bool operator==(const Item&, const Item&) = default;
 };
 
 inline uint16_t ItemStatusField(const Item& item) {
@@ -315,4 +341,5 @@ struct Effect {
   int16_t frame_number;
   int16_t counter;
   int16_t shade;
+  friend bool operator==(const Effect&, const Effect&) = default;
 };
