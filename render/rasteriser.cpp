@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <limits>
 
 #include "render/sort_list.h"
 #include "render/view.h"
@@ -28,13 +27,6 @@ struct WalkVertex {
 };
 
 enum class Attrs { kPosition, kShade, kAffine, kPerspective };
-
-// Float to integer without the undefined cast of a value out of range.
-int32_t ToInt(float f) {
-  if (!(f > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
-  if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(f);
-}
 
 uint8_t* RowAt(int row) {
   return Viewport.origin + static_cast<ptrdiff_t>(row) * Viewport.pitch;
@@ -257,16 +249,16 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
     float vq = r.left.vq + dvq * skip;
     float q = r.left.q + dq * skip;
     int32_t s = r.left.shade + skipped * ds;
-    int32_t u = ToInt(uq / q);
-    int32_t v = ToInt(vq / q);
+    int32_t u = TruncateFloat(uq / q);
+    int32_t v = TruncateFloat(vq / q);
     uint8_t* dst = RowAt(row) + xl;
     int x = xl;
     while (x + kRun < xr) {
       uq += duq * kRun;
       vq += dvq * kRun;
       q += dq * kRun;
-      const int32_t u_end = ToInt(uq / q);
-      const int32_t v_end = ToInt(vq / q);
+      const int32_t u_end = TruncateFloat(uq / q);
+      const int32_t v_end = TruncateFloat(vq / q);
       PerspectiveRun<kTransparent>(dst, kRun, page, &u, &v, u_end, v_end, (u_end - u) >> 4,
                                    (v_end - v) >> 4, &s, ds);
       dst += kRun;
@@ -281,8 +273,8 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
       rvq = vq + dvq * left;
       rq = q + dq * left;
     }
-    const int32_t u_end = ToInt(ruq / rq);
-    const int32_t v_end = ToInt(rvq / rq);
+    const int32_t u_end = TruncateFloat(ruq / rq);
+    const int32_t v_end = TruncateFloat(rvq / rq);
     PerspectiveRun<kTransparent>(dst, count, page, &u, &v, u_end, v_end, (u_end - u) / count,
                                  (v_end - v) / count, &s, ds);
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 constexpr int kSortListSize = 3000;
 constexpr int kPrimitiveBufferBytes = 220000;
@@ -46,6 +47,13 @@ inline float GetPrimitiveFloat(const int16_t* at) {
   float value;
   std::memcpy(&value, at, sizeof value);
   return value;
+}
+
+// Float to integer, truncating, without the undefined cast of a value out of range.
+inline int32_t TruncateFloat(float f) {
+  if (!(f > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
+  if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(f);
 }
 
 void ResetSortList();
