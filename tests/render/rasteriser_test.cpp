@@ -278,6 +278,9 @@ TEST(Rasteriser, NothingIsWrittenOutsideTheWindow) {
       for (int x = 0; x < 64; ++x) drawn = drawn || t.At(x, y) != kBackground;
     }
     EXPECT_TRUE(drawn) << "kind " << c.kind << " should cover part of the window";
+    // And with the window filling its buffer exactly, for the sanitizer to watch.
+    Target exact(64, 48);
+    Draw(c.kind, c.words);
   }
 }
 
