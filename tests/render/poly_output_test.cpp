@@ -40,6 +40,8 @@ class PolyOutput : public ::testing::Test {
     SetFloatClipToWindow();
   }
 
+  void TearDown() override { BoardActive = 0; }
+
   static void SetFloatClipToWindow() {
     Viewport.fclip_left = Viewport.fclip_top = 0;
     Viewport.fclip_right = static_cast<float>(Viewport.width - 1);
