@@ -132,13 +132,12 @@ TEST_F(Joystick, TheMouseStartsOnlyWithoutTheNoMouseFlag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pc::SetFault("mouse-present", c.present);
-    ScreenInfo screen;
+    TestScreen screen;
     S_InitDosLayer(&screen, c.flags | kDosNoJoystick);
     EXPECT_EQ(MouseButtonCount, c.buttons);
     EXPECT_EQ(MouseX, 0);
     EXPECT_EQ(MouseY, 0);
     S_ShutdownDosLayer();
-    std::free(screen.back_buffer);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/platform/machine_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/call_log.h"
 #include "pc/drives.h"
@@ -45,4 +46,8 @@ std::vector<std::string> MachineTest::LogOf(std::initializer_list<const char*> p
     }
   }
   return out;
+}
+
+TestScreen::~TestScreen() {
+  std::free(back_buffer);
 }
