@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "pc/cd_rom.h"
 #include "pc/dos_services.h"
 #include "pc/dpmi.h"
 #include "pc/game_port.h"
@@ -30,6 +31,7 @@ void InstallMachine() {
   InstallInterruptController();
   InstallKeyboardController();
   InstallGamePort();
+  InstallCdRom();
 }
 
 void SetEndHook(std::function<void()> hook) {
