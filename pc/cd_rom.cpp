@@ -22,7 +22,7 @@ constexpr uint32_t kRedBookOffset = 150;  // sector 0 lies two seconds into the 
 
 constexpr uint16_t kDone = 0x0100;
 constexpr uint16_t kBusy = 0x0200;
-constexpr uint16_t kError = 0x8000;
+constexpr uint16_t kError = 0x8100;  // error, and done
 constexpr uint16_t kNotReady = 0x02;
 constexpr uint16_t kUnknownCommand = 0x03;
 constexpr uint16_t kSectorNotFound = 0x08;

@@ -6,8 +6,8 @@
 //            changed, 0Ah audio disk information, 0Bh audio track information, 0Ch audio
 //            status), 0Ch IOCTL output (03h audio channel control), 83h seek, 84h play
 //            audio, 85h stop audio, 88h resume audio. The status word at offset 3 gets
-//            0x100 (done), plus 0x200 (busy) while audio plays, or 0x8000 plus an error
-//            code: 2 not ready (door open or no disc), 3 unknown command, 8 sector not
+//            0x100 (done), plus 0x200 (busy) while audio plays, or 0x8100 plus an
+//            error code: 2 not ready (door open or no disc), 3 unknown command, 8 sector not
 //            found, 0Ch general failure.
 // The disc turns at 75 sectors a second of machine time; a playing track goes into the
 // machine's sound output through the drive's audio channels. Tests script the door and
