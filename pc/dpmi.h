@@ -1,7 +1,7 @@
 // The DOS extender's DPMI services behind INT 31h:
 //   0100h allocate a DOS memory block: BX paragraphs -> AX real-mode segment, DX selector;
 //         on failure carry, AX = 0008h and BX = the largest free block in paragraphs
-//         (fault "dpmi-dos-alloc" refuses every request);
+//         (fault "dpmi-dos-alloc" refuses every request, and so is a request for none);
 //   0101h free a DOS memory block: DX selector; carry and AX = 8022h when unknown;
 //   0200h/0201h get/set a real-mode interrupt vector: BL vector, CX:DX segment:offset,
 //         kept in the real-mode vector table at 0:0;

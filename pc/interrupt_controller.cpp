@@ -84,12 +84,10 @@ void InstallInterruptController() {
   AddServiceHook(DeliverPendingIrqs);
 }
 
-uint8_t IrqMask() {
-  return C().mask;
-}
 uint8_t IrqsPending() {
   return C().pending;
 }
+
 uint8_t IrqsInService() {
   return C().inService;
 }

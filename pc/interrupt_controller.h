@@ -26,7 +26,6 @@ void DeliverPendingIrqs();
 // mask register, bit set = IRQ held off).
 void InstallInterruptController();
 
-uint8_t IrqMask();
 uint8_t IrqsPending();
 uint8_t IrqsInService();
 

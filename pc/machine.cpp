@@ -10,6 +10,8 @@
 #include "pc/interrupt_controller.h"
 #include "pc/keyboard_controller.h"
 #include "pc/mouse.h"
+#include "pc/vga.h"
+#include "pc/video_bios.h"
 
 namespace pc {
 namespace {
@@ -31,6 +33,8 @@ void InstallMachine() {
   InstallInterruptController();
   InstallKeyboardController();
   InstallGamePort();
+  InstallVideoBios();
+  InstallVga();
   InstallCdRom();
 }
 

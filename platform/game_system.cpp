@@ -5,6 +5,8 @@
 
 #include "display/display_layer.h"
 #include "pc/local_clock.h"
+#include "pc/machine.h"
+#include "pc/scheduler.h"
 #include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
 #include "platform/input.h"
@@ -151,7 +153,10 @@ void InitGameSystem() {
 }
 
 void FatalExit(const char* message) {
-  while (InputFlags & kInputSelect) ReadInput();
+  while (InputFlags & kInputSelect) {
+    pc::WaitForInterrupt();
+    ReadInput();
+  }
   if (GameArena.start) std::free(GameArena.start);
   ThisProgram.close_display();
   S_ShutdownDosLayer();
@@ -160,5 +165,5 @@ void FatalExit(const char* message) {
                ThisProgram.build_time);
   if (ThisProgram.board_version) std::fprintf(stderr, "%s\n", ThisProgram.board_version);
   std::fprintf(stderr, " \n%s\n\n", message);
-  std::exit(message[0] == '\0' ? 0 : 1);
+  pc::EndProgram(message[0] == '\0' ? 0 : 1);
 }

@@ -65,6 +65,8 @@ TEST_F(Dpmi, ExhaustionFailsWithTheLargestFreeBlock) {
   EXPECT_EQ(tooBig.eax, 0x0008u);
   EXPECT_EQ(tooBig.ebx, all);
 
+  EXPECT_EQ(Call(0x0100, 0).cflag, 1u);
+
   const Block first = Allocate(all - 100);
   const pc::Regs rest = Call(0x0100, 101);
   EXPECT_EQ(rest.cflag, 1u);
