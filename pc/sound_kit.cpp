@@ -5,6 +5,7 @@
 
 #include "pc/audio_mix.h"
 #include "pc/audio_out.h"
+#include "pc/call_log.h"
 #include "pc/faults.h"
 
 namespace pc {
@@ -122,16 +123,19 @@ void DriverTimerRoutine() {
 }  // namespace
 
 void KitDigitalStart() {
+  NoteCall("digital start");
   K().systemStarted = true;
 }
 
 void KitDigitalStop() {
+  NoteCall("digital stop");
   Kit& k = K();
   if (k.driverOpen) KitDriverClose(kDriverHandle, 1);
   k.systemStarted = false;
 }
 
 int KitDriverOpen(DriverRecord* record, int* handle) {
+  NoteCall("driver open");
   Kit& k = K();
   if (!k.systemStarted || k.driverOpen || !record || record->outputRate != kAudioRate ||
       FaultActive("no-sound-driver")) {
@@ -149,6 +153,7 @@ int KitDriverOpen(DriverRecord* record, int* handle) {
 }
 
 int KitDriverClose(int handle, int) {
+  NoteCall("driver close");
   Kit& k = K();
   if (!k.driverOpen || handle != kDriverHandle) return 1;
   for (SampleRecord& v : k.voices) v.flags &= ~kKitVoicePlaying;

@@ -37,7 +37,8 @@ void VideoBios(uint16_t ax, uint16_t bx = 0) {
 // The log with the traced interrupts cut to their function, for order checks.
 std::vector<std::string> Calls() {
   std::vector<std::string> out;
-  for (const std::string& c : pc::CallLog()) out.push_back(c.rfind("int", 0) == 0 ? c.substr(0, 10) : c);
+  for (const std::string& c : pc::CallLog())
+    out.push_back(c.rfind("int", 0) == 0 ? c.substr(0, 10) : c);
   return out;
 }
 
@@ -53,10 +54,10 @@ TEST_F(DosLayer, StartsAndStopsTheDevicesInOrder) {
   pc::ClearCallLog();
   S_InitDosLayer(&screen, 0x15);
   const std::vector<std::string> start = {
-      "video get mode",   "video font info 06", "timer start 65280", "int31 0100",
-      "vesa info",        "vesa info",          "vesa mode info 101", "vesa set mode 101",
-      "vesa current mode", "int31 0200",        "int31 0100",         "int31 0201",
-      "timer register 60"};
+      "video get mode",    "video font info 06", "timer start 65280", "int31 0100",
+      "int31 0100",        "vesa info",          "vesa info",         "vesa mode info 101",
+      "vesa set mode 101", "vesa current mode",  "int31 0200",        "int31 0100",
+      "int31 0201",        "timer register 60"};
   EXPECT_EQ(Calls(), start);
   EXPECT_EQ(pc::Adapter().modeNumber, 0x101);
   EXPECT_EQ(screen.mode_kind, 1);
@@ -66,9 +67,10 @@ TEST_F(DosLayer, StartsAndStopsTheDevicesInOrder) {
   pc::ClearCallLog();
   S_ShutdownDosLayer();
   const std::vector<std::string> stop = {
-      "timer remove 0",     "timer stop",         "int31 0201",          "int31 0101",
-      "int31 0101",         "video scan lines 400", "video set mode 03", "video rom font 8x16",
-      "int1a 0200",         "int21 2d00",         "int1a 0400",          "int21 2b00"};
+      "digital stop",        "timer remove 0", "timer stop",           "int31 0201",
+      "int31 0101",          "int31 0101",     "video scan lines 400", "video set mode 03",
+      "video rom font 8x16", "int1a 0200",     "int21 2d00",           "int1a 0400",
+      "int21 2b00"};
   EXPECT_EQ(Calls(), stop);
   EXPECT_EQ(pc::Adapter().modeNumber, 3);
   for (const InterruptHook& h : InterruptHookTable) EXPECT_EQ(h.installed, 0);
@@ -170,8 +172,10 @@ TEST_F(DosLayer, JoystickProbeFollowsTheStick) {
   const Case cases[] = {{"stick", true, 0x03, 1}, {"no stick", false, 0x00, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.stick) pc::SetJoystick(0, 0, 0);
-    else pc::RemoveJoystick();
+    if (c.stick)
+      pc::SetJoystick(0, 0, 0);
+    else
+      pc::RemoveJoystick();
     ScreenInfo screen;
     S_InitDosLayer(&screen, 0x15);
     EXPECT_EQ(JoystickAxisMask, c.mask);
@@ -184,7 +188,11 @@ TEST_F(DosLayer, JoystickProbeFollowsTheStick) {
 TEST_F(DosLayer, NoJoystickFlagNeverTouchesTheGamePort) {
   int touched = 0;
   pc::MapPorts(
-      0x201, 0x201, [&](uint16_t) { ++touched; return uint8_t{0}; },
+      0x201, 0x201,
+      [&](uint16_t) {
+        ++touched;
+        return uint8_t{0};
+      },
       [&](uint16_t, uint8_t) { ++touched; });
   ScreenInfo screen;
   S_InitDosLayer(&screen, 0x1D);
@@ -262,8 +270,8 @@ TEST_F(DosLayer, FatalStopsPrintTheirMessagesAndExitWithFailure) {
   const FatalCase cases[] = {
       {"missing file", [](auto&) { S_LoadFile("NOPE.DAT", nullptr, 0, 0); },
        "Cannot find file 'NOPE.DAT':No such file or directory\n"},
-      {"empty file into a new block",
-       [](auto&) { S_LoadFile("EMPTY.DAT", nullptr, 0, 0); }, "^Out of memory.\n"},
+      {"empty file into a new block", [](auto&) { S_LoadFile("EMPTY.DAT", nullptr, 0, 0); },
+       "^Out of memory.\n"},
       {"empty file into a buffer",
        [](auto&) {
          char b[4];
