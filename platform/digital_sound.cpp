@@ -175,7 +175,8 @@ bool PrepareStart(SampleRecord& copy, int32_t index, int32_t volume, int32_t pit
 }  // namespace
 
 int32_t S_DigitalReadConfig(const char* name) {
-  DigitalDevice.device_id = -1;
+  // Keys that are missing leave the port, DMA and IRQ at 0, as in the zeroed driver record.
+  DigitalDevice = DigitalDeviceConfig{};
   driver_record = pc::DriverRecord{};
   pc::KitConfig config;
   if (!pc::KitConfigOpen(config, name)) return 0;
