@@ -15,14 +15,20 @@ bool& Logging() {
 
 }  // namespace
 
-void SetCallLogging(bool on) { Logging() = on; }
+void SetCallLogging(bool on) {
+  Logging() = on;
+}
 
 void NoteCall(std::string_view call) {
   if (Logging()) Log().emplace_back(call);
 }
 
-const std::vector<std::string>& CallLog() { return Log(); }
+const std::vector<std::string>& CallLog() {
+  return Log();
+}
 
-void ClearCallLog() { Log().clear(); }
+void ClearCallLog() {
+  Log().clear();
+}
 
 }  // namespace pc

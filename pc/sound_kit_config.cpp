@@ -54,7 +54,8 @@ int KitConfigOpen(KitConfig& config, std::string_view name) {
   if (handle < 0) return 0;
   const int32_t size = DosFileLength(handle);
   std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  const bool read = size >= 0 && DosRead(handle, text.data(), static_cast<uint32_t>(text.size())) == size;
+  const bool read =
+      size >= 0 && DosRead(handle, text.data(), static_cast<uint32_t>(text.size())) == size;
   DosClose(handle);
   if (!read) return 0;
   size_t start = 0;
@@ -93,6 +94,8 @@ bool KitConfigReadNumber(const KitConfig& config, std::string_view key, int32_t&
   return false;
 }
 
-void KitConfigClose(KitConfig& config) { config = KitConfig{}; }
+void KitConfigClose(KitConfig& config) {
+  config = KitConfig{};
+}
 
 }  // namespace pc

@@ -35,7 +35,9 @@ void TimerStop() {
   T().running = false;
 }
 
-bool TimerRunning() { return T().running; }
+bool TimerRunning() {
+  return T().running;
+}
 
 int TimerRegisterEvent(uint32_t eventsPerSecond, std::function<void()> routine, int* handle) {
   NoteCall("timer register " + std::to_string(eventsPerSecond));

@@ -21,13 +21,11 @@ struct VesaMode {
 };
 
 constexpr std::array<VesaMode, 19> kModes = {{
-    {0x100, 640, 400, 8},    {0x101, 640, 480, 8},    {0x103, 800, 600, 8},
-    {0x105, 1024, 768, 8},   {0x107, 1280, 1024, 8},  {0x10D, 320, 200, 15},
-    {0x110, 640, 480, 15},   {0x113, 800, 600, 15},   {0x116, 1024, 768, 15},
-    {0x119, 1280, 1024, 15}, {0x10E, 320, 200, 16},   {0x111, 640, 480, 16},
-    {0x114, 800, 600, 16},   {0x117, 1024, 768, 16},  {0x11A, 1280, 1024, 16},
-    {0x10F, 320, 200, 24},   {0x112, 640, 480, 24},   {0x115, 800, 600, 24},
-    {0x118, 1024, 768, 24},
+    {0x100, 640, 400, 8},   {0x101, 640, 480, 8},    {0x103, 800, 600, 8},    {0x105, 1024, 768, 8},
+    {0x107, 1280, 1024, 8}, {0x10D, 320, 200, 15},   {0x110, 640, 480, 15},   {0x113, 800, 600, 15},
+    {0x116, 1024, 768, 15}, {0x119, 1280, 1024, 15}, {0x10E, 320, 200, 16},   {0x111, 640, 480, 16},
+    {0x114, 800, 600, 16},  {0x117, 1024, 768, 16},  {0x11A, 1280, 1024, 16}, {0x10F, 320, 200, 24},
+    {0x112, 640, 480, 24},  {0x115, 800, 600, 24},   {0x118, 1024, 768, 24},
 }};
 
 struct VesaState {
@@ -67,14 +65,18 @@ void WriteModeList() {
   Write16(at, 0xFFFF);
 }
 
-uint32_t BytesPerPixel(const VesaMode& m) { return (m.bitsPerPixel + 7) / 8; }
+uint32_t BytesPerPixel(const VesaMode& m) {
+  return (m.bitsPerPixel + 7) / 8;
+}
 
 // The caller's buffer: segment:offset in a real-mode call, a flat address otherwise.
 uint32_t Buffer(const Regs& r, const SRegs& s, bool realMode) {
   return realMode ? RealToLinear(s.es, static_cast<uint16_t>(r.edi)) : r.edi;
 }
 
-void SetResult(Regs& r, bool ok) { r.eax = (r.eax & 0xFFFF0000u) | (ok ? 0x004F : 0x014F); }
+void SetResult(Regs& r, bool ok) {
+  r.eax = (r.eax & 0xFFFF0000u) | (ok ? 0x004F : 0x014F);
+}
 
 void ControllerInfo(Regs& r, const SRegs& s, bool realMode) {
   Note("vesa info", 0);
@@ -120,7 +122,12 @@ void ModeInfo(Regs& r, const SRegs& s, bool realMode) {
   if (m->bitsPerPixel > 8) {
     const uint8_t g = m->bitsPerPixel == 16 ? 6 : m->bitsPerPixel == 15 ? 5 : 8;
     const uint8_t rb = m->bitsPerPixel == 24 ? 8 : 5;
-    const uint8_t fields[8] = {rb, static_cast<uint8_t>(rb + g), g, rb, rb, 0,
+    const uint8_t fields[8] = {rb,
+                               static_cast<uint8_t>(rb + g),
+                               g,
+                               rb,
+                               rb,
+                               0,
                                static_cast<uint8_t>(m->bitsPerPixel == 15 ? 1 : 0),
                                static_cast<uint8_t>(m->bitsPerPixel == 15 ? 15 : 0)};
     for (int i = 0; i < 8; ++i) Write8(at + 31 + i, fields[i]);
@@ -202,16 +209,22 @@ void DisplayStart(Regs& r) {
 void VesaBios(Regs& r, SRegs& s, bool realMode) {
   if (FaultActive("no-vesa")) return;
   switch (r.eax & 0xFF) {
-    case 0x00: return ControllerInfo(r, s, realMode);
-    case 0x01: return ModeInfo(r, s, realMode);
-    case 0x02: return SetMode(r);
+    case 0x00:
+      return ControllerInfo(r, s, realMode);
+    case 0x01:
+      return ModeInfo(r, s, realMode);
+    case 0x02:
+      return SetMode(r);
     case 0x03:
       Note("vesa current mode", 0);
       r.ebx = (r.ebx & 0xFFFF0000u) | (V().current ? V().current : Read8(kBiosVideoMode));
       return SetResult(r, true);
-    case 0x05: return Window(r);
-    case 0x06: return ScanLineLength(r);
-    case 0x07: return DisplayStart(r);
+    case 0x05:
+      return Window(r);
+    case 0x06:
+      return ScanLineLength(r);
+    case 0x07:
+      return DisplayStart(r);
     default:
       // Save and restore of the adapter state (04h) and later functions are not offered.
       r.eax = (r.eax & 0xFFFF0000u) | 0x0100;
@@ -226,15 +239,17 @@ void InstallVesaBios() {
   WriteModeList();
 }
 
-void SetVesaWindowGranularityKb(uint16_t kb) { V().granularityKb = kb; }
-
-void SetVesaModeAbsent(uint16_t mode, bool absent) {
-  if (absent) V().absent.insert(mode);
-  else V().absent.erase(mode);
-  WriteModeList();
+void SetVesaWindowGranularityKb(uint16_t kb) {
+  V().granularityKb = kb;
 }
 
-uint16_t CurrentVesaMode() { return V().current; }
+void SetVesaModeAbsent(uint16_t mode, bool absent) {
+  if (absent)
+    V().absent.insert(mode);
+  else
+    V().absent.erase(mode);
+  WriteModeList();
+}
 
 void VesaModeLeft() {
   V().current = 0;

@@ -36,9 +36,12 @@ Nanos FramePeriod() {
 uint8_t Read(uint16_t port) {
   VgaState& g = G();
   switch (port) {
-    case 0x3C1: return g.attrIndex < g.attr.size() ? g.attr[g.attrIndex] : 0xFF;
-    case 0x3C4: return g.seqIndex;
-    case 0x3C5: return g.seqIndex < g.seq.size() ? g.seq[g.seqIndex] : 0xFF;
+    case 0x3C1:
+      return g.attrIndex < g.attr.size() ? g.attr[g.attrIndex] : 0xFF;
+    case 0x3C4:
+      return g.seqIndex;
+    case 0x3C5:
+      return g.seqIndex < g.seq.size() ? g.seq[g.seqIndex] : 0xFF;
     case 0x3C9: {
       const uint8_t v = Adapter().dac[g.dacRead][g.dacReadComponent];
       if (++g.dacReadComponent == 3) {
@@ -47,18 +50,24 @@ uint8_t Read(uint16_t port) {
       }
       return v;
     }
-    case 0x3CC: return g.misc;
-    case 0x3CE: return g.gfxIndex;
-    case 0x3CF: return g.gfxIndex < g.gfx.size() ? g.gfx[g.gfxIndex] : 0xFF;
-    case 0x3D4: return g.crtcIndex;
-    case 0x3D5: return g.crtcIndex < g.crtc.size() ? g.crtc[g.crtcIndex] : 0xFF;
+    case 0x3CC:
+      return g.misc;
+    case 0x3CE:
+      return g.gfxIndex;
+    case 0x3CF:
+      return g.gfxIndex < g.gfx.size() ? g.gfx[g.gfxIndex] : 0xFF;
+    case 0x3D4:
+      return g.crtcIndex;
+    case 0x3D5:
+      return g.crtcIndex < g.crtc.size() ? g.crtc[g.crtcIndex] : 0xFF;
     case 0x3DA: {
       if (GetClockKind() == ClockKind::Virtual) AdvanceTime(kStatusReadCost);
       g.attrData = false;
       const bool retrace = InVerticalRetrace();
       return retrace ? 0x09 : 0x00;
     }
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
@@ -73,8 +82,12 @@ void Write(uint16_t port, uint8_t v) {
       }
       g.attrData = !g.attrData;
       return;
-    case 0x3C2: g.misc = v; return;
-    case 0x3C4: g.seqIndex = v; return;
+    case 0x3C2:
+      g.misc = v;
+      return;
+    case 0x3C4:
+      g.seqIndex = v;
+      return;
     case 0x3C5:
       if (g.seqIndex < g.seq.size()) g.seq[g.seqIndex] = v;
       return;
@@ -93,16 +106,22 @@ void Write(uint16_t port, uint8_t v) {
         ++g.dacWrite;
       }
       return;
-    case 0x3CE: g.gfxIndex = v; return;
+    case 0x3CE:
+      g.gfxIndex = v;
+      return;
     case 0x3CF:
       if (g.gfxIndex < g.gfx.size()) g.gfx[g.gfxIndex] = v;
-      if (g.gfxIndex == 6 && (v & 0x0C) >= 0x08 && Adapter().kind == ScanKind::Text) LatchTextFont();
+      if (g.gfxIndex == 6 && (v & 0x0C) >= 0x08 && Adapter().kind == ScanKind::Text)
+        LatchTextFont();
       return;
-    case 0x3D4: g.crtcIndex = v; return;
+    case 0x3D4:
+      g.crtcIndex = v;
+      return;
     case 0x3D5:
       if (g.crtcIndex < g.crtc.size()) g.crtc[g.crtcIndex] = v;
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -129,8 +148,11 @@ void InstallVga() {
   MapPorts(0x3DA, 0x3DA, Read, Write);
 }
 
-uint8_t VgaSequencer(uint8_t index) { return index < 8 ? G().seq[index] : 0xFF; }
-uint8_t VgaGraphics(uint8_t index) { return index < 9 ? G().gfx[index] : 0xFF; }
-uint8_t VgaCrtc(uint8_t index) { return index < 25 ? G().crtc[index] : 0xFF; }
+uint8_t VgaSequencer(uint8_t index) {
+  return index < 8 ? G().seq[index] : 0xFF;
+}
+uint8_t VgaGraphics(uint8_t index) {
+  return index < 9 ? G().gfx[index] : 0xFF;
+}
 
 }  // namespace pc

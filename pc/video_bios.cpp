@@ -57,7 +57,9 @@ void LoadTextFont(int height) {
   Adapter().height = rows;
 }
 
-int CharHeightFor(int scanLines) { return scanLines == 350 ? 14 : scanLines == 200 ? 8 : 16; }
+int CharHeightFor(int scanLines) {
+  return scanLines == 350 ? 14 : scanLines == 200 ? 8 : 16;
+}
 
 void ClearTextPage(int rows) {
   for (int i = 0; i < 80 * rows; ++i) Write16(kTextPage + i * 2, 0x0720);
@@ -110,7 +112,9 @@ void VideoBios(Regs& r, SRegs& s, bool realMode) {
 
 }  // namespace
 
-int SelectedScanLines() { return B().scanLines; }
+int SelectedScanLines() {
+  return B().scanLines;
+}
 
 void SetBiosMode(uint8_t mode, bool clear) {
   AdapterState& a = Adapter();

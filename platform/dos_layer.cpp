@@ -27,14 +27,14 @@ uint32_t LastFileSize = 0;
 uint32_t RealModeBuffer = 0;
 
 VesaModeRow VesaModeTable[kVesaModeRows] = {
-    {0x100, 640, 400, 1, 0},   {0x101, 640, 480, 1, 0},   {0x103, 800, 600, 1, 0},
-    {0x105, 1024, 768, 1, 0},  {0x107, 1280, 1024, 1, 0}, {0, 0, 0, 0, 0},
-    {0x10D, 320, 200, 2, 0},   {0x110, 640, 480, 2, 0},   {0x113, 800, 600, 2, 0},
-    {0x116, 1024, 768, 2, 0},  {0x119, 1280, 1024, 2, 0}, {0, 0, 0, 0, 0},
-    {0x10E, 320, 200, 2, 0},   {0x111, 640, 480, 2, 0},   {0x114, 800, 600, 2, 0},
-    {0x117, 1024, 768, 2, 0},  {0x11A, 1280, 1024, 2, 0}, {0, 0, 0, 0, 0},
-    {0x10F, 320, 200, 3, 0},   {0x112, 640, 480, 3, 0},   {0x115, 800, 600, 3, 0},
-    {0x118, 1024, 768, 3, 0},  {0x11B, 1280, 1024, 3, 0}, {0, 0, 0, 0, 0},
+    {0x100, 640, 400, 1, 0},  {0x101, 640, 480, 1, 0},   {0x103, 800, 600, 1, 0},
+    {0x105, 1024, 768, 1, 0}, {0x107, 1280, 1024, 1, 0}, {0, 0, 0, 0, 0},
+    {0x10D, 320, 200, 2, 0},  {0x110, 640, 480, 2, 0},   {0x113, 800, 600, 2, 0},
+    {0x116, 1024, 768, 2, 0}, {0x119, 1280, 1024, 2, 0}, {0, 0, 0, 0, 0},
+    {0x10E, 320, 200, 2, 0},  {0x111, 640, 480, 2, 0},   {0x114, 800, 600, 2, 0},
+    {0x117, 1024, 768, 2, 0}, {0x11A, 1280, 1024, 2, 0}, {0, 0, 0, 0, 0},
+    {0x10F, 320, 200, 3, 0},  {0x112, 640, 480, 3, 0},   {0x115, 800, 600, 3, 0},
+    {0x118, 1024, 768, 3, 0}, {0x11B, 1280, 1024, 3, 0}, {0, 0, 0, 0, 0},
 };
 
 namespace {
@@ -123,7 +123,9 @@ void RestoreStartVideoMode() {
   }
 }
 
-uint8_t FromBcd(uint8_t v) { return static_cast<uint8_t>((v >> 4) * 10 + (v & 0x0F)); }
+uint8_t FromBcd(uint8_t v) {
+  return static_cast<uint8_t>((v >> 4) * 10 + (v & 0x0F));
+}
 
 // Failed DOS calls do not all leave an error number; name the usual cause then.
 void KeepError(int fallback) {
@@ -298,14 +300,18 @@ namespace {
 [[noreturn]] void EndWithMessage(const std::string& message, int error) {
   S_ShutdownDosLayer();
   std::fflush(stdout);
-  if (error) std::fprintf(stderr, "%s:%s\n", message.c_str(), std::strerror(error));
-  else std::fprintf(stderr, "%s\n", message.c_str());
+  if (error)
+    std::fprintf(stderr, "%s:%s\n", message.c_str(), std::strerror(error));
+  else
+    std::fprintf(stderr, "%s\n", message.c_str());
   pc::EndProgram(1);
 }
 
 }  // namespace
 
-void S_SystemErrorExit(const char* message) { EndWithMessage(message, 0); }
+void S_SystemErrorExit(const char* message) {
+  EndWithMessage(message, 0);
+}
 
 void S_SystemErrorExitWithErrorText(const char* format, const char* name) {
   const int error = errno ? errno : EIO;

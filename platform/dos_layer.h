@@ -44,9 +44,9 @@ extern VesaModeRow VesaModeTable[kVesaModeRows];
 
 constexpr uint32_t kBackBufferBytes = 640 * 480;
 
-extern uint32_t TickCounter;   // 60 Hz ticks since the layer started
-extern uint32_t LastSeenTick;  // the tick readers' last seen counter value
-extern uint32_t LastFileSize;  // size of the last file S_LoadFile loaded
+extern uint32_t TickCounter;     // 60 Hz ticks since the layer started
+extern uint32_t LastSeenTick;    // the tick readers' last seen counter value
+extern uint32_t LastFileSize;    // size of the last file S_LoadFile loaded
 extern uint32_t RealModeBuffer;  // linear address of the 256-byte VESA transfer buffer
 
 void S_InitDosLayer(ScreenInfo* record, int32_t flags);

@@ -32,17 +32,26 @@ constexpr int32_t kPerspectiveDistances[3] = {0, 0x3000000, 0x6000000};
 // Left and right Ctrl, Shift and Alt count as one key; 0 when the code has no twin.
 int TwinOf(int code) {
   switch (code) {
-    case 0x1D: return 0x9D;
-    case 0x9D: return 0x1D;
-    case 0x2A: return 0x36;
-    case 0x36: return 0x2A;
-    case 0x38: return 0xB8;
-    case 0xB8: return 0x38;
-    default: return 0;
+    case 0x1D:
+      return 0x9D;
+    case 0x9D:
+      return 0x1D;
+    case 0x2A:
+      return 0x36;
+    case 0x36:
+      return 0x2A;
+    case 0x38:
+      return 0xB8;
+    case 0xB8:
+      return 0x38;
+    default:
+      return 0;
   }
 }
 
-bool KeyDown(int code) { return KeyboardState->keys[code & 0xFF] != 0; }
+bool KeyDown(int code) {
+  return KeyboardState->keys[code & 0xFF] != 0;
+}
 
 bool JoystickInputDown(int code) {
   if (code == kJoystickAxis4Code) return JoystickAxis4 != 0;
@@ -92,9 +101,9 @@ int32_t IsActionDown(int32_t action) {
 
 void ReadInput() {
   static constexpr int32_t kActionBits[kKeyActions] = {
-      kInputForward, kInputBack,  kInputLeft,   kInputRight, kInputStepLeft,
-      kInputStepRight, kInputWalk, kInputJump,  kInputAction, kInputDraw,
-      kInputLook,    kInputRoll,  kInputInventory};
+      kInputForward,   kInputBack, kInputLeft,     kInputRight,  kInputStepLeft,
+      kInputStepRight, kInputWalk, kInputJump,     kInputAction, kInputDraw,
+      kInputLook,      kInputRoll, kInputInventory};
   S_ReadJoystick();
   int32_t word = 0;
   if (JoystickX < -8) word |= kInputLeft;
@@ -114,8 +123,10 @@ void ReadInput() {
   }
   if (!WindowOverridden && !cutScene) {
     if (!BoardActive) WindowKeys();
-    if (KeyDown(kKeyF5)) word |= kInputSave;
-    else if (KeyDown(kKeyF6)) word |= kInputLoad;
+    if (KeyDown(kKeyF5))
+      word |= kInputSave;
+    else if (KeyDown(kKeyF6))
+      word |= kInputLoad;
   }
   InputFlags = word;
 }

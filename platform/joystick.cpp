@@ -52,7 +52,8 @@ int32_t ScaleAxis(Axis& a, int32_t count) {
   return result;
 }
 
-int32_t Mouse(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, pc::Regs* out = nullptr) {
+int32_t Mouse(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
+              pc::Regs* out = nullptr) {
   pc::Regs r;
   r.eax = ax;
   r.ebx = bx;
@@ -70,7 +71,7 @@ int32_t S_ProbeJoystick(uint8_t mask) {
   pc::DisableInterrupts();
   pc::OutPort(kGamePort, 0xFF);
   uint8_t value = 0;
-  for (int counter = 0;; ) {
+  for (int counter = 0;;) {
     value = pc::InPort(kGamePort);
     for (int k = 0; k < 4; ++k) {
       if (value & (1 << k)) probe_counts[k] = static_cast<int16_t>(counter);

@@ -28,7 +28,9 @@ const std::array<uint8_t, kKeyboardImageSize> kKeyboardRealModeImage = [] {
   return image;
 }();
 
-void AttachKeyboardState() { KeyboardState = reinterpret_cast<KeyboardRecord*>(KeyboardBlock); }
+void AttachKeyboardState() {
+  KeyboardState = reinterpret_cast<KeyboardRecord*>(KeyboardBlock);
+}
 
 void Press(KeyboardRecord& k, uint8_t code) {
   if (k.keys[code] == 0) {
@@ -112,8 +114,10 @@ void S_KeyboardHandler() {
       break;
     default:
       if (b == 0x45) {
-        if (k.keys[kKeyPause]) Release(k, kKeyPause);
-        else Press(k, kKeyPause);
+        if (k.keys[kKeyPause])
+          Release(k, kKeyPause);
+        else
+          Press(k, kKeyPause);
       }
       k.prefix = 0;
       break;
@@ -121,7 +125,9 @@ void S_KeyboardHandler() {
   pc::OutPort(0x20, 0x20);
 }
 
-void S_CtrlBreakHandler() { ++CtrlBreakData[0]; }
+void S_CtrlBreakHandler() {
+  ++CtrlBreakData[0];
+}
 
 void S_CriticalErrorHandler() {
   CriticalErrorData[0] = static_cast<uint8_t>((CriticalErrorDI & 0xFF) + 1);

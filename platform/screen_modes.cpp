@@ -116,13 +116,17 @@ void CopyWindow() {
   const bool linear = s.mode_kind == 0;
   if (width == s.width) {
     const uint32_t bytes = uint32_t(s.width) * height;
-    if (linear) std::memcpy(pc::Linear(kScreen + start, bytes), s.back_buffer + start, bytes);
-    else CopyToVideo(s.back_buffer + start, start, bytes);
+    if (linear)
+      std::memcpy(pc::Linear(kScreen + start, bytes), s.back_buffer + start, bytes);
+    else
+      CopyToVideo(s.back_buffer + start, start, bytes);
     return;
   }
   for (int32_t row = 0, at = start; row < height; ++row, at += s.width) {
-    if (linear) std::memcpy(pc::Linear(kScreen + at, width), s.back_buffer + at, width);
-    else CopyToVideo(s.back_buffer + at, at, width);
+    if (linear)
+      std::memcpy(pc::Linear(kScreen + at, width), s.back_buffer + at, width);
+    else
+      CopyToVideo(s.back_buffer + at, at, width);
   }
 }
 
@@ -139,7 +143,9 @@ void WritePalette(const uint8_t* palette) {
   for (int i = 0; i < 768; ++i) pc::OutPort(0x3C9, palette[i]);
 }
 
-uint8_t TextMemoryMap() { return (pc::Read8(0x487) & 0x02) ? 0x0A : 0x0E; }
+uint8_t TextMemoryMap() {
+  return (pc::Read8(0x487) & 0x02) ? 0x0A : 0x0E;
+}
 
 void Sequencer(uint8_t index, uint8_t value) {
   pc::OutPort(0x3C4, index);
@@ -196,7 +202,8 @@ int32_t S_SetVideoMode(ScreenInfo* record) {
                                    kBackBufferBytes;
     const bool set = fits && S_SetVesaMode(found->mode);
     // The card's granularity divides the bank step: a zero or oversized one is unusable.
-    const uint16_t granularity = static_cast<uint16_t>(vesa_info.mode[4] | (vesa_info.mode[5] << 8));
+    const uint16_t granularity =
+        static_cast<uint16_t>(vesa_info.mode[4] | (vesa_info.mode[5] << 8));
     if (set && granularity != 0 && granularity <= 64) {
       ScreenBytesPerPixel = found->bytes_per_pixel;
       BankStep = static_cast<uint16_t>(64 / granularity);
@@ -232,9 +239,13 @@ void S_ClearBackBuffer() {
   std::memset(s.back_buffer, 0, size_t(s.width) * s.height * ScreenBytesPerPixel);
 }
 
-void S_CopyBackBuffer() { CopyWhole(); }
+void S_CopyBackBuffer() {
+  CopyWhole();
+}
 
-void S_CopyWindowToScreen() { CopyWindow(); }
+void S_CopyWindowToScreen() {
+  CopyWindow();
+}
 
 void S_StartPaletteFade(int32_t steps, const uint8_t* target) {
   if (!fade_settled) std::memcpy(fade_start, fade_current, sizeof fade_start);

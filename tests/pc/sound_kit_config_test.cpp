@@ -24,10 +24,10 @@ TEST(SoundKitConfig, ReadsTheDigitalSection) {
        true, true, 4, 0xE000, 0x220, 1, 7},
       {"missing", nullptr, false, false, 0, 0, 0, 0, 0},
       {"without the section", "[MIDI]\r\nDeviceID=5\r\n", true, false, 0, 0, 0, 0, 0},
-      {"DeviceID only", "[DIGITAL]\r\nDeviceID=57344\r\n[MIDI]\r\nDevicePort=0x330\r\n", true,
-       true, 1, 57344, 0, 0, 0},
-      {"spaces, case and Unix line ends", "[digital]\n deviceid = 0XA001 \nDEVICEPORT=544\n",
-       true, true, 2, static_cast<int32_t>(0xA001), 544, 0, 0},
+      {"DeviceID only", "[DIGITAL]\r\nDeviceID=57344\r\n[MIDI]\r\nDevicePort=0x330\r\n", true, true,
+       1, 57344, 0, 0, 0},
+      {"spaces, case and Unix line ends", "[digital]\n deviceid = 0XA001 \nDEVICEPORT=544\n", true,
+       true, 2, static_cast<int32_t>(0xA001), 544, 0, 0},
       {"a value that is no number", "[DIGITAL]\r\nDeviceID=abc\r\n", true, true, 0, 0, 0, 0, 0},
   };
   for (const ConfigCase& c : cases) {

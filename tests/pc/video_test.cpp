@@ -59,8 +59,8 @@ TEST_F(Video, TextRowsFollowScanLinesAndFonts) {
     int rows, charHeight;
   };
   const Case cases[] = {
-      {0x1202, 0, 25, 16},      {0x1202, 0x1112, 50, 8}, {0x1201, 0x1112, 43, 8},
-      {0x1201, 0, 25, 14},      {0x1202, 0x1114, 25, 16}, {0x1202, 0x1111, 28, 14},
+      {0x1202, 0, 25, 16}, {0x1202, 0x1112, 50, 8},  {0x1201, 0x1112, 43, 8},
+      {0x1201, 0, 25, 14}, {0x1202, 0x1114, 25, 16}, {0x1202, 0x1111, 28, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -136,10 +136,10 @@ TEST_F(Video, SettingAModeDescribesThePicture) {
     int width;
     uint32_t pitch;
   };
-  for (const Case& c : {Case{0x101, pc::ScanKind::Indexed8, 640, 640},
-                        Case{0x110, pc::ScanKind::Rgb555, 640, 1280},
-                        Case{0x111, pc::ScanKind::Rgb565, 640, 1280},
-                        Case{0x115, pc::ScanKind::Rgb888, 800, 2400}}) {
+  for (const Case& c :
+       {Case{0x101, pc::ScanKind::Indexed8, 640, 640}, Case{0x110, pc::ScanKind::Rgb555, 640, 1280},
+        Case{0x111, pc::ScanKind::Rgb565, 640, 1280},
+        Case{0x115, pc::ScanKind::Rgb888, 800, 2400}}) {
     SCOPED_TRACE(c.mode);
     EXPECT_EQ(Bios(0x4F02, c.mode).eax & 0xFFFF, 0x004Fu);
     EXPECT_EQ(pc::Adapter().kind, c.kind);
@@ -190,7 +190,8 @@ TEST_F(Video, RetraceFollowsTheModesRefreshRate) {
     uint16_t ax, bx;
     pc::Nanos period;
   };
-  for (const Case& c : {Case{0x0013, 0, 1'000'000'000 / 70}, Case{0x4F02, 0x101, 1'000'000'000 / 60}}) {
+  for (const Case& c :
+       {Case{0x0013, 0, 1'000'000'000 / 70}, Case{0x4F02, 0x101, 1'000'000'000 / 60}}) {
     SCOPED_TRACE(c.ax);
     Bios(c.ax, c.bx);
     // Wait for the end of one retrace and the start of the next, as the game does.

@@ -51,9 +51,7 @@ std::string ReadHostFile(const std::filesystem::path& p) {
 }
 
 TEST_F(DosLayer, StartsAndStopsTheDevicesInOrder) {
-  ScreenInfo screen;
-  screen.width = 640;
-  screen.height = 480;
+  TestScreen screen(640, 480);
   pc::ClearCallLog();
   S_InitDosLayer(&screen, 0x15);
   const std::vector<std::string> start = {
@@ -88,9 +86,7 @@ TEST_F(DosLayer, StartsSoundBeforeTheCdAndStopsItBeforeTheTimer) {
     pc::NoteCall("cd");
     cd(r, s, realMode);
   });
-  ScreenInfo screen;
-  screen.width = 640;
-  screen.height = 480;
+  TestScreen screen(640, 480);
   pc::ClearCallLog();
   S_InitDosLayer(&screen, 0x15);
   // Consecutive CD requests count once; the CD's 50-paragraph buffer comes before the
@@ -129,7 +125,6 @@ TEST_F(DosLayer, StartsSoundBeforeTheCdAndStopsItBeforeTheTimer) {
   EXPECT_EQ(seen({"timer", "digital", "driver", "int31 0101", "cd"}), stop);
   EXPECT_EQ(GetSoundDriver(), nullptr);
   EXPECT_EQ(CdAudio.present, 0);
-  std::free(screen.back_buffer);
 }
 
 TEST_F(DosLayer, ShutDownBeforeAnyStartTouchesOnlyTheTimerVideoAndClock) {
@@ -155,23 +150,18 @@ TEST_F(DosLayer, RestoresTheTextModeByItsRowCount) {
     SCOPED_TRACE(c.name);
     for (auto [ax, bx] : c.setUp) VideoBios(ax, bx);
     ASSERT_EQ(pc::Read8(pc::kBiosTextRows), c.rowsBefore);
-    ScreenInfo screen;
-    screen.width = 640;
-    screen.height = 480;
+    TestScreen screen(640, 480);
     S_InitDosLayer(&screen, 0x1D);
     S_ShutdownDosLayer();
     EXPECT_EQ(pc::Read8(pc::kBiosVideoMode), 3);
     EXPECT_EQ(pc::Read8(pc::kBiosTextRows), c.rowsAfter);
     EXPECT_EQ(pc::Read16(pc::kBiosCharHeight), c.charHeightAfter);
     EXPECT_EQ(pc::SelectedScanLines(), c.scanLinesAfter);
-    std::free(screen.back_buffer);
   }
 }
 
 TEST_F(DosLayer, TextFontIsBlankWhileTheLayerRunsAndRestoredAfter) {
-  ScreenInfo screen;
-  screen.width = 640;
-  screen.height = 480;
+  TestScreen screen(640, 480);
   VideoBios(0x0003);
   const auto& font = pc::Adapter().textFont;
   S_InitDosLayer(&screen, 0x1D);
@@ -183,9 +173,7 @@ TEST_F(DosLayer, TextFontIsBlankWhileTheLayerRunsAndRestoredAfter) {
 
 TEST_F(DosLayer, StartFromAGraphicsModeMakesNoDissolveAndSetsItAgain) {
   VideoBios(0x0013);
-  ScreenInfo screen;
-  screen.width = 640;
-  screen.height = 480;
+  TestScreen screen(640, 480);
   pc::ClearCallLog();
   S_InitDosLayer(&screen, 0x1D);
   EXPECT_EQ(pc::VgaSequencer(4), 0x00);  // the font planes were never opened
@@ -197,7 +185,7 @@ TEST_F(DosLayer, StartFromAGraphicsModeMakesNoDissolveAndSetsItAgain) {
 }
 
 TEST_F(DosLayer, TicksSixtyTimesASecondUntilStopped) {
-  ScreenInfo screen;
+  TestScreen screen;
   S_InitDosLayer(&screen, 0x1D);
   EXPECT_EQ(TickCounter, 0u);
   pc::AdvanceTime(1'000'000'000);
@@ -208,7 +196,7 @@ TEST_F(DosLayer, TicksSixtyTimesASecondUntilStopped) {
 }
 
 TEST_F(DosLayer, RebuildsTheBiosShiftFlagsFromHeldKeys) {
-  ScreenInfo screen;
+  TestScreen screen;
   S_InitDosLayer(&screen, 0x1D);
   pc::Write8(0x417, 0xF7);  // toggles on, stale shift bits
   pc::Write8(0x418, 0xFF);
@@ -232,12 +220,11 @@ TEST_F(DosLayer, JoystickProbeFollowsTheStick) {
       pc::SetJoystick(0, 0, 0);
     else
       pc::RemoveJoystick();
-    ScreenInfo screen;
+    TestScreen screen;
     S_InitDosLayer(&screen, 0x15);
     EXPECT_EQ(JoystickAxisMask, c.mask);
     EXPECT_EQ(JoystickPresent, c.present);
     S_ShutdownDosLayer();
-    std::free(screen.back_buffer);
   }
 }
 
@@ -250,7 +237,7 @@ TEST_F(DosLayer, NoJoystickFlagNeverTouchesTheGamePort) {
         return uint8_t{0};
       },
       [&](uint16_t, uint8_t) { ++touched; });
-  ScreenInfo screen;
+  TestScreen screen;
   S_InitDosLayer(&screen, 0x1D);
   S_ReadJoystick();
   EXPECT_EQ(touched, 0);
@@ -357,9 +344,7 @@ TEST_F(DosLayer, FatalStopsPrintTheirMessagesAndExitWithFailure) {
 }
 
 TEST_F(DosLayer, FatalStopRestoresTheScreenBeforeItsMessage) {
-  ScreenInfo screen;
-  screen.width = 640;
-  screen.height = 480;
+  TestScreen screen(640, 480);
   EXPECT_EXIT(
       {
         S_InitDosLayer(&screen, 0x1D);

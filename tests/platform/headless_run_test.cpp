@@ -81,6 +81,7 @@ TEST(HeadlessRun, ShowsTheBackBufferInItsPaletteAndTakesScriptedKeys) {
   EXPECT_EQ(S_GetQueuedKey(), 0xC8);
   EXPECT_EQ(S_GetQueuedKey(), 0x9D);
   S_ShutdownDosLayer();
+  std::free(screen.back_buffer);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "platform/keyboard.h"
 #include "render/poly_output.h"
 #include "render/view.h"
-#include "world/camera.h"
 #include "tests/platform/machine_fixture.h"
+#include "world/camera.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ class Input : public MachineTest {
 struct KeyCase {
   const char* name;
   std::vector<int> held;
-  int action = -1;  // user layout change: action ...
-  int16_t code = 0;  // ... gets this code
+  int action = -1;    // user layout change: action ...
+  int16_t code = 0;   // ... gets this code
   int conflict = -1;  // action whose conflict flag is raised
   int32_t word;
 };
@@ -53,7 +53,11 @@ TEST_F(Input, KeyStatesBecomeTheInputWord) {
       {"nothing", {}, -1, 0, -1, 0},
       {"UP and keypad 8 set forward once", {0xC8, 0x48}, -1, 0, -1, kInputForward},
       {"both arrows cancel", {0xCB, 0xCD}, -1, 0, -1, 0},
-      {"forward and back add roll", {0xC8, 0xD0}, -1, 0, -1,
+      {"forward and back add roll",
+       {0xC8, 0xD0},
+       -1,
+       0,
+       -1,
        kInputForward | kInputBack | kInputRoll},
       {"Esc", {0x01}, -1, 0, -1, kInputDeselect | kInputInventory},
       {"Esc held by the user layout", {0x01}, -1, 0, kActionInventory, kInputDeselect},
@@ -61,7 +65,11 @@ TEST_F(Input, KeyStatesBecomeTheInputWord) {
       {"right Ctrl acts and selects", {0x9D}, -1, 0, -1, kInputAction | kInputSelect},
       {"left Ctrl is right Ctrl's twin", {0x1D}, -1, 0, -1, kInputAction | kInputSelect},
       {"left Shift walks", {0x2A}, -1, 0, -1, kInputWalk},
-      {"jump on left Ctrl: right Ctrl jumps", {0x9D}, 7, 0x1D, -1,
+      {"jump on left Ctrl: right Ctrl jumps",
+       {0x9D},
+       7,
+       0x1D,
+       -1,
        kInputJump | kInputAction | kInputSelect},
       {"jump on left Ctrl: right Alt does not", {0xB8}, 7, 0x1D, -1, 0},
       {"F5 asks to save", {0x3F}, -1, 0, -1, kInputSave},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "pc/faults.h"
 #include "pc/game_port.h"
 #include "platform/dos_layer.h"
 #include "tests/platform/machine_fixture.h"
@@ -47,9 +50,9 @@ TEST_F(Joystick, StickPositionsScaleAroundTheCalibratedCentre) {
     int signX, signY;  // -1 below -8, 0 within -8..8, 1 above 8
   };
   const Case cases[] = {
-      {"centre", 0, 0, 0, 0},          {"full left", -32768, 0, -1, 0},
-      {"full right", 32767, 0, 1, 0},  {"full up", 0, -32768, 0, -1},
-      {"full down", 0, 32767, 0, 1},   {"back to centre", 0, 0, 0, 0},
+      {"centre", 0, 0, 0, 0},         {"full left", -32768, 0, -1, 0},
+      {"full right", 32767, 0, 1, 0}, {"full up", 0, -32768, 0, -1},
+      {"full down", 0, 32767, 0, 1},  {"back to centre", 0, 0, 0, 0},
   };
   pc::SetJoystick(0, 0, 0);
   Detect();
@@ -112,6 +115,30 @@ TEST_F(Joystick, UnpluggingMakesEveryProbeTimeOutTowardTheLowestCount) {
   EXPECT_LT(JoystickX, -8);
   EXPECT_LT(JoystickY, -8);
   EXPECT_EQ(JoystickButtons, 0);
+}
+
+TEST_F(Joystick, TheMouseStartsOnlyWithoutTheNoMouseFlag) {
+  struct Case {
+    const char* name;
+    int32_t flags;
+    bool present;
+    int32_t buttons;
+  };
+  const Case cases[] = {
+      {"flag set, mouse present", kDosNoMouse, true, 0},
+      {"no flag, no mouse", 0, false, 0},
+      {"no flag, mouse present", 0, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::SetFault("mouse-present", c.present);
+    TestScreen screen;
+    S_InitDosLayer(&screen, c.flags | kDosNoJoystick);
+    EXPECT_EQ(MouseButtonCount, c.buttons);
+    EXPECT_EQ(MouseX, 0);
+    EXPECT_EQ(MouseY, 0);
+    S_ShutdownDosLayer();
+  }
 }
 
 }  // namespace

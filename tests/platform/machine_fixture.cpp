@@ -1,6 +1,7 @@
 #include "tests/platform/machine_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/call_log.h"
 #include "pc/drives.h"
@@ -14,8 +15,8 @@ void Trace(uint8_t vector) {
   pc::InterruptHandler inner = pc::GetInterruptHandler(vector);
   pc::SetInterruptHandler(vector, [vector, inner](pc::Regs& r, pc::SRegs& s, bool realMode) {
     char text[64];
-    std::snprintf(text, sizeof text, "int%02x %04x bx=%04x cx=%04x dx=%04x", vector,
-                  r.eax & 0xFFFF, r.ebx & 0xFFFF, r.ecx & 0xFFFF, r.edx & 0xFFFF);
+    std::snprintf(text, sizeof text, "int%02x %04x bx=%04x cx=%04x dx=%04x", vector, r.eax & 0xFFFF,
+                  r.ebx & 0xFFFF, r.ecx & 0xFFFF, r.edx & 0xFFFF);
     pc::NoteCall(text);
     if (inner) inner(r, s, realMode);
   });
@@ -30,7 +31,9 @@ void MachineTest::SetUp() {
   pc::SetCallLogging(true);
 }
 
-void MachineTest::TearDown() { pc::SetCallLogging(false); }
+void MachineTest::TearDown() {
+  pc::SetCallLogging(false);
+}
 
 std::vector<std::string> MachineTest::LogOf(std::initializer_list<const char*> prefixes) {
   std::vector<std::string> out;
@@ -43,4 +46,8 @@ std::vector<std::string> MachineTest::LogOf(std::initializer_list<const char*> p
     }
   }
   return out;
+}
+
+TestScreen::~TestScreen() {
+  std::free(back_buffer);
 }

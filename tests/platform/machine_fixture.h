@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_layer.h"
 #include "tests/support/temp_dir.h"
 
 class MachineTest : public ::testing::Test {
@@ -19,4 +20,15 @@ class MachineTest : public ::testing::Test {
   static std::vector<std::string> LogOf(std::initializer_list<const char*> prefixes);
 
   testsupport::TempDir dir_;
+};
+
+// A screen record whose back buffer goes back to the heap with it.
+struct TestScreen : ScreenInfo {
+  TestScreen(int16_t w = 320, int16_t h = 200) {
+    width = w;
+    height = h;
+  }
+  ~TestScreen();
+  TestScreen(const TestScreen&) = delete;
+  TestScreen& operator=(const TestScreen&) = delete;
 };

@@ -153,11 +153,13 @@ TEST_F(ScreenModes, BankedWindowRowsSplitAtTheBankBoundary) {
   screen_.window_height = 3;
   pc::ClearCallLog();
   S_CopyWindowToScreen();
-  EXPECT_EQ(LogOf({"vesa window"}), (std::vector<std::string>{"vesa window 0 0", "vesa window 0 16"}));
+  EXPECT_EQ(LogOf({"vesa window"}),
+            (std::vector<std::string>{"vesa window 0 0", "vesa window 0 16"}));
   for (int y = 100; y < 105; ++y) {
     for (int x = 0; x < 640; ++x) {
       const bool inside = y >= 101 && y < 104 && x >= 100 && x < 500;
-      ASSERT_EQ(Video()[y * 640 + x], inside ? screen_.back_buffer[y * 640 + x] : 0) << x << "," << y;
+      ASSERT_EQ(Video()[y * 640 + x], inside ? screen_.back_buffer[y * 640 + x] : 0)
+          << x << "," << y;
     }
   }
 }
@@ -177,7 +179,8 @@ TEST_F(ScreenModes, BankedWholeAndFullWidthCopiesReachEveryByte) {
       S_CopyWindowToScreen();
     }
     const int first = whole ? 0 : 640;
-    EXPECT_EQ(std::memcmp(Video() + first, screen_.back_buffer + first, kBackBufferBytes - first), 0);
+    EXPECT_EQ(std::memcmp(Video() + first, screen_.back_buffer + first, kBackBufferBytes - first),
+              0);
     EXPECT_EQ(LogOf({"vesa window"}).size(), 5u);  // banks 0, 4, 8, 12 and 16
   }
 }
@@ -223,6 +226,19 @@ TEST_F(PaletteFades, FirstTickShowsTheStartAndMiddleTicksBlend) {
   EXPECT_EQ(pc::Adapter().dac[21][0], 15);
 }
 
+TEST_F(PaletteFades, ARestartFadesFromThePaletteReached) {
+  S_StartPaletteFade(4, target_);
+  for (int tick = 0; tick < 3; ++tick) S_PaletteFadeStep();
+  // Three ticks computed three quarters of the way: f = 3 * 0xFC0 >> 6.
+  const int f = 3 * 0xFC0 >> 6;
+  S_StartPaletteFade(2, black_);
+  S_PaletteFadeStep();
+  EXPECT_EQ(pc::Adapter().dac[21][0], 63 * f >> 8);
+  S_PaletteFadeStep();
+  S_PaletteFadeStep();
+  EXPECT_TRUE(DacIs(black_));
+}
+
 TEST_F(PaletteFades, ZeroStepsIsTheQuickestFade) {
   S_StartPaletteFade(0, target_);
   S_PaletteFadeStep();
@@ -231,7 +247,7 @@ TEST_F(PaletteFades, ZeroStepsIsTheQuickestFade) {
 }
 
 TEST_F(PaletteFades, RunOnTheTickAndWaitable) {
-  ScreenInfo screen;
+  TestScreen screen;
   S_InitDosLayer(&screen, 0x1D);
   S_StartPaletteFade(30, target_);
   S_WaitPaletteFade();
@@ -240,7 +256,6 @@ TEST_F(PaletteFades, RunOnTheTickAndWaitable) {
   S_WaitPaletteFade();  // no fade running: back at once
   EXPECT_EQ(TickCounter, 31u);
   S_ShutdownDosLayer();
-  std::free(screen.back_buffer);
 }
 
 TEST_F(ScreenModes, TextFontReadAndWriteGoThroughTheFontPlane) {
