@@ -11,6 +11,8 @@ namespace pc {
 namespace {
 
 constexpr size_t kChunkFrames = 512;
+// About 70 ms: more than a timer tick plus one pull of the host's audio device.
+constexpr uint64_t kRealClockLead = 1536;
 
 struct Source {
   int id;
@@ -47,11 +49,17 @@ uint64_t OutputFrameAt(uint64_t t) {
   return (t / 1'000'000'000u) * kAudioRate + (t % 1'000'000'000u) * kAudioRate / 1'000'000'000u;
 }
 
+uint64_t NextMixFrame() {
+  const uint64_t now = OutputFrameAt(Now());
+  return M().sources.empty() ? now : std::max(M().mixedUpTo, now);
+}
+
 void MixDueFrames() {
   MixState& m = M();
   if (m.mixing) return;
   m.mixing = true;
-  const uint64_t due = OutputFrameAt(Now());
+  const uint64_t due =
+      OutputFrameAt(Now()) + (GetClockKind() == ClockKind::Real ? kRealClockLead : 0);
   std::array<int32_t, kChunkFrames * 2> mix;
   std::array<AudioFrame, kChunkFrames> out;
   while (m.mixedUpTo < due) {

@@ -77,6 +77,7 @@ void UpdatePlay() {
 }
 
 uint32_t SectorAt(const Segment& s, uint64_t frame) {
+  if (frame < s.startFrame) return s.startSector;  // not yet heard
   return s.startSector + static_cast<uint32_t>((frame - s.startFrame) / kOutputFramesPerSector);
 }
 
@@ -154,8 +155,9 @@ void StartPlay(uint32_t sector, uint32_t endSector) {
     d.mixSource = AddMixSource(MixLine);
     d.lineEvent = AddPeriodicEvent(kCdSectorsPerSecond, LineTick);
   }
-  const uint64_t now = NowFrame();
-  d.segments.push_back({now, now + uint64_t{endSector - sector} * kOutputFramesPerSector, sector});
+  const uint64_t first = NextMixFrame();
+  d.segments.push_back(
+      {first, first + uint64_t{endSector - sector} * kOutputFramesPerSector, sector});
   d.playing = true;
   d.paused = false;
   d.playEndSector = endSector;
