@@ -323,6 +323,15 @@ TEST_F(DigitalSound, StreamedSampleFlowsThroughBothHalvesToTheEnd) {
   EXPECT_EQ(S_DigitalIsPlaying(voice), 0);
 }
 
+TEST_F(DigitalSound, OnlyRiffFilesCanBeStreamed) {
+  StartSound();
+  dir_.Write("raw.sam", std::string(40000, 'x'));
+  dir_.Write("header.wav", Text(GameWav({22050, 1, 8}, {})).substr(0, 30));
+  Load({"*raw.sam", "*header.wav", "*missing.wav"});
+  ASSERT_EQ(SampleTable.count, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SampleTable.samples[i], nullptr) << i;
+}
+
 TEST_F(DigitalSound, ShutdownStopsVoicesAndFreesTheSet) {
   StartSound();
   dir_.Write("a.wav", Text(GameWav({22050, 1, 16}, Counting16(1, 22050))));
