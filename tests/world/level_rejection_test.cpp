@@ -199,6 +199,15 @@ const BrokenLevel kBrokenLevels[] = {
      "LoadObjects(): Mesh 0 is malformed"},
     {"AnimNextMissing", [](LevelDescription& l) { l.anims[0].next_anim = 1; },
      "LoadObjects(): Anim 0 next anim 1"},
+    {"AnimNextFrameOutsideNextAnim", [](LevelDescription& l) { l.anims[0].next_frame = 5; },
+     "LoadObjects(): Anim 0 next frame 5"},
+    {"RangeFrameOutsideItsAnim",
+     [](LevelDescription& l) {
+       l.ranges = {{0, 0, 0, -1}};
+     },
+     "LoadObjects(): Range 0 goes to anim 0 frame -1"},
+    {"ObjectAnimationPastTheFrames", [](LevelDescription& l) { l.anims[0].last_frame = 3; },
+     "LoadObjects(): Object 0 animations run past the frames"},
     {"AnimIntervalZero", [](LevelDescription& l) { l.anims[0].interval = 0; },
      "LoadObjects(): Anim 0 keyframe interval 0"},
     {"AnimFrameOffsetOdd", [](LevelDescription& l) { l.anims[0].frame_base = 3; },
@@ -221,7 +230,7 @@ const BrokenLevel kBrokenLevels[] = {
      [](LevelDescription& l) {
        l.ranges = {{0, 0, 5, 0}};
      },
-     "LoadObjects(): Range 0 goes to anim 5"},
+     "LoadObjects(): Range 0 goes to anim 5 frame 0"},
     {"CommandCodeUnknown",
      [](LevelDescription& l) {
        l.commands = {9};
