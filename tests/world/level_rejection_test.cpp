@@ -263,7 +263,10 @@ const BrokenLevel kBrokenLevels[] = {
      "LoadObjects(): Object 0 anim 1"},
     {"ObjectFrameOffsetOdd", [](LevelDescription& l) { l.objects[0].frame_offset = 1; },
      "LoadObjects(): Object 0 frame offset 1"},
-    {"StaticRecordBeyondTable", [](LevelDescription& l) { l.statics = {StaticRecord{50}}; },
+    {"StaticRecordBeyondTable",
+     [](LevelDescription& l) {
+       l.statics = {StaticRecord{50, 0, {}, {}, 0}};
+     },
      "LoadObjects(): Bad static number 50"},
     {"StaticMeshMissing",
      [](LevelDescription& l) {
@@ -438,10 +441,18 @@ const FatalLevel kFatalLevels[] = {
      "Level 1 \\(D:.data.test\\.kvd\\) is version 33 \\(this game code is version 32\\)"},
     {"Empty", [] { return std::vector<uint8_t>{}; }, "is version 0 "},
     {"ItemObject191",
-     [] { return Written([](LevelDescription& l) { l.items.push_back(ItemRecord{191}); }); },
+     [] {
+       return Written([](LevelDescription& l) {
+         l.items.push_back(ItemRecord{191, 0, 0, 0, 0, 0, 0, 0});
+       });
+     },
      "LoadItems\\(\\): Bad Object number \\(191\\) on Item 1"},
     {"ItemObjectNegative",
-     [] { return Written([](LevelDescription& l) { l.items.push_back(ItemRecord{-1}); }); },
+     [] {
+       return Written([](LevelDescription& l) {
+         l.items.push_back(ItemRecord{-1, 0, 0, 0, 0, 0, 0, 0});
+       });
+     },
      "LoadItems\\(\\): Bad Object number \\(-1\\) on Item 1"},
     {"NoSampleInfos", [] { return Written([](LevelDescription& l) { l.samples.infos.clear(); }); },
      "No Sample Infos!!"},
