@@ -35,8 +35,13 @@ uint32_t Int386(uint8_t vector, Regs& regs) {
 
 bool DpmiSimulateRealModeInterrupt(uint8_t vector, RealModeCall& call) {
   if (FaultActive("dpmi-realmode-call")) return false;
-  Regs regs{call.eax & 0xFFFF, call.ebx & 0xFFFF, call.ecx & 0xFFFF,
-            call.edx & 0xFFFF, call.esi & 0xFFFF, call.edi & 0xFFFF, 0};
+  Regs regs{call.eax & 0xFFFF,
+            call.ebx & 0xFFFF,
+            call.ecx & 0xFFFF,
+            call.edx & 0xFFFF,
+            call.esi & 0xFFFF,
+            call.edi & 0xFFFF,
+            0};
   SRegs sregs{call.es, call.cs, call.ss, call.ds, call.fs, call.gs};
   if (const InterruptHandler& h = Handlers()[vector]) {
     h(regs, sregs, true);

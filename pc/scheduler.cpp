@@ -9,10 +9,10 @@ namespace {
 
 struct Event {
   EventId id;
-  uint32_t num;   // rate numerator (Hz)
-  uint32_t den;   // rate denominator
-  Nanos origin;   // time the current rate started
-  uint64_t fired; // periods delivered since origin
+  uint32_t num;    // rate numerator (Hz)
+  uint32_t den;    // rate denominator
+  Nanos origin;    // time the current rate started
+  uint64_t fired;  // periods delivered since origin
   std::function<void()> routine;
   bool removed = false;
 };
@@ -25,6 +25,8 @@ struct SchedulerState {
   EventId nextId = 1;
   Nanos frameCost = 1'000'000;
   std::function<void()> hostPoll;
+  std::vector<std::function<void()>> serviceHooks;
+  std::function<void()> presenter;
   bool inService = false;
 };
 
@@ -39,7 +41,9 @@ Nanos DueTime(const Event& e, uint64_t k) {
   return e.origin + static_cast<Nanos>(t);
 }
 
-Nanos NextDue(const Event& e) { return DueTime(e, e.fired + 1); }
+Nanos NextDue(const Event& e) {
+  return DueTime(e, e.fired + 1);
+}
 
 Event* Find(EventId id) {
   for (Event& e : S().events) {
@@ -78,19 +82,19 @@ void DeliverUntil(Nanos until) {
 
 void SetClockKind(ClockKind kind) {
   S().kind = kind;
-  S().realStart = std::chrono::steady_clock::now() -
-                  std::chrono::nanoseconds(S().virtualNow);
+  S().realStart = std::chrono::steady_clock::now() - std::chrono::nanoseconds(S().virtualNow);
 }
 
-ClockKind GetClockKind() { return S().kind; }
+ClockKind GetClockKind() {
+  return S().kind;
+}
 
 Nanos Now() {
   SchedulerState& s = S();
   if (s.kind == ClockKind::Virtual) return s.virtualNow;
-  return static_cast<Nanos>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                           s.realStart)
-          .count());
+  return static_cast<Nanos>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now() - s.realStart)
+                                .count());
 }
 
 EventId AddPeriodicEvent(uint32_t num, uint32_t den, std::function<void()> routine) {
@@ -117,14 +121,28 @@ void RemoveEvent(EventId id) {
   }
 }
 
-bool EventExists(EventId id) { return Find(id) != nullptr; }
+bool EventExists(EventId id) {
+  return Find(id) != nullptr;
+}
 
-void SetHostPoll(std::function<void()> poll) { S().hostPoll = std::move(poll); }
+void SetHostPoll(std::function<void()> poll) {
+  S().hostPoll = std::move(poll);
+}
+
+void AddServiceHook(std::function<void()> hook) {
+  S().serviceHooks.push_back(std::move(hook));
+}
+
+void SetFramePresenter(std::function<void()> presenter) {
+  S().presenter = std::move(presenter);
+}
 
 void Service() {
   SchedulerState& s = S();
-  if (s.hostPoll && !s.inService) s.hostPoll();
+  if (s.inService) return;
+  if (s.hostPoll) s.hostPoll();
   DeliverUntil(Now());
+  for (size_t i = 0; i < s.serviceHooks.size(); ++i) s.serviceHooks[i]();
 }
 
 void AdvanceTime(Nanos delta) {
@@ -151,15 +169,22 @@ void WaitForInterrupt() {
   }
   const Nanos now = Now();
   if (!any) next = now + 1'000'000;
-  if (next > now) AdvanceTime(next - now);
-  else Service();
+  if (next > now)
+    AdvanceTime(next - now);
+  else
+    Service();
 }
 
-void SetFrameCost(Nanos cost) { S().frameCost = cost; }
+void SetFrameCost(Nanos cost) {
+  S().frameCost = cost;
+}
 
 void FramePresented() {
-  if (S().kind == ClockKind::Virtual) AdvanceTime(S().frameCost);
-  else Service();
+  if (S().presenter) S().presenter();
+  if (S().kind == ClockKind::Virtual)
+    AdvanceTime(S().frameCost);
+  else
+    Service();
 }
 
 }  // namespace pc

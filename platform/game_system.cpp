@@ -5,6 +5,7 @@
 
 #include "display/display_layer.h"
 #include "pc/local_clock.h"
+#include "pc/machine.h"
 #include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
 #include "platform/input.h"
@@ -160,5 +161,5 @@ void FatalExit(const char* message) {
                ThisProgram.build_time);
   if (ThisProgram.board_version) std::fprintf(stderr, "%s\n", ThisProgram.board_version);
   std::fprintf(stderr, " \n%s\n\n", message);
-  std::exit(message[0] == '\0' ? 0 : 1);
+  pc::EndProgram(message[0] == '\0' ? 0 : 1);
 }
