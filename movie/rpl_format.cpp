@@ -91,8 +91,8 @@ bool ValidHeader(const RplHeader& h, int64_t fileLength) {
 }  // namespace
 
 int64_t RplChunkSize(const RplHeader& header, int32_t chunk) {
-  const int64_t end = chunk == header.lastChunk ? header.catalogueOffset
-                                                : header.catalogue[chunk + 1].offset;
+  const int64_t end =
+      chunk == header.lastChunk ? header.catalogueOffset : header.catalogue[chunk + 1].offset;
   return end - header.catalogue[chunk].offset;
 }
 
@@ -123,8 +123,7 @@ int32_t RPL_ParseARMovie(int file, RplHeader* header) {
   for (std::string* text : texts) {
     if (!reader.Next(*text)) return 0;
   }
-  int32_t* const before[] = {&header->videoFormat, &header->width, &header->height,
-                             &header->depth};
+  int32_t* const before[] = {&header->videoFormat, &header->width, &header->height, &header->depth};
   for (int32_t* field : before) {
     if (!reader.Next(line)) return 0;
     *field = ParseInt(line.c_str());
@@ -132,12 +131,11 @@ int32_t RPL_ParseARMovie(int file, RplHeader* header) {
   if (!reader.Next(line)) return 0;
   header->framesPerSecond = static_cast<float>(std::strtod(line.c_str(), nullptr));
   if (!reader.Next(header->soundType)) return 0;
-  int32_t* const after[] = {&header->soundRate,      &header->channels,
-                            &header->precision,      &header->framesPerChunk,
-                            &header->lastChunk,      &header->evenChunkSize,
-                            &header->oddChunkSize,   &header->catalogueOffset,
-                            &header->spriteOffset,   &header->spriteSize,
-                            &header->keyFrameOffset};
+  int32_t* const after[] = {
+      &header->soundRate,      &header->channels,        &header->precision,
+      &header->framesPerChunk, &header->lastChunk,       &header->evenChunkSize,
+      &header->oddChunkSize,   &header->catalogueOffset, &header->spriteOffset,
+      &header->spriteSize,     &header->keyFrameOffset};
   for (int32_t* field : after) {
     if (!reader.Next(line)) return 0;
     *field = ParseInt(line.c_str());

@@ -16,12 +16,12 @@ constexpr std::array<int8_t, 16> kIndexAdjust = {-1, -1, -1, -1, 2, 4, 6, 8,
                                                  -1, -1, -1, -1, 2, 4, 6, 8};
 
 constexpr std::array<int16_t, 89> kStepSize = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 static_assert(kStepSize.front() == 7 && kStepSize.back() == 32767);
 
@@ -30,8 +30,8 @@ static_assert(kStepSize.front() == 7 && kStepSize.back() == 32767);
 int16_t DecodeNibble(AdpcmChannelState& state, uint8_t nibble) {
   const int32_t step = kStepSize[state.index];
   state.index = static_cast<uint8_t>(std::clamp(state.index + kIndexAdjust[nibble], 0, 88));
-  const int32_t diff = ((nibble & 4 ? 4 * step : 0) + (nibble & 2 ? 2 * step : 0) +
-                        (nibble & 1 ? step : 0)) >> 2;
+  const int32_t diff =
+      ((nibble & 4 ? 4 * step : 0) + (nibble & 2 ? 2 * step : 0) + (nibble & 1 ? step : 0)) >> 2;
   const int32_t p = (nibble & 8) ? state.predictor - diff : state.predictor + diff;
   state.predictor = static_cast<int16_t>(std::clamp(p, -32768, 32767));
   return state.predictor;

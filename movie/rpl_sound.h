@@ -12,17 +12,17 @@ struct FmvAudioSync;
 using RplBufferFullRoutine = void (*)(RplSoundHandle* handle);
 
 struct RplSoundStream {
-  int32_t portionUnits;   // units to move in the next portion
-  int32_t unitsPerCall;   // the largest portion
+  int32_t portionUnits;  // units to move in the next portion
+  int32_t unitsPerCall;  // the largest portion
   int32_t bytesPerCall;
-  int32_t raw;            // non-zero: plain copy
-  int32_t unitSize;       // bytes written per unit of input
-  int32_t bytesLeft;      // still to fill in the fill buffer
-  int32_t lastFilled;     // set by the buffer-full routine
+  int32_t raw;         // non-zero: plain copy
+  int32_t unitSize;    // bytes written per unit of input
+  int32_t bytesLeft;   // still to fill in the fill buffer
+  int32_t lastFilled;  // set by the buffer-full routine
   int32_t bufferSize;
   int32_t channels;
   int32_t spare[6];
-  int32_t fillBuffer;     // 0 or 1, or -1 while both buffers wait to be played
+  int32_t fillBuffer;  // 0 or 1, or -1 while both buffers wait to be played
   int32_t one;
   const uint8_t* source;  // into the ring
   uint8_t* destination;   // into the fill buffer

@@ -26,7 +26,9 @@ uint32_t RingU32(const RplState* s, int64_t pos) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-const RplChunkEntry& Chunk(const RplState* s, int32_t k) { return s->header.catalogue[k]; }
+const RplChunkEntry& Chunk(const RplState* s, int32_t k) {
+  return s->header.catalogue[k];
+}
 
 // From chunk k - 1's start to chunk k's.
 int64_t ChunkStep(const RplState* s, int32_t k) {
@@ -133,6 +135,14 @@ void WrapTail(RplState* s) {
   s->scanFramePos = 0;
 }
 
+// Where the sound consumer still needs the ring. While it waits for a chunk that is not
+// complete, its source lies ahead of what has been read; the reader must go on up to it, so
+// the consumer counts as standing at the start of that chunk.
+int64_t SoundLowWater(const RplState* s) {
+  if (s->soundChunkIndex >= s->completeChunks) return std::max<int64_t>(s->scanChunkBase, 0);
+  return s->soundSourcePos;
+}
+
 void ReadStep(RplState* s) {
   // Nothing is left to read once the file's chunk data are in or every chunk is complete.
   if (s->fileBytesLeft <= 0 || s->completeChunks > s->header.lastChunk) return;
@@ -228,7 +238,9 @@ RplState* RPL_NewState(int32_t ringSize) {
   return state;
 }
 
-void RPL_FreeState(RplState* state) { delete state; }
+void RPL_FreeState(RplState* state) {
+  delete state;
+}
 
 int32_t RPL_OpenFile(int* descriptor, const std::string& fileName) {
   *descriptor = pc::DosOpen(fileName, pc::DosOpenMode::Read);
@@ -286,8 +298,8 @@ int32_t RPL_Open(RplState** stateOut, RplProgressRoutine progress, int32_t progr
     RPL_FreeState(s);
     return kRplOpenFailed;
   }
-  for (std::string* text : {&s->header.name, &s->header.date, &s->header.soundType,
-                            &s->header.author}) {
+  for (std::string* text :
+       {&s->header.name, &s->header.date, &s->header.soundType, &s->header.author}) {
     if (!text->empty() && text->back() == '\n') text->pop_back();
   }
   if (RPL_OpenFile(&s->descriptor, fileName) != 0 || RPL_ListAdd(s, &RplOpenMovies) != 0) {
@@ -423,7 +435,7 @@ int32_t RPL_Step(RplState* s, RplVideoHandle* video, RplSoundHandle* sound, void
   s->frameTarget = s->framesShown + framesToDecode;
   if (framesToDecode == 0) s->stepState = sound ? kRplStepSound : kRplStepRead;
   while (s->running) {
-    s->lowWater = s->soundChunkIndex < s->videoChunkIndex ? s->soundSourcePos : s->videoFramePos;
+    s->lowWater = s->soundChunkIndex < s->videoChunkIndex ? SoundLowWater(s) : s->videoFramePos;
     switch (s->stepState) {
       case kRplStepRead:
         ReadStep(s);

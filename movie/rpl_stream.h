@@ -44,8 +44,8 @@ struct RplState {
   RplHeader header;
   std::string fileName;
   int64_t writePos;
-  int64_t scanFramePos;      // end of the last complete record of the first incomplete chunk
-  int64_t scanChunkBase;     // start of the first incomplete chunk
+  int64_t scanFramePos;   // end of the last complete record of the first incomplete chunk
+  int64_t scanChunkBase;  // start of the first incomplete chunk
   int64_t wrappedSoundStart;
   int64_t videoChunkBase;
   int64_t soundChunkBase;
@@ -53,7 +53,7 @@ struct RplState {
   // Where a chunk moved to the ring start begins; it may lie before the ring start, as only
   // the part past the moved tail is ever read through it.
   int64_t wrappedChunkBase;
-  int64_t lowWater;          // read position of the consumer furthest behind
+  int64_t lowWater;  // read position of the consumer furthest behind
   int64_t videoWrapLimit;
   int64_t soundWrapLimit;
   int32_t clockStartTick;

@@ -45,14 +45,19 @@ std::vector<uint8_t> WriteMovie(const MovieDescription& movie, MovieLayout* layo
   }
 
   ByteWriter out;
-  const std::string numbers[] = {
-      std::to_string(movie.videoFormat), std::to_string(movie.width),
-      std::to_string(movie.height),      std::to_string(movie.depth),
-      movie.framesPerSecond,             movie.soundType,
-      std::to_string(movie.soundRate),   std::to_string(movie.channels),
-      std::to_string(movie.precision),   std::to_string(movie.framesPerChunk),
-      std::to_string(lastChunk),         std::to_string(evenSize),
-      std::to_string(oddSize)};
+  const std::string numbers[] = {std::to_string(movie.videoFormat),
+                                 std::to_string(movie.width),
+                                 std::to_string(movie.height),
+                                 std::to_string(movie.depth),
+                                 movie.framesPerSecond,
+                                 movie.soundType,
+                                 std::to_string(movie.soundRate),
+                                 std::to_string(movie.channels),
+                                 std::to_string(movie.precision),
+                                 std::to_string(movie.framesPerChunk),
+                                 std::to_string(lastChunk),
+                                 std::to_string(evenSize),
+                                 std::to_string(oddSize)};
   Line(out, movie.tag);
   Line(out, movie.name);
   Line(out, movie.date);
@@ -117,7 +122,8 @@ void SaveMovie(const std::filesystem::path& file, const MovieDescription& movie)
   const std::vector<uint8_t> bytes = WriteMovie(movie);
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace tools
