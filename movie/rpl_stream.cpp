@@ -431,19 +431,20 @@ int32_t RPL_Prebuffer(RplState* s, RplVideoHandle* video, RplSoundHandle* sound)
 
 int32_t RPL_Step(RplState* s, RplVideoHandle* video, RplSoundHandle* sound, void* surface,
                  int32_t framesToDecode, uint8_t* output, int32_t x, int32_t y) {
+  // Without a video consumer no frame can pass: the step feeds sound and reads once.
+  const bool toFrame = framesToDecode != 0 && video;
   s->running = 1;
   s->frameTarget = s->framesShown + framesToDecode;
-  if (framesToDecode == 0) s->stepState = sound ? kRplStepSound : kRplStepRead;
+  if (!toFrame) s->stepState = sound ? kRplStepSound : kRplStepRead;
   while (s->running) {
     s->lowWater = s->soundChunkIndex < s->videoChunkIndex ? SoundLowWater(s) : s->videoFramePos;
     switch (s->stepState) {
       case kRplStepRead:
         ReadStep(s);
-        // Without a video consumer no frame can pass, so the step ends after its read.
-        if (framesToDecode == 0 || !video) {
-          s->running = 0;
-        } else {
+        if (toFrame) {
           s->stepState = kRplStepVideo;
+        } else {
+          s->running = 0;
         }
         break;
       case kRplStepVideo: {

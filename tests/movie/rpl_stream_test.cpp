@@ -346,3 +346,45 @@ TEST(RplStream, TheFirstReadEndsAtASectorBoundary) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int64_t> progressAt;
+void Progress(RplState* state) {
+  progressAt.push_back(state->writePos);
+}
+
+TEST(RplStream, ThePrebufferReportsProgressOncePerInterval) {
+  testsupport::TempDir dir;
+  const std::string path = PutOnDisc(
+      dir, MakeMovie({.chunks = 10, .framesPerChunk = 4, .frameBytes = 20000, .soundBytes = 0}));
+  RplState* state = nullptr;
+  ASSERT_EQ(RPL_Open(&state, Progress, 3 * kRplBlockSize, path, 20 * kRplBlockSize), 0);
+  ASSERT_EQ(RPL_Prebuffer(state, nullptr, nullptr), 0);
+  // The first read fills up to a sector boundary, then whole blocks follow: the routine runs
+  // after every third block.
+  const int64_t first = kRplSectorSize - state->header.catalogue[0].offset % kRplSectorSize;
+  std::vector<int64_t> expected;
+  for (int64_t blocks = 3; first + blocks * kRplBlockSize <= state->writePos; blocks += 3) {
+    expected.push_back(first + blocks * kRplBlockSize);
+  }
+  EXPECT_EQ(progressAt, expected);
+  EXPECT_FALSE(expected.empty());
+  RPL_Close(state);
+}
+
+TEST(RplStream, WithoutAVideoConsumerAFrameStepFeedsOnePortion) {
+  const Shape shape{.chunks = 20, .framesPerChunk = 2, .frameBytes = 20000, .soundBytes = 30000};
+  Movie movie(MakeMovie(shape));
+  Listener listener(44100, 1000);
+  ASSERT_EQ(RPL_Prebuffer(movie.state, nullptr, listener.sound), 0);
+  listener.Swap();
+  const int64_t source = movie.state->soundSourcePos;
+  const int32_t left = listener.sound->stream->bytesLeft;
+  EXPECT_EQ(RPL_Step(movie.state, nullptr, listener.sound, nullptr, 1, nullptr, 0, 0), 0);
+  EXPECT_EQ(listener.sound->stream->bytesLeft, left - 1000);
+  EXPECT_EQ(movie.state->soundSourcePos, source + 1000);
+  EXPECT_EQ(movie.state->framesShown, 0);
+}
+
+}  // namespace
