@@ -125,7 +125,7 @@ void WrapVideo(RplState* s) {
 // start, when it fits below the slowest consumer.
 void WrapTail(RplState* s) {
   const int64_t tail = s->writePos - s->scanFramePos;
-  if (s->scanFramePos < 0 || tail >= s->lowWater) return;
+  if (tail >= s->lowWater) return;
   s->wrappedChunkBase = -(s->scanFramePos - s->scanChunkBase);
   s->scanChunkBase = s->wrappedChunkBase;
   s->wrappedSoundStart = s->wrappedChunkBase + Chunk(s, s->completeChunks).videoBytes;
