@@ -37,8 +37,9 @@ struct Listener {
     handle->stream->lastFilled = handle->stream->fillBuffer;
   }
 
-  explicit Listener(int32_t bufferSize, int32_t unitsPerCall = 22050) {
-    EXPECT_EQ(RPL_SoundNewAudio(Filled, &sound, bufferSize, 1, 1, unitsPerCall, 1), 0);
+  explicit Listener(int32_t bufferSize, int32_t unitsPerCall = 22050, int32_t raw = 1,
+                    int32_t channels = 1) {
+    EXPECT_EQ(RPL_SoundNewAudio(Filled, &sound, bufferSize, 4, raw, unitsPerCall, channels), 0);
     for (int i = 0; i < 2; ++i) {
       buffers[i].assign(static_cast<size_t>(bufferSize), 0xAA);  // stale bytes, never silence
       sound->stream->buffers[i] = buffers[i].data();
@@ -103,6 +104,10 @@ struct Movie {
   }
 };
 
+// Far more steps than any movie here needs: a stream that stops making progress fails the
+// test instead of hanging it.
+constexpr int kStepLimit = 200000;
+
 std::vector<int32_t> Count(int32_t from, int32_t to) {
   std::vector<int32_t> out;
   for (int32_t i = from; i < to; ++i) out.push_back(i);
@@ -124,7 +129,8 @@ TEST(RplStream, ATinyMovieIsReadWholeByThePrebufferAndPlaysToItsEnd) {
   EXPECT_TRUE(listener.Waiting());
 
   int32_t result = 0;
-  while ((result = movie.Step(listener.sound, 1)) == 0) {
+  for (int pass = 0; (result = movie.Step(listener.sound, 1)) == 0; ++pass) {
+    ASSERT_LT(pass, kStepLimit);
   }
   EXPECT_EQ(result, kRplEndOfMovie);
   // The last two frames of the nominal count are never shown.
@@ -170,7 +176,7 @@ PlayResult Play(Movie& movie, Listener& listener, int32_t framesPerBuffer) {
       listener.Swap();
     }
   }
-  while (r.soundEnd == 0) {
+  for (int pass = 0; r.soundEnd == 0 && pass < kStepLimit; ++pass) {
     listener.Swap();
     for (int i = 0; i < 4 && r.soundEnd == 0; ++i) r.soundEnd = movie.Step(listener.sound, 0);
   }
@@ -215,7 +221,8 @@ TEST(RplStream, ChunksOfUnevenSizeCrossTheRingEndAtEveryPhase) {
     bool wrapped = false;
     int32_t videoEnd = 0;
     int32_t soundEnd = 0;
-    while (videoEnd == 0 || soundEnd == 0) {
+    for (int pass = 0; videoEnd == 0 || soundEnd == 0; ++pass) {
+      ASSERT_LT(pass, kStepLimit);
       if (videoEnd == 0) videoEnd = movie.Step(listener.sound, 1);
       for (int i = 0; i < 6 && soundEnd == 0; ++i) soundEnd = movie.Step(listener.sound, 0);
       wrapped |= movie.state->writePos < lastWrite;
@@ -239,8 +246,10 @@ TEST(RplStream, SoundThatOutrunsTheReaderGetsSilenceAfterItsDataAndThenGoesOn) {
   Listener listener(44100);
   ASSERT_EQ(RPL_Prebuffer(movie.state, nullptr, listener.sound), 0);
   int32_t result = 0;
-  while ((result = RPL_Step(movie.state, nullptr, listener.sound, nullptr, 0, nullptr, 0, 0)) ==
-         0) {
+  for (int pass = 0;
+       (result = RPL_Step(movie.state, nullptr, listener.sound, nullptr, 0, nullptr, 0, 0)) == 0;
+       ++pass) {
+    ASSERT_LT(pass, kStepLimit);
     if (listener.Waiting()) listener.Swap();
   }
   listener.HearTheRest();
@@ -256,7 +265,8 @@ TEST(RplStream, AFrameNotYetInTheRingIsAnUnderrunThatDecodesNothing) {
   Movie movie(MakeMovie(shape), 48 * kRplBlockSize);
   ASSERT_EQ(RPL_Prebuffer(movie.state, movie.video, nullptr), 0);
   int32_t result = 0;
-  while ((result = movie.Step(nullptr, 1)) == 0) {
+  for (int pass = 0; (result = movie.Step(nullptr, 1)) == 0; ++pass) {
+    ASSERT_LT(pass, kStepLimit);
   }
   ASSERT_EQ(result, kRplVideoUnderrun);
   const int32_t shown = movie.state->framesShown;
@@ -295,7 +305,8 @@ TEST(RplStream, AFrameRecordThatDoesNotFitItsChunkStopsTheMovie) {
     Movie movie(description);
     ASSERT_EQ(RPL_Prebuffer(movie.state, movie.video, nullptr), 0);
     int32_t result = 0;
-    while ((result = movie.Step(nullptr, 1)) == 0) {
+    for (int pass = 0; (result = movie.Step(nullptr, 1)) == 0; ++pass) {
+      ASSERT_LT(pass, kStepLimit);
     }
     EXPECT_EQ(result, kRplBadChunkData) << c.chunk;
     EXPECT_EQ(decoded, Count(0, c.chunk * 3)) << c.chunk;
@@ -385,6 +396,40 @@ TEST(RplStream, WithoutAVideoConsumerAFrameStepFeedsOnePortion) {
   EXPECT_EQ(listener.sound->stream->bytesLeft, left - 1000);
   EXPECT_EQ(movie.state->soundSourcePos, source + 1000);
   EXPECT_EQ(movie.state->framesShown, 0);
+}
+
+TEST(RplStream, CompressedSoundIsDecodedIntoTheBuffersFourBytesPerInputByte) {
+  struct Case {
+    int32_t channels;
+    void (*decode)(const uint8_t*, uint8_t*, int32_t);
+  } cases[] = {{1, ADPCM_DecodeMono}, {2, ADPCM_DecodeStereo}};
+  for (const Case& c : cases) {
+    const Shape shape{.chunks = 10, .framesPerChunk = 3, .frameBytes = 50, .soundBytes = 2001};
+    Movie movie(MakeMovie(shape));
+    AdpcmMonoState = {};
+    AdpcmStereoState[0] = AdpcmStereoState[1] = {};
+    Listener listener(4000, 300, 0, c.channels);
+    ASSERT_EQ(RPL_Prebuffer(movie.state, nullptr, listener.sound), 0);
+    int32_t result = 0;
+    for (int pass = 0;
+         (result = RPL_Step(movie.state, nullptr, listener.sound, nullptr, 0, nullptr, 0, 0)) == 0;
+         ++pass) {
+      ASSERT_LT(pass, kStepLimit);
+      if (listener.Waiting()) listener.Swap();
+    }
+    listener.HearTheRest();
+    EXPECT_EQ(result, kRplSoundPastEnd);
+
+    // The same bytes through a decoder started afresh, in one go.
+    AdpcmMonoState = {};
+    AdpcmStereoState[0] = AdpcmStereoState[1] = {};
+    const std::vector<uint8_t> input = Signal(10 * 2001);
+    std::vector<uint8_t> want(input.size() * 4);
+    c.decode(input.data(), want.data(), static_cast<int32_t>(input.size()));
+    ASSERT_GE(listener.heard.size(), want.size()) << c.channels;
+    want.resize(listener.heard.size(), 0);
+    EXPECT_EQ(listener.heard, want) << c.channels;
+  }
 }
 
 }  // namespace
