@@ -60,7 +60,9 @@ int32_t DosWrite(int handle, const void* buffer, uint32_t count) {
 int32_t DosSeek(int handle, int32_t offset, DosSeekFrom from) {
   std::FILE* f = Get(handle);
   if (!f) return -1;
-  const int whence = from == DosSeekFrom::Start ? SEEK_SET : from == DosSeekFrom::Current ? SEEK_CUR : SEEK_END;
+  const int whence = from == DosSeekFrom::Start     ? SEEK_SET
+                     : from == DosSeekFrom::Current ? SEEK_CUR
+                                                    : SEEK_END;
   if (std::fseek(f, offset, whence) != 0) return -1;
   return static_cast<int32_t>(std::ftell(f));
 }

@@ -14,12 +14,18 @@ std::set<std::string, std::less<>>& Active() {
 }  // namespace
 
 void SetFault(std::string_view name, bool active) {
-  if (active) Active().emplace(name);
-  else if (auto it = Active().find(name); it != Active().end()) Active().erase(it);
+  if (active)
+    Active().emplace(name);
+  else if (auto it = Active().find(name); it != Active().end())
+    Active().erase(it);
 }
 
-bool FaultActive(std::string_view name) { return Active().contains(name); }
+bool FaultActive(std::string_view name) {
+  return Active().contains(name);
+}
 
-void ClearFaults() { Active().clear(); }
+void ClearFaults() {
+  Active().clear();
+}
 
 }  // namespace pc

@@ -18,6 +18,8 @@ void SetInterruptHandler(uint8_t vector, InterruptHandler handler) {
   Handlers()[vector] = std::move(handler);
 }
 
+InterruptHandler GetInterruptHandler(uint8_t vector) { return Handlers()[vector]; }
+
 uint32_t Int386x(uint8_t vector, Regs& regs, SRegs& sregs) {
   regs.cflag = 0;
   if (const InterruptHandler& h = Handlers()[vector]) {
@@ -35,8 +37,13 @@ uint32_t Int386(uint8_t vector, Regs& regs) {
 
 bool DpmiSimulateRealModeInterrupt(uint8_t vector, RealModeCall& call) {
   if (FaultActive("dpmi-realmode-call")) return false;
-  Regs regs{call.eax & 0xFFFF, call.ebx & 0xFFFF, call.ecx & 0xFFFF,
-            call.edx & 0xFFFF, call.esi & 0xFFFF, call.edi & 0xFFFF, 0};
+  Regs regs{call.eax & 0xFFFF,
+            call.ebx & 0xFFFF,
+            call.ecx & 0xFFFF,
+            call.edx & 0xFFFF,
+            call.esi & 0xFFFF,
+            call.edi & 0xFFFF,
+            0};
   SRegs sregs{call.es, call.cs, call.ss, call.ds, call.fs, call.gs};
   if (const InterruptHandler& h = Handlers()[vector]) {
     h(regs, sregs, true);

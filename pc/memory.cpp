@@ -28,12 +28,15 @@ uint8_t* Linear(uint32_t address, uint32_t length) {
     if (videoEnd > kVideoMemorySize) throw BadAddress{address, length};
     return m.video.data() + m.windowOffset + (address - kVideoWindowBase);
   }
-  const bool touchesWindow = end > kVideoWindowBase && address < kVideoWindowBase + kVideoWindowSize;
+  const bool touchesWindow =
+      end > kVideoWindowBase && address < kVideoWindowBase + kVideoWindowSize;
   if (touchesWindow || end > kConventionalSize) throw BadAddress{address, length};
   return m.conventional.data() + address;
 }
 
-uint8_t Read8(uint32_t address) { return *Linear(address, 1); }
+uint8_t Read8(uint32_t address) {
+  return *Linear(address, 1);
+}
 
 uint16_t Read16(uint32_t address) {
   const uint8_t* p = Linear(address, 2);
@@ -45,7 +48,9 @@ uint32_t Read32(uint32_t address) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-void Write8(uint32_t address, uint8_t value) { *Linear(address, 1) = value; }
+void Write8(uint32_t address, uint8_t value) {
+  *Linear(address, 1) = value;
+}
 
 void Write16(uint32_t address, uint16_t value) {
   uint8_t* p = Linear(address, 2);
@@ -58,15 +63,21 @@ void Write32(uint32_t address, uint32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-std::span<uint8_t> VideoMemory() { return State().video; }
+std::span<uint8_t> VideoMemory() {
+  return State().video;
+}
 
 void SetVideoWindowOffset(uint32_t offset) {
   // Banks beyond the end of memory wrap, as the address lines of a real card would.
   State().windowOffset = offset % kVideoMemorySize;
 }
 
-uint32_t VideoWindowOffset() { return State().windowOffset; }
+uint32_t VideoWindowOffset() {
+  return State().windowOffset;
+}
 
-std::span<uint8_t> ConventionalMemory() { return State().conventional; }
+std::span<uint8_t> ConventionalMemory() {
+  return State().conventional;
+}
 
 }  // namespace pc

@@ -9,10 +9,10 @@ namespace {
 
 struct Event {
   EventId id;
-  uint32_t num;   // rate numerator (Hz)
-  uint32_t den;   // rate denominator
-  Nanos origin;   // time the current rate started
-  uint64_t fired; // periods delivered since origin
+  uint32_t num;    // rate numerator (Hz)
+  uint32_t den;    // rate denominator
+  Nanos origin;    // time the current rate started
+  uint64_t fired;  // periods delivered since origin
   std::function<void()> routine;
   bool removed = false;
 };
@@ -25,7 +25,10 @@ struct SchedulerState {
   EventId nextId = 1;
   Nanos frameCost = 1'000'000;
   std::function<void()> hostPoll;
+  std::vector<std::function<void()>> serviceHooks;
+  std::function<void()> presenter;
   bool inService = false;
+  bool masked = false;  // interrupts disabled: service points deliver nothing
 };
 
 SchedulerState& S() {
@@ -39,7 +42,9 @@ Nanos DueTime(const Event& e, uint64_t k) {
   return e.origin + static_cast<Nanos>(t);
 }
 
-Nanos NextDue(const Event& e) { return DueTime(e, e.fired + 1); }
+Nanos NextDue(const Event& e) {
+  return DueTime(e, e.fired + 1);
+}
 
 Event* Find(EventId id) {
   for (Event& e : S().events) {
@@ -51,7 +56,7 @@ Event* Find(EventId id) {
 // Delivers every event due at or before `until`, earliest first, ties by registration.
 void DeliverUntil(Nanos until) {
   SchedulerState& s = S();
-  if (s.inService) return;  // an event routine that waits must not re-enter
+  if (s.inService || s.masked) return;  // an event routine that waits must not re-enter
   s.inService = true;
   for (;;) {
     Event* best = nullptr;
@@ -78,19 +83,19 @@ void DeliverUntil(Nanos until) {
 
 void SetClockKind(ClockKind kind) {
   S().kind = kind;
-  S().realStart = std::chrono::steady_clock::now() -
-                  std::chrono::nanoseconds(S().virtualNow);
+  S().realStart = std::chrono::steady_clock::now() - std::chrono::nanoseconds(S().virtualNow);
 }
 
-ClockKind GetClockKind() { return S().kind; }
+ClockKind GetClockKind() {
+  return S().kind;
+}
 
 Nanos Now() {
   SchedulerState& s = S();
   if (s.kind == ClockKind::Virtual) return s.virtualNow;
-  return static_cast<Nanos>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                           s.realStart)
-          .count());
+  return static_cast<Nanos>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now() - s.realStart)
+                                .count());
 }
 
 EventId AddPeriodicEvent(uint32_t num, uint32_t den, std::function<void()> routine) {
@@ -117,14 +122,32 @@ void RemoveEvent(EventId id) {
   }
 }
 
-bool EventExists(EventId id) { return Find(id) != nullptr; }
+bool EventExists(EventId id) {
+  return Find(id) != nullptr;
+}
 
-void SetHostPoll(std::function<void()> poll) { S().hostPoll = std::move(poll); }
+void SetHostPoll(std::function<void()> poll) {
+  S().hostPoll = std::move(poll);
+}
+
+void AddServiceHook(std::function<void()> hook) {
+  S().serviceHooks.push_back(std::move(hook));
+}
+
+void SetFramePresenter(std::function<void()> presenter) {
+  S().presenter = std::move(presenter);
+}
+
+void DisableInterrupts() { S().masked = true; }
+
+void EnableInterrupts() { S().masked = false; }
 
 void Service() {
   SchedulerState& s = S();
-  if (s.hostPoll && !s.inService) s.hostPoll();
+  if (s.inService || s.masked) return;
+  if (s.hostPoll) s.hostPoll();
   DeliverUntil(Now());
+  for (size_t i = 0; i < s.serviceHooks.size(); ++i) s.serviceHooks[i]();
 }
 
 void AdvanceTime(Nanos delta) {
@@ -151,15 +174,22 @@ void WaitForInterrupt() {
   }
   const Nanos now = Now();
   if (!any) next = now + 1'000'000;
-  if (next > now) AdvanceTime(next - now);
-  else Service();
+  if (next > now)
+    AdvanceTime(next - now);
+  else
+    Service();
 }
 
-void SetFrameCost(Nanos cost) { S().frameCost = cost; }
+void SetFrameCost(Nanos cost) {
+  S().frameCost = cost;
+}
 
 void FramePresented() {
-  if (S().kind == ClockKind::Virtual) AdvanceTime(S().frameCost);
-  else Service();
+  if (S().presenter) S().presenter();
+  if (S().kind == ClockKind::Virtual)
+    AdvanceTime(S().frameCost);
+  else
+    Service();
 }
 
 }  // namespace pc

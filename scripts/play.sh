@@ -12,4 +12,7 @@ if [[ -x build/krel ]]; then
   export KREL_CWD=${KREL_CWD:-$PWD/demo-data/cwd}
   exec build/krel "$@"
 fi
-echo "The game program (krel) is not built yet in this version; the libraries and tests are."
+# Until the game program exists, show that the machine and its host run: colour bars
+# in a window (or headless when there is no display) for two seconds.
+echo "The game program (krel) is not built yet in this version; running the host check instead."
+exec build/host_check

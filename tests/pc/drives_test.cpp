@@ -30,8 +30,9 @@ TEST(Drives, RefusesEscapesAndUnmappedDrives) {
   pc::MapDrive('D', dir.path() / "disc");
   pc::SetCurrentDirectoryFolder(dir.path() / "disc");
   const char* refused[] = {
-      "D:\\..\\secret.txt", "D:\\sub\\..\\..\\secret.txt", "..\\secret.txt",
-      "E:\\a.txt",          "1:\\a.txt",                   "D:\\.\\a.txt",
+      "D:\\..\\secret.txt", "D:\\sub\\..\\..\\secret.txt",
+      "..\\secret.txt",     "E:\\a.txt",
+      "1:\\a.txt",          "D:\\.\\a.txt",
   };
   for (const char* path : refused) {
     EXPECT_FALSE(pc::ResolveDosPath(path)) << path;

@@ -49,4 +49,24 @@ TEST(Scheduler, RemovedEventNeverFiresAndRoutineMayRemoveItself) {
   EXPECT_FALSE(pc::EventExists(ida));
 }
 
+TEST(Scheduler, ServiceHooksRunAfterDueEventsAndNotInsideThem) {
+  std::vector<std::string> log;
+  pc::AddPeriodicEvent(1000, [&] {
+    log.push_back("event");
+    pc::Service();  // an event routine that polls must not run the hooks inside itself
+  });
+  pc::AddServiceHook([&] { log.push_back("hook"); });
+  pc::AdvanceTime(1'000'000);
+  EXPECT_EQ(log, (std::vector<std::string>{"event", "hook"}));
+}
+
+TEST(Scheduler, PresenterRunsBeforeTheFrameCostIsCharged) {
+  pc::Nanos seen = 1;
+  pc::SetFramePresenter([&] { seen = pc::Now(); });
+  pc::SetFrameCost(5'000'000);
+  pc::FramePresented();
+  EXPECT_EQ(seen, 0u);
+  EXPECT_EQ(pc::Now(), 5'000'000u);
+}
+
 }  // namespace

@@ -1,0 +1,3 @@
+#include "platform/program_variant.h"
+
+const ProgramVariant ThisProgram{};

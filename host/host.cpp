@@ -1,0 +1,166 @@
+#include "host/host.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "host/input_script.h"
+#include "host/png_file.h"
+#include "host/settings.h"
+#include "host/wav_file.h"
+#include "host/window_host.h"
+#include "pc/audio_out.h"
+#include "pc/drives.h"
+#include "pc/local_clock.h"
+#include "pc/machine.h"
+#include "pc/scheduler.h"
+
+namespace host {
+namespace {
+
+constexpr pc::Nanos kNanosPerMs = 1'000'000;
+// A window is pumped at most this often: the service point runs at every port read.
+constexpr auto kPumpInterval = std::chrono::milliseconds(2);
+// A program that writes video memory without presenting still shows up this often.
+constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
+
+struct Session {
+  std::string programName;
+  HostSettings settings;
+  bool window = false;
+  std::unique_ptr<InputScriptPlayer> input;
+  WavFile wav;
+  uint64_t framesPresented = 0;
+  std::chrono::steady_clock::time_point lastPump, lastShown;
+};
+
+Session& S() {
+  static Session session;
+  return session;
+}
+
+[[noreturn]] void Refuse(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", S().programName.c_str(), message.c_str());
+  std::exit(1);
+}
+
+void WriteCapture(const std::string& fileName, const pc::Picture& picture) {
+  const auto path = *S().settings.captureFolder / fileName;
+  if (!WritePng(path, picture))
+    std::fprintf(stderr, "%s: cannot write %s\n", S().programName.c_str(), path.c_str());
+}
+
+void DrainAudio() {
+  std::array<pc::AudioFrame, 1024> frames;
+  while (size_t got = pc::AudioRead(frames)) {
+    if (S().wav.IsOpen()) S().wav.Append(std::span(frames).first(got));
+  }
+}
+
+void Poll() {
+  Session& s = S();
+  const auto now = std::chrono::steady_clock::now();
+  if (s.window && now - s.lastPump >= kPumpInterval) {
+    s.lastPump = now;
+    PumpWindowEvents();
+    if (now - s.lastShown >= kRefreshInterval) {
+      s.lastShown = now;
+      ShowPicture(pc::CapturePicture());
+    }
+  }
+  if (s.input) s.input->PlayUntil(pc::Now() / kNanosPerMs);
+  if (!s.window) DrainAudio();
+  if (s.settings.runLimitMs && pc::Now() >= *s.settings.runLimitMs * kNanosPerMs) pc::EndProgram(0);
+}
+
+void Present() {
+  Session& s = S();
+  ++s.framesPresented;
+  const bool capture = s.settings.captureFolder && s.settings.capture.Wants(s.framesPresented);
+  if (!s.window && !capture) return;
+  const pc::Picture picture = pc::CapturePicture();
+  if (capture) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06llu.png",
+                  static_cast<unsigned long long>(s.framesPresented));
+    WriteCapture(name, picture);
+  }
+  if (s.window) {
+    s.lastShown = std::chrono::steady_clock::now();
+    ShowPicture(picture);
+  }
+}
+
+void End() {
+  Session& s = S();
+  if (s.settings.captureFolder) WriteCapture("final.png", pc::CapturePicture());
+  if (!s.window) DrainAudio();
+  if (s.wav.IsOpen() && !s.wav.Close())
+    std::fprintf(stderr, "%s: cannot finish %s\n", s.programName.c_str(), s.settings.wav->c_str());
+  if (s.window) CloseWindow();
+  std::fflush(stdout);
+}
+
+void SetHostLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  pc::SetLocalTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                    local.tm_min, std::min(local.tm_sec, 59), 0});
+}
+
+std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Refuse("KREL_INPUT: cannot read " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string error;
+  auto events = ParseInputScript(text.str(), error);
+  if (!events) Refuse("KREL_INPUT " + path.string() + " " + error);
+  return std::make_unique<InputScriptPlayer>(std::move(*events));
+}
+
+}  // namespace
+
+void Start(std::string_view programName) {
+  Session& s = S();
+  s.programName = programName;
+  std::string error;
+  auto settings = ReadHostSettings([](const char* name) { return std::getenv(name); }, error);
+  if (!settings) Refuse(error);
+  s.settings = std::move(*settings);
+
+  pc::InstallMachine();
+  for (const auto& [letter, folder] : s.settings.drives) pc::MapDrive(letter, folder);
+  std::error_code ec;
+  pc::SetCurrentDirectoryFolder(s.settings.currentDirectory ? *s.settings.currentDirectory
+                                                            : std::filesystem::current_path(ec));
+  if (s.settings.inputScript) s.input = LoadInputScript(*s.settings.inputScript);
+  if (s.settings.captureFolder) {
+    std::filesystem::create_directories(*s.settings.captureFolder, ec);
+    if (ec) Refuse("KREL_CAPTURE: cannot make " + s.settings.captureFolder->string());
+  }
+
+  if (s.settings.kind == HostKind::Window) {
+    s.window = OpenWindow(programName, error);
+    if (!s.window && s.settings.kindGiven) Refuse("cannot open a window: " + error);
+    if (!s.window)
+      std::fprintf(stderr, "%s: no window (%s), running headless\n", s.programName.c_str(),
+                   error.c_str());
+  }
+  if (s.settings.wav && !s.window && !s.wav.Open(*s.settings.wav))
+    Refuse("KREL_WAV: cannot write " + s.settings.wav->string());
+  if (s.window) SetHostLocalTime();
+  pc::SetClockKind(s.window ? pc::ClockKind::Real : pc::ClockKind::Virtual);
+  pc::SetHostPoll(Poll);
+  pc::SetFramePresenter(Present);
+  pc::SetEndHook(End);
+}
+
+}  // namespace host

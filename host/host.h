@@ -1,0 +1,19 @@
+// The real world under the stand-in machine. A program calls Start first: it reads the
+// KREL_* settings (host/settings.h), installs the machine, maps the drives and the current
+// directory, sets the clock and hooks the host into the service point and the presented
+// frames. A wrong setting ends the program with a message and exit code 1.
+//   Headless: virtual clock; scripted input; PNG captures; the sound output into a WAV
+//   file (or dropped); the run limit.
+//   Window: real clock; an SDL window showing the adapter's picture at 4:3, keyboard,
+//   joystick and sound; closing the window ends the program. Scripted input, captures
+//   and the run limit work here too.
+// The program ends through pc::EndProgram, which lets the host finish its files first.
+#pragma once
+
+#include <string_view>
+
+namespace host {
+
+void Start(std::string_view programName);
+
+}  // namespace host

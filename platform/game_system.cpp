@@ -1,0 +1,169 @@
+#include "platform/game_system.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "display/display_layer.h"
+#include "pc/local_clock.h"
+#include "pc/machine.h"
+#include "pc/scheduler.h"
+#include "platform/digital_sound.h"
+#include "platform/dos_layer.h"
+#include "platform/input.h"
+#include "platform/program_variant.h"
+#include "render/fixed_math.h"
+#include "world/level_loader.h"
+
+GameArenaRecord GameArena;
+
+const char* const ArenaKindNames[kArenaKindCount] = {
+    "Sprite Textures",
+    "Object Textures",
+    "Mesh Pointers",
+    "Meshes",
+    "Anims",
+    "Structs",
+    "Ranges",
+    "Commands",
+    "Bones",
+    "Frames",
+    "Room Textures",
+    "Room Infos",
+    "Room Mesh",
+    "Room Door",
+    "Room Floor",
+    "Room Lights",
+    "Room Static Mesh Infos",
+    "Floor Data",
+    "ITEMS!!",
+    "Cameras",
+    "Sound FX",
+    "Boxes",
+    "Overlaps",
+    "GroundZone",
+    "FlyZone",
+    "Animating Texture Ranges",
+    "Cinematic Frames",
+    "LoadDemo Buffer",
+    "SaveDemo Buffer",
+    "Cinematic Effects",
+    "Mummy Head Turn",
+    "Extra Door stuff",
+    "Effects_Array",
+    "Creature Data",
+    "Creature LOT",
+    "Sample Infos",
+    "Samples",
+    "Sample Offsets",
+    "Rolling Ball Stuff",
+};
+
+std::array<int32_t, kWobbleTableSize> WobbleTable;
+std::array<int32_t, kWobbleTableSize> ShimmerTable;
+std::array<int32_t, kWobbleTableSize> ShimmerOffsetTable;
+
+int32_t SoundEnabled = 0;
+char MessageBuffer[kMessageBufferSize];
+
+namespace {
+
+constexpr uint32_t kRandomSeedAtLoad = 0xD371F947;
+uint32_t control_seed = kRandomSeedAtLoad;
+uint32_t draw_seed = kRandomSeedAtLoad;
+
+// One linear congruential step; the result is bits 10 to 24 of the new seed.
+int32_t NextRandom(uint32_t& seed) {
+  seed = seed * 1103515245u + 12345u;
+  return (static_cast<int32_t>(seed) >> 10) & 0x7FFF;
+}
+
+}  // namespace
+
+void game_arena_reset() {
+  GameArena.current = GameArena.start;
+  GameArena.used = 0;
+  GameArena.free = GameArena.size;
+}
+
+void* game_malloc(int32_t size, int kind) {
+  size = (size + 3) & ~3;
+  // Compared unsigned, so a negative or wrapped size stops here instead of moving the
+  // arena backwards.
+  if (static_cast<uint32_t>(size) > static_cast<uint32_t>(GameArena.free)) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer, "game_malloc(): OUT OF MEMORY %s %d",
+                  ArenaKindNames[kind], size);
+    FatalExit(MessageBuffer);
+  }
+  uint8_t* const block = GameArena.current;
+  GameArena.current += size;
+  GameArena.used += size;
+  GameArena.free -= size;
+  return block;
+}
+
+void game_release(int32_t size) {
+  GameArena.current -= size;
+  GameArena.used -= size;
+  GameArena.free += size;
+}
+
+int32_t NextControlRandom() {
+  return NextRandom(control_seed);
+}
+void SeedControlRandom(int32_t seed) {
+  control_seed = static_cast<uint32_t>(seed);
+}
+int32_t NextDrawRandom() {
+  return NextRandom(draw_seed);
+}
+void SeedDrawRandom(int32_t seed) {
+  draw_seed = static_cast<uint32_t>(seed);
+}
+
+void SeedRandomFromClock() {
+  const pc::DateTime now = pc::LocalTime();
+  SeedControlRandom(now.second + 57 * now.minute + 3543 * now.hour);
+  SeedDrawRandom(now.second + 43 * now.minute + 3477 * now.hour);
+}
+
+void BuildWobbleTables() {
+  for (int i = 0; i < kWobbleTableSize; ++i) {
+    const int32_t sine = FixedSin(static_cast<int16_t>(i * 0x10000 / kWobbleTableSize));
+    WobbleTable[i] = (2 * sine) >> 14;
+    ShimmerTable[i] = (768 * sine) >> 14;
+    ShimmerOffsetTable[i] = (NextDrawRandom() >> 5) - 511;
+  }
+}
+
+void InitGameSystem() {
+  SeedRandomFromClock();
+  FindDataDrive();
+  ScreenRecord.width = 640;
+  ScreenRecord.height = 480;
+  ScreenRecord.window_left = 0;
+  ScreenRecord.window_top = 0;
+  ScreenRecord.window_width = 640;
+  ScreenRecord.window_height = 480;
+  // Bit 0x01 is passed as the original passed it; it means nothing to the layer.
+  S_InitDosLayer(&ScreenRecord, SoundEnabled ? 0x15 : 0x17);
+  if (GetSoundDriver() == -1) SoundEnabled = 0;
+  BuildWobbleTables();
+  GameArena.size = kGameArenaSize;
+  if (ThisProgram.finish_game_system) ThisProgram.finish_game_system();
+}
+
+void FatalExit(const char* message) {
+  while (InputFlags & kInputSelect) {
+    pc::WaitForInterrupt();
+    ReadInput();
+  }
+  if (GameArena.start) std::free(GameArena.start);
+  ThisProgram.close_display();
+  S_ShutdownDosLayer();
+  std::fflush(stdout);
+  std::fprintf(stderr, "\n\nKrel Zandor (build %s %s)\n", ThisProgram.build_date,
+               ThisProgram.build_time);
+  if (ThisProgram.board_version) std::fprintf(stderr, "%s\n", ThisProgram.board_version);
+  std::fprintf(stderr, " \n%s\n\n", message);
+  pc::EndProgram(message[0] == '\0' ? 0 : 1);
+}

@@ -1,0 +1,98 @@
+// The game's side of the platform: start-up, the one exit path, the level arena, the two
+// random generators and the water wave tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// One bump arena per level over a single heap block; nothing is freed one by one.
+// Invariant: current = start + used, used + free = size.
+struct GameArenaRecord {
+  uint8_t* start = nullptr;  // the heap block, taken by main and again after each level movie
+  int32_t size = 0;
+  uint8_t* current = nullptr;
+  int32_t used = 0;
+  int32_t free = 0;
+};
+extern GameArenaRecord GameArena;
+
+// The original held a level in 0x380000 bytes. Our records are wider (64-bit pointers and
+// their alignment) but never more than twice as wide, so twice that holds anything that
+// fitted. Blocks are 4-byte aligned, as the original's.
+constexpr int32_t kGameArenaSize = 0x380000 * 2;
+
+// Allocation kinds; the number names the kind in the out-of-memory message.
+enum ArenaKind : int {
+  kArenaSpriteTextures,
+  kArenaObjectTextures,
+  kArenaMeshPointers,
+  kArenaMeshes,
+  kArenaAnims,
+  kArenaStructs,
+  kArenaRanges,
+  kArenaCommands,
+  kArenaBones,
+  kArenaFrames,
+  kArenaRoomTextures,
+  kArenaRoomInfos,
+  kArenaRoomMesh,
+  kArenaRoomDoor,
+  kArenaRoomFloor,
+  kArenaRoomLights,
+  kArenaRoomStaticMeshInfos,
+  kArenaFloorData,
+  kArenaItems,
+  kArenaCameras,
+  kArenaSoundFx,
+  kArenaBoxes,
+  kArenaOverlaps,
+  kArenaGroundZone,
+  kArenaFlyZone,
+  kArenaAnimatingTextureRanges,
+  kArenaCinematicFrames,
+  kArenaLoadDemoBuffer,
+  kArenaSaveDemoBuffer,
+  kArenaCinematicEffects,
+  kArenaMummyHeadTurn,
+  kArenaExtraDoorStuff,
+  kArenaEffectsArray,
+  kArenaCreatureData,
+  kArenaCreatureLot,
+  kArenaSampleInfos,
+  kArenaSamples,
+  kArenaSampleOffsets,
+  kArenaRollingBallStuff,
+  kArenaKindCount
+};
+extern const char* const ArenaKindNames[kArenaKindCount];
+
+void game_arena_reset();
+// size bytes rounded up to a multiple of 4; stops the program when they do not fit.
+void* game_malloc(int32_t size, int kind);
+// Gives back the most recent allocation; size is its rounded size.
+void game_release(int32_t size);
+
+int32_t NextControlRandom();
+void SeedControlRandom(int32_t seed);
+int32_t NextDrawRandom();
+void SeedDrawRandom(int32_t seed);
+void SeedRandomFromClock();
+
+// Water waves read by the room vertex transform, filled once at start-up.
+constexpr int kWobbleTableSize = 32;
+extern std::array<int32_t, kWobbleTableSize> WobbleTable;
+extern std::array<int32_t, kWobbleTableSize> ShimmerTable;
+extern std::array<int32_t, kWobbleTableSize> ShimmerOffsetTable;
+void BuildWobbleTables();
+
+// 1 while digital sound may be used; main sets it, start-up clears it without a driver.
+extern int32_t SoundEnabled;
+
+// Formatted fatal texts and diagnostics that are never shown.
+constexpr int kMessageBufferSize = 128;
+extern char MessageBuffer[kMessageBufferSize];
+
+void InitGameSystem();
+// The program's only way out: "" is the normal quit (exit code 0), any message a failure
+// (exit code 1).
+[[noreturn]] void FatalExit(const char* message);

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "host/host.h"
+#include "host/png_file.h"
+#include "pc/adapter.h"
+#include "pc/audio_out.h"
+#include "pc/interrupt_controller.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+#include "pc/scheduler.h"
+#include "platform/byte_reader.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::optional<pc::Picture> ReadPng(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  pc::Picture p;
+  p.width = static_cast<int>(image.width);
+  p.height = static_cast<int>(image.height);
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return std::nullopt;
+  return p;
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A 256 x 4 mode-13h-style picture: column x shows DAC entry x, a grey ramp in red and
+// green with blue counting down.
+void ShowDacRamp() {
+  pc::AdapterState& a = pc::Adapter();
+  a.kind = pc::ScanKind::Indexed8;
+  a.width = 256;
+  a.height = 4;
+  a.pitch = 256;
+  a.displayStart = 0;
+  for (int i = 0; i < 256; ++i) {
+    a.dac[i] = {uint8_t(i / 4), uint8_t(i / 4), uint8_t(63 - i / 4)};
+    for (int y = 0; y < 4; ++y) pc::VideoMemory()[y * 256 + i] = static_cast<uint8_t>(i);
+  }
+}
+
+[[noreturn]] void PlaySoundAndEnd(int code) {
+  host::Start("test");
+  ShowDacRamp();
+  std::vector<pc::AudioFrame> frames(3000);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    frames[i].left = static_cast<int16_t>(i);
+    frames[i].right = static_cast<int16_t>(-static_cast<int>(i));
+  }
+  pc::AudioWrite(frames);
+  pc::Service();  // the host drains the ring here
+  pc::AudioWrite(std::span(frames).first(10));
+  pc::EndProgram(code);
+}
+
+[[noreturn]] void WaitForever() {
+  host::Start("test");
+  ShowDacRamp();
+  pc::AddPeriodicEvent(60, [] {
+    if (pc::Now() > 260'000'000) std::exit(7);  // the limit was not kept
+  });
+  for (;;) pc::WaitForInterrupt();
+}
+
+class HeadlessHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KREL_HOST", "headless", 1);
+    setenv("KREL_CAPTURE", (dir.path() / "shots").c_str(), 1);
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_F(HeadlessHost, CapturesChosenFramesAsPngsThatReadBackExactly) {
+  setenv("KREL_CAPTURE_FRAMES", "2", 1);
+  host::Start("test");
+  EXPECT_EQ(pc::GetClockKind(), pc::ClockKind::Virtual);
+  ShowDacRamp();
+  pc::FramePresented();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "shots" / "frame_000001.png"));
+  pc::FramePresented();
+  const auto png = ReadPng(dir.path() / "shots" / "frame_000002.png");
+  ASSERT_TRUE(png);
+  const pc::Picture expected = pc::CapturePicture();
+  EXPECT_EQ(png->width, 256);
+  EXPECT_EQ(png->height, 4);
+  EXPECT_EQ(png->rgb, expected.rgb);
+  // Spot check against the DAC itself, not just the capture.
+  EXPECT_EQ(png->rgb[(3 * 256 + 255) * 3 + 0], 63 * 255 / 63);
+  EXPECT_EQ(png->rgb[(3 * 256 + 255) * 3 + 2], 0);
+}
+
+TEST_F(HeadlessHost, EndingWritesTheFinalPictureAndTheSoundAndExitsWithTheCode) {
+  setenv("KREL_WAV", (dir.path() / "out.wav").c_str(), 1);
+  EXPECT_EXIT(PlaySoundAndEnd(3), ::testing::ExitedWithCode(3), "");
+  const auto png = ReadPng(dir.path() / "shots" / "final.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 256);
+
+  const std::vector<uint8_t> wav = ReadFile(dir.path() / "out.wav");
+  ByteReader r(wav);
+  uint8_t riff[4];
+  r.Bytes(riff, 4);
+  EXPECT_EQ(std::string(riff, riff + 4), "RIFF");
+  EXPECT_EQ(r.U32(), wav.size() - 8);
+  r.Skip(8 + 4 + 2);
+  EXPECT_EQ(r.U16(), 2);  // stereo
+  EXPECT_EQ(r.U32(), 22050u);
+  r.Skip(4 + 2 + 2 + 4);
+  EXPECT_EQ(r.U32(), 3010u * 4);
+  for (int i = 0; i < 3010; ++i) {
+    const int n = i < 3000 ? i : i - 3000;
+    ASSERT_EQ(r.I16(), n) << i;
+    ASSERT_EQ(r.I16(), -n) << i;
+  }
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.remaining(), 0u);
+}
+
+TEST_F(HeadlessHost, RunLimitEndsTheProgramWithExitCodeZero) {
+  setenv("KREL_RUN_LIMIT_MS", "250", 1);
+  EXPECT_EXIT(WaitForever(), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "shots" / "final.png"));
+}
+
+std::vector<std::pair<pc::Nanos, uint8_t>> keyLog;
+
+void LoggingKeyboardHandler() {
+  keyLog.emplace_back(pc::Now(), pc::InPort(0x60));
+  pc::OutPort(0x20, 0x20);
+}
+
+TEST_F(HeadlessHost, ScriptedKeysArriveAsInterruptsAtTheirTimes) {
+  const auto script = dir.Write("input.txt", "100 down Esc\n250 up Esc\n");
+  setenv("KREL_INPUT", script.c_str(), 1);
+  host::Start("test");
+  pc::SetProtectedModeVector(9, LoggingKeyboardHandler);
+  pc::AddPeriodicEvent(100, [] {});
+  while (pc::Now() < 300'000'000) pc::WaitForInterrupt();
+  ASSERT_EQ(keyLog.size(), 2u);
+  EXPECT_EQ(keyLog[0].first, 100'000'000u);
+  EXPECT_EQ(keyLog[0].second, 0x01);
+  EXPECT_GE(keyLog[1].first, 250'000'000u);
+  EXPECT_LE(keyLog[1].first, 260'000'000u);
+  EXPECT_EQ(keyLog[1].second, 0x81);
+}
+
+TEST_F(HeadlessHost, BadSettingsStopTheProgramWithAMessage) {
+  const auto script = dir.Write("input.txt", "100 down Nope\n");
+  setenv("KREL_INPUT", script.c_str(), 1);
+  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1),
+              "krel: KREL_INPUT .*input.txt line 1: unknown key name 'Nope'");
+  setenv("KREL_INPUT", (dir.path() / "missing.txt").c_str(), 1);
+  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "KREL_INPUT: cannot read");
+}
+
+TEST(PngFile, RefusesPicturesWithoutPixels) {
+  testsupport::TempDir dir;
+  pc::Picture empty;
+  EXPECT_FALSE(host::WritePng(dir.path() / "a.png", empty));
+  pc::Picture shortRows{2, 2, std::vector<uint8_t>(5)};
+  EXPECT_FALSE(host::WritePng(dir.path() / "b.png", shortRows));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.png"));
+  pc::Picture fine{1, 1, {1, 2, 3}};
+  EXPECT_FALSE(host::WritePng(dir.path() / "no" / "such" / "c.png", fine));
+}
+
+}  // namespace

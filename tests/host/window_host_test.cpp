@@ -1,0 +1,88 @@
+// The window host as far as it runs without a display: SDL's dummy video and audio
+// drivers stand in for the screen and the sound card.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/host.h"
+#include "pc/adapter.h"
+#include "pc/machine.h"
+#include "pc/ports.h"
+#include "pc/scheduler.h"
+
+namespace {
+
+void UseDummyDrivers() {
+  setenv("KREL_HOST", "window", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+void PushKey(SDL_Scancode code, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = code;
+  SDL_PushEvent(&e);
+}
+
+std::vector<uint8_t> DrainKeyboard() {
+  std::vector<uint8_t> bytes;
+  while (pc::InPort(0x64) & 0x01) bytes.push_back(pc::InPort(0x60));
+  return bytes;
+}
+
+TEST(WindowHost, KeysBecomeSetOneBytesInTheKeyboardController) {
+  UseDummyDrivers();
+  host::Start("test");
+  EXPECT_EQ(pc::GetClockKind(), pc::ClockKind::Real);
+  pc::OutPort(0x21, 0x02);  // keep the bytes in the controller to read them here
+  pc::AdapterState& a = pc::Adapter();
+  a.kind = pc::ScanKind::Rgb565;
+  a.width = 320;
+  a.height = 200;
+  a.pitch = 640;
+  pc::FramePresented();
+
+  PushKey(SDL_SCANCODE_UP, true);
+  PushKey(SDL_SCANCODE_A, true);
+  PushKey(SDL_SCANCODE_UP, false);
+  PushKey(SDL_SCANCODE_PAUSE, true);
+  SDL_Delay(5);  // the host pumps its events a few times a millisecond at most
+  pc::Service();
+  EXPECT_EQ(DrainKeyboard(), (std::vector<uint8_t>{0xE0, 0x48, 0x1E, 0xE0, 0xC8, 0xE1, 0x1D, 0x45,
+                                                   0xE1, 0x9D, 0xC5}));
+}
+
+[[noreturn]] void CloseTheWindow() {
+  host::Start("test");
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  for (;;) pc::WaitForInterrupt();
+}
+
+TEST(WindowHost, ClosingTheWindowEndsTheProgram) {
+  UseDummyDrivers();
+  EXPECT_EXIT(CloseTheWindow(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WindowHost, AskedForWindowWithoutDisplayStopsWithAMessage) {
+  setenv("KREL_HOST", "window", 1);
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "krel: cannot open a window");
+}
+
+TEST(WindowHost, GuessedWindowWithoutDisplayRunsHeadless) {
+  unsetenv("KREL_HOST");
+  // A display named but not there. (An X display name makes SDL start its D-Bus
+  // connection, which it never frees; the Wayland name does not.)
+  unsetenv("DISPLAY");
+  setenv("WAYLAND_DISPLAY", "no-such-display", 1);
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  host::Start("krel");
+  EXPECT_EQ(pc::GetClockKind(), pc::ClockKind::Virtual);
+}
+
+}  // namespace

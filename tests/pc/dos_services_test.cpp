@@ -1,0 +1,102 @@
+#include "pc/dos_services.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/faults.h"
+#include "pc/interrupts.h"
+#include "pc/local_clock.h"
+#include "pc/machine.h"
+#include "pc/scheduler.h"
+
+namespace {
+
+pc::Regs Call(uint8_t vector, uint32_t ax, uint32_t cx = 0, uint32_t dx = 0) {
+  pc::Regs regs;
+  regs.eax = ax;
+  regs.ecx = cx;
+  regs.edx = dx;
+  pc::Int386(vector, regs);
+  return regs;
+}
+
+class DosServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::InstallMachine();
+    ASSERT_TRUE(pc::SetLocalTime({2001, 2, 28, 23, 59, 58, 50}));
+  }
+};
+
+TEST_F(DosServices, DosReadsDateAndTime) {
+  const pc::Regs date = Call(0x21, 0x2A00);
+  EXPECT_EQ(date.ecx, 2001u);
+  EXPECT_EQ(date.edx, 0x021Cu);
+  EXPECT_EQ(date.eax & 0xFF, 3u);  // a Wednesday
+  const pc::Regs time = Call(0x21, 0x2C00);
+  EXPECT_EQ(time.ecx, 0x173Bu);
+  EXPECT_EQ(time.edx, 0x3A32u);
+}
+
+TEST_F(DosServices, ClockRunsWithMachineTimeAcrossMidnightAndMonthEnd) {
+  pc::AdvanceTime(2'000'000'000);  // 2 s: 2001-03-01 00:00:00.50
+  const pc::DateTime t = pc::LocalTime();
+  EXPECT_EQ(t.year, 2001);
+  EXPECT_EQ(t.month, 3);
+  EXPECT_EQ(t.day, 1);
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.second, 0);
+  EXPECT_EQ(t.hundredths, 50);
+  EXPECT_EQ(t.weekday, 4);
+}
+
+TEST_F(DosServices, RealTimeClockReadsInBcd) {
+  const pc::Regs time = Call(0x1A, 0x0200);
+  EXPECT_EQ(time.cflag, 0u);
+  EXPECT_EQ(time.ecx, 0x2359u);
+  EXPECT_EQ(time.edx >> 8, 0x58u);
+  const pc::Regs date = Call(0x1A, 0x0400);
+  EXPECT_EQ(date.ecx, 0x2001u);
+  EXPECT_EQ(date.edx, 0x0228u);
+}
+
+TEST_F(DosServices, SetsChangeTheMachineClockOnlyWhenValid) {
+  struct Case {
+    uint8_t vector;
+    uint32_t ax, cx, dx;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {0x21, 0x2B00, 1999, 0x0C1F, true},    // 1999-12-31
+      {0x21, 0x2B00, 1999, 0x021E, false},   // 30 February
+      {0x21, 0x2B00, 1979, 0x0101, false},   // before DOS's epoch
+      {0x21, 0x2D00, 0x0102, 0x0304, true},  // 01:02:03.04
+      {0x21, 0x2D00, 0x1800, 0x0000, false}, {0x1A, 0x0300, 0x1234, 0x5600, true},
+      {0x1A, 0x0300, 0x1A00, 0x0000, false},                                         // not BCD
+      {0x1A, 0x0500, 0x1998, 0x0704, true},  {0x1A, 0x0500, 0x1998, 0x1304, false},  // month 13
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(pc::SetLocalTime({2001, 2, 28, 23, 59, 58, 50}));
+    const pc::Regs r = Call(c.vector, c.ax, c.cx, c.dx);
+    const bool accepted = c.vector == 0x21 ? (r.eax & 0xFF) == 0 : r.cflag == 0;
+    EXPECT_EQ(accepted, c.accepted) << std::hex << c.ax << " " << c.cx << " " << c.dx;
+    const pc::DateTime t = pc::LocalTime();
+    EXPECT_EQ(t.year == 2001 && t.hour == 23, !c.accepted) << std::hex << c.ax << " " << c.cx;
+  }
+}
+
+TEST_F(DosServices, DosTimeSetFromTheRealTimeClockReadsBack) {
+  // The game's clock reset: RTC time in BCD, converted, set through DOS.
+  ASSERT_EQ(Call(0x21, 0x2D00, (7 << 8) | 45, 30 << 8).eax & 0xFF, 0u);
+  const pc::Regs rtc = Call(0x1A, 0x0200);
+  EXPECT_EQ(rtc.ecx, 0x0745u);
+  EXPECT_EQ(rtc.edx >> 8, 0x30u);
+}
+
+TEST_F(DosServices, MouseResetReportsNoMouseUnlessPresent) {
+  EXPECT_EQ(Call(0x33, 0x0000).eax, 0u);
+  pc::SetFault("mouse-present");
+  const pc::Regs r = Call(0x33, 0x0000);
+  EXPECT_EQ(r.eax, 0xFFFFu);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "platform/game_system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/drives.h"
+#include "pc/local_clock.h"
+#include "pc/machine.h"
+#include "platform/dos_layer.h"
+#include "platform/input.h"
+#include "tests/support/temp_dir.h"
+#include "world/level_loader.h"
+
+namespace {
+
+const std::string kBanner =
+    "\n\nKrel Zandor (build Sep 04 1997 03:47:06)\nMatrox Version 1.03\n \n";
+
+TEST(FatalExit, PrintsTheBannerAndTheMessage) {
+  struct Case {
+    const char* message;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"", 0},  // the normal quit
+      {"LoadRoom(): Too many rooms", 1},
+      {"MAIN: Unknown request 3 4", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(FatalExit(c.message), testing::ExitedWithCode(c.exit_code),
+                testing::Matcher<const std::string&>(kBanner + c.message + "\n\n"))
+        << c.message;
+  }
+}
+
+TEST(FatalExit, EndsOnceSelectIsReleasedWithAnArenaHeld) {
+  InputFlags = kInputSelect | 0x1;
+  GameArena.start = static_cast<uint8_t*>(std::malloc(64));
+  GameArena.size = 64;
+  game_arena_reset();
+  EXPECT_EXIT(FatalExit("stop"), testing::ExitedWithCode(1), "stop");
+}
+
+class InitGameSystemTest : public testing::TestWithParam<int> {};
+
+TEST_P(InitGameSystemTest, StartsEverythingInOrder) {
+  pc::InstallMachine();
+  const testsupport::TempDir drive;
+  drive.Write("DATA/TITLE.KVD", "x");
+  pc::MapDrive('E', drive.path());
+  pc::DateTime clock;
+  clock.hour = 10;
+  clock.minute = 20;
+  clock.second = 30;
+  pc::SetLocalTime(clock);
+  SoundEnabled = GetParam();
+
+  InitGameSystem();
+
+  EXPECT_EQ(DataDriveLetter, 'E');
+  EXPECT_EQ(ScreenRecord.width, 640);
+  EXPECT_EQ(ScreenRecord.height, 480);
+  EXPECT_EQ(ScreenRecord.window_left, 0);
+  EXPECT_EQ(ScreenRecord.window_top, 0);
+  EXPECT_EQ(ScreenRecord.window_width, 640);
+  EXPECT_EQ(ScreenRecord.window_height, 480);
+  EXPECT_EQ(DosLayerFlags, GetParam() ? 0x15 : 0x17);
+  // No digital driver is running, so sound goes off.
+  EXPECT_EQ(SoundEnabled, 0);
+  EXPECT_EQ(GameArena.size, kGameArenaSize);
+
+  // The wave phases took the first 32 draw numbers after the clock seed; the control
+  // generator still starts from its clock seed.
+  SeedDrawRandom(35660);
+  for (int i = 0; i < kWobbleTableSize; ++i) {
+    EXPECT_EQ(ShimmerOffsetTable[i], (NextDrawRandom() >> 5) - 511) << i;
+  }
+  const int32_t control_first = NextControlRandom();
+  SeedControlRandom(36600);
+  EXPECT_EQ(control_first, NextControlRandom());
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundFlag, InitGameSystemTest, testing::Values(1, 0));
+
+}  // namespace
