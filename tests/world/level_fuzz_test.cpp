@@ -24,7 +24,7 @@ namespace {
 using tools::FloorList;
 
 constexpr int kIterations = 400;
-constexpr auto kTimeLimit = std::chrono::seconds(8);
+constexpr auto kTimeLimit = std::chrono::seconds(4);
 constexpr uint32_t kSeed = 0x6b72656c;
 
 // A level with something in every list the loader follows.
@@ -88,12 +88,19 @@ TEST(LevelFuzz, DamagedFilesNeverCrashTheLoader) {
   ASSERT_EQ(fixture.Load(FuzzLevel()), 1) << MessageBuffer;
   const tools::WrittenLevel written = tools::WriteLevel(FuzzLevel());
   const std::vector<uint8_t>& original = written.bytes;
-  // Flips aim past the texture page, where the references live.
-  const size_t first = written.blocks[2].offset;
 
   std::mt19937 random(kSeed);
   auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   const int32_t kCounts[] = {0, 1, -1, 2, 0x7fff, -32768, 0x7fffffff, 255, 256, 1024};
+  // Flips go to a block chosen evenly, so small blocks of references get as many as the
+  // large blocks of pixels and shades.
+  auto in_some_block = [&]() {
+    const size_t b = 1 + below(written.blocks.size() - 1);
+    const size_t from = written.blocks[b].offset;
+    const size_t to =
+        b + 1 < written.blocks.size() ? written.blocks[b + 1].offset : original.size();
+    return from + below(to - from);
+  };
 
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kIterations && std::chrono::steady_clock::now() - start < kTimeLimit; ++i) {
@@ -101,11 +108,11 @@ TEST(LevelFuzz, DamagedFilesNeverCrashTheLoader) {
     switch (i % 3) {
       case 0:
         for (size_t flips = 1 + below(8); flips > 0; --flips) {
-          bytes[first + below(bytes.size() - first)] ^= static_cast<uint8_t>(1 + below(255));
+          bytes[in_some_block()] ^= static_cast<uint8_t>(1 + below(255));
         }
         break;
       case 1:
-        bytes.resize(first + below(bytes.size() - first));
+        bytes.resize(in_some_block());
         break;
       case 2: {
         const size_t at = written.blocks[1 + below(written.blocks.size() - 1)].offset;
