@@ -12,7 +12,8 @@ namespace {
 
 constexpr int8_t kWall = kNoHeight / kHeightStep;
 
-// Room 0: 8 x 8 squares, floor 0, ceiling -2048, with a wall square at (2, 5), a floor at
+// Room 0: 8 x 8 squares, floor 0, ceiling -2048, with wall squares at (2, 5) and (6, 3) (the
+// latter just beyond a portal of room 1), a floor at
 // (5, 2) that rises from 0 at its west edge to -1024 at its east edge, and a ceiling of -512
 // at (4, 4). Room 1, east of it, shares two columns with it through portals.
 class LineOfSightTest : public testing::Test {
@@ -23,6 +24,7 @@ class LineOfSightTest : public testing::Test {
                                    testsupport::WalledRoom(6144, 0, 6, 8, 0, -8)});
     tools::LevelRoom& room = level.rooms[0];
     room.At(2, 5).floor = room.At(2, 5).ceiling = kWall;
+    room.At(6, 3).floor = room.At(6, 3).ceiling = kWall;
     room.At(5, 2).floor = -4;
     room.At(5, 2).floor_data_index = tools::FloorList().FloorSlope(0, 4).Append(level.floor_data);
     room.At(4, 4).ceiling = -2;
@@ -93,6 +95,11 @@ TEST_F(LineOfSightTest, ClearAndBlockedLines) {
        {9700, -500, 1500, -1},
        1,
        {9700, -500, 1500, 1}},
+      {"wall just beyond a portal",
+       {9700, -500, 3500, 1},
+       {5500, -500, 3500, -1},
+       0,
+       {7168, -500, 3500, 1}},
       {"west through the portal",
        {9700, -500, 1500, 1},
        {6500, -500, 1500, -1},
