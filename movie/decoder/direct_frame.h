@@ -1,0 +1,272 @@
+// The frame decoder of the direct builds: codebook replacement, the superblock walk with
+// its skip codes, the superblock syntax, superblocks that are hidden or straddle a bank end,
+// and the deferred pass that finishes the straddling ones in the next bank.
+//
+// Nothing decoded is buffered: what has to wait for the next bank is decoded again from a
+// saved stream position, so each bank is switched to about once a frame.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "movie/decoder/direct_bit_reader.h"
+#include "movie/decoder/direct_codebook.h"
+#include "movie/decoder/direct_state.h"
+#include "movie/decoder/direct_store.h"
+#include "movie/decoder/direct_window.h"
+#include "movie/video_decoder.h"
+
+namespace dec124 {
+
+constexpr uint32_t kPictureFlags = 0x7800000;
+constexpr uint32_t kPhase3Flag = 0x10000;
+constexpr uint32_t kCodebook0Flag = 0x20000;
+constexpr uint32_t kCodebook1Flag = 0x40000;
+constexpr uint32_t kCodebook2Flag = 0x80000;
+
+// Bit of macroblock n (row-major) in a macroblock mask, whose bits run quadrant by quadrant.
+constexpr uint16_t kMaskBit[16] = {0x0001, 0x0002, 0x0010, 0x0020, 0x0004, 0x0008, 0x0040, 0x0080,
+                                   0x0100, 0x0200, 0x1000, 0x2000, 0x0400, 0x0800, 0x4000, 0x8000};
+
+template <Zoom Z, Pixels P>
+class FrameDecoder {
+ public:
+  FrameDecoder(Dec124VesaState<Z>& state, std::span<const uint8_t> stream,
+               const SuperblockTable& table)
+      : s_(state), reader_(stream.data(), stream.size()), table_(table) {}
+
+  bool Decode(uint32_t flags, uint32_t screenBase, CodebookState& books) {
+    s_.FrameFlags = flags;
+    s_.SuperblockCount = table_.width * table_.height;
+    s_.Codebook0 = books.codebooks[0].data();
+    s_.Codebook1 = books.codebooks[1].data();
+    s_.Codebook2 = books.codebooks[2].data();
+    s_.Codebook0Depth = books.depths[0];
+    s_.Codebook1Depth = books.depths[1];
+    s_.Codebook2Depth = books.depths[2];
+    s_.ScreenBase = screenBase;
+    s_.CodebookChoice = 0;
+    if (!(flags & kPictureFlags)) return true;
+    // A table smaller than its counts would send the walk past its entries.
+    if (s_.SuperblockCount > table_.entries.size()) return false;
+    s_.DeferredPending = false;
+    s_.SuperblockIndex = 0;
+
+    const bool replaced = ReplaceCodebooks(books);
+    books.depths = {s_.Codebook0Depth, s_.Codebook1Depth, s_.Codebook2Depth};
+    if (!replaced || !DepthsFit(books)) return false;
+    s_.Codebook0Mask = (1u << s_.Codebook0Depth) - 1;
+    s_.Codebook1Mask = (1u << s_.Codebook1Depth) - 1;
+    s_.Codebook2Mask = (1u << s_.Codebook2Depth) - 1;
+    s_.Codebook1Base = 0;
+    s_.CurrentBank = 0xFFFF;
+    return Walk();
+  }
+
+ private:
+  using G = Geometry<Z>;
+
+  // Codebook replacement. Counts past a codebook's capacity refuse the frame before a
+  // single entry is written; the depths of the codebooks replaced so far stand.
+  bool ReplaceCodebooks(CodebookState& books) {
+    if (s_.FrameFlags & kCodebook0Flag) {
+      const uint8_t d = static_cast<uint8_t>(reader_.Read(4));
+      if (!ReadEntries(books.codebooks[0], uint64_t{1} << d)) return false;
+      s_.Codebook0Depth = d;
+    }
+    if (s_.FrameFlags & kCodebook1Flag) {
+      const uint8_t d = static_cast<uint8_t>(reader_.Read(4));
+      if (!ReadEntries(books.codebooks[1], uint64_t{s_.SuperblockCount} << d)) return false;
+      s_.Codebook1Depth = d;
+    }
+    if (s_.FrameFlags & kCodebook2Flag) {
+      const uint32_t n = reader_.Read(20);
+      if (n != 0) {
+        if (!ReadEntries(books.codebooks[2], n)) return false;
+        s_.Codebook2Depth = n <= 2 ? 1 : static_cast<uint8_t>(std::bit_width(n - 1));
+      }
+    }
+    return true;
+  }
+
+  bool ReadEntries(std::span<uint32_t> book, uint64_t count) {
+    if (count > book.size() / 2) return false;
+    uint32_t* out = book.data();
+    for (uint64_t i = 0; i < count; ++i, out += 2) {
+      const unsigned p = reader_.Read(4);
+      ReadPattern<Z, P>(reader_, p, out);
+    }
+    return !reader_.Overrun();
+  }
+
+  // Every index a superblock can read must name an entry inside its codebook.
+  bool DepthsFit(const CodebookState& books) const {
+    auto fits = [](uint8_t depth, uint64_t groups, size_t words) {
+      return depth < 32 && (groups << depth) <= words / 2;
+    };
+    return fits(s_.Codebook0Depth, 1, books.codebooks[0].size()) &&
+           fits(s_.Codebook1Depth, s_.SuperblockCount, books.codebooks[1].size()) &&
+           fits(s_.Codebook2Depth, 1, books.codebooks[2].size());
+  }
+
+  uint32_t ReadSkip() {
+    if (!reader_.Read(1)) return 0;
+    const uint32_t a = reader_.Read(3);
+    if (a < 7) return 1 + a;
+    const uint32_t b = reader_.Read(7);
+    if (b < 127) return 8 + b;
+    return 135 + reader_.Read(12);
+  }
+
+  WalkPoint Here(uint32_t step, size_t codebook1Base) const {
+    return WalkPoint{reader_.Save(), step, codebook1Base, s_.SuperblockIndex, s_.CodebookChoice};
+  }
+
+  // The superblock walk. A frame that ends inside a superblock is abandoned there (false);
+  // one whose last skip code is cut off by the record's end is whole.
+  bool Walk() {
+    uint32_t base = 0;
+    bool checkpoint = true;
+    for (;;) {
+      if (checkpoint) s_.Checkpoint = Here(base, s_.Codebook1Base);
+      const uint32_t step = base + ReadSkip();
+      s_.Codebook1Base += size_t{step} << s_.Codebook1Depth;
+      const uint32_t i = s_.SuperblockIndex + step;
+      // A skip code cut off by the record's end can only be the frame's last one.
+      if (reader_.Overrun() || i >= s_.SuperblockCount) break;
+      s_.SuperblockIndex = i;
+      const uint32_t e = table_.entries[i];
+      if (e == kSuperblockDiscarded) {
+        Superblock(ScratchStore<Z>{s_.ScratchArea.data()}, s_.Codebook1Base);
+        checkpoint = true;
+      } else if (e == kSuperblockLast) {
+        break;
+      } else if ((e & 0xFFFF) > G::kInBankLimit) {
+        Straddling(e);
+        checkpoint = false;
+      } else {
+        const uint16_t bank = static_cast<uint16_t>(e >> 16);
+        if (bank != s_.CurrentBank) {
+          // The pass stops at this same superblock, having read the same bits.
+          if (s_.DeferredPending && !DeferredPass()) return true;
+          if (bank != s_.CurrentBank) SetBank(s_, bank);
+        }
+        s_.CurrentBank = bank;
+        Superblock(WindowStore<Z>{s_.ScreenBase, e & 0xFFFF, false}, s_.Codebook1Base);
+        checkpoint = true;
+      }
+      if (reader_.Overrun()) return false;
+      base = 1;
+    }
+    if (s_.DeferredPending) DeferredPass();
+    return true;
+  }
+
+  // A straddling superblock, first pass: drawn in its own bank up to the bank end; the
+  // restart record (the checkpoint before the first straddling superblock since the last
+  // one drawn whole) lets the deferred pass draw the rest.
+  void Straddling(uint32_t e) {
+    const uint16_t bank = static_cast<uint16_t>(e >> 16);
+    if (bank != s_.CurrentBank) {
+      SetBank(s_, bank);
+      s_.CurrentBank = bank;
+    }
+    if (!s_.DeferredPending) {
+      s_.Deferred = s_.Checkpoint;
+      s_.DeferredPending = true;
+    }
+    Superblock(WindowStore<Z>{s_.ScreenBase, e & 0xFFFF, false}, s_.Codebook1Base);
+  }
+
+  // Replays the stream from the restart record and stores what lies past the bank end of
+  // each straddling superblock, each in its bank + 1. Stops at the first superblock that
+  // lies wholly in a bank (true: the walk goes on there, in the state it had) or at the
+  // frame end (false).
+  bool DeferredPass() {
+    s_.DeferredPending = false;
+    reader_.Restore(s_.Deferred.reader);
+    s_.CodebookChoice = s_.Deferred.codebookChoice;
+    s_.SuperblockIndex = s_.Deferred.superblockIndex;
+    uint32_t base = s_.Deferred.step;
+    for (;;) {
+      const uint32_t step = base + ReadSkip();
+      s_.Deferred.codebook1Base += size_t{step} << s_.Codebook1Depth;
+      const uint32_t i = s_.SuperblockIndex + step;
+      if (reader_.Overrun() || i >= s_.SuperblockCount) return false;
+      s_.SuperblockIndex = i;
+      const uint32_t e = table_.entries[i];
+      if (e == kSuperblockDiscarded) {
+        Superblock(NoStore{}, s_.Deferred.codebook1Base);
+      } else if (e == kSuperblockLast) {
+        return false;
+      } else if ((e & 0xFFFF) <= G::kInBankLimit) {
+        return true;
+      } else {
+        const uint16_t bank = static_cast<uint16_t>((e >> 16) + 1);
+        if (bank != s_.CurrentBank) {
+          SetBank(s_, bank);
+          s_.CurrentBank = bank;
+        }
+        Superblock(WindowStore<Z>{s_.ScreenBase, e & 0xFFFF, true}, s_.Deferred.codebook1Base);
+      }
+      if (reader_.Overrun()) return false;
+      base = 1;
+    }
+  }
+
+  // One codebook reference: the choice code (0: the remembered codebook; 1 then b: the
+  // codebook 1 + b further along the cycle codebook 1, 0, 2) and the index.
+  const uint32_t* ReadEntry(size_t codebook1Base) {
+    if (reader_.Read(1)) s_.CodebookChoice = (s_.CodebookChoice + 1 + reader_.Read(1)) % 3;
+    switch (s_.CodebookChoice) {
+      case 0:
+        return s_.Codebook1 +
+               2 * (codebook1Base + (reader_.Read(s_.Codebook1Depth) & s_.Codebook1Mask));
+      case 1:
+        return s_.Codebook0 + 2 * size_t{reader_.Read(s_.Codebook0Depth) & s_.Codebook0Mask};
+      default:
+        return s_.Codebook2 + 2 * size_t{reader_.Read(s_.Codebook2Depth) & s_.Codebook2Mask};
+    }
+  }
+
+  // The superblock syntax: phase 1 (entries with macroblock masks), then phase 2 (a mask
+  // built by the selector, one entry per macroblock) or phase 3 (a list of entries and
+  // macroblock numbers).
+  template <class Store>
+  void Superblock(const Store& store, size_t codebook1Base) {
+    s_.CoveredMask = 0;
+    if (!reader_.Read(1)) {
+      for (;;) {
+        const uint32_t* entry = ReadEntry(codebook1Base);
+        const uint32_t field = reader_.Read(17);
+        s_.CoveredMask |= field & 0xFFFF;
+        for (unsigned n = 0; n < 16; ++n) {
+          if (field & kMaskBit[n]) store.Paint(n, entry);
+        }
+        if (field & 0x10000) break;
+      }
+    }
+    if (!reader_.Read(1)) {
+      const uint32_t selector = reader_.Read(4);
+      uint32_t v = 0;
+      for (unsigned q = 0; q < 4; ++q) {
+        v |= ((selector >> q) & 1 ? 0xFu : reader_.Read(4)) << (4 * q);
+      }
+      s_.CoveredMask ^= v;
+      for (unsigned n = 0; n < 16; ++n) {
+        if (s_.CoveredMask & kMaskBit[n]) store.Paint(n, ReadEntry(codebook1Base));
+      }
+    } else if (s_.FrameFlags & kPhase3Flag) {
+      while (!reader_.Read(1)) {
+        const uint32_t* entry = ReadEntry(codebook1Base);
+        store.Paint(reader_.Read(4), entry);
+      }
+    }
+  }
+
+  Dec124VesaState<Z>& s_;
+  BitReader reader_;
+  const SuperblockTable& table_;
+};
+
+}  // namespace dec124

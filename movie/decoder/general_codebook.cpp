@@ -1,0 +1,89 @@
+#include "movie/decoder/general_codebook.h"
+
+#include "movie/decoder/general_format.h"
+
+namespace {
+
+// Integer parts of 2 x (0.299 R + 0.587 x 8 Gh) and 2 x (0.587 Gl + 0.114 B), in
+// thousandths so that no rounding creeps in.
+constexpr Luma555 MakeLuma555() {
+  Luma555 t{};
+  for (int v = 0; v < 256; ++v) {
+    const int r = (v >> 2) & 31, gh = v & 3;
+    t.high[v] = static_cast<uint8_t>(2 * (299 * r + 587 * 8 * gh) / 1000);
+    const int gl = v >> 5, b = v & 31;
+    t.low[v] = static_cast<uint8_t>(2 * (587 * gl + 114 * b) / 1000);
+  }
+  for (int i = 0; i < 128; ++i) t.grey[i] = static_cast<uint16_t>((i >> 1) * 0x0421);
+  return t;
+}
+
+uint32_t EachHalf(uint32_t pair, uint32_t (*f)(uint32_t)) {
+  return f(pair & 0x7FFF) | f((pair >> 16) & 0x7FFF) << 16;
+}
+
+uint32_t Half(uint32_t v) {
+  return (v & 0x7BDE) >> 1;
+}
+
+}  // namespace
+
+constinit const Luma555 Luma555Tables = MakeLuma555();
+
+uint32_t Grey555(uint32_t v) {
+  return Luma555Tables.grey[Luma555Tables.high[(v >> 8) & 0xFF] + Luma555Tables.low[v & 0xFF]];
+}
+
+uint32_t GreyPair555(uint32_t pair) {
+  return EachHalf(pair, Grey555);
+}
+
+uint32_t ApplyColourOp(int op, uint32_t pair) {
+  // Channel sets kept by operations 4-9 and 12-17: red, green, blue, and the pairs.
+  static constexpr uint32_t kKeep[6] = {0x7C00, 0x03E0, 0x001F, 0x7FE0, 0x7C1F, 0x03FF};
+  const auto both = [](uint32_t m) { return m | m << 16; };
+  switch (op) {
+    case 1:
+      return pair ^ both(0x7FFF);
+    case 2:
+      return EachHalf(pair, Half);
+    case 3:
+      return GreyPair555(pair);
+    case 10:
+      return EachHalf(GreyPair555(pair), Half);
+    case 11:
+      return GreyPair555(pair) ^ both(0x7FFF);
+    default:
+      if (op >= 4 && op <= 9) return GreyPair555(pair) & both(kKeep[op - 4]);
+      if (op >= 12 && op <= 17) return ~GreyPair555(pair) & both(kKeep[op - 12]);
+      return pair;  // operation 0; the set-up refuses anything outside 0 to 17
+  }
+}
+
+uint32_t ConvertColour555(uint32_t v) {
+  const auto place = [](uint32_t five, uint8_t shift, uint8_t width) {
+    const uint32_t c = width <= 5 ? five >> (5 - width) : five << (width - 5);
+    return c << shift;
+  };
+  const OutputChannels& c = Channels;
+  return (place((v >> 10) & 31, c.RedShift, c.RedWidth) |
+          place((v >> 5) & 31, c.GreenShift, c.GreenWidth) |
+          place(v & 31, c.BlueShift, c.BlueWidth) | PixelMasks.ForcedBitsMask) &
+         0xFFFF;
+}
+
+bool Dec124_ReadCodebook(dec124::BitReader& bits, std::span<uint32_t> book, uint32_t count,
+                         int colour_op) {
+  if (count == 0 || count > book.size() / 2) return false;
+  for (uint32_t e = 0; e < count; ++e) {
+    const uint32_t pattern = bits.Read(4);
+    const uint32_t raw = bits.Read(30);  // F in bits 0-14, S in bits 15-29
+    const uint32_t pair = ApplyColourOp(colour_op, (raw & 0x7FFF) | (raw >> 15 & 0x7FFF) << 16);
+    const uint32_t f = ConvertColour555(pair & 0x7FFF);
+    const uint32_t s = ConvertColour555((pair >> 16) & 0x7FFF);
+    const auto px = [&](int k) { return (pattern >> k & 1) ? s : f; };
+    book[2 * e] = px(0) | px(1) << 16;
+    book[2 * e + 1] = px(2) | px(3) << 16;
+  }
+  return true;
+}

@@ -1,0 +1,87 @@
+#include "tests/movie/audited_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pc/interrupts.h"
+#include "pc/memory.h"
+
+namespace testmovie {
+
+AuditedWindow::AuditedWindow(uint32_t granularity, uint32_t seed) : granularity_(granularity) {
+  // A cheap generator: the pattern only has to be unlikely to be written by chance.
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (uint8_t& b : pc::VideoMemory()) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  pc::SetVideoWindowOffset(0);
+  pc::SetInterruptHandler(0x10, [this](pc::Regs& r, pc::SRegs&, bool) {
+    if ((r.eax & 0xFFFF) != 0x4F05 || (r.ebx & 0xFF00) != 0) {
+      r.eax = 0x014F;
+      return;
+    }
+    if (onBankCall_) onBankCall_();
+    calls_.push_back({static_cast<uint16_t>(r.ebx & 0xFF), r.edx & 0xFFFF});
+    pc::SetVideoWindowOffset((r.edx & 0xFFFF) * granularity_);
+    r.eax = 0x004F;
+  });
+}
+
+std::vector<uint8_t> AuditedWindow::Screen() const {
+  const auto video = pc::VideoMemory();
+  return std::vector<uint8_t>(video.begin(), video.end());
+}
+
+bool AuditedWindow::BanksForwardThrough(uint16_t window, std::string& why) const {
+  for (size_t i = 0; i < calls_.size(); ++i) {
+    if (calls_[i].window != window) {
+      why = "call " + std::to_string(i) + " moved window " + std::to_string(calls_[i].window);
+      return false;
+    }
+    if (i > 0 && calls_[i].position < calls_[i - 1].position) {
+      why = "call " + std::to_string(i) + " moved back to " + std::to_string(calls_[i].position);
+      return false;
+    }
+  }
+  return true;
+}
+
+void DrawExpected(std::vector<uint8_t>& screen, const SuperblockTable& table,
+                  const tools::Format124Model& model, bool is565, bool is2x) {
+  const uint32_t count = table.width * table.height;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t e = table.entries[i];
+    if (e == kSuperblockLast) break;
+    if (e == kSuperblockDiscarded) continue;
+    for (uint32_t y = 0; y < 8; ++y) {
+      for (uint32_t x = 0; x < 8; ++x) {
+        const auto px = model.Pixel(i % table.width * 8 + x, i / table.width * 8 + y, is565, is2x);
+        if (!px) continue;
+        const uint32_t at = is2x ? e + 2 * y * 1280 + 4 * x : e + y * 1280 + 2 * x;
+        for (uint32_t copy = 0; copy < (is2x ? 2u : 1u); ++copy) {
+          screen.at(at + 2 * copy) = static_cast<uint8_t>(*px);
+          screen.at(at + 2 * copy + 1) = static_cast<uint8_t>(*px >> 8);
+        }
+      }
+    }
+  }
+}
+
+std::string VideoDifference(const std::vector<uint8_t>& want) {
+  const auto got = pc::VideoMemory();
+  if (got.size() == want.size() && std::memcmp(got.data(), want.data(), got.size()) == 0) return "";
+  for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
+    if (got[i] != want[i]) {
+      char text[96];
+      std::snprintf(text, sizeof text, "row %zu, byte %zu: got %02x, want %02x", i / 1280, i % 1280,
+                    got[i], want[i]);
+      return text;
+    }
+  }
+  return got.size() == want.size() ? "" : "sizes differ";
+}
+
+}  // namespace testmovie

@@ -1,0 +1,160 @@
+// Whole frames through the four direct builds, against pictures known without a decoder.
+#include "movie/decoder/direct_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "movie/video_decoder.h"
+#include "pc/memory.h"
+#include "tests/movie/audited_window.h"
+#include "tools/format124_writer.h"
+
+namespace {
+
+using testmovie::AuditedWindow;
+
+struct BuildCase {
+  const char* name;
+  bool is2x;
+  bool is565;
+};
+
+const BuildCase kBuilds[] = {
+    {"2x 5:5:5", true, false},
+    {"2x 5:6:5", true, true},
+    {"1:1 5:5:5", false, false},
+    {"1:1 5:6:5", false, true},
+};
+
+const DirectBuild& BuildOf(const BuildCase& b) {
+  return ChooseDirectBuild(b.is565 ? 16 : 15, b.is2x ? kVideoDoubleSize : 0);
+}
+
+// A decoder record with the table storage the player gives a movie of this size.
+std::unique_ptr<RplVideoDecoder> NewDecoder(uint32_t w, uint32_t h, bool is2x) {
+  std::unique_ptr<RplVideoDecoder> d;
+  EXPECT_EQ(RPL_VideoNewDecoder(d, is2x ? kVideoDoubleSize : 0), 0);
+  const uint32_t entries = is2x ? (w / 4) * (h / 4) : (w / 8) * (h / 8);
+  EXPECT_EQ(RPL_VideoAllocBlockMap(*d, 8 + 4 * entries), 0);
+  return d;
+}
+
+// Random picture of 2x2 blocks with one or two colours each.
+std::vector<uint16_t> BlockImage(std::mt19937& rng, uint32_t w, uint32_t h) {
+  std::vector<uint16_t> image(w * h);
+  for (uint32_t y = 0; y < h; y += 2) {
+    for (uint32_t x = 0; x < w; x += 2) {
+      const uint16_t a = rng() & 0x7FFF, b = rng() % 4 == 0 ? a : rng() & 0x7FFF;
+      for (unsigned k = 0; k < 4; ++k) image[(y + k / 2) * w + x + k % 2] = rng() % 2 ? a : b;
+    }
+  }
+  return image;
+}
+
+std::vector<uint8_t> Decode(const BuildCase& b, RplVideoDecoder& d, const tools::FrameCode& frame) {
+  const auto record =
+      tools::WriteFrame124(frame, d.table->width * d.table->height, d.codebookState.depths);
+  EXPECT_TRUE(BuildOf(b).DecodeFrame(record, pc::kVideoWindowBase, d.codebookState, *d.table));
+  return record;
+}
+
+// Every pixel of a full-screen exact image, in every build, through window A or B at 4 KB
+// and 64 KB granularity: every bank end of the screen cuts some superblock.
+TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
+  struct Window {
+    uint32_t granularity;
+    uint32_t flag;
+  };
+  const Window windows[] = {{4096, 1}, {65536, 1}, {65536, 0}, {4096, 0}};
+  uint32_t seed = 1;
+  for (const BuildCase& b : kBuilds) {
+    for (const Window& win : windows) {
+      SCOPED_TRACE(std::string(b.name) + " granularity " + std::to_string(win.granularity) +
+                   " window flag " + std::to_string(win.flag));
+      AuditedWindow audit(win.granularity, ++seed);
+      // A 2x movie of 320x240 at top -8 starts on screen row 0 and covers the screen.
+      const uint32_t w = b.is2x ? 320 : 640, h = b.is2x ? 240 : 480;
+      auto d = NewDecoder(w, h, b.is2x);
+      BuildOf(b).SetWindow(win.flag, win.granularity);
+      ASSERT_TRUE(
+          BuildOf(b).BuildBlockTable(w, h, 0, b.is2x ? -8 : 0, 0, 0, 640, 480, 1, *d->table));
+      std::mt19937 rng(seed);
+      const auto image = BlockImage(rng, w, h);
+      const auto before = audit.Screen();
+      Decode(b, *d, tools::ExactImageFrame(image, w, h, seed));
+
+      auto want = before;
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+          const uint32_t bx = x & ~1u, by = y & ~1u;
+          const uint16_t c = image[y * w + x];
+          const bool single = image[by * w + bx] == image[by * w + bx + 1] &&
+                              image[by * w + bx] == image[(by + 1) * w + bx] &&
+                              image[by * w + bx] == image[(by + 1) * w + bx + 1];
+          const uint16_t px = tools::ExpectedPixel(c, b.is565, b.is2x, single);
+          const uint32_t at = b.is2x ? 2 * y * 1280 + 4 * x : y * 1280 + 2 * x;
+          for (uint32_t i = 0; i < (b.is2x ? 2u : 1u); ++i) {
+            want[at + 2 * i] = static_cast<uint8_t>(px);
+            want[at + 2 * i + 1] = static_cast<uint8_t>(px >> 8);
+          }
+        }
+      }
+      EXPECT_EQ(testmovie::VideoDifference(want), "");
+      std::string why;
+      EXPECT_TRUE(audit.BanksForwardThrough(win.flag ? 0 : 1, why)) << why;
+      // Each bank once: the deferred pass switches to the next bank for the cut-off rows
+      // and the walk goes on there without another switch.
+      std::vector<uint32_t> banks;
+      for (const auto& c : audit.calls()) banks.push_back(c.position * win.granularity / 65536);
+      EXPECT_EQ(banks, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+  }
+}
+
+// Random valid frames on random placements and clip rectangles, several frames a movie so
+// that codebooks and depths carry over: the banked decode equals the model's picture drawn
+// whole into flat memory, and nothing outside the drawn superblocks changes.
+TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
+  std::mt19937 rng(124);
+  int frames = 0;
+  for (int movie = 0; movie < 320; ++movie) {
+    const BuildCase& b = kBuilds[movie % 4];
+    const uint32_t granularity = rng() % 2 ? 4096 : 65536;
+    const uint32_t flag = rng() % 3 ? 1 : 0;
+    AuditedWindow audit(granularity, static_cast<uint32_t>(rng()));
+    const uint32_t maxCells = b.is2x ? 40 : 80;
+    const uint32_t w = 8 * (1 + rng() % maxCells) + rng() % 8;
+    const uint32_t h = 8 * (1 + rng() % (maxCells * 3 / 4)) + rng() % 8;
+    const int32_t left = static_cast<int32_t>(rng() % 800) - 160;
+    const int32_t top = static_cast<int32_t>(rng() % 600) - 120;
+    const int32_t clipLeft = static_cast<int32_t>(rng() % 700) - 30;
+    const int32_t clipTop = static_cast<int32_t>(rng() % 520) - 20;
+    const uint32_t clipW = rng() % 700, clipH = rng() % 520;
+    const uint32_t inside = rng() % 4 ? 1 : 0;
+    SCOPED_TRACE(std::string(b.name) + " movie " + std::to_string(movie) + " " + std::to_string(w) +
+                 "x" + std::to_string(h) + " at " + std::to_string(left) + "," +
+                 std::to_string(top));
+    auto d = NewDecoder(w, h, b.is2x);
+    BuildOf(b).SetWindow(flag, granularity);
+    ASSERT_TRUE(BuildOf(b).BuildBlockTable(w, h, left, top, clipLeft, clipTop, clipW, clipH, inside,
+                                           *d->table));
+    tools::Format124Model model(d->table->width, d->table->height);
+    auto want = audit.Screen();
+    for (int f = 0; f < 6; ++f, ++frames) {
+      const tools::FrameCode frame =
+          tools::RandomFrame124(rng, d->table->width * d->table->height, d->codebookState.depths);
+      audit.calls().clear();
+      Decode(b, *d, frame);
+      model.Apply(frame);
+      ASSERT_EQ(d->codebookState.depths, model.depths());
+      testmovie::DrawExpected(want, *d->table, model, b.is565, b.is2x);
+      ASSERT_EQ(testmovie::VideoDifference(want), "") << "frame " << f;
+      std::string why;
+      ASSERT_TRUE(audit.BanksForwardThrough(flag ? 0 : 1, why)) << why;
+    }
+  }
+  EXPECT_GE(frames, 1000);
+}
+
+}  // namespace
