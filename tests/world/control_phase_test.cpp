@@ -123,6 +123,17 @@ TEST_F(ControlPhase, EachFrameCountsTheTimeAndTheHealthBar) {
   EXPECT_EQ(HealthBarTimer, 96);
 }
 
+TEST_F(ControlPhase, FrameThatEndsTheLoopStaysOwed) {
+  FrameAccumulator = 0;
+  LevelComplete = 1;
+  EXPECT_EQ(RunControlPhase(2, 0), 1);
+  EXPECT_EQ(FrameAccumulator, 0x10000);
+  EXPECT_EQ(SaveGame.time_taken, 0);
+  LevelComplete = 0;
+  EXPECT_EQ(RunControlPhase(0, 0), 0);
+  EXPECT_EQ(SaveGame.time_taken, 2);
+}
+
 TEST_F(ControlPhase, FrameEndsEarlyForTheLevelTheIdleFlagAndTheDemo) {
   struct Case {
     const char* name;
