@@ -1,13 +1,295 @@
 #include "world/level_loader.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "pc/dosfile.h"
+#include "pc/interrupts.h"
+#include "platform/byte_reader.h"
+#include "platform/dos_layer.h"
+#include "platform/game_system.h"
+#include "world/items.h"
+#include "world/level_checks.h"
+#include "world/level_data.h"
+#include "world/level_encoding.h"
+#include "world/object_types.h"
+
+const char* const LevelFileNames[kLevelFileCount] = {
+    "data\\gym.kvd",     "data\\level1.kvd",   "data\\level2.kvd",   "data\\level3a.kvd",
+    "data\\level3b.kvd", "data\\level4.kvd",   "data\\level5.kvd",   "data\\level6.kvd",
+    "data\\level7a.kvd", "data\\level7b.kvd",  "data\\level8a.kvd",  "data\\level8b.kvd",
+    "data\\level8c.kvd", "data\\level10a.kvd", "data\\level10b.kvd", "data\\level10c.kvd",
+    "data\\cut1.kvd",    "data\\cut2.kvd",     "data\\cut3.kvd",     "data\\cut4.kvd",
+    "data\\title.kvd",   "data\\current.kvd",
+};
 
 char DataDriveLetter = 0;
 
+namespace {
+
+char DataPath[128];
+
+// Leaves "<reader>(): <what>" in the message buffer and reports the block as failed.
+int Fail(const char* reader, const char* format, ...) {
+  char what[96];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(what, sizeof what, format, args);
+  va_end(args);
+  std::snprintf(MessageBuffer, sizeof MessageBuffer, "%s(): %s", reader, what);
+  return 0;
+}
+
+// True when `count` records of `bytes` each are still in the file; a count larger than
+// the file cannot be real, so it fails here before anything is allocated for it.
+bool Holds(const ByteReader& file, int64_t count, int bytes) {
+  return file.ok() && count >= 0 && count * bytes <= static_cast<int64_t>(file.remaining());
+}
+
+// Arena blocks are 4-byte aligned; records holding pointers need their own alignment, so
+// the arena is stepped forward first when it is not there.
+template <class T>
+T* ArenaArray(int64_t count, int kind) {
+  constexpr uintptr_t align = alignof(T);
+  if constexpr (align > 4) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(GameArena.current);
+    if (at % align) game_malloc(static_cast<int32_t>(align - at % align), kind);
+  }
+  return static_cast<T*>(game_malloc(static_cast<int32_t>(count * sizeof(T)), kind));
+}
+
+// Reads `count` records of their file layout into a fresh arena block.
+template <class T>
+T* ReadRecords(ByteReader& file, int32_t count, int kind) {
+  T* block = ArenaArray<T>(count, kind);
+  for (int32_t i = 0; i < count; ++i) block[i] = ReadRecord<T>(file);
+  return block;
+}
+
+template <class T>
+T* ReadWords(ByteReader& file, int32_t count, int kind) {
+  T* block = ArenaArray<T>(count, kind);
+  for (int32_t i = 0; i < count; ++i) {
+    if constexpr (sizeof(T) == 2) {
+      block[i] = static_cast<T>(file.U16());
+    } else {
+      block[i] = static_cast<T>(file.U32());
+    }
+  }
+  return block;
+}
+
+bool InRange(int64_t value, int64_t count) {
+  return value >= 0 && value < count;
+}
+
+void ClearLevelCounts() {
+  Rooms = nullptr;
+  RoomCount = 0;
+  FloorData = nullptr;
+  FloorDataCount = 0;
+  Meshes = nullptr;
+  MeshWordCount = 0;
+  MeshPointers = nullptr;
+  MeshPointerCount = 0;
+  Anims = nullptr;
+  AnimCount = 0;
+  AnimChanges = nullptr;
+  AnimChangeCount = 0;
+  AnimRanges = nullptr;
+  AnimRangeCount = 0;
+  AnimCommands = nullptr;
+  AnimCommandCount = 0;
+  Bones = nullptr;
+  BoneWordCount = 0;
+  Frames = nullptr;
+  FrameWordCount = 0;
+  ObjectTextureCount = 0;
+  SpriteTextureCount = 0;
+  TexturePageCount = 0;
+  LevelCameras = nullptr;
+  LevelCameraCount = 0;
+  SoundSources = nullptr;
+  SoundSourceCount = 0;
+  Boxes = nullptr;
+  BoxCount = 0;
+  Overlaps = nullptr;
+  OverlapCount = 0;
+  for (int map = 0; map < 2; ++map) GroundZone[map] = Ground2Zone[map] = FlyZone[map] = nullptr;
+  AnimTextureRanges = nullptr;
+  AnimTextureRangeWords = 0;
+  CinematicFrames = nullptr;
+  CinematicFrameCount = 0;
+  DemoBuffer = nullptr;
+  DemoLength = 0;
+  SampleInfos = nullptr;
+  SampleInfoCount = 0;
+  LevelSampleCount = 0;
+  LevelSamplesLoaded = 0;
+  Items = nullptr;
+  LevelItemCount = 0;
+  NextSpareItem = kNoItem;
+  NextActiveItem = kNoItem;
+}
+
+int LoadRoomRecord(ByteReader& file, Room& room) {
+  room = Room{};
+  room.x = file.I32();
+  room.y = 0;
+  room.z = file.I32();
+  room.vertical_bound[0] = file.I32();
+  room.vertical_bound[1] = file.I32();
+
+  const int32_t words = file.I32();
+  if (!Holds(file, words, 2)) return Fail("LoadRoom", "Bad room mesh size %d", words);
+  room.data = ReadWords<int16_t>(file, words, kArenaRoomMesh);
+  room.data_words = words;
+
+  const int16_t doors = file.I16();
+  if (!Holds(file, doors, kRoomDoorBytes)) return Fail("LoadRoom", "Bad door count %d", doors);
+  room.door_count = doors;
+  if (doors) room.doors = ReadRecords<RoomDoor>(file, doors, kArenaRoomDoor);
+
+  room.z_sectors = file.I16();
+  room.x_sectors = file.I16();
+  const int64_t sectors = int64_t{room.z_sectors} * room.x_sectors;
+  if (room.z_sectors < 1 || room.x_sectors < 1 || !Holds(file, sectors, kSectorBytes)) {
+    return Fail("LoadRoom", "Bad sector grid %d x %d", room.x_sectors, room.z_sectors);
+  }
+  room.floor = ReadRecords<Sector>(file, static_cast<int32_t>(sectors), kArenaRoomFloor);
+
+  room.ambient = file.I16();
+  room.light_count = file.I16();
+  if (!Holds(file, room.light_count, kRoomLightBytes)) {
+    return Fail("LoadRoom", "Bad light count %d", room.light_count);
+  }
+  if (room.light_count) {
+    room.light = ReadRecords<RoomLight>(file, room.light_count, kArenaRoomLights);
+  }
+  room.static_count = file.I16();
+  if (!Holds(file, room.static_count, kRoomStaticMeshBytes)) {
+    return Fail("LoadRoom", "Bad static mesh count %d", room.static_count);
+  }
+  if (room.static_count) {
+    room.static_mesh =
+        ReadRecords<RoomStaticMesh>(file, room.static_count, kArenaRoomStaticMeshInfos);
+  }
+  room.flipped_room = file.I16();
+  room.flags = file.U16();
+
+  room.bound_left = ScreenRecord.window_left + ScreenRecord.window_width;
+  room.bound_right = 0;
+  room.bound_top = ScreenRecord.window_top + ScreenRecord.window_height;
+  room.bound_bottom = 0;
+  room.bound_active = 0;
+  room.item_number = kNoItem;
+  room.fx_number = kNoItem;
+  if (!file.ok()) return Fail("LoadRoom", "Short read in rooms");
+  return 1;
+}
+
+// References between rooms, checked once every room is in.
+int CheckRoomLinks(int index, const Room& room) {
+  for (int d = 0; d < room.door_count; ++d) {
+    if (!InRange(room.doors[d].room, RoomCount)) {
+      return Fail("LoadRoom", "Room %d door to room %d", index, room.doors[d].room);
+    }
+  }
+  for (int s = 0; s < room.z_sectors * room.x_sectors; ++s) {
+    const Sector& sector = room.floor[s];
+    if ((sector.room_below != kNoRoom && sector.room_below >= RoomCount) ||
+        (sector.room_above != kNoRoom && sector.room_above >= RoomCount)) {
+      return Fail("LoadRoom", "Room %d sector %d names a missing room", index, s);
+    }
+    if (sector.floor_data_index >= FloorDataCount && sector.floor_data_index != 0) {
+      return Fail("LoadRoom", "Room %d sector %d floor data %d", index, s, sector.floor_data_index);
+    }
+  }
+  for (int m = 0; m < room.static_count; ++m) {
+    if (room.static_mesh[m].static_number >= kNumberStaticObjects) {
+      return Fail("LoadRoom", "Room %d static number %d", index, room.static_mesh[m].static_number);
+    }
+  }
+  if (room.flipped_room != -1 && !InRange(room.flipped_room, RoomCount)) {
+    return Fail("LoadRoom", "Room %d flipped room %d", index, room.flipped_room);
+  }
+  return 1;
+}
+
+int CheckAnims() {
+  for (int32_t i = 0; i < AnimCount; ++i) {
+    const Anim& a = Anims[i];
+    if (!InRange(a.frame_base, FrameWordCount) && !(a.frame_base == 0 && FrameWordCount == 0)) {
+      return Fail("LoadObjects", "Anim %d frame offset out of range", i);
+    }
+    if (a.interval < 1) return Fail("LoadObjects", "Anim %d keyframe interval %d", i, a.interval);
+    if (!InRange(a.next_anim, AnimCount)) {
+      return Fail("LoadObjects", "Anim %d next anim %d", i, a.next_anim);
+    }
+    if (a.change_count < 0 ||
+        (a.change_count &&
+         (a.first_change < 0 || a.first_change + a.change_count > AnimChangeCount))) {
+      return Fail("LoadObjects", "Anim %d state changes out of range", i);
+    }
+    if (!CheckAnimCommands(a)) return Fail("LoadObjects", "Anim %d commands out of range", i);
+  }
+  for (int32_t i = 0; i < AnimChangeCount; ++i) {
+    const AnimStateChange& c = AnimChanges[i];
+    if (c.range_count < 0 ||
+        (c.range_count && (c.first_range < 0 || c.first_range + c.range_count > AnimRangeCount))) {
+      return Fail("LoadObjects", "State change %d ranges out of range", i);
+    }
+  }
+  for (int32_t i = 0; i < AnimRangeCount; ++i) {
+    if (!InRange(AnimRanges[i].next_anim, AnimCount)) {
+      return Fail("LoadObjects", "Range %d goes to anim %d", i, AnimRanges[i].next_anim);
+    }
+  }
+  return 1;
+}
+
+int LoadObjectRecord(const ObjectRecord& o) {
+  if (!InRange(o.object_number, kNumberObjects)) {
+    return Fail("LoadObjects", "Bad object number %d", o.object_number);
+  }
+  if (o.mesh_count < 0 ||
+      (o.mesh_count && (o.first_mesh < 0 || o.first_mesh + o.mesh_count > MeshPointerCount))) {
+    return Fail("LoadObjects", "Object %d meshes out of range", o.object_number);
+  }
+  if (o.mesh_count > 1 &&
+      (o.bone_index < 0 ||
+       int64_t{o.bone_index} + int64_t{kBoneLinkWords} * (o.mesh_count - 1) > BoneWordCount)) {
+    return Fail("LoadObjects", "Object %d bones out of range", o.object_number);
+  }
+  if (o.frame_offset < 0 || o.frame_offset % 2 || o.frame_offset / 2 > FrameWordCount) {
+    return Fail("LoadObjects", "Object %d frame offset %d", o.object_number, o.frame_offset);
+  }
+  if (!InRange(o.anim_index, AnimCount)) {
+    return Fail("LoadObjects", "Object %d anim %d", o.object_number, o.anim_index);
+  }
+  ObjectType& row = ObjectTypeTable[o.object_number];
+  row.mesh_count = o.mesh_count;
+  row.first_mesh = o.first_mesh;
+  row.bone_index = o.bone_index;
+  row.frame_base = o.frame_offset / 2;
+  row.anim_index = o.anim_index;
+  row.flags |= kObjectLoaded;
+  return 1;
+}
+
+}  // namespace
+
+int IgnoreCriticalError() {
+  return 0;
+}
+
 void FindDataDrive() {
+  pc::SetInterruptHandler(0x24, [](pc::Regs& regs, pc::SRegs&, bool) {
+    regs.eax = (regs.eax & ~0xffu) | static_cast<uint8_t>(IgnoreCriticalError());
+  });
   for (char letter = 'C'; letter <= 'Z'; ++letter) {
     char path[32];
     std::snprintf(path, sizeof path, "%c:\\data\\title.kvd", letter);
@@ -19,5 +301,442 @@ void FindDataDrive() {
     }
   }
   std::printf("\nERROR: Please insert the KrelZandor CD\n");
+  std::fflush(stdout);
+  // Not finding the game's data is a failure, and a failure never exits with 0.
   std::exit(1);
+}
+
+const char* MakeDataPath(const char* relative) {
+  std::snprintf(DataPath, sizeof DataPath, "%c:\\%s", DataDriveLetter, relative);
+  return DataPath;
+}
+
+void SetFileExtension(char* name, const char* ext) {
+  char* dot = std::strchr(name, '.');
+  if (!dot) dot = name + std::strlen(name);
+  dot[0] = '.';
+  std::memcpy(dot + 1, ext, 3);
+  dot[4] = 0;
+}
+
+int LoadTexturePages(ByteReader& file) {
+  const int32_t pages = file.I32();
+  if (!file.ok()) return Fail("LoadTexturePages", "Short read in page count");
+  if (pages == 0) return 0;
+  if (pages < 0 || pages > kMaxTexturePages || !Holds(file, pages, kTexturePageSize)) {
+    return Fail("LoadTexturePages", "Bad page count %d", pages);
+  }
+  uint8_t* block = ArenaArray<uint8_t>(int64_t{pages} * kTexturePageSize, kArenaSpriteTextures);
+  file.Bytes(block, static_cast<size_t>(pages) * kTexturePageSize);
+  for (int i = 0; i < pages; ++i) TexturePageTable[i] = block + i * kTexturePageSize;
+  TexturePageCount = pages;
+  return pages;
+}
+
+int LoadRoom(ByteReader& file) {
+  const int16_t count = file.I16();
+  if (count > kMaxRooms) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer, "LoadRoom(): Too many rooms");
+    return 0;
+  }
+  if (count < 0 || !file.ok()) return Fail("LoadRoom", "Bad room count %d", count);
+  Rooms = ArenaArray<Room>(count, kArenaRoomInfos);
+  RoomCount = count;
+  for (int i = 0; i < count; ++i) {
+    if (!LoadRoomRecord(file, Rooms[i])) return 0;
+  }
+  const int32_t words = file.I32();
+  if (!Holds(file, words, 2)) return Fail("LoadRoom", "Bad floor data count %d", words);
+  FloorData = ReadWords<uint16_t>(file, words, kArenaFloorData);
+  FloorDataCount = words;
+  if (!file.ok()) return Fail("LoadRoom", "Short read in floor data");
+  for (int i = 0; i < count; ++i) {
+    if (!CheckRoomLinks(i, Rooms[i])) return 0;
+  }
+  return 1;
+}
+
+int LoadObjects(ByteReader& file) {
+  MeshWordCount = file.I32();
+  if (!Holds(file, MeshWordCount, 2)) return Fail("LoadObjects", "Bad mesh size");
+  Meshes = ReadWords<int16_t>(file, MeshWordCount, kArenaMeshes);
+
+  MeshPointerCount = file.I32();
+  if (!Holds(file, MeshPointerCount, 4)) return Fail("LoadObjects", "Bad mesh pointer count");
+  MeshPointers = ReadWords<int32_t>(file, MeshPointerCount, kArenaMeshPointers);
+  for (int32_t i = 0; i < MeshPointerCount; ++i) {
+    const int32_t offset = MeshPointers[i];
+    MeshPointers[i] = MeshWordIndex(offset);
+    if (!InRange(MeshPointers[i], MeshWordCount)) {
+      return Fail("LoadObjects", "Mesh %d offset %d outside the meshes", i, offset);
+    }
+  }
+
+  AnimCount = file.I32();
+  if (!Holds(file, AnimCount, kAnimBytes)) return Fail("LoadObjects", "Bad anim count");
+  Anims = ReadRecords<Anim>(file, AnimCount, kArenaAnims);
+  AnimChangeCount = file.I32();
+  if (!Holds(file, AnimChangeCount, kAnimStateChangeBytes)) {
+    return Fail("LoadObjects", "Bad state change count");
+  }
+  AnimChanges = ReadRecords<AnimStateChange>(file, AnimChangeCount, kArenaStructs);
+  AnimRangeCount = file.I32();
+  if (!Holds(file, AnimRangeCount, kAnimRangeBytes)) return Fail("LoadObjects", "Bad range count");
+  AnimRanges = ReadRecords<AnimRange>(file, AnimRangeCount, kArenaRanges);
+  AnimCommandCount = file.I32();
+  if (!Holds(file, AnimCommandCount, 2)) return Fail("LoadObjects", "Bad command count");
+  AnimCommands = ReadWords<int16_t>(file, AnimCommandCount, kArenaCommands);
+  BoneWordCount = file.I32();
+  if (!Holds(file, BoneWordCount, 4)) return Fail("LoadObjects", "Bad bone count");
+  Bones = ReadWords<int32_t>(file, BoneWordCount, kArenaBones);
+  FrameWordCount = file.I32();
+  if (!Holds(file, FrameWordCount, 2)) return Fail("LoadObjects", "Bad frame count");
+  Frames = ReadWords<int16_t>(file, FrameWordCount, kArenaFrames);
+  if (!file.ok()) return Fail("LoadObjects", "Short read in animations");
+
+  // Frame offsets are bytes in the file and whole words here.
+  for (int32_t i = 0; i < AnimCount; ++i) {
+    if (Anims[i].frame_base < 0 || Anims[i].frame_base % 2) {
+      return Fail("LoadObjects", "Anim %d frame offset %d", i, Anims[i].frame_base);
+    }
+    Anims[i].frame_base /= 2;
+  }
+  if (!CheckAnims()) return 0;
+
+  const int32_t objects = file.I32();
+  if (!Holds(file, objects, kObjectRecordBytes)) return Fail("LoadObjects", "Bad object count");
+  for (int32_t i = 0; i < objects; ++i) {
+    if (!LoadObjectRecord(ReadRecord<ObjectRecord>(file))) return 0;
+  }
+  SetupObjectTypes();
+
+  const int32_t statics = file.I32();
+  if (!Holds(file, statics, kStaticRecordBytes)) return Fail("LoadObjects", "Bad static count");
+  for (int32_t i = 0; i < statics; ++i) {
+    const StaticRecord s = ReadRecord<StaticRecord>(file);
+    if (!InRange(s.static_number, kNumberStaticObjects)) {
+      return Fail("LoadObjects", "Bad static number %d", s.static_number);
+    }
+    if (!InRange(s.mesh_number, MeshPointerCount)) {
+      return Fail("LoadObjects", "Static %d mesh %d", s.static_number, s.mesh_number);
+    }
+    StaticObject& row = StaticObjectTable[s.static_number];
+    row.mesh_number = s.mesh_number;
+    row.view_box = s.view_box;
+    row.collision_box = s.collision_box;
+    row.flags = s.flags;
+  }
+
+  const int32_t textures = file.I32();
+  if (textures > kMaxObjectTextures) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer, "Too many Textures in level");
+    return 0;
+  }
+  if (!Holds(file, textures, kObjectTextureBytes)) {
+    return Fail("LoadObjects", "Bad object texture count %d", textures);
+  }
+  for (int32_t i = 0; i < textures; ++i) {
+    ObjectTextureTable[i] = ReadRecord<ObjectTexture>(file);
+    if (ObjectTextureTable[i].texture_page >= TexturePageCount) {
+      return Fail("LoadObjects", "Object texture %d page %d", i,
+                  ObjectTextureTable[i].texture_page);
+    }
+  }
+  ObjectTextureCount = textures;
+  if (!file.ok()) return Fail("LoadObjects", "Short read in objects");
+  return 1;
+}
+
+int LoadSprites(ByteReader& file) {
+  const int32_t sprites = file.I32();
+  if (sprites > kMaxSpriteTextures || !Holds(file, sprites, kSpriteTextureBytes)) {
+    return Fail("LoadSprites", "Bad sprite texture count %d", sprites);
+  }
+  for (int32_t i = 0; i < sprites; ++i) {
+    SpriteTextureTable[i] = ReadRecord<SpriteTexture>(file);
+    if (SpriteTextureTable[i].texture_page >= TexturePageCount) {
+      return Fail("LoadSprites", "Sprite texture %d page %d", i,
+                  SpriteTextureTable[i].texture_page);
+    }
+  }
+  SpriteTextureCount = sprites;
+
+  const int32_t sequences = file.I32();
+  if (!Holds(file, sequences, kSpriteSequenceBytes)) {
+    return Fail("LoadSprites", "Bad sprite sequence count %d", sequences);
+  }
+  for (int32_t i = 0; i < sequences; ++i) {
+    const SpriteSequenceRecord s = ReadRecord<SpriteSequenceRecord>(file);
+    const int count = -s.negated_count;
+    if (s.object_number < 0 || s.object_number >= kNumberObjects + kNumberStaticObjects) {
+      return Fail("LoadSprites", "Bad sequence object %d", s.object_number);
+    }
+    if (s.object_number < kNumberObjects) {
+      if (count < 0 || s.first_sprite < 0 || s.first_sprite + count > sprites) {
+        return Fail("LoadSprites", "Sequence of object %d out of range", s.object_number);
+      }
+      ObjectType& row = ObjectTypeTable[s.object_number];
+      row.mesh_count = s.negated_count;
+      row.first_mesh = s.first_sprite;
+      row.flags |= kObjectLoaded;
+    } else {
+      if (!InRange(s.first_sprite, sprites)) {
+        return Fail("LoadSprites", "Sequence of object %d out of range", s.object_number);
+      }
+      StaticObjectTable[s.object_number - kNumberObjects].mesh_number = s.first_sprite;
+    }
+  }
+  if (!file.ok()) return Fail("LoadSprites", "Short read in sprites");
+  return 1;
+}
+
+int LoadCameras(ByteReader& file) {
+  const int32_t count = file.I32();
+  if (!Holds(file, count, kLevelCameraBytes)) return Fail("LoadCameras", "Bad camera count");
+  LevelCameraCount = count;
+  if (count == 0) return 1;
+  LevelCameras = ReadRecords<LevelCamera>(file, count, kArenaCameras);
+  return 1;
+}
+
+int LoadSoundSources(ByteReader& file) {
+  const int32_t count = file.I32();
+  if (!Holds(file, count, kSoundSourceBytes)) {
+    return Fail("LoadSoundSources", "Bad sound source count");
+  }
+  SoundSourceCount = count;
+  if (count == 0) return 1;
+  SoundSources = ReadRecords<SoundSource>(file, count, kArenaSoundFx);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!InRange(SoundSources[i].effect, kNumberSoundEffects)) {
+      return Fail("LoadSoundSources", "Source %d effect %d", i, SoundSources[i].effect);
+    }
+  }
+  return 1;
+}
+
+int LoadBoxes(ByteReader& file) {
+  const int32_t count = file.I32();
+  if (count <= 0 || !Holds(file, count, kBoxBytes)) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer, "LoadBoxes(): Unable to load boxes");
+    return 0;
+  }
+  Boxes = ReadRecords<Box>(file, count, kArenaBoxes);
+  BoxCount = count;
+
+  const int32_t overlaps = file.I32();
+  if (overlaps <= 0 || !Holds(file, overlaps, 2)) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer, "LoadBoxes(): Unable to load box overlaps");
+    return 0;
+  }
+  Overlaps = ReadWords<uint16_t>(file, overlaps, kArenaOverlaps);
+  OverlapCount = overlaps;
+
+  static constexpr const char* kZoneNames[3] = {"ground_zone", "ground2_zone", "fly_zone"};
+  for (int map = 0; map < 2; ++map) {
+    int16_t** zones[3] = {&GroundZone[map], &Ground2Zone[map], &FlyZone[map]};
+    for (int z = 0; z < 3; ++z) {
+      if (!Holds(file, count, 2)) {
+        std::snprintf(MessageBuffer, sizeof MessageBuffer, "LoadBoxes(): Unable to load '%s'",
+                      kZoneNames[z]);
+        return 0;
+      }
+      *zones[z] = ReadWords<int16_t>(file, count, z == 2 ? kArenaFlyZone : kArenaGroundZone);
+    }
+  }
+  if (!CheckOverlaps()) return Fail("LoadBoxes", "Box overlaps are malformed");
+  return 1;
+}
+
+int LoadAnimatedTextures(ByteReader& file) {
+  const int32_t words = file.I32();
+  if (!Holds(file, words, 2)) return Fail("LoadAnimatedTextures", "Bad word count %d", words);
+  AnimTextureRanges = ReadWords<uint16_t>(file, words, kArenaAnimatingTextureRanges);
+  AnimTextureRangeWords = words;
+  if (!CheckAnimatedTextures()) return Fail("LoadAnimatedTextures", "Ranges are malformed");
+  return 1;
+}
+
+int LoadItems(ByteReader& file) {
+  const int32_t count = file.I32();
+  if (!file.ok()) return Fail("LoadItems", "Short read in items");
+  if (count == 0) return 1;
+  if (count > kNumberItems) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer,
+                  "LoadItems(): Too Many Items being Loaded!!");
+    return 0;
+  }
+  if (!Holds(file, count, kItemRecordBytes)) return Fail("LoadItems", "Bad item count %d", count);
+  Items = ArenaArray<Item>(kNumberItems, kArenaItems);
+  LevelItemCount = count;
+  ChainSpareItems(kNumberItems);
+
+  for (int i = 0; i < count; ++i) {
+    const ItemRecord r = ReadRecord<ItemRecord>(file);
+    Item& item = Items[i];
+    item.object_number = r.object_number;
+    item.room_number = r.room;
+    item.pos.x = r.x;
+    item.pos.y = r.y;
+    item.pos.z = r.z;
+    item.pos.y_rot = static_cast<uint16_t>(r.heading);
+    item.shade = r.shade;
+    item.flags = r.flags;
+    if (r.object_number < 0 || r.object_number >= kNumberObjects) {
+      std::snprintf(MessageBuffer, sizeof MessageBuffer,
+                    "LoadItems(): Bad Object number (%d) on Item %d", r.object_number, i);
+      FatalExit(MessageBuffer);
+    }
+    if (!InRange(r.room, RoomCount)) return Fail("LoadItems", "Item %d room %d", i, r.room);
+    const Room& room = Rooms[r.room];
+    const int xi = (r.x - room.x) >> kSectorShift;
+    const int zi = (r.z - room.z) >> kSectorShift;
+    if (!InRange(xi, room.x_sectors) || !InRange(zi, room.z_sectors)) {
+      return Fail("LoadItems", "Item %d lies outside room %d", i, r.room);
+    }
+    // An object the level does not hold would be set up from another level's rows.
+    const ObjectType& object = ObjectTypeTable[r.object_number];
+    if (!(object.flags & kObjectLoaded) || !InRange(object.anim_index, AnimCount)) {
+      return Fail("LoadItems", "Item %d object %d is not in this level", i, r.object_number);
+    }
+    SetupItem(static_cast<int16_t>(i));
+  }
+  return 1;
+}
+
+int LoadDepthCue(ByteReader& file) {
+  if (!file.Bytes(DepthCueTable, sizeof DepthCueTable)) {
+    return Fail("LoadDepthCue", "Short read in depth cue");
+  }
+  for (int s = 0; s < kDepthCueRows; ++s) {
+    DepthCueTable[s][0] = 0;
+    for (int c = 0; c < kPaletteColours; ++c) ColourRampTable[c][s] = DepthCueTable[s][c];
+  }
+  return 1;
+}
+
+int LoadPalette(ByteReader& file) {
+  if (!file.Bytes(GamePalette, sizeof GamePalette)) {
+    return Fail("LoadPalette", "Short read in palette");
+  }
+  GamePalette[0][0] = GamePalette[0][1] = GamePalette[0][2] = 0;
+  for (int c = 0; c < kPaletteColours; ++c) {
+    WaterPalette[c][0] = static_cast<uint8_t>(GamePalette[c][0] * 2 / 3);
+    WaterPalette[c][1] = static_cast<uint8_t>(GamePalette[c][1] * 2 / 3);
+    WaterPalette[c][2] = GamePalette[c][2];
+  }
+  WaterPaletteSelected = 0;
+  return 1;
+}
+
+int LoadCinematicFrames(ByteReader& file) {
+  const int16_t count = file.I16();
+  if (!Holds(file, count, kCinematicFrameBytes)) {
+    return Fail("LoadCinematicFrames", "Bad frame count %d", count);
+  }
+  CinematicFrameCount = count;
+  if (count) CinematicFrames = ReadRecords<CinematicFrame>(file, count, kArenaCinematicFrames);
+  return 1;
+}
+
+int LoadDemoData(ByteReader& file) {
+  DemoReadPosition = 0;
+  DemoBuffer = ArenaArray<uint8_t>(kDemoBufferSize, kArenaLoadDemoBuffer);
+  const int16_t length = file.I16();
+  if (!file.ok() || length < 0 || !Holds(file, length, 1)) {
+    return Fail("LoadDemoData", "Bad demo length %d", length);
+  }
+  DemoLength = length;
+  if (length) file.Bytes(DemoBuffer, static_cast<size_t>(length));
+  return 1;
+}
+
+int LoadLevelSamples(ByteReader& file) {
+  if (!SoundEnabled) return 1;
+  for (int16_t& entry : EffectSampleMap) entry = file.I16();
+  const int32_t infos = file.I32();
+  if (!file.ok()) return Fail("LoadLevelSamples", "Short read in sample map");
+  if (infos == 0) FatalExit("No Sample Infos!!");
+  if (!Holds(file, infos, kSampleInfoBytes)) {
+    return Fail("LoadLevelSamples", "Bad sample info count %d", infos);
+  }
+  SampleInfos = ReadRecords<SampleInfo>(file, infos, kArenaSampleInfos);
+  SampleInfoCount = infos;
+
+  const int32_t size = file.I32();
+  if (!file.ok()) return Fail("LoadLevelSamples", "Short read in sample data");
+  if (size == 0) FatalExit("No Sample Data");
+  if (!Holds(file, size, 1)) return Fail("LoadLevelSamples", "Bad sample data size %d", size);
+  uint8_t* data = ArenaArray<uint8_t>(size, kArenaSamples);
+  file.Bytes(data, static_cast<size_t>(size));
+
+  const int32_t samples = file.I32();
+  if (!file.ok()) return Fail("LoadLevelSamples", "Short read in sample offsets");
+  if (samples == 0) FatalExit("No Samples!!");
+  if (!Holds(file, samples, 4)) return Fail("LoadLevelSamples", "Bad sample count %d", samples);
+  const int32_t table_bytes = (samples + 1) * 4;
+  int32_t* offsets = ArenaArray<int32_t>(samples + 1, kArenaSampleOffsets);
+  for (int32_t i = 1; i <= samples; ++i) offsets[i] = file.I32();
+  if (!file.ok()) return Fail("LoadLevelSamples", "Short read in sample offsets");
+  for (int32_t i = 1; i <= samples; ++i) {
+    if (!CheckSample(data, size, offsets[i])) {
+      return Fail("LoadLevelSamples", "Sample %d at offset %d is malformed", i - 1, offsets[i]);
+    }
+  }
+  LevelSampleCount = samples;
+  if (!CheckSampleMap()) return Fail("LoadLevelSamples", "Sample map out of range");
+  LevelSamplesLoaded = 1;
+  game_release((table_bytes + 3) & ~3);
+  return 1;
+}
+
+int S_LoadLevel(const char* name, int level) {
+  const char* path = MakeDataPath(name);
+  game_arena_reset();
+  ClearLevelCounts();
+
+  const int handle = pc::DosOpen(path, pc::DosOpenMode::Read);
+  if (handle < 0) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer, "S_LoadLevel(): Could not open %s", path);
+    FatalExit(MessageBuffer);
+  }
+  const int32_t length = pc::DosFileLength(handle);
+  std::vector<uint8_t> bytes(length > 0 ? static_cast<size_t>(length) : 0);
+  const int32_t got = bytes.empty() ? 0 : pc::DosRead(handle, bytes.data(), length);
+  pc::DosClose(handle);
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  ByteReader file(bytes.data(), bytes.size());
+
+  const int32_t version = file.I32();
+  if (version != kLevelVersion) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer,
+                  "Level %d (%s) is version %d (this game code is version %d)", level, path,
+                  version, kLevelVersion);
+    FatalExit(MessageBuffer);
+  }
+  if (!LoadTexturePages(file)) return 0;
+  file.I32();
+  if (!file.ok()) return Fail("S_LoadLevel", "Short read in spare word");
+
+  using BlockReader = int (*)(ByteReader&);
+  static constexpr BlockReader kBlocks[] = {
+      LoadRoom,         LoadObjects, LoadSprites,          LoadCameras,
+      LoadSoundSources, LoadBoxes,   LoadAnimatedTextures, LoadItems,
+      LoadDepthCue,     LoadPalette, LoadCinematicFrames,  LoadDemoData,
+      LoadLevelSamples,
+  };
+  for (BlockReader reader : kBlocks) {
+    if (!reader(file)) return 0;
+  }
+  // References that point forward in the file are checked once everything is in.
+  if (!CheckLevelReferences()) return 0;
+  return 1;
+}
+
+int LoadLevelByNumber(int level) {
+  return S_LoadLevel(LevelFileNames[level], level);
+}
+
+int LoadTitleLevel() {
+  return S_LoadLevel(LevelFileNames[kTitleLevel], kTitleLevel);
 }

@@ -1,8 +1,43 @@
 // The level file loader and the data drive every data path is built on.
 #pragma once
 
+#include <cstdint>
+
+class ByteReader;
+
+inline constexpr int kLevelFileCount = 22;
+inline constexpr int kTitleLevel = 20;
+extern const char* const LevelFileNames[kLevelFileCount];
+
 // Upper-case drive letter of the data drive, set once at start-up.
 extern char DataDriveLetter;
 
 // Sets the data drive letter, or ends the program when no drive holds the game's data.
 void FindDataDrive();
+// "%c:\%s" with the data drive; the result lives in one shared buffer, overwritten each call.
+const char* MakeDataPath(const char* relative);
+// The critical-error answer while drives are probed: ignore.
+int IgnoreCriticalError();
+// Replaces everything from the first '.' with '.' and the three characters of ext.
+void SetFileExtension(char* name, const char* ext);
+
+// 1 when the level loaded; 0 with a message in MessageBuffer when a block was bad.
+int S_LoadLevel(const char* name, int level);
+int LoadLevelByNumber(int level);
+int LoadTitleLevel();
+
+// Block readers: 1 to go on, 0 to stop (LoadTexturePages returns the page count).
+int LoadTexturePages(ByteReader& file);
+int LoadRoom(ByteReader& file);
+int LoadObjects(ByteReader& file);
+int LoadSprites(ByteReader& file);
+int LoadCameras(ByteReader& file);
+int LoadSoundSources(ByteReader& file);
+int LoadBoxes(ByteReader& file);
+int LoadAnimatedTextures(ByteReader& file);
+int LoadItems(ByteReader& file);
+int LoadDepthCue(ByteReader& file);
+int LoadPalette(ByteReader& file);
+int LoadCinematicFrames(ByteReader& file);
+int LoadDemoData(ByteReader& file);
+int LoadLevelSamples(ByteReader& file);

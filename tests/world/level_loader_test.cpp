@@ -1,0 +1,133 @@
+// The loader's limits, fix-ups and the data drive.
+#include "world/level_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "pc/drives.h"
+#include "platform/game_system.h"
+#include "tests/support/level_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tools/level_writer.h"
+#include "world/items.h"
+#include "world/level_data.h"
+
+namespace {
+
+using tools::LevelDescription;
+
+TEST(LevelLimits, TablesFilledToTheirLastRowLoad) {
+  testsupport::LevelFixture fixture;
+  LevelDescription level = tools::MinimalLevel();
+  level.rooms.resize(kMaxRooms, level.rooms[0]);
+  level.object_textures.resize(kMaxObjectTextures, level.object_textures[0]);
+  level.items.resize(kNumberItems, level.items[0]);
+  ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
+  EXPECT_EQ(RoomCount, kMaxRooms);
+  EXPECT_EQ(ObjectTextureCount, kMaxObjectTextures);
+  EXPECT_EQ(LevelItemCount, kNumberItems);
+  EXPECT_EQ(NextSpareItem, kNoItem);
+  EXPECT_EQ(AllocItem(), kNoItem);
+}
+
+TEST(LevelFixups, MeshOffsetsRoundTowardZeroToWholeWords) {
+  testsupport::LevelFixture fixture;
+  LevelDescription level = tools::MinimalLevel();
+  // The mesh moves three words in; an odd offset of 7 bytes still finds it at 6.
+  level.mesh_words.insert(level.mesh_words.begin(), {0, 0, 0});
+  level.mesh_pointers[0] = 7;
+  ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
+  EXPECT_EQ(MeshPointers[0], 3);
+}
+
+TEST(LevelFixups, RoomsStartWithEmptyListsAndNoBounds) {
+  testsupport::LevelFixture fixture;
+  LevelDescription level = tools::MinimalLevel();
+  level.items.clear();
+  ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
+  EXPECT_EQ(Rooms[0].item_number, kNoItem);
+  EXPECT_EQ(Rooms[0].fx_number, kNoItem);
+  EXPECT_EQ(Rooms[0].bound_right, 0);
+  EXPECT_EQ(Rooms[0].bound_bottom, 0);
+  EXPECT_EQ(Rooms[0].doors, nullptr);
+  EXPECT_EQ(Rooms[0].static_mesh, nullptr);
+}
+
+TEST(LevelFixups, ALevelWithoutOptionalBlocksLeavesNothingOfTheLevelBefore) {
+  testsupport::LevelFixture fixture;
+  LevelDescription full = tools::MinimalLevel();
+  full.cameras = {{1, 2, 3, 0, 0}};
+  full.sound_sources = {{1, 2, 3, 0, 0}};
+  full.cinematic_frames = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  ASSERT_EQ(fixture.Load(full), 1) << MessageBuffer;
+  ASSERT_NE(LevelCameras, nullptr);
+
+  LevelDescription bare = tools::MinimalLevel();
+  bare.items.clear();
+  ASSERT_EQ(fixture.Load(bare), 1) << MessageBuffer;
+  EXPECT_EQ(LevelCameras, nullptr);
+  EXPECT_EQ(LevelCameraCount, 0);
+  EXPECT_EQ(SoundSources, nullptr);
+  EXPECT_EQ(SoundSourceCount, 0);
+  EXPECT_EQ(CinematicFrames, nullptr);
+  EXPECT_EQ(CinematicFrameCount, 0);
+  EXPECT_EQ(Items, nullptr);
+  EXPECT_EQ(LevelItemCount, 0);
+  EXPECT_EQ(NextActiveItem, kNoItem);
+  ASSERT_NE(DemoBuffer, nullptr);
+  EXPECT_EQ(DemoLength, 0);
+}
+
+TEST(LevelFixups, SampleOffsetTableIsHandedBackToTheArena) {
+  testsupport::LevelFixture fixture;
+  LevelDescription level = tools::MinimalLevel();
+  ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
+  const int32_t with_sound = GameArena.used;
+  SoundEnabled = 0;
+  ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
+  const int32_t without_sound = GameArena.used;
+  // What stays is the info table and the sample data, not the offsets.
+  EXPECT_EQ(with_sound - without_sound,
+            static_cast<int32_t>(level.samples.infos.size() * sizeof(SampleInfo) +
+                                 ((level.samples.data.size() + 3) & ~size_t{3})));
+}
+
+TEST(DataPath, IsTheDataDriveAndTheRelativePath) {
+  DataDriveLetter = 'D';
+  EXPECT_STREQ(MakeDataPath(LevelFileNames[kTitleLevel]), "D:\\data\\title.kvd");
+  EXPECT_STREQ(MakeDataPath("data\\cut1.kvd"), "D:\\data\\cut1.kvd");
+}
+
+TEST(DataPath, FileExtensionReplacesFromTheFirstDot) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"level1.kvd", "level1.pcx"},
+      {"title", "title.pcx"},
+      {"a.b.c", "a.pcx"},
+  };
+  for (const auto& [name, expected] : kCases) {
+    char buffer[32];
+    std::strcpy(buffer, name);
+    SetFileExtension(buffer, "pcx");
+    EXPECT_STREQ(buffer, expected) << name;
+  }
+}
+
+TEST(DataDrive, IsTheFirstDriveHoldingTheTitleLevel) {
+  testsupport::TempDir empty, first, second;
+  first.Write("DATA/TITLE.KVD", "x");
+  second.Write("data/title.kvd", "x");
+  pc::MapDrive('C', empty.path());
+  pc::MapDrive('F', first.path());
+  pc::MapDrive('H', second.path());
+  FindDataDrive();
+  EXPECT_EQ(DataDriveLetter, 'F');
+}
+
+TEST(DataDrive, NoDriveWithTheDataStopsTheProgram) {
+  testsupport::TempDir empty;
+  pc::MapDrive('C', empty.path());
+  EXPECT_EXIT(FindDataDrive(), testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The numbers and save bits bound to each object kind.
+#include "world/object_types.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "world/level_data.h"
+
+namespace {
+
+constexpr uint16_t I = kObjectIntelligent;
+constexpr uint16_t P = kObjectSavePosition;
+constexpr uint16_t H = kObjectSaveHitPoints;
+constexpr uint16_t F = kObjectSaveFlags;
+constexpr uint16_t A = kObjectSaveAnim;
+constexpr uint16_t kSetupBits = I | P | H | F | A;
+constexpr int16_t kStaleSmartness = 777;
+
+struct KindCase {
+  int object;
+  bool loaded;
+  int16_t hit_points, pivot, radius, smartness, shadow;
+  uint16_t flags;  // bits 1 to 5
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << "object " << c.object << (c.loaded ? " loaded" : " not loaded");
+}
+
+const KindCase kKinds[] = {
+    {0, false, 1000, 0, 10, kStaleSmartness, 160, P | H | F | A},
+    {6, false, 1000, 0, 10, kStaleSmartness, 160, P | H},
+    {7, true, 6, 375, 341, 8192, 128, kSetupBits},
+    {7, false, -16384, 0, 10, kStaleSmartness, 0, 0},
+    {9, true, 1, 0, 102, 1024, 128, kSetupBits},
+    {18, true, 100, 2000, 341, 32767, 64, kSetupBits},
+    {24, true, 18, 0, 10, kStaleSmartness, 0, H | F | A},
+    {27, true, 50, 0, 102, 32767, 128, kSetupBits},
+    {34, true, 500, 0, 341, 32767, 85, kSetupBits},
+    {35, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
+    {36, false, -16384, 0, 10, kStaleSmartness, 128, F | A},
+    {39, false, -16384, 0, 10, kStaleSmartness, 128, F},
+    {41, false, -16384, 0, 10, kStaleSmartness, 0, 0},
+    {41, true, -16384, 0, 10, kStaleSmartness, 0, F | A},
+    {43, false, -16384, 0, 10, kStaleSmartness, 256, P | F | A},
+    {50, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
+    {60, false, -16384, 0, 10, kStaleSmartness, 0, F | A},
+    {77, false, 1, 0, 10, kStaleSmartness, 0, 0},
+    {79, false, 1, 0, 10, kStaleSmartness, 0, 0},
+    {90, false, -16384, 0, 10, kStaleSmartness, 0, F},
+    {123, false, -16384, 0, 10, kStaleSmartness, 0, F},
+    {145, false, 5, 0, 10, kStaleSmartness, 0, F},
+    {150, true, -16384, 0, 10, kStaleSmartness, 0, 0},
+    {161, true, -16384, 0, 10, kStaleSmartness, 0, F | A},
+    {163, false, -16384, 0, 10, kStaleSmartness, 0, 0},
+    {180, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
+    {182, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
+};
+
+// Every row dirty and stale, as a level before may have left it.
+void DirtyTable(const std::vector<int>& loaded) {
+  for (ObjectType& row : ObjectTypeTable) {
+    row = ObjectType{};
+    row.hit_points = 99;
+    row.radius = 99;
+    row.pivot_length = 99;
+    row.shadow_size = 99;
+    row.smartness = kStaleSmartness;
+    row.flags = 0xc0 | kSetupBits;  // bits 6 and 7 belong to others
+  }
+  for (int object : loaded) ObjectTypeTable[object].flags |= kObjectLoaded;
+}
+
+class ObjectKinds : public testing::TestWithParam<KindCase> {};
+
+TEST_P(ObjectKinds, RowGetsItsNumbersAndSaveBits) {
+  const KindCase& c = GetParam();
+  DirtyTable(c.loaded ? std::vector<int>{c.object} : std::vector<int>{});
+  SetupObjectTypes();
+  const ObjectType& row = ObjectTypeTable[c.object];
+  EXPECT_EQ(row.hit_points, c.hit_points);
+  EXPECT_EQ(row.pivot_length, c.pivot);
+  EXPECT_EQ(row.radius, c.radius);
+  EXPECT_EQ(row.smartness, c.smartness);
+  EXPECT_EQ(row.shadow_size, c.shadow);
+  EXPECT_EQ(row.flags & kSetupBits, c.flags);
+  EXPECT_EQ(row.flags & 0xc0, 0xc0);
+  EXPECT_EQ((row.flags & kObjectLoaded) != 0, c.loaded);
+  EXPECT_EQ(row.control, nullptr);
+  EXPECT_EQ(row.collision, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ObjectKinds, testing::ValuesIn(kKinds));
+
+TEST(WinglessShooters, TakeTheWholeWingedRowWhenItIsLoaded) {
+  DirtyTable({20, 22});
+  ObjectTypeTable[20].mesh_count = 17;
+  ObjectTypeTable[20].anim_index = 44;
+  ObjectTypeTable[22].mesh_count = 3;
+  int32_t bones[4 * 16] = {};
+  Bones = bones;
+  BoneWordCount = 4 * 16;
+  SetupObjectTypes();
+  const ObjectType& row = ObjectTypeTable[22];
+  EXPECT_EQ(row.mesh_count, 17);
+  EXPECT_EQ(row.anim_index, 44);
+  EXPECT_EQ(row.hit_points, 50);
+  EXPECT_EQ(row.smartness, 8192);
+  EXPECT_EQ(row.flags & kSetupBits, kSetupBits);
+}
+
+TEST(WinglessShooters, TakeTheResetRowWhenTheWingedKindIsMissing) {
+  DirtyTable({21});
+  SetupObjectTypes();
+  const ObjectType& row = ObjectTypeTable[21];
+  EXPECT_EQ(row.hit_points, -16384);
+  EXPECT_EQ(row.smartness, 8192);
+  EXPECT_EQ(row.flags & (kSetupBits | kObjectLoaded), 0);
+}
+
+TEST(CreatureSkeletons, LoadedCreaturesGetTheirExtraRotations) {
+  DirtyTable({18, 33});
+  int32_t bones[4 * 40] = {};
+  for (int32_t& b : bones) b = kBonePush;
+  Bones = bones;
+  BoneWordCount = 4 * 40;
+  ObjectTypeTable[18].bone_index = 8;
+  ObjectTypeTable[18].mesh_count = 13;
+  ObjectTypeTable[33].bone_index = 100;
+  ObjectTypeTable[33].mesh_count = 4;
+  ObjectTypeTable[7].bone_index = 0;  // not loaded: untouched
+  ObjectTypeTable[7].mesh_count = 5;
+  SetupObjectTypes();
+  std::vector<int> changed;
+  for (int w = 0; w < 4 * 40; ++w) {
+    if (bones[w] != kBonePush) changed.push_back(w);
+  }
+  EXPECT_EQ(changed, (std::vector<int>{8 + 40, 8 + 44, 100 + 8}));
+  EXPECT_EQ(bones[8 + 40], kBonePush | kBoneRotateY);
+  EXPECT_EQ(bones[100 + 8], kBonePush | kBoneRotateX | kBoneRotateZ);
+}
+
+TEST(BodyParts, AreLoadedWithoutMeshesInEveryLevel) {
+  DirtyTable({});
+  ObjectTypeTable[168].mesh_count = 6;
+  SetupObjectTypes();
+  EXPECT_EQ(ObjectTypeTable[168].mesh_count, 0);
+  EXPECT_TRUE(ObjectTypeTable[168].flags & kObjectLoaded);
+}
+
+}  // namespace

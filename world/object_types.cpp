@@ -1,0 +1,373 @@
+#include "world/object_types.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "world/level_data.h"
+
+namespace {
+
+constexpr int16_t kKeep = INT16_MIN;  // the row keeps its reset value
+constexpr int16_t kNeverTargeted = -16384;
+
+constexpr uint16_t I = kObjectIntelligent;
+constexpr uint16_t P = kObjectSavePosition;
+constexpr uint16_t H = kObjectSaveHitPoints;
+constexpr uint16_t F = kObjectSaveFlags;
+constexpr uint16_t A = kObjectSaveAnim;
+constexpr uint16_t kSetupFlags = I | P | H | F | A;
+
+// What one kind's row gets on top of the reset. Routines are bound here as their kinds
+// are built; an empty one is a kind without that routine.
+struct KindSetup {
+  int object;
+  bool guarded = false;  // set only when the level loaded the kind
+  int16_t hit_points = kKeep;
+  int16_t pivot_length = kKeep;
+  int16_t radius = kKeep;
+  int16_t smartness = kKeep;
+  int16_t shadow_size = kKeep;
+  uint16_t flags = 0;
+  InitialiseRoutine initialise = nullptr;
+  ControlRoutine control = nullptr;
+  HeightRoutine floor = nullptr;
+  HeightRoutine ceiling = nullptr;
+  DrawRoutine draw = nullptr;
+  CollisionRoutine collision = nullptr;
+};
+
+// Extra rotations in a creature's skeleton: link number (from the kind's first bone) and axes.
+struct BoneTurn {
+  int object;
+  int link;
+  int32_t axes;
+};
+
+void Keep(int16_t& field, int16_t value) {
+  if (value != kKeep) field = value;
+}
+
+void Apply(const KindSetup& setup) {
+  ObjectType& row = ObjectTypeTable[setup.object];
+  if (setup.guarded && !(row.flags & kObjectLoaded)) return;
+  Keep(row.hit_points, setup.hit_points);
+  Keep(row.pivot_length, setup.pivot_length);
+  Keep(row.radius, setup.radius);
+  Keep(row.smartness, setup.smartness);
+  Keep(row.shadow_size, setup.shadow_size);
+  row.flags |= setup.flags;
+  if (setup.initialise) row.initialise = setup.initialise;
+  if (setup.control) row.control = setup.control;
+  if (setup.floor) row.floor = setup.floor;
+  if (setup.ceiling) row.ceiling = setup.ceiling;
+  if (setup.draw) row.draw = setup.draw;
+  if (setup.collision) row.collision = setup.collision;
+}
+
+void ApplyAll(std::initializer_list<KindSetup> setups) {
+  for (const KindSetup& setup : setups) Apply(setup);
+}
+
+// Kinds that share one setting, written once.
+void ApplyRange(int first, int last, KindSetup setup) {
+  for (int object = first; object <= last; ++object) {
+    setup.object = object;
+    Apply(setup);
+  }
+}
+
+const KindSetup kCreatures[] = {
+    {.object = 0, .hit_points = 1000, .shadow_size = 160, .flags = P | H | F | A},
+    {.object = 6, .hit_points = 1000, .shadow_size = 160, .flags = P | H},
+    {.object = 7,
+     .guarded = true,
+     .hit_points = 6,
+     .pivot_length = 375,
+     .radius = 341,
+     .smartness = 8192,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 8,
+     .guarded = true,
+     .hit_points = 20,
+     .pivot_length = 500,
+     .radius = 341,
+     .smartness = 16384,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 9,
+     .guarded = true,
+     .hit_points = 1,
+     .radius = 102,
+     .smartness = 1024,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 10,
+     .guarded = true,
+     .hit_points = 20,
+     .pivot_length = 600,
+     .radius = 341,
+     .smartness = 8192,
+     .shadow_size = 85,
+     .flags = kSetupFlags},
+    {.object = 11,
+     .guarded = true,
+     .hit_points = 20,
+     .pivot_length = 600,
+     .radius = 341,
+     .smartness = 1024,
+     .shadow_size = 85,
+     .flags = kSetupFlags},
+    {.object = 12,
+     .guarded = true,
+     .hit_points = 30,
+     .pivot_length = 400,
+     .radius = 341,
+     .smartness = 32767,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 13,
+     .guarded = true,
+     .hit_points = 25,
+     .pivot_length = 400,
+     .radius = 341,
+     .smartness = 8192,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 14,
+     .guarded = true,
+     .hit_points = 45,
+     .pivot_length = 400,
+     .radius = 341,
+     .smartness = 8192,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 15,
+     .guarded = true,
+     .hit_points = 22,
+     .pivot_length = 250,
+     .radius = 341,
+     .smartness = 32767,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 16,
+     .guarded = true,
+     .hit_points = 5,
+     .pivot_length = 200,
+     .radius = 204,
+     .smartness = 8192,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 17,
+     .guarded = true,
+     .hit_points = 5,
+     .pivot_length = 200,
+     .radius = 204,
+     .smartness = 8192,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 18,
+     .guarded = true,
+     .hit_points = 100,
+     .pivot_length = 2000,
+     .radius = 341,
+     .smartness = 32767,
+     .shadow_size = 64,
+     .flags = kSetupFlags},
+    {.object = 19,
+     .guarded = true,
+     .hit_points = 20,
+     .pivot_length = 400,
+     .radius = 341,
+     .smartness = 16384,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 20,
+     .guarded = true,
+     .hit_points = 50,
+     .pivot_length = 150,
+     .radius = 341,
+     .smartness = 32767,
+     .shadow_size = 85,
+     .flags = kSetupFlags},
+    {.object = 23,
+     .guarded = true,
+     .hit_points = 120,
+     .pivot_length = 400,
+     .radius = 341,
+     .smartness = 32767,
+     .shadow_size = 85,
+     .flags = kSetupFlags},
+    {.object = 24, .guarded = true, .hit_points = 18, .flags = H | F | A},
+    {.object = 27,
+     .guarded = true,
+     .hit_points = 50,
+     .radius = 102,
+     .smartness = 32767,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 28,
+     .guarded = true,
+     .hit_points = 70,
+     .radius = 102,
+     .smartness = 32767,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 30,
+     .guarded = true,
+     .hit_points = 125,
+     .radius = 204,
+     .smartness = 32767,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 31,
+     .guarded = true,
+     .hit_points = 150,
+     .radius = 102,
+     .smartness = 32767,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 32,
+     .guarded = true,
+     .hit_points = 200,
+     .radius = 102,
+     .smartness = 32767,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 33,
+     .guarded = true,
+     .hit_points = 400,
+     .radius = 204,
+     .smartness = 32767,
+     .shadow_size = 128,
+     .flags = kSetupFlags},
+    {.object = 34,
+     .guarded = true,
+     .hit_points = 500,
+     .radius = 341,
+     .smartness = 32767,
+     .shadow_size = 85,
+     .flags = kSetupFlags},
+    {.object = 161, .guarded = true, .flags = F | A},
+    {.object = 163, .guarded = true, .flags = F | A},
+    {.object = 181, .guarded = true, .flags = F | A},
+};
+
+const BoneTurn kCreatureBones[] = {
+    {7, 2, kBoneRotateY},
+    {8, 13, kBoneRotateY},
+    {10, 7, kBoneRotateY},
+    {11, 7, kBoneRotateY},
+    {12, 19, kBoneRotateY},
+    {13, 19, kBoneRotateY},
+    {14, 19, kBoneRotateY},
+    {15, 13, kBoneRotateY},
+    {16, 1, kBoneRotateY},
+    {17, 1, kBoneRotateY},
+    {18, 10, kBoneRotateY},
+    {18, 11, kBoneRotateY},
+    {19, 21, kBoneRotateY},
+    {20, 0, kBoneRotateY},
+    {20, 2, kBoneRotateY},
+    {23, 10, kBoneRotateX | kBoneRotateY},
+    {24, 2, kBoneRotateY},
+    {27, 6, kBoneRotateY},
+    {28, 6, kBoneRotateY},
+    {30, 0, kBoneRotateY},
+    {31, 0, kBoneRotateY},
+    {32, 0, kBoneRotateY},
+    {33, 2, kBoneRotateX | kBoneRotateZ},
+    {34, 1, kBoneRotateY},
+};
+
+// Kinds 21 and 22 are kind 20 without wings: its whole row, their own start-up.
+void CopyWinglessShooter(int object) {
+  ObjectType& row = ObjectTypeTable[object];
+  if (!(row.flags & kObjectLoaded)) return;
+  row = ObjectTypeTable[20];
+  row.smartness = 8192;
+}
+
+}  // namespace
+
+void SetupCreatureObjects() {
+  for (const KindSetup& setup : kCreatures) Apply(setup);
+  for (const BoneTurn& turn : kCreatureBones) {
+    const ObjectType& row = ObjectTypeTable[turn.object];
+    // A skeleton too small for the turn has no such link to mark.
+    if (!(row.flags & kObjectLoaded) || turn.link >= row.mesh_count - 1) continue;
+    Bones[row.bone_index + turn.link * kBoneLinkWords] |= turn.axes;
+  }
+  CopyWinglessShooter(21);
+  CopyWinglessShooter(22);
+}
+
+void SetupTrapObjects() {
+  ApplyAll({
+      {.object = 35, .flags = P | F | A},
+      {.object = 36, .shadow_size = 128, .flags = F | A},
+      {.object = 38, .flags = P | F | A},
+      {.object = 39, .shadow_size = 128, .flags = F},
+      {.object = 42, .flags = F | A},
+      {.object = 43, .shadow_size = 256, .flags = P | F | A},
+      {.object = 44, .flags = F | A},
+      {.object = 45, .flags = F | A},
+      {.object = 46, .flags = F},
+      {.object = 52, .flags = P | F | A},
+      {.object = 180, .flags = P | F | A},
+  });
+  ApplyRange(48, 51, {.object = 0, .flags = P | F | A});
+  ApplyRange(53, 54, {.object = 0, .flags = P | F | A});
+}
+
+void SetupGeneralObjects() {
+  ApplyAll({
+      {.object = 41, .guarded = true, .flags = F | A},
+      {.object = 47, .flags = P | F | A},
+      {.object = 55, .flags = F | A},
+      {.object = 56, .flags = F | A},
+      {.object = 77, .hit_points = 1},
+      {.object = 80, .hit_points = 1},
+      {.object = 126, .flags = F},
+      {.object = 141, .flags = F},
+      {.object = 142, .flags = F},
+      {.object = 144, .flags = F},
+      {.object = 145, .hit_points = 5, .flags = F},
+      {.object = 146, .flags = F},
+      {.object = 147, .flags = F | A},
+      {.object = 162, .flags = F | A},
+      {.object = 182, .flags = P | F | A},
+      {.object = 183, .flags = F},
+  });
+  ApplyRange(57, 64, {.object = 0, .flags = F | A});
+  ApplyRange(65, 66, {.object = 0, .flags = F | A});
+  ApplyRange(74, 76, {.object = 0, .flags = F});
+  ApplyRange(78, 79, {.object = 0, .hit_points = 1});
+  ApplyRange(84, 94, {.object = 0, .flags = F});
+  ApplyRange(110, 113, {.object = 0, .flags = F});
+  ApplyRange(118, 125, {.object = 0, .flags = F});
+  ApplyRange(129, 132, {.object = 0, .flags = F});
+  ApplyRange(137, 140, {.object = 0, .flags = F});
+  // A body part draws one mesh chosen by its frame, whatever the level holds.
+  ObjectTypeTable[168].mesh_count = 0;
+  ObjectTypeTable[168].flags |= kObjectLoaded;
+}
+
+void SetupObjectTypes() {
+  for (ObjectType& row : ObjectTypeTable) {
+    row.initialise = nullptr;
+    row.control = nullptr;
+    row.floor = nullptr;
+    row.ceiling = nullptr;
+    row.collision = nullptr;
+    row.draw = nullptr;  // the standard animated-item drawing, bound when the renderer has it
+    row.radius = 10;
+    row.hit_points = kNeverTargeted;
+    row.pivot_length = 0;
+    row.shadow_size = 0;
+    row.flags &= ~kSetupFlags;
+  }
+  SetupCreatureObjects();
+  SetupTrapObjects();
+  SetupGeneralObjects();
+}
