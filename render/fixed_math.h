@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-// Position and orientation at the head of item and effect records.
-struct Position3D {
-  int32_t x = 0, y = 0, z = 0;
-  int16_t x_rot = 0, y_rot = 0, z_rot = 0;
-};
+#include "world/level_types.h"  // Position3D, the head of item and effect records
 
 constexpr int kFracShift = 14;
 constexpr int32_t kFracOne = 1 << kFracShift;

@@ -1,3 +1,177 @@
 #include "render/view.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+#include "platform/dos_layer.h"
+#include "platform/game_system.h"
+#include "render/fixed_math.h"
+
 int32_t ViewportFarZ = 0;
+ViewportState Viewport;
+ScreenVertex ScreenVertexBuffer[kScreenVertexRows];
+int ScreenVertexCount = 0;
+
+int32_t WobbleOn = 0;
+int32_t ShimmerOn = 0;
+int32_t WavePhase = 0;
+
+int32_t ResolutionMode = 0;
+int32_t UserResolutionMode = 0;
+double WindowScale = 1.0;
+double UserWindowScale = 1.0;
+int32_t WindowOverridden = 0;
+
+uint8_t* PictureBuffer = nullptr;
+int32_t PictureBufferSize = 0;
+
+namespace {
+
+// focal = (width / 2) cot(half angle). An angle whose sine is not positive would divide by
+// zero or turn the view inside out, so it keeps the focal length there is; a focal length
+// below 1 would give a zero divisor in the projection, so it is raised to 1.
+void SetFocalLength(int32_t half_angle) {
+  const int32_t s = FixedSin(half_angle);
+  if (s > 0) Viewport.focal = (Viewport.width / 2) * FixedCos(half_angle) / s;
+  Viewport.focal = std::max(Viewport.focal, 1);
+}
+
+int32_t ClampScreen(int32_t v) {
+  return std::clamp(v, -kScreenLimit, kScreenLimit);
+}
+
+// View position through the current matrix; screen position and clip flags unless the
+// point is nearer than the near plane. The screen edges are tested after `adjust`, which
+// may move the screen position (the water wobble).
+template <typename Adjust>
+void ProjectVertex(int32_t x, int32_t y, int32_t z, ScreenVertex& out, Adjust adjust) {
+  const Matrix& m = CurrentMatrix();
+  out.view_x = m.m00 * x + m.m01 * y + m.m02 * z + m.tx;
+  out.view_y = m.m10 * x + m.m11 * y + m.m12 * z + m.ty;
+  out.view_z = m.m20 * x + m.m21 * y + m.m22 * z + m.tz;
+  if (out.view_z < Viewport.near_z) {
+    out.clip = kClipNear;
+    return;
+  }
+  int32_t d = out.view_z / Viewport.focal;
+  if (d == 0) d = 1;
+  int32_t sx = Viewport.centre_x + out.view_x / d;
+  int32_t sy = Viewport.centre_y + out.view_y / d;
+  adjust(sx, sy);
+  int16_t clip = 0;
+  if (sx < Viewport.clip_left) {
+    clip |= kClipLeft;
+  } else if (sx > Viewport.clip_right) {
+    clip |= kClipRight;
+  }
+  if (sy < Viewport.clip_top) {
+    clip |= kClipTop;
+  } else if (sy > Viewport.clip_bottom) {
+    clip |= kClipBottom;
+  }
+  out.screen_x = ClampScreen(sx);
+  out.screen_y = ClampScreen(sy);
+  out.clip = clip;
+}
+
+}  // namespace
+
+void SetupViewport(int32_t x, int32_t y, int32_t width, int32_t height, int32_t near_distance,
+                   int32_t far_distance, int32_t fov_degrees, int32_t pitch, uint8_t* buffer) {
+  Viewport.origin = buffer ? buffer + static_cast<ptrdiff_t>(y) * pitch + x : nullptr;
+  Viewport.pitch = pitch;
+  Viewport.width = width;
+  Viewport.height = height;
+  Viewport.right = width - 1;
+  Viewport.bottom = height - 1;
+  Viewport.centre_x = width / 2;
+  Viewport.centre_y = height / 2;
+  // 91 angle units to a degree; the angle is half the field of view.
+  SetFocalLength(fov_degrees * 91);
+  Viewport.near_z = near_distance << kFracShift;
+  Viewport.far = far_distance;
+  ViewportFarZ = far_distance << kFracShift;
+  Viewport.clip_left = 0;
+  Viewport.clip_top = 0;
+  Viewport.clip_right = width - 1;
+  Viewport.clip_bottom = height - 1;
+  MatrixCurrent = 0;
+}
+
+void SetFieldOfView(int32_t angle) {
+  SetFocalLength(static_cast<int16_t>(angle) / 2);
+}
+
+void SetupGameWindow() {
+  const int32_t w = static_cast<int32_t>(ScreenRecord.width * WindowScale);
+  const int32_t h = static_cast<int32_t>(ScreenRecord.height * WindowScale);
+  const int32_t x = (ScreenRecord.width - w) / 2;
+  const int32_t y = (ScreenRecord.height - h) / 2;
+  SetupViewport(x, y, w, h, 10, kFarDepth, 80, ScreenRecord.width, ScreenRecord.back_buffer);
+  ScreenRecord.window_left = static_cast<int16_t>(x);
+  ScreenRecord.window_top = static_cast<int16_t>(y);
+  ScreenRecord.window_width = static_cast<int16_t>(w);
+  ScreenRecord.window_height = static_cast<int16_t>(h);
+  if (PictureBuffer == nullptr) {
+    PictureBuffer = static_cast<uint8_t*>(std::malloc(kPictureBufferBytes));
+    if (PictureBuffer == nullptr) FatalExit("ERROR: Could not allocate enough memory to run (0)");
+    PictureBufferSize = kPictureBufferBytes;
+  }
+}
+
+const int16_t* TransformMeshVertices(const int16_t* list) {
+  const int count = list[1];
+  const int16_t* v = list + 2;
+  if (count < 0 || count > kScreenVertexRows) {
+    ScreenVertexCount = 0;
+    return nullptr;
+  }
+  int16_t all = -1;
+  for (int i = 0; i < count; ++i, v += 3) {
+    ScreenVertex& out = ScreenVertexBuffer[i];
+    ProjectVertex(v[0], v[1], v[2], out, [](int32_t&, int32_t&) {});
+    all &= out.clip;
+  }
+  ScreenVertexCount = count;
+  return all != 0 ? nullptr : v;
+}
+
+const int16_t* TransformRoomVertices(const int16_t* list) {
+  const int count = list[0];
+  const int16_t* v = list + 1;
+  if (count < 0 || count > kScreenVertexRows) {
+    // More vertices than the buffer holds: the room's faces have nothing to draw from.
+    ScreenVertexCount = 0;
+    return v + 4 * std::max(count, 0);
+  }
+  const auto wobble = [](int32_t& sx, int32_t& sy) {
+    if (!WobbleOn) return;
+    sx += WobbleTable[(sy + WavePhase) & 31];
+    sy += WobbleTable[(sx + WavePhase) & 31];
+  };
+  for (int i = 0; i < count; ++i, v += 4) {
+    ScreenVertex& out = ScreenVertexBuffer[i];
+    ProjectVertex(v[0], v[1], v[2], out, wobble);
+    int32_t shade = v[3];
+    if (out.clip != kClipNear) {
+      const int32_t depth = out.view_z >> kFracShift;
+      if (depth > kFarDepth) {
+        shade = kMaxShade;
+        out.clip |= kClipFar;
+      } else if (depth > kDepthCueStart) {
+        shade += depth - kDepthCueStart;
+        // With the shimmer on, only the final clamp below applies.
+        if (!ShimmerOn) shade = std::min(shade, kMaxShade);
+      }
+    }
+    if (ShimmerOn) {
+      const int k = count - i;
+      shade += ShimmerTable[(WavePhase + ShimmerOffsetTable[k & 31]) & 31];
+      shade = std::clamp(shade, 0, kMaxShade);
+    }
+    out.shade = static_cast<int16_t>(shade);
+  }
+  ScreenVertexCount = count;
+  return v;
+}

@@ -1,4 +1,14 @@
 #include "display/display_layer.h"
 
+int32_t BoardActive = 0;
+
+BoardFaceRoutine BoardDrawTexturedQuads = nullptr;
+BoardFaceRoutine BoardDrawTexturedTriangles = nullptr;
+BoardFaceRoutine BoardDrawColouredQuads = nullptr;
+BoardFaceRoutine BoardDrawColouredTriangles = nullptr;
+void (*BoardDrawSprite)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
+void (*BoardDrawShadow)(const ScreenVertex*, int32_t) = nullptr;
+void (*BoardDrawLine)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
+
 // No board is started yet, and closing a board that is not running does nothing.
 void S_CloseBoard() {}

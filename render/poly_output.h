@@ -1,0 +1,58 @@
+// Polygon and sprite output: faces of rooms and meshes, projected into the screen vertex
+// buffer, are culled, clipped and written to the sort list (or handed to the board), and
+// so are sprites, shadows and lines.
+#pragma once
+
+#include <cstdint>
+
+struct ScreenVertex;
+
+// A polygon corner on its way to the sort list: screen position, q = 2^33 / view z, the
+// texel coordinates times q, and the shade.
+struct FloatVertex {
+  float x = 0, y = 0, q = 0, uq = 0, vq = 0, shade = 0;
+};
+
+// A corner clipped against the near plane in view space.
+struct NearVertex {
+  float view_x = 0, view_y = 0, view_z = 0, screen_x = 0, screen_y = 0, u = 0, v = 0, shade = 0;
+};
+
+// Room for any polygon the clippers can make: an eight-point shadow gains up to two
+// corners in each of its two passes.
+constexpr int kClipWorkVertices = 20;
+
+// View z x 16384 below which near textured faces are drawn perspective-correct:
+// 0, 3072 x 16384 or 6144 x 16384 for detail levels 0, 1 and 2.
+extern int32_t PerspectiveDistance;
+
+// Face lists start after their count; each returns the word after the list.
+const int16_t* DrawRoomTexturedQuads(const int16_t* faces, int count);
+const int16_t* DrawRoomTexturedTriangles(const int16_t* faces, int count);
+const int16_t* DrawClippedTexturedQuads(const int16_t* faces, int count);
+const int16_t* DrawClippedTexturedTriangles(const int16_t* faces, int count);
+const int16_t* DrawTexturedQuads(const int16_t* faces, int count);
+const int16_t* DrawTexturedTriangles(const int16_t* faces, int count);
+const int16_t* DrawColouredQuads(const int16_t* faces, int count);
+const int16_t* DrawColouredTriangles(const int16_t* faces, int count);
+const int16_t* DrawRoomSprites(const int16_t* sprites, int count);
+
+// The room's vertices, quads, triangles and sprites, each list after its count, inside the
+// viewport's clip rectangle (the room's rectangle).
+void DrawRoomGeometry(const int16_t* geometry);
+
+void DrawWorldSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t shade);
+void DrawMatrixSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t shade);
+// scale is 16.16.
+void DrawScreenSpriteAt(int32_t x, int32_t y, int32_t scale, int32_t sprite, int32_t shade);
+// Eight consecutive projected vertices; 1 when drawn, 0 when culled.
+int32_t DrawShadowPolygon(const ScreenVertex* vertices, int32_t level);
+void InsertLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t depth, int32_t colour);
+
+int32_t IsFrontFace3D(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+// Each returns the number of vertices out, 0 when fewer than 3 remain.
+int ClipNearPlane(int count, const NearVertex* in, FloatVertex* out);
+// In place, against the viewport's float clip rectangle; `v` holds kClipWorkVertices.
+int ClipPolygonScreen(int count, FloatVertex* v);
+int ClipPolygon2D(int count, FloatVertex* v);  // x, y and shade
+int ClipPolygonXY(int count, FloatVertex* v);  // x and y alone

@@ -1,0 +1,451 @@
+#include "render/rasteriser.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "render/sort_list.h"
+#include "render/view.h"
+#include "world/level_data.h"
+
+namespace {
+
+// One end of a span row: x and the attributes its kind interpolates, all 16.16 except the
+// perspective floats (u x q, v x q, q / 256).
+struct EdgeEnd {
+  int32_t x, shade, u, v;
+  float uq, vq, q;
+};
+struct EdgeRow {
+  EdgeEnd left, right;
+};
+EdgeRow EdgeTable[kEdgeTableRows];
+
+struct WalkVertex {
+  int32_t x, y, shade, u, v;
+  float uq, vq, q;
+};
+
+enum class Attrs { kPosition, kShade, kAffine, kPerspective };
+
+uint8_t* RowAt(int row) {
+  return Viewport.origin + static_cast<ptrdiff_t>(row) * Viewport.pitch;
+}
+
+// Steps `from` toward `to` one row at a time, storing each row after its step.
+template <Attrs A>
+void FillEdge(const WalkVertex& from, const WalkVertex& to, int32_t x_start, bool right) {
+  const int32_t dy = to.y - from.y;
+  EdgeEnd e{x_start, from.shade, from.u, from.v, from.uq, from.vq, from.q};
+  EdgeEnd step{};
+  step.x = ((to.x - from.x) << 16) / dy;
+  if constexpr (A != Attrs::kPosition) step.shade = (to.shade - from.shade) / dy;
+  if constexpr (A == Attrs::kAffine) {
+    step.u = (to.u - from.u) / dy;
+    step.v = (to.v - from.v) / dy;
+  }
+  if constexpr (A == Attrs::kPerspective) {
+    const float fdy = static_cast<float>(dy);
+    step.uq = (to.uq - from.uq) / fdy;
+    step.vq = (to.vq - from.vq) / fdy;
+    step.q = (to.q - from.q) / fdy;
+  }
+  for (int row = from.y; row < to.y; ++row) {
+    e.x += step.x;
+    if constexpr (A != Attrs::kPosition) e.shade += step.shade;
+    if constexpr (A == Attrs::kAffine) {
+      e.u += step.u;
+      e.v += step.v;
+    }
+    if constexpr (A == Attrs::kPerspective) {
+      e.uq += step.uq;
+      e.vq += step.vq;
+      e.q += step.q;
+    }
+    if (row < 0 || row >= kEdgeTableRows) continue;
+    (right ? EdgeTable[row].right : EdgeTable[row].left) = e;
+  }
+}
+
+// Fills the edge table for a polygon and gives the rows to draw, [top, bottom), already
+// limited to the window. Downward edges bound the right ends of their rows, upward edges
+// the left ends (front faces run clockwise on the screen).
+template <Attrs A>
+bool WalkPolygon(const WalkVertex* vtx, int n, int* top_out, int* bottom_out) {
+  int top = vtx[n - 1].y;
+  int bottom = vtx[n - 1].y;
+  const WalkVertex* p = &vtx[n - 1];
+  for (int i = 0; i < n; ++i) {
+    const WalkVertex* c = &vtx[i];
+    if (p->y < c->y) {
+      FillEdge<A>(*p, *c, (p->x << 16) + 0xFFFF, true);
+      top = std::min(top, p->y);
+    } else if (c->y < p->y) {
+      FillEdge<A>(*c, *p, (c->x << 16) + 1, false);
+      bottom = std::max(bottom, p->y);
+    }
+    p = c;
+  }
+  if (top == bottom) return false;
+  *top_out = std::max(top, 0);
+  *bottom_out = std::min({bottom, Viewport.height, kEdgeTableRows});
+  return *top_out < *bottom_out;
+}
+
+// Vertex readers: each returns the words it used.
+int32_t ReadShade(int16_t s) {
+  return std::clamp<int32_t>(s, 0, kMaxShade) << 8;
+}
+
+// Reads n and the vertices that follow it; false when the count cannot be a polygon.
+template <typename Read>
+bool ReadPolygon(const int16_t* data, int words_per_vertex, Read read, WalkVertex* out, int* n) {
+  *n = data[0];
+  if (*n < 3 || *n > kMaxPolygonVertices) return false;
+  const int16_t* v = data + 1;
+  for (int i = 0; i < *n; ++i, v += words_per_vertex) out[i] = read(v);
+  return true;
+}
+
+WalkVertex ReadXY(const int16_t* v) {
+  return WalkVertex{v[0], v[1], 0, 0, 0, 0, 0, 0};
+}
+WalkVertex ReadXYShade(const int16_t* v) {
+  return WalkVertex{v[0], v[1], ReadShade(v[2]), 0, 0, 0, 0, 0};
+}
+WalkVertex ReadAffine(const int16_t* v) {
+  return WalkVertex{v[0],
+                    v[1],
+                    ReadShade(v[2]),
+                    static_cast<uint16_t>(v[3]) << 8,
+                    static_cast<uint16_t>(v[4]) << 8,
+                    0,
+                    0,
+                    0};
+}
+WalkVertex ReadPerspective(const int16_t* v) {
+  return WalkVertex{v[0],
+                    v[1],
+                    ReadShade(v[2]),
+                    0,
+                    0,
+                    GetPrimitiveFloat(v + 5),
+                    GetPrimitiveFloat(v + 7),
+                    GetPrimitiveFloat(v + 3) / 256.0f};
+}
+
+// The page of a textured primitive, or null when the level has no such page.
+const uint8_t* TexturePage(int16_t page) {
+  if (page < 0 || page >= kMaxTexturePages || page >= TexturePageCount) return nullptr;
+  return TexturePageTable[page];
+}
+
+const uint8_t* ShadeRow(int32_t shade_fixed) {
+  return DepthCueTable[shade_fixed >> 16];
+}
+
+// The span of one row within the window: false when nothing of it is visible. `skipped`
+// is how many pixels were cut from its left end, so the attributes can be advanced.
+bool ClipSpan(const EdgeRow& r, int* xl, int* xr, int* skipped) {
+  *xl = r.left.x >> 16;
+  *xr = r.right.x >> 16;
+  if (*xr <= *xl || *xr <= 0 || *xl >= Viewport.width) return false;
+  *skipped = *xl < 0 ? -*xl : 0;
+  *xl += *skipped;
+  *xr = std::min(*xr, Viewport.width);
+  return true;
+}
+
+void FlatSpans(uint8_t colour, int top, int bottom) {
+  for (int row = top; row < bottom; ++row) {
+    int xl, xr, skipped;
+    if (!ClipSpan(EdgeTable[row], &xl, &xr, &skipped)) continue;
+    std::memset(RowAt(row) + xl, colour, static_cast<size_t>(xr - xl));
+  }
+}
+
+void DarkenSpans(int level, int top, int bottom) {
+  const uint8_t* shade = DepthCueTable[level & 31];
+  for (int row = top; row < bottom; ++row) {
+    int xl, xr, skipped;
+    if (!ClipSpan(EdgeTable[row], &xl, &xr, &skipped)) continue;
+    uint8_t* dst = RowAt(row);
+    for (int x = xl; x < xr; ++x) dst[x] = shade[dst[x]];
+  }
+}
+
+void GouraudSpans(uint8_t colour, int top, int bottom) {
+  const uint8_t* ramp = ColourRampTable[colour];
+  for (int row = top; row < bottom; ++row) {
+    const EdgeRow& r = EdgeTable[row];
+    const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
+    int xl, xr, skipped;
+    if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
+    const int32_t step = (r.right.shade - r.left.shade) / width;
+    int32_t shade = r.left.shade + skipped * step;
+    uint8_t* dst = RowAt(row);
+    for (int x = xl; x < xr; ++x, shade += step) dst[x] = ramp[shade >> 16];
+  }
+}
+
+// u and v are 16.16 texel coordinates; the page wraps at 256 both ways.
+inline uint8_t Texel(const uint8_t* page, int32_t u, int32_t v) {
+  return page[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
+}
+
+template <bool kTransparent>
+inline void PutTexel(uint8_t* dst, const uint8_t* page, int32_t u, int32_t v, int32_t shade) {
+  const uint8_t texel = Texel(page, u, v);
+  if (kTransparent && texel == 0) return;
+  *dst = ShadeRow(shade)[texel];
+}
+
+template <bool kTransparent>
+void AffineSpans(const uint8_t* page, int top, int bottom) {
+  for (int row = top; row < bottom; ++row) {
+    const EdgeRow& r = EdgeTable[row];
+    const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
+    int xl, xr, skipped;
+    if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
+    const int32_t ds = (r.right.shade - r.left.shade) / width;
+    const int32_t du = (r.right.u - r.left.u) / width;
+    const int32_t dv = (r.right.v - r.left.v) / width;
+    int32_t s = r.left.shade + skipped * ds;
+    int32_t u = r.left.u + skipped * du;
+    int32_t v = r.left.v + skipped * dv;
+    uint8_t* dst = RowAt(row);
+    for (int x = xl; x < xr; ++x, s += ds, u += du, v += dv) {
+      PutTexel<kTransparent>(dst + x, page, u, v, s);
+    }
+  }
+}
+
+// A run of `count` pixels with u and v stepped linearly from their values to the ends.
+template <bool kTransparent>
+void PerspectiveRun(uint8_t* dst, int count, const uint8_t* page, int32_t* u, int32_t* v,
+                    int32_t u_end, int32_t v_end, int32_t du, int32_t dv, int32_t* s, int32_t ds) {
+  for (int i = 0; i < count; ++i, *s += ds, *u += du, *v += dv) {
+    PutTexel<kTransparent>(dst + i, page, *u, *v, *s);
+  }
+  *u = u_end;
+  *v = v_end;
+}
+
+template <bool kTransparent>
+void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
+  constexpr int kRun = 16;
+  for (int row = top; row < bottom; ++row) {
+    const EdgeRow& r = EdgeTable[row];
+    const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
+    int xl, xr, skipped;
+    if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
+    const float fw = static_cast<float>(width);
+    const float duq = (r.right.uq - r.left.uq) / fw;
+    const float dvq = (r.right.vq - r.left.vq) / fw;
+    const float dq = (r.right.q - r.left.q) / fw;
+    const int32_t ds = (r.right.shade - r.left.shade) / width;
+    const float skip = static_cast<float>(skipped);
+    float uq = r.left.uq + duq * skip;
+    float vq = r.left.vq + dvq * skip;
+    float q = r.left.q + dq * skip;
+    int32_t s = r.left.shade + skipped * ds;
+    int32_t u = TruncateFloat(uq / q);
+    int32_t v = TruncateFloat(vq / q);
+    uint8_t* dst = RowAt(row) + xl;
+    int x = xl;
+    while (x + kRun < xr) {
+      uq += duq * kRun;
+      vq += dvq * kRun;
+      q += dq * kRun;
+      const int32_t u_end = TruncateFloat(uq / q);
+      const int32_t v_end = TruncateFloat(vq / q);
+      PerspectiveRun<kTransparent>(dst, kRun, page, &u, &v, u_end, v_end, (u_end - u) >> 4,
+                                   (v_end - v) >> 4, &s, ds);
+      dst += kRun;
+      x += kRun;
+    }
+    // The last pixels end exactly on the row's right end (or where the window cut it).
+    const int count = xr - x;
+    float ruq = r.right.uq, rvq = r.right.vq, rq = r.right.q;
+    if (xr != (r.right.x >> 16)) {
+      const float left = static_cast<float>(count);
+      ruq = uq + duq * left;
+      rvq = vq + dvq * left;
+      rq = q + dq * left;
+    }
+    const int32_t u_end = TruncateFloat(ruq / rq);
+    const int32_t v_end = TruncateFloat(rvq / rq);
+    PerspectiveRun<kTransparent>(dst, count, page, &u, &v, u_end, v_end, (u_end - u) / count,
+                                 (v_end - v) / count, &s, ds);
+  }
+}
+
+template <bool kTransparent>
+void DrawAffine(const int16_t* data) {
+  const uint8_t* page = TexturePage(data[0]);
+  WalkVertex vtx[kMaxPolygonVertices];
+  int n, top, bottom;
+  if (page == nullptr || !ReadPolygon(data + 1, kAffineVertexWords, ReadAffine, vtx, &n)) return;
+  if (!WalkPolygon<Attrs::kAffine>(vtx, n, &top, &bottom)) return;
+  AffineSpans<kTransparent>(page, top, bottom);
+}
+
+template <bool kTransparent>
+void DrawPerspective(const int16_t* data) {
+  const uint8_t* page = TexturePage(data[0]);
+  WalkVertex vtx[kMaxPolygonVertices];
+  int n, top, bottom;
+  if (page == nullptr ||
+      !ReadPolygon(data + 1, kPerspectiveVertexWords, ReadPerspective, vtx, &n)) {
+    return;
+  }
+  if (!WalkPolygon<Attrs::kPerspective>(vtx, n, &top, &bottom)) return;
+  PerspectiveSpans<kTransparent>(page, top, bottom);
+}
+
+void Plot(int x, int y, uint8_t colour) {
+  if (x < 0 || y < 0 || x >= Viewport.width || y >= Viewport.height) return;
+  RowAt(y)[x] = colour;
+}
+
+}  // namespace
+
+void DrawAffinePolygon(const int16_t* data) {
+  DrawAffine<false>(data);
+}
+void DrawAffinePolygonTransparent(const int16_t* data) {
+  DrawAffine<true>(data);
+}
+void DrawPerspectivePolygon(const int16_t* data) {
+  DrawPerspective<false>(data);
+}
+void DrawPerspectivePolygonTransparent(const int16_t* data) {
+  DrawPerspective<true>(data);
+}
+
+void DrawFlatPolygon(const int16_t* data) {
+  WalkVertex vtx[kMaxPolygonVertices];
+  int n, top, bottom;
+  if (!ReadPolygon(data + 1, 2, ReadXY, vtx, &n)) return;
+  if (!WalkPolygon<Attrs::kPosition>(vtx, n, &top, &bottom)) return;
+  FlatSpans(static_cast<uint8_t>(data[0]), top, bottom);
+}
+
+void DrawGouraudPolygon(const int16_t* data) {
+  WalkVertex vtx[kMaxPolygonVertices];
+  int n, top, bottom;
+  if (!ReadPolygon(data + 1, 3, ReadXYShade, vtx, &n)) return;
+  if (!WalkPolygon<Attrs::kShade>(vtx, n, &top, &bottom)) return;
+  GouraudSpans(static_cast<uint8_t>(data[0]), top, bottom);
+}
+
+void DrawDarkenPolygon(const int16_t* data) {
+  WalkVertex vtx[kMaxPolygonVertices];
+  int n, top, bottom;
+  if (!ReadPolygon(data + 1, 2, ReadXY, vtx, &n)) return;
+  if (!WalkPolygon<Attrs::kPosition>(vtx, n, &top, &bottom)) return;
+  DarkenSpans(data[0], top, bottom);
+}
+
+void DrawLinePrimitive(const int16_t* data) {
+  int32_t x0 = data[0], y0 = data[1], x1 = data[2], y1 = data[3];
+  const uint8_t colour = static_cast<uint8_t>(data[4]);
+  const int32_t right = Viewport.width - 1;
+  const int32_t bottom = Viewport.height - 1;
+  if (x1 < x0) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  if (x1 < 0 || x0 > right) return;
+  if (x0 < 0) {
+    y0 += (y1 - y0) * -x0 / (x1 - x0);
+    x0 = 0;
+  }
+  if (x1 > right) {
+    y1 = y0 + (y1 - y0) * (right - x0) / (x1 - x0);
+    x1 = right;
+  }
+  if (y1 < y0) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  if (y1 < 0 || y0 > bottom) return;
+  if (y0 < 0) {
+    x0 += (x1 - x0) * -y0 / (y1 - y0);
+    y0 = 0;
+  }
+  if (y1 > bottom) {
+    x1 = x0 + (x1 - x0) * (bottom - y0) / (y1 - y0);
+    y1 = bottom;
+  }
+  const int32_t dx = x1 - x0;
+  const int32_t dy = y1 - y0;
+  const int32_t adx = dx < 0 ? -dx : dx;
+  const int32_t sx = dx < 0 ? -1 : 1;
+  int32_t acc = 0;
+  if (adx < dy) {
+    const int32_t step = ((adx + 1) << 16) / (dy + 1);
+    for (int i = 0; i <= dy; ++i, ++y0) {
+      Plot(x0, y0, colour);
+      acc += step;
+      if (acc >= 0x10000) {
+        acc -= 0x10000;
+        x0 += sx;
+      }
+    }
+  } else {
+    const int32_t step = ((dy + 1) << 16) / (adx + 1);
+    for (int i = 0; i <= adx; ++i, x0 += sx) {
+      Plot(x0, y0, colour);
+      acc += step;
+      if (acc >= 0x10000) {
+        acc -= 0x10000;
+        ++y0;
+      }
+    }
+  }
+}
+
+void DrawSpritePrimitive(const int16_t* data) {
+  int32_t left = data[0], top = data[1], right = data[2], bottom = data[3];
+  const int16_t sprite = data[4];
+  const int32_t shade = data[5];
+  const int32_t width = Viewport.width;
+  const int32_t height = Viewport.height;
+  if (!(left < right && top < bottom && right >= 1 && bottom >= 1 && left < width - 1 &&
+        top < height - 1)) {
+    return;
+  }
+  if (sprite < 0 || sprite >= kMaxSpriteTextures || sprite >= SpriteTextureCount) return;
+  const SpriteTexture& tex = SpriteTextureTable[sprite];
+  const uint8_t* page = TexturePage(static_cast<int16_t>(tex.texture_page));
+  if (page == nullptr) return;
+  const int32_t u_step = (tex.width * 256) / (right - left);
+  const int32_t v_step = (tex.height * 256) / (bottom - top);
+  int32_t u_start = 0x4000;
+  int32_t v = 0x4000;
+  if (left < 0) {
+    u_start -= left * u_step;
+    left = 0;
+  }
+  if (top < 0) {
+    v -= top * v_step;
+    top = 0;
+  }
+  right = std::min(right, width - 1);
+  bottom = std::min(bottom, height - 1);
+  // A shade outside 0..8191 (-1 from some callers) still picks a row of the table.
+  const int row_index = std::clamp(shade >> 8, 0, kDepthCueRows - 1);
+  const uint8_t* shade_row = DepthCueTable[row_index];
+  const bool as_stored = row_index == 16;
+  const int32_t offset = tex.y * 256 + tex.x;
+  for (int y = top; y < bottom; ++y, v += v_step) {
+    uint8_t* dst = RowAt(y);
+    int32_t u = u_start;
+    for (int x = left; x < right; ++x, u += u_step) {
+      const uint8_t texel = page[(offset + (v >> 16) * 256 + (u >> 16)) & 0xFFFF];
+      if (texel == 0) continue;
+      dst[x] = as_stored ? texel : shade_row[texel];
+    }
+  }
+}

@@ -1,0 +1,95 @@
+#include "render/sort_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "tests/render/raster_fixture.h"
+
+using namespace rendertest;
+
+namespace {
+
+// Adds a one-word primitive per key whose word is its insertion index.
+void AddKeys(const std::vector<int32_t>& keys) {
+  ResetSortList();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    int16_t* p = AddPrimitive(1, keys[i]);
+    ASSERT_NE(p, nullptr);
+    p[0] = static_cast<int16_t>(i);
+  }
+}
+
+// Far to near, with each key raised by its index: a later primitive of equal depth is
+// farther. The raised keys are distinct, so any correct sort agrees with this one.
+std::vector<int> ReferenceOrder(const std::vector<int32_t>& keys) {
+  std::vector<int> order(keys.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] + a > keys[b] + b; });
+  return order;
+}
+
+TEST(SortList, SortsFarToNearWithLaterEqualKeysFirst) {
+  std::mt19937 rng(7);
+  std::vector<int32_t> many(kSortListSize);
+  for (auto& k : many) k = static_cast<int32_t>(rng() % 40) << 14;  // many equal depths
+  const std::vector<std::vector<int32_t>> cases = {
+      {5}, {5, 5, 5}, {1, 2, 3, 4}, {400, 100, 300, 200, 100, 400}, {0, -16384, 16384, 0, 0}, many,
+  };
+  for (const auto& keys : cases) {
+    AddKeys(keys);
+    SortPolyList();
+    const auto want = ReferenceOrder(keys);
+    ASSERT_EQ(SortListCount, static_cast<int>(keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_EQ(PrimitiveBuffer[SortList[i].offset], want[i]) << "place " << i;
+    }
+  }
+}
+
+TEST(SortList, TheEarlierOfTwoEqualDepthsIsDrawnOnTop) {
+  Target t(16, 16);
+  ResetSortList();
+  for (const int colour : {0x11, 0x22}) {
+    const auto words = PointWords(colour, {{0, 0}, {16, 0}, {16, 16}, {0, 16}});
+    int16_t* p = AddPrimitive(1 + static_cast<int>(words.size()), 1 << 20);
+    p[0] = kPrimFlat;
+    std::copy(words.begin(), words.end(), p + 1);
+  }
+  SortPolyList();
+  DrawPolyList();
+  EXPECT_EQ(t.At(8, 8), 0x11);
+}
+
+TEST(SortList, DropsWhatDoesNotFit) {
+  ResetSortList();
+  for (int i = 0; i < kSortListSize; ++i) ASSERT_NE(AddPrimitive(2, i), nullptr);
+  EXPECT_EQ(AddPrimitive(2, 0), nullptr);
+  EXPECT_EQ(SortListCount, kSortListSize);
+
+  ResetSortList();
+  EXPECT_EQ(AddPrimitive(kPrimitiveBufferWords - 10, 0), PrimitiveBuffer);
+  EXPECT_EQ(AddPrimitive(11, 0), nullptr);
+  EXPECT_EQ(AddPrimitive(10, 0), PrimitiveBuffer + kPrimitiveBufferWords - 10);
+  EXPECT_EQ(AddPrimitive(1, 0), nullptr);
+  EXPECT_EQ(SortListCount, 2);
+}
+
+TEST(SortList, ResetEmptiesTheFrame) {
+  Target t(8, 8);
+  ResetSortList();
+  int16_t* p = AddPrimitive(6, 0);
+  const int16_t line[] = {kPrimLine, 0, 0, 7, 0, 0x33};
+  std::copy(std::begin(line), std::end(line), p);
+  ResetSortList();
+  EXPECT_EQ(SortListCount, 0);
+  SortPolyList();
+  DrawPolyList();
+  EXPECT_EQ(t.At(3, 0), kBackground);
+  EXPECT_EQ(AddPrimitive(1, 0), PrimitiveBuffer);
+}
+
+}  // namespace
