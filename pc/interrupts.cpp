@@ -18,6 +18,8 @@ void SetInterruptHandler(uint8_t vector, InterruptHandler handler) {
   Handlers()[vector] = std::move(handler);
 }
 
+InterruptHandler GetInterruptHandler(uint8_t vector) { return Handlers()[vector]; }
+
 uint32_t Int386x(uint8_t vector, Regs& regs, SRegs& sregs) {
   regs.cflag = 0;
   if (const InterruptHandler& h = Handlers()[vector]) {

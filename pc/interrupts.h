@@ -34,6 +34,8 @@ constexpr uint16_t kCarryFlag = 0x0001;
 using InterruptHandler = std::function<void(Regs& regs, SRegs& sregs, bool realMode)>;
 
 void SetInterruptHandler(uint8_t vector, InterruptHandler handler);
+// The handler now in place (empty when none), so a tracer can wrap it.
+InterruptHandler GetInterruptHandler(uint8_t vector);
 
 // Protected-mode software interrupt (int386x). Returns eax as the C library did.
 uint32_t Int386x(uint8_t vector, Regs& regs, SRegs& sregs);

@@ -9,6 +9,8 @@
 #include "pc/interrupt_controller.h"
 #include "pc/keyboard_controller.h"
 #include "pc/mouse.h"
+#include "pc/vga.h"
+#include "pc/video_bios.h"
 
 namespace pc {
 namespace {
@@ -30,6 +32,8 @@ void InstallMachine() {
   InstallInterruptController();
   InstallKeyboardController();
   InstallGamePort();
+  InstallVideoBios();
+  InstallVga();
 }
 
 void SetEndHook(std::function<void()> hook) {

@@ -28,6 +28,7 @@ struct SchedulerState {
   std::vector<std::function<void()>> serviceHooks;
   std::function<void()> presenter;
   bool inService = false;
+  bool masked = false;  // interrupts disabled: service points deliver nothing
 };
 
 SchedulerState& S() {
@@ -55,7 +56,7 @@ Event* Find(EventId id) {
 // Delivers every event due at or before `until`, earliest first, ties by registration.
 void DeliverUntil(Nanos until) {
   SchedulerState& s = S();
-  if (s.inService) return;  // an event routine that waits must not re-enter
+  if (s.inService || s.masked) return;  // an event routine that waits must not re-enter
   s.inService = true;
   for (;;) {
     Event* best = nullptr;
@@ -137,9 +138,13 @@ void SetFramePresenter(std::function<void()> presenter) {
   S().presenter = std::move(presenter);
 }
 
+void DisableInterrupts() { S().masked = true; }
+
+void EnableInterrupts() { S().masked = false; }
+
 void Service() {
   SchedulerState& s = S();
-  if (s.inService) return;
+  if (s.inService || s.masked) return;
   if (s.hostPoll) s.hostPoll();
   DeliverUntil(Now());
   for (size_t i = 0; i < s.serviceHooks.size(); ++i) s.serviceHooks[i]();

@@ -59,6 +59,11 @@ void AddServiceHook(std::function<void()> hook);
 // The host's presenter, called at each presented frame before its time is charged.
 void SetFramePresenter(std::function<void()> presenter);
 
+// The processor's interrupt flag: while disabled, service points deliver nothing and time
+// still passes; what fell due is delivered at the first service point after enabling.
+void DisableInterrupts();
+void EnableInterrupts();
+
 // Moves virtual time forward by `delta`, delivering every event due on the way.
 void AdvanceTime(Nanos delta);
 

@@ -6,6 +6,7 @@
 #include "display/display_layer.h"
 #include "pc/local_clock.h"
 #include "pc/machine.h"
+#include "pc/scheduler.h"
 #include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
 #include "platform/input.h"
@@ -152,7 +153,10 @@ void InitGameSystem() {
 }
 
 void FatalExit(const char* message) {
-  while (InputFlags & kInputSelect) ReadInput();
+  while (InputFlags & kInputSelect) {
+    pc::WaitForInterrupt();
+    ReadInput();
+  }
   if (GameArena.start) std::free(GameArena.start);
   ThisProgram.close_display();
   S_ShutdownDosLayer();

@@ -175,3 +175,8 @@ const int16_t* TransformRoomVertices(const int16_t* list) {
   ScreenVertexCount = count;
   return v;
 }
+
+// The game window's scale and resolution keys are not built yet: they change nothing.
+void EnlargeWindow() {}
+void ShrinkWindow() {}
+void ToggleResolution() {}

@@ -79,3 +79,8 @@ void SetupGameWindow();
 const int16_t* TransformMeshVertices(const int16_t* list);
 // From the room's vertex count: the word after the vertices.
 const int16_t* TransformRoomVertices(const int16_t* list);
+
+// The window keys of the software path.
+void EnlargeWindow();
+void ShrinkWindow();
+void ToggleResolution();

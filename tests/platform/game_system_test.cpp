@@ -6,6 +6,7 @@
 
 #include "pc/drives.h"
 #include "pc/local_clock.h"
+#include "pc/machine.h"
 #include "platform/dos_layer.h"
 #include "platform/input.h"
 #include "tests/support/temp_dir.h"
@@ -44,6 +45,7 @@ TEST(FatalExit, EndsOnceSelectIsReleasedWithAnArenaHeld) {
 class InitGameSystemTest : public testing::TestWithParam<int> {};
 
 TEST_P(InitGameSystemTest, StartsEverythingInOrder) {
+  pc::InstallMachine();
   const testsupport::TempDir drive;
   drive.Write("DATA/TITLE.KVD", "x");
   pc::MapDrive('E', drive.path());

@@ -1,0 +1,25 @@
+// The sound kit's configuration reader: a DOS text file of "[SECTION]" headers followed
+// by "key=value" lines, values decimal or hexadecimal after "0x". The game only reads it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+struct KitConfig {
+  std::vector<std::string> lines;  // the file's lines without their line ends
+  int sectionLine = -1;            // the header line of the section found last
+};
+
+// 1 when the file was read, 0 when it is missing (from the current directory or a DOS path).
+int KitConfigOpen(KitConfig& config, std::string_view name);
+// True when a "[name]" header exists; later reads look only inside that section.
+bool KitConfigFindSection(KitConfig& config, std::string_view name);
+// True with `value` set when the key stands in the current section with a number.
+bool KitConfigReadNumber(const KitConfig& config, std::string_view key, int32_t& value);
+void KitConfigClose(KitConfig& config);
+
+}  // namespace pc

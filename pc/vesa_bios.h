@@ -1,0 +1,27 @@
+// The VESA BIOS (INT 10h AH=4Fh) of an adapter with 4 MB: the usual 8, 15, 16 and 24-bit
+// modes up to 1280x1024, banked through a 64 KB window (A and B map at the same place).
+// Tests may change the window granularity, hide modes, or remove VESA entirely (fault
+// "no-vesa": every 4Fh call returns with AX untouched).
+#pragma once
+
+#include <cstdint>
+
+#include "pc/interrupts.h"
+
+namespace pc {
+
+constexpr uint32_t kVesaModeList = 0xC1000;  // the mode list the info block points at
+constexpr uint32_t kVesaOemString = 0xC1100;
+
+void InstallVesaBios();
+void VesaBios(Regs& regs, SRegs& sregs, bool realMode);
+
+void SetVesaWindowGranularityKb(uint16_t kb);
+// An absent mode is neither listed nor settable.
+void SetVesaModeAbsent(uint16_t mode, bool absent = true);
+// The current VESA mode, or 0 while a BIOS mode is set.
+uint16_t CurrentVesaMode();
+// Told by the video BIOS when a BIOS mode replaces a VESA mode.
+void VesaModeLeft();
+
+}  // namespace pc

@@ -1,0 +1,307 @@
+#include "platform/dos_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "pc/adapter.h"
+#include "pc/call_log.h"
+#include "pc/game_port.h"
+#include "pc/interrupts.h"
+#include "pc/local_clock.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+#include "pc/scheduler.h"
+#include "pc/text_font.h"
+#include "pc/vga.h"
+#include "pc/video_bios.h"
+#include "platform/joystick.h"
+#include "platform/keyboard.h"
+#include "tests/platform/machine_fixture.h"
+
+namespace {
+
+using DosLayer = MachineTest;
+
+void VideoBios(uint16_t ax, uint16_t bx = 0) {
+  pc::Regs r;
+  r.eax = ax;
+  r.ebx = bx;
+  pc::Int386(0x10, r);
+}
+
+// The log with the traced interrupts cut to their function, for order checks.
+std::vector<std::string> Calls() {
+  std::vector<std::string> out;
+  for (const std::string& c : pc::CallLog())
+    out.push_back(c.rfind("int", 0) == 0 ? c.substr(0, 10) : c);
+  return out;
+}
+
+std::string ReadHostFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(DosLayer, StartsAndStopsTheDevicesInOrder) {
+  TestScreen screen(640, 480);
+  pc::ClearCallLog();
+  S_InitDosLayer(&screen, 0x15);
+  const std::vector<std::string> start = {
+      "video get mode",    "video font info 06", "timer start 65280",  "int31 0100",
+      "vesa info",         "vesa info",          "vesa mode info 101", "vesa set mode 101",
+      "vesa current mode", "int31 0200",         "int31 0100",         "int31 0201",
+      "timer register 60"};
+  EXPECT_EQ(Calls(), start);
+  EXPECT_EQ(pc::Adapter().modeNumber, 0x101);
+  EXPECT_EQ(screen.mode_kind, 1);
+  ASSERT_NE(screen.back_buffer, nullptr);
+  EXPECT_EQ(InterruptHookTable[kHookKeyboard].installed, 1);
+
+  pc::ClearCallLog();
+  S_ShutdownDosLayer();
+  const std::vector<std::string> stop = {
+      "timer remove 0", "timer stop",           "int31 0201",        "int31 0101",
+      "int31 0101",     "video scan lines 400", "video set mode 03", "video rom font 8x16",
+      "int1a 0200",     "int21 2d00",           "int1a 0400",        "int21 2b00"};
+  EXPECT_EQ(Calls(), stop);
+  EXPECT_EQ(pc::Adapter().modeNumber, 3);
+  for (const InterruptHook& h : InterruptHookTable) EXPECT_EQ(h.installed, 0);
+}
+
+TEST_F(DosLayer, ShutDownBeforeAnyStartTouchesOnlyTheTimerVideoAndClock) {
+  S_ShutdownDosLayer();
+  EXPECT_TRUE(LogOf({"int31", "timer remove"}).empty());
+}
+
+struct TextStart {
+  const char* name;
+  std::vector<std::pair<uint16_t, uint16_t>> setUp;  // video BIOS calls (AX, BX)
+  int rowsBefore;                                    // rows - 1 after the set-up
+  int rowsAfter, charHeightAfter, scanLinesAfter;
+};
+
+TEST_F(DosLayer, RestoresTheTextModeByItsRowCount) {
+  const TextStart cases[] = {
+      {"80x50", {{0x1202, 0x30}, {0x0003, 0}, {0x1112, 0}}, 49, 49, 8, 400},
+      {"80x43", {{0x1201, 0x30}, {0x0003, 0}, {0x1112, 0}}, 42, 42, 8, 350},
+      {"80x25", {{0x1202, 0x30}, {0x0003, 0}}, 24, 24, 16, 400},
+      {"80x28 is not listed", {{0x1202, 0x30}, {0x0003, 0}, {0x1111, 0}}, 27, 24, 16, 400},
+  };
+  for (const TextStart& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto [ax, bx] : c.setUp) VideoBios(ax, bx);
+    ASSERT_EQ(pc::Read8(pc::kBiosTextRows), c.rowsBefore);
+    TestScreen screen(640, 480);
+    S_InitDosLayer(&screen, 0x1D);
+    S_ShutdownDosLayer();
+    EXPECT_EQ(pc::Read8(pc::kBiosVideoMode), 3);
+    EXPECT_EQ(pc::Read8(pc::kBiosTextRows), c.rowsAfter);
+    EXPECT_EQ(pc::Read16(pc::kBiosCharHeight), c.charHeightAfter);
+    EXPECT_EQ(pc::SelectedScanLines(), c.scanLinesAfter);
+  }
+}
+
+TEST_F(DosLayer, TextFontIsBlankWhileTheLayerRunsAndRestoredAfter) {
+  TestScreen screen(640, 480);
+  VideoBios(0x0003);
+  const auto& font = pc::Adapter().textFont;
+  S_InitDosLayer(&screen, 0x1D);
+  // The dissolve latched its last, blank font before the VESA mode was set.
+  EXPECT_EQ(std::count(font.begin(), font.end(), 0), static_cast<long>(font.size()));
+  S_ShutdownDosLayer();
+  EXPECT_EQ(font, pc::DefaultTextFont());
+}
+
+TEST_F(DosLayer, StartFromAGraphicsModeMakesNoDissolveAndSetsItAgain) {
+  VideoBios(0x0013);
+  TestScreen screen(640, 480);
+  pc::ClearCallLog();
+  S_InitDosLayer(&screen, 0x1D);
+  EXPECT_EQ(pc::VgaSequencer(4), 0x00);  // the font planes were never opened
+  EXPECT_TRUE(LogOf({"video font info"}).empty());
+  pc::ClearCallLog();
+  S_ShutdownDosLayer();
+  EXPECT_EQ(LogOf({"video"}), std::vector<std::string>{"video set mode 13"});
+  EXPECT_EQ(pc::Adapter().modeNumber, 0x13);
+}
+
+TEST_F(DosLayer, TicksSixtyTimesASecondUntilStopped) {
+  TestScreen screen;
+  S_InitDosLayer(&screen, 0x1D);
+  EXPECT_EQ(TickCounter, 0u);
+  pc::AdvanceTime(1'000'000'000);
+  EXPECT_EQ(TickCounter, 60u);
+  S_ShutdownDosLayer();
+  pc::AdvanceTime(1'000'000'000);
+  EXPECT_EQ(TickCounter, 60u);
+}
+
+TEST_F(DosLayer, RebuildsTheBiosShiftFlagsFromHeldKeys) {
+  TestScreen screen;
+  S_InitDosLayer(&screen, 0x1D);
+  pc::Write8(0x417, 0xF7);  // toggles on, stale shift bits
+  pc::Write8(0x418, 0xFF);
+  for (uint8_t key : {0x36, 0x9D, 0x38, 0x46, 0xD2}) KeyboardState->keys[key] = 1;
+  S_ShutdownDosLayer();
+  EXPECT_EQ(pc::Read8(0x417), 0xF0 | 0x01 | 0x04 | 0x08);
+  EXPECT_EQ(pc::Read8(0x418), 0x08 | 0x02 | 0x10 | 0x80);
+}
+
+TEST_F(DosLayer, JoystickProbeFollowsTheStick) {
+  struct Case {
+    const char* name;
+    bool stick;
+    uint8_t mask;
+    int32_t present;
+  };
+  const Case cases[] = {{"stick", true, 0x03, 1}, {"no stick", false, 0x00, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stick)
+      pc::SetJoystick(0, 0, 0);
+    else
+      pc::RemoveJoystick();
+    TestScreen screen;
+    S_InitDosLayer(&screen, 0x15);
+    EXPECT_EQ(JoystickAxisMask, c.mask);
+    EXPECT_EQ(JoystickPresent, c.present);
+    S_ShutdownDosLayer();
+  }
+}
+
+TEST_F(DosLayer, NoJoystickFlagNeverTouchesTheGamePort) {
+  int touched = 0;
+  pc::MapPorts(
+      0x201, 0x201,
+      [&](uint16_t) {
+        ++touched;
+        return uint8_t{0};
+      },
+      [&](uint16_t, uint8_t) { ++touched; });
+  TestScreen screen;
+  S_InitDosLayer(&screen, 0x1D);
+  S_ReadJoystick();
+  EXPECT_EQ(touched, 0);
+  EXPECT_EQ(JoystickAxisMask, 0);
+  EXPECT_EQ(JoystickAxis4, 4);
+}
+
+TEST_F(DosLayer, LoadsWholeFiles) {
+  dir_.Write("LEVEL.DAT", "abcdef");
+  void* heap = S_LoadFile("level.dat", nullptr, 0, 0);
+  ASSERT_NE(heap, nullptr);
+  EXPECT_EQ(std::memcmp(heap, "abcdef", 6), 0);
+  EXPECT_EQ(LastFileSize, 6u);
+  std::free(heap);
+
+  char buffer[8] = {};
+  EXPECT_EQ(S_LoadFile("LEVEL.DAT", buffer, 6, 0), buffer);
+  EXPECT_STREQ(buffer, "abcdef");
+  EXPECT_EQ(S_LoadFile("MISSING.DAT", buffer, 8, kLoadQuiet), nullptr);
+  EXPECT_EQ(LastFileSize, 6u);
+}
+
+TEST_F(DosLayer, FileSizeOrMinusOne) {
+  dir_.Write("SIZE.DAT", std::string(1234, 'x'));
+  EXPECT_EQ(S_FileSize("SIZE.DAT"), 1234);
+  EXPECT_EQ(S_FileSize("NOPE.DAT"), -1);
+}
+
+TEST_F(DosLayer, SavesWholeFilesAfterResettingTheClock) {
+  pc::ClearCallLog();
+  S_SaveFile("OUT.DAT", nullptr, 4);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "OUT.DAT"));
+  EXPECT_TRUE(LogOf({"int1a", "int21"}).empty());
+  S_SaveFile("OUT.DAT", "wxyz", 4);
+  EXPECT_EQ(ReadHostFile(dir_.path() / "OUT.DAT"), "wxyz");
+  EXPECT_EQ(LogOf({"int1a"}).size(), 2u);
+  S_SaveFile("OUT.DAT", "ab", 2);
+  EXPECT_EQ(ReadHostFile(dir_.path() / "OUT.DAT"), "ab");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "OUT.DAT~"));
+}
+
+TEST_F(DosLayer, ResetsTheDosClockFromTheRealTimeClock) {
+  ASSERT_TRUE(pc::SetLocalTime({2001, 2, 28, 23, 59, 58, 50}));
+  pc::ClearCallLog();
+  S_ResetDosClock();
+  const auto sets = LogOf({"int21"});
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0], "int21 2d00 bx=0000 cx=173b dx=3a00");
+  EXPECT_EQ(sets[1], "int21 2b00 bx=0000 cx=07d1 dx=021c");
+}
+
+TEST_F(DosLayer, DosBlocksComeAndGo) {
+  const uint32_t a = S_AllocDosMemory(100);
+  const uint32_t b = S_AllocDosMemory(16);
+  EXPECT_EQ(a % 16, 0u);
+  EXPECT_GE(b, a + 112);
+  pc::ClearCallLog();
+  S_FreeDosMemory(a + 16);  // not a block's address: nothing happens
+  EXPECT_TRUE(LogOf({"int31"}).empty());
+  S_FreeDosMemory(a);
+  EXPECT_EQ(LogOf({"int31"}).size(), 1u);
+  // The slot is free again: 31 more blocks fit beside b.
+  for (int i = 0; i < 31; ++i) S_AllocDosMemory(16);
+}
+
+struct FatalCase {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> run;
+  const char* message;  // a regular expression for the error output
+};
+
+TEST_F(DosLayer, FatalStopsPrintTheirMessagesAndExitWithFailure) {
+  const FatalCase cases[] = {
+      {"missing file", [](auto&) { S_LoadFile("NOPE.DAT", nullptr, 0, 0); },
+       "Cannot find file 'NOPE.DAT':No such file or directory\n"},
+      {"empty file into a new block", [](auto&) { S_LoadFile("EMPTY.DAT", nullptr, 0, 0); },
+       "^Out of memory.\n"},
+      {"empty file into a buffer",
+       [](auto&) {
+         char b[4];
+         S_LoadFile("EMPTY.DAT", b, 4, 0);
+       },
+       "^File 'EMPTY.DAT':"},
+      {"file larger than the buffer",
+       [](auto&) {
+         char b[3];
+         S_LoadFile("FOUR.DAT", b, 3, 0);
+       },
+       "^File 'FOUR.DAT':File too large\n"},
+      {"save that cannot be written", [](auto&) { S_SaveFile("Q:\\OUT.DAT", "x", 1); },
+       "^File 'Q:.OUT.DAT'::"},
+      {"33rd DOS block",
+       [](auto&) {
+         for (int i = 0; i < 33; ++i) S_AllocDosMemory(16);
+       },
+       "^Cannot allocate Real Mode buffer\n"},
+  };
+  dir_.Write("EMPTY.DAT", "");
+  dir_.Write("FOUR.DAT", "1234");
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(c.run(dir_.path()), ::testing::ExitedWithCode(1), c.message);
+  }
+}
+
+TEST_F(DosLayer, FatalStopRestoresTheScreenBeforeItsMessage) {
+  TestScreen screen(640, 480);
+  EXPECT_EXIT(
+      {
+        S_InitDosLayer(&screen, 0x1D);
+        const pc::InterruptHandler bios = pc::GetInterruptHandler(0x10);
+        pc::SetInterruptHandler(0x10, [bios](pc::Regs& r, pc::SRegs& s, bool realMode) {
+          if ((r.eax & 0xFF00) == 0) std::fprintf(stderr, "[mode %02x]", r.eax & 0xFF);
+          bios(r, s, realMode);
+        });
+        S_LoadFile("NOPE.DAT", nullptr, 0, 0);
+      },
+      ::testing::ExitedWithCode(1), "\\[mode 03\\]Cannot find file 'NOPE.DAT':");
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "tests/platform/machine_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc/call_log.h"
+#include "pc/drives.h"
+#include "pc/interrupts.h"
+#include "pc/machine.h"
+
+namespace {
+
+// Wraps a vector's handler so every call lands in the call log with its registers.
+void Trace(uint8_t vector) {
+  pc::InterruptHandler inner = pc::GetInterruptHandler(vector);
+  pc::SetInterruptHandler(vector, [vector, inner](pc::Regs& r, pc::SRegs& s, bool realMode) {
+    char text[64];
+    std::snprintf(text, sizeof text, "int%02x %04x bx=%04x cx=%04x dx=%04x", vector, r.eax & 0xFFFF,
+                  r.ebx & 0xFFFF, r.ecx & 0xFFFF, r.edx & 0xFFFF);
+    pc::NoteCall(text);
+    if (inner) inner(r, s, realMode);
+  });
+}
+
+}  // namespace
+
+void MachineTest::SetUp() {
+  pc::InstallMachine();
+  for (uint8_t v : {0x1A, 0x21, 0x31}) Trace(v);
+  pc::SetCurrentDirectoryFolder(dir_.path());
+  pc::SetCallLogging(true);
+}
+
+void MachineTest::TearDown() {
+  pc::SetCallLogging(false);
+}
+
+std::vector<std::string> MachineTest::LogOf(std::initializer_list<const char*> prefixes) {
+  std::vector<std::string> out;
+  for (const std::string& call : pc::CallLog()) {
+    for (const char* p : prefixes) {
+      if (call.rfind(p, 0) == 0) {
+        out.push_back(call);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+TestScreen::~TestScreen() {
+  std::free(back_buffer);
+}

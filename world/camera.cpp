@@ -1,0 +1,3 @@
+#include "world/camera.h"
+
+CameraRecord Camera;
