@@ -1,0 +1,3 @@
+#include "frontend/level_sequence.h"
+
+int32_t LevelComplete;

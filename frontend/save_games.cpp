@@ -1,0 +1,3 @@
+#include "frontend/save_games.h"
+
+SaveGameBlock SaveGame;

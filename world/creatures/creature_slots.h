@@ -1,0 +1,7 @@
+// Creature slots: the AI records handed to active creatures.
+#pragma once
+
+#include <cstdint>
+
+// 1 when the item holds a slot afterwards, 0 when none could be had.
+int UnpauseBaddie(int16_t item_number, int always);

@@ -1,0 +1,4 @@
+#include "world/effects.h"
+
+int RunningFlipEffect = -1;
+int FlipEffectTimer;

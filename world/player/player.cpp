@@ -1,0 +1,4 @@
+#include "world/player/player.h"
+
+Item* PlayerItem;
+PlayerData Player;

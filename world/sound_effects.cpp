@@ -1,0 +1,21 @@
+#include "world/sound_effects.h"
+
+int16_t CurrentMusic;
+
+namespace {
+
+constexpr int16_t kSecretCue = 13;
+
+}  // namespace
+
+// Until the sound-effect slots and the CD side are in, music is only the number playing.
+void PlayMusicTrack(int16_t track) {
+  if (track == kSecretCue || (track >= 3 && track <= 21)) return;
+  CurrentMusic = track;
+}
+
+void StopMusic() {
+  CurrentMusic = 0;
+}
+
+void StopAmbientSoundEffects() {}
