@@ -14,6 +14,7 @@ int32_t LightDirection[3] = {};
 int32_t LightAngleX = 0, LightAngleY = 0;
 int32_t TextureTickAccumulator = 0;
 int32_t WaterTint = 0;
+int32_t CameraUnderwater = 0;
 
 namespace {
 
@@ -191,7 +192,7 @@ void AnimateTextures(int32_t ticks) {
 }
 
 void SetUnderwater(int32_t camera_in_water) {
-  WaterPaletteSelected = camera_in_water;
+  CameraUnderwater = camera_in_water;
   WobbleOn = camera_in_water == 0 ? 1 : 0;
   ShimmerOn = 1;
   WaterTint = 1;

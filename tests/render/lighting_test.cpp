@@ -231,7 +231,7 @@ TEST(WaterSwitches, FollowTheRoomAndTheCamera) {
     WobbleOn = ShimmerOn = WaterTint = -1;
     if (c.water_room) {
       SetUnderwater(c.camera_in_water);
-      EXPECT_EQ(WaterPaletteSelected, c.camera_in_water);
+      EXPECT_EQ(CameraUnderwater, c.camera_in_water);
     } else {
       SetAboveWater(c.camera_in_water);
     }
