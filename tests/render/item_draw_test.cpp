@@ -10,6 +10,7 @@
 #include "tests/render/raster_fixture.h"
 #include "tests/support/skeleton_fixture.h"
 #include "world/level_data.h"
+#include "world/player/player.h"
 
 using testsupport::KeyFrame;
 using testsupport::SkeletonObject;
@@ -247,6 +248,26 @@ TEST_F(ItemDraw, AnItemOutOfViewDrawsNothingAndKeepsTheStack) {
   Item item = WalkerAt(9);
   item.pos.z = -4096;
   EXPECT_TRUE(Draw(item).empty());
+}
+
+TEST(PlayerNearPoint, WithinTheRadiusAndTheCurrentBoundsHeight) {
+  // Keyframe 0 of the walker spans y -310 .. -10.
+  testsupport::InstallSkeletons({{1, Walker()}});
+  Item player = WalkerAt(0);
+  player.pos = Position3D{};
+  PlayerItem = &player;
+  const struct {
+    int32_t x, y, z, radius;
+    int32_t near;
+  } cases[] = {
+      {0, -200, 0, 100, 1}, {0, 90, 0, 100, 1},   {0, 91, 0, 100, 0},
+      {0, -310, 0, 100, 1}, {0, -311, 0, 100, 0}, {101, 0, 0, 100, 0},
+      {70, 0, 70, 100, 1},  {71, 0, 71, 100, 0},  {0, -3073, 0, 100000, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsPlayerNearPoint(c.x, c.y, c.z, c.radius), c.near)
+        << c.x << "," << c.y << "," << c.z << " r " << c.radius;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "render/fixed_math.h"
 #include "tests/support/skeleton_fixture.h"
+#include "world/effects.h"
+#include "world/items.h"
 #include "world/level_data.h"
 
 using testsupport::KeyFrame;
@@ -181,6 +183,31 @@ TEST(Spheres, TouchNeedsOverlapAndARadius) {
     EXPECT_EQ(TestItemSpheres(&item, &player), c.bits) << c.name;
     EXPECT_EQ(item.touch_bits, c.bits) << c.name;
   }
+}
+
+TEST(Spheres, BloodSpawnsAtTheJointWithTheItemsMotion) {
+  testsupport::InstallSkeletons({{1, TwoMeshes(0)}});
+  Effect pool[kNumberEffects];
+  Effects = pool;
+  ResetEffectPool();
+  Room room{};
+  room.fx_number = kNoItem;
+  Rooms = &room;
+  RoomCount = 1;
+  Item item = ItemAt(1, 1000, 2000, 3000);
+  item.speed = 40;
+  item.room_number = 0;
+  item.pos.y_rot = 0;
+  const JointOffset offset{0, 0, 100, 0};
+  SpawnBloodAtJoint(&item, &offset);
+  ASSERT_NE(room.fx_number, kNoItem);
+  const Effect& fx = pool[room.fx_number];
+  EXPECT_EQ(fx.object_number, kBloodObject);
+  EXPECT_EQ(fx.pos.x, 1105);
+  EXPECT_EQ(fx.pos.y, 2006);
+  EXPECT_EQ(fx.pos.z, 3007);
+  EXPECT_EQ(fx.speed, 40);
+  EXPECT_EQ(fx.frame_number, 0);
 }
 
 }  // namespace
