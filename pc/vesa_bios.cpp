@@ -251,10 +251,6 @@ void SetVesaModeAbsent(uint16_t mode, bool absent) {
   WriteModeList();
 }
 
-uint16_t CurrentVesaMode() {
-  return V().current;
-}
-
 void VesaModeLeft() {
   V().current = 0;
   V().bytesPerPixel = 1;

@@ -19,8 +19,6 @@ void VesaBios(Regs& regs, SRegs& sregs, bool realMode);
 void SetVesaWindowGranularityKb(uint16_t kb);
 // An absent mode is neither listed nor settable.
 void SetVesaModeAbsent(uint16_t mode, bool absent = true);
-// The current VESA mode, or 0 while a BIOS mode is set.
-uint16_t CurrentVesaMode();
 // Told by the video BIOS when a BIOS mode replaces a VESA mode.
 void VesaModeLeft();
 

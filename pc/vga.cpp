@@ -154,8 +154,5 @@ uint8_t VgaSequencer(uint8_t index) {
 uint8_t VgaGraphics(uint8_t index) {
   return index < 9 ? G().gfx[index] : 0xFF;
 }
-uint8_t VgaCrtc(uint8_t index) {
-  return index < 25 ? G().crtc[index] : 0xFF;
-}
 
 }  // namespace pc

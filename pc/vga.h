@@ -13,7 +13,6 @@ void InstallVga();
 
 uint8_t VgaSequencer(uint8_t index);
 uint8_t VgaGraphics(uint8_t index);
-uint8_t VgaCrtc(uint8_t index);
 
 // The character generator takes its glyphs from the font plane (the first 16 bytes of each
 // 32-byte slot at the start of video memory); it does so whenever the graphics controller

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/game_system.h"
 #include "world/items.h"
@@ -104,6 +105,32 @@ bool CheckAnimCommands(const Anim& anim) {
     if (code == kCommandFlipEffect && !InRange(operand[1], kFlipEffectCount)) return false;
   }
   return walk.ok();
+}
+
+bool CheckObjectFrames(int32_t anim_index, int meshes) {
+  std::vector<bool> seen(static_cast<size_t>(AnimCount));
+  std::vector<int32_t> open{anim_index};
+  seen[anim_index] = true;
+  auto reach = [&](int32_t anim) {
+    if (!seen[anim]) {
+      seen[anim] = true;
+      open.push_back(anim);
+    }
+  };
+  while (!open.empty()) {
+    const Anim& a = Anims[open.back()];
+    open.pop_back();
+    if (a.last_frame < a.first_frame) return false;
+    const int64_t keyframes = (a.last_frame - a.first_frame + a.interval - 1) / a.interval + 1;
+    if (a.frame_base + keyframes * FrameWords(meshes) > FrameWordCount) return false;
+    reach(a.next_anim);
+    for (int c = 0; c < a.change_count; ++c) {
+      const AnimStateChange& change = AnimChanges[a.first_change + c];
+      for (int r = 0; r < change.range_count; ++r)
+        reach(AnimRanges[change.first_range + r].next_anim);
+    }
+  }
+  return true;
 }
 
 bool CheckOverlaps() {

@@ -18,6 +18,9 @@ bool CheckRoomGeometry(const Room& room);
 // The object mesh that starts at word `start` of Meshes.
 bool CheckObjectMesh(int32_t start);
 bool CheckAnimCommands(const Anim& anim);
+// Every animation an object of `meshes` meshes can reach from `anim_index` keeps its
+// keyframes, the one after the last included, inside the frame block.
+bool CheckObjectFrames(int32_t anim_index, int meshes);
 bool CheckOverlaps();
 bool CheckAnimatedTextures();
 // The sample at `offset` of a sample block of `size` bytes.

@@ -110,6 +110,7 @@ void ClearLevelCounts() {
   ObjectTextureCount = 0;
   SpriteTextureCount = 0;
   TexturePageCount = 0;
+  for (uint8_t*& page : TexturePageTable) page = nullptr;
   LevelCameras = nullptr;
   LevelCameraCount = 0;
   SoundSources = nullptr;
@@ -219,6 +220,10 @@ int CheckRoomLinks(int index, const Room& room) {
   return 1;
 }
 
+bool FrameWithin(int frame, const Anim& anim) {
+  return frame >= anim.first_frame && frame <= anim.last_frame;
+}
+
 int CheckAnims() {
   for (int32_t i = 0; i < AnimCount; ++i) {
     const Anim& a = Anims[i];
@@ -228,6 +233,9 @@ int CheckAnims() {
     if (a.interval < 1) return Fail("LoadObjects", "Anim %d keyframe interval %d", i, a.interval);
     if (!InRange(a.next_anim, AnimCount)) {
       return Fail("LoadObjects", "Anim %d next anim %d", i, a.next_anim);
+    }
+    if (!FrameWithin(a.next_frame, Anims[a.next_anim])) {
+      return Fail("LoadObjects", "Anim %d next frame %d", i, a.next_frame);
     }
     if (a.change_count < 0 ||
         (a.change_count &&
@@ -244,8 +252,9 @@ int CheckAnims() {
     }
   }
   for (int32_t i = 0; i < AnimRangeCount; ++i) {
-    if (!InRange(AnimRanges[i].next_anim, AnimCount)) {
-      return Fail("LoadObjects", "Range %d goes to anim %d", i, AnimRanges[i].next_anim);
+    const AnimRange& r = AnimRanges[i];
+    if (!InRange(r.next_anim, AnimCount) || !FrameWithin(r.next_frame, Anims[r.next_anim])) {
+      return Fail("LoadObjects", "Range %d goes to anim %d frame %d", i, r.next_anim, r.next_frame);
     }
   }
   return 1;
@@ -264,11 +273,15 @@ int LoadObjectRecord(const ObjectRecord& o) {
        int64_t{o.bone_index} + int64_t{kBoneLinkWords} * (o.mesh_count - 1) > BoneWordCount)) {
     return Fail("LoadObjects", "Object %d bones out of range", o.object_number);
   }
-  if (o.frame_offset < 0 || o.frame_offset % 2 || o.frame_offset / 2 > FrameWordCount) {
+  if (o.frame_offset < 0 || o.frame_offset % 2 ||
+      (!InRange(o.frame_offset / 2, FrameWordCount) && o.frame_offset != 0)) {
     return Fail("LoadObjects", "Object %d frame offset %d", o.object_number, o.frame_offset);
   }
   if (!InRange(o.anim_index, AnimCount)) {
     return Fail("LoadObjects", "Object %d anim %d", o.object_number, o.anim_index);
+  }
+  if (o.mesh_count > 0 && !CheckObjectFrames(o.anim_index, o.mesh_count)) {
+    return Fail("LoadObjects", "Object %d animations run past the frames", o.object_number);
   }
   ObjectType& row = ObjectTypeTable[o.object_number];
   row.mesh_count = o.mesh_count;

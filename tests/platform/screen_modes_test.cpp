@@ -226,6 +226,19 @@ TEST_F(PaletteFades, FirstTickShowsTheStartAndMiddleTicksBlend) {
   EXPECT_EQ(pc::Adapter().dac[21][0], 15);
 }
 
+TEST_F(PaletteFades, ARestartFadesFromThePaletteReached) {
+  S_StartPaletteFade(4, target_);
+  for (int tick = 0; tick < 3; ++tick) S_PaletteFadeStep();
+  // Three ticks computed three quarters of the way: f = 3 * 0xFC0 >> 6.
+  const int f = 3 * 0xFC0 >> 6;
+  S_StartPaletteFade(2, black_);
+  S_PaletteFadeStep();
+  EXPECT_EQ(pc::Adapter().dac[21][0], 63 * f >> 8);
+  S_PaletteFadeStep();
+  S_PaletteFadeStep();
+  EXPECT_TRUE(DacIs(black_));
+}
+
 TEST_F(PaletteFades, ZeroStepsIsTheQuickestFade) {
   S_StartPaletteFade(0, target_);
   S_PaletteFadeStep();

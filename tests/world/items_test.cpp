@@ -31,6 +31,7 @@ class ItemPools : public testing::Test {
     level.rooms[1].x = 8192;
     level.rooms[0].At(2, 1).floor = -3;
     level.anims.push_back(Anim{0, 1, 7, 0, 0, 30, 40, 1, 30, 0, 0, 0, 0});
+    level.frames.resize(11 * FrameWords(1));
     level.objects.push_back(ObjectRecord{kWithControl, 1, 0, 0, 0, 1});
     level.objects.push_back(ObjectRecord{kWithoutControl, 1, 0, 0, 0, 0});
     level.items.clear();

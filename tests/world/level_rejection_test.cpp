@@ -199,6 +199,15 @@ const BrokenLevel kBrokenLevels[] = {
      "LoadObjects(): Mesh 0 is malformed"},
     {"AnimNextMissing", [](LevelDescription& l) { l.anims[0].next_anim = 1; },
      "LoadObjects(): Anim 0 next anim 1"},
+    {"AnimNextFrameOutsideNextAnim", [](LevelDescription& l) { l.anims[0].next_frame = 5; },
+     "LoadObjects(): Anim 0 next frame 5"},
+    {"RangeFrameOutsideItsAnim",
+     [](LevelDescription& l) {
+       l.ranges = {{0, 0, 0, -1}};
+     },
+     "LoadObjects(): Range 0 goes to anim 0 frame -1"},
+    {"ObjectAnimationPastTheFrames", [](LevelDescription& l) { l.anims[0].last_frame = 3; },
+     "LoadObjects(): Object 0 animations run past the frames"},
     {"AnimIntervalZero", [](LevelDescription& l) { l.anims[0].interval = 0; },
      "LoadObjects(): Anim 0 keyframe interval 0"},
     {"AnimFrameOffsetOdd", [](LevelDescription& l) { l.anims[0].frame_base = 3; },
@@ -221,7 +230,7 @@ const BrokenLevel kBrokenLevels[] = {
      [](LevelDescription& l) {
        l.ranges = {{0, 0, 5, 0}};
      },
-     "LoadObjects(): Range 0 goes to anim 5"},
+     "LoadObjects(): Range 0 goes to anim 5 frame 0"},
     {"CommandCodeUnknown",
      [](LevelDescription& l) {
        l.commands = {9};
@@ -254,7 +263,10 @@ const BrokenLevel kBrokenLevels[] = {
      "LoadObjects(): Object 0 anim 1"},
     {"ObjectFrameOffsetOdd", [](LevelDescription& l) { l.objects[0].frame_offset = 1; },
      "LoadObjects(): Object 0 frame offset 1"},
-    {"StaticRecordBeyondTable", [](LevelDescription& l) { l.statics = {StaticRecord{50}}; },
+    {"StaticRecordBeyondTable",
+     [](LevelDescription& l) {
+       l.statics = {StaticRecord{50, 0, {}, {}, 0}};
+     },
      "LoadObjects(): Bad static number 50"},
     {"StaticMeshMissing",
      [](LevelDescription& l) {
@@ -429,10 +441,18 @@ const FatalLevel kFatalLevels[] = {
      "Level 1 \\(D:.data.test\\.kvd\\) is version 33 \\(this game code is version 32\\)"},
     {"Empty", [] { return std::vector<uint8_t>{}; }, "is version 0 "},
     {"ItemObject191",
-     [] { return Written([](LevelDescription& l) { l.items.push_back(ItemRecord{191}); }); },
+     [] {
+       return Written([](LevelDescription& l) {
+         l.items.push_back(ItemRecord{191, 0, 0, 0, 0, 0, 0, 0});
+       });
+     },
      "LoadItems\\(\\): Bad Object number \\(191\\) on Item 1"},
     {"ItemObjectNegative",
-     [] { return Written([](LevelDescription& l) { l.items.push_back(ItemRecord{-1}); }); },
+     [] {
+       return Written([](LevelDescription& l) {
+         l.items.push_back(ItemRecord{-1, 0, 0, 0, 0, 0, 0, 0});
+       });
+     },
      "LoadItems\\(\\): Bad Object number \\(-1\\) on Item 1"},
     {"NoSampleInfos", [] { return Written([](LevelDescription& l) { l.samples.infos.clear(); }); },
      "No Sample Infos!!"},

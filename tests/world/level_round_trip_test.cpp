@@ -64,9 +64,10 @@ LevelDescription RichLevel() {
   level.AddMesh(cube);
   level.bones = {kBonePush, 0, -100, 0, kBonePop | kBoneRotateX, 50, 0, 25};
   const int32_t frame_offset = static_cast<int32_t>(level.frames.size() * 2);
-  for (int w = 0; w < 16; ++w) level.frames.push_back(static_cast<int16_t>(w * 3 - 7));
+  // Frames 10 to 20 every second frame: six keyframes of 16 words.
+  for (int w = 0; w < 6 * 16; ++w) level.frames.push_back(static_cast<int16_t>(w * 3 - 7));
 
-  level.anims.push_back(Anim{frame_offset, 2, 9, 0x28000, -0x800, 10, 20, 0, 11, 1, 0, 3, 0});
+  level.anims.push_back(Anim{frame_offset, 2, 9, 0x28000, -0x800, 10, 20, 1, 11, 1, 0, 3, 0});
   level.changes = {{4, 2, 0}};
   level.ranges = {{10, 14, 0, 0}, {15, 20, 1, 12}};
   level.commands = {kCommandSetPosition, 1, 2, 3, kCommandSound, 15, 7, kCommandFlipEffect, 16, 4};
