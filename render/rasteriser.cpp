@@ -92,7 +92,7 @@ bool WalkPolygon(const WalkVertex* vtx, int n, int* top_out, int* bottom_out) {
   return *top_out < *bottom_out;
 }
 
-// Vertex readers: each returns the words it used.
+// A shade outside 0..8191 would pick a row outside the depth-cue table.
 int32_t ReadShade(int16_t s) {
   return std::clamp<int32_t>(s, 0, kMaxShade) << 8;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "render/rasteriser.h"
+#include "render/view.h"
 
 SortEntry SortList[kSortListSize];
 int SortListCount = 0;
@@ -69,6 +70,8 @@ void SortPolyList() {
 }
 
 void DrawPolyList() {
+  // No back buffer yet: nothing to draw into.
+  if (Viewport.origin == nullptr) return;
   for (int i = 0; i < SortListCount; ++i) {
     const int16_t* prim = PrimitiveBuffer + SortList[i].offset;
     const int16_t kind = prim[0];

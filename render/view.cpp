@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "display/display_layer.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
+#include "platform/screen_modes.h"
 #include "render/fixed_math.h"
+#include "world/level_data.h"
 
 int32_t ViewportFarZ = 0;
 ViewportState Viewport;
@@ -16,6 +19,7 @@ int ScreenVertexCount = 0;
 int32_t WobbleOn = 0;
 int32_t ShimmerOn = 0;
 int32_t WavePhase = 0;
+int32_t CameraUnderwater = 0;
 
 int32_t ResolutionMode = 0;
 int32_t UserResolutionMode = 0;
@@ -35,6 +39,29 @@ void SetFocalLength(int32_t half_angle) {
   const int32_t s = FixedSin(half_angle);
   if (s > 0) Viewport.focal = (Viewport.width / 2) * FixedCos(half_angle) / s;
   Viewport.focal = std::max(Viewport.focal, 1);
+}
+
+constexpr double kWindowStep = 0.08;
+constexpr double kSmallestWindow = 0.44;
+
+// A new scale for the game window, which the user keeps; the old window is cleared away.
+void ResizeWindow(double scale) {
+  WindowScale = scale;
+  UserWindowScale = scale;
+  SetupGameWindow();
+  S_ClearBackBuffer();
+  S_CopyBackBuffer();
+}
+
+void ApplyWindow(int32_t mode, double scale) {
+  if (mode == ResolutionMode && scale == WindowScale) return;
+  WindowScale = scale;
+  if (ResolutionMode < 0) ResolutionMode = mode == 0 ? 1 : 0;
+  if (mode == ResolutionMode) {
+    SetupGameWindow();
+  } else {
+    ToggleResolution();
+  }
 }
 
 int32_t ClampScreen(int32_t v) {
@@ -120,6 +147,48 @@ void SetupGameWindow() {
   }
 }
 
+void EnlargeWindow() {
+  double scale = WindowScale + kWindowStep;
+  if (1.0 < scale) scale = 1.0;
+  ResizeWindow(scale);
+}
+
+void ShrinkWindow() {
+  double scale = WindowScale - kWindowStep;
+  if (scale < kSmallestWindow) scale = kSmallestWindow;
+  ResizeWindow(scale);
+}
+
+void ToggleResolution() {
+  if (ResolutionMode != 0) {
+    ResolutionMode = 0;
+    ScreenRecord.width = 320;
+    ScreenRecord.height = 200;
+  } else {
+    ResolutionMode = 1;
+    ScreenRecord.width = 640;
+    ScreenRecord.height = 480;
+  }
+  ScreenRecord.mode_kind = 0;
+  if (BoardActive) {
+    SetupGameWindow();
+    return;
+  }
+  S_SetVideoMode(&ScreenRecord);
+  SetupGameWindow();
+  S_StartPaletteFade(1, CameraUnderwater ? &WaterPalette[0][0] : &GamePalette[0][0]);
+}
+
+void SetGameWindow(int32_t mode, double scale) {
+  WindowOverridden = 1;
+  ApplyWindow(mode, scale);
+}
+
+void RestoreGameWindow() {
+  WindowOverridden = 0;
+  ApplyWindow(UserResolutionMode, UserWindowScale);
+}
+
 const int16_t* TransformMeshVertices(const int16_t* list) {
   const int count = list[1];
   const int16_t* v = list + 2;
@@ -175,8 +244,3 @@ const int16_t* TransformRoomVertices(const int16_t* list) {
   ScreenVertexCount = count;
   return v;
 }
-
-// The game window's scale and resolution keys are not built yet: they change nothing.
-void EnlargeWindow() {}
-void ShrinkWindow() {}
-void ToggleResolution() {}

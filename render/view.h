@@ -55,6 +55,8 @@ extern int ScreenVertexCount;
 extern int32_t WobbleOn;
 extern int32_t ShimmerOn;
 extern int32_t WavePhase;
+// Set while the camera is in water: the resolution toggle fades to the water palette.
+extern int32_t CameraUnderwater;
 
 // Window state: resolution mode 0 = 320x200, 1 = 640x480, negative = not set yet.
 extern int32_t ResolutionMode;
@@ -73,14 +75,16 @@ void SetupViewport(int32_t x, int32_t y, int32_t width, int32_t height, int32_t 
 // Full field of view as a 16-bit angle; only the focal length changes.
 void SetFieldOfView(int32_t angle);
 void SetupGameWindow();
+// The window keys of the software path: F3, F2 and F1.
+void EnlargeWindow();
+void ShrinkWindow();
+void ToggleResolution();
+// Front-end screens force a resolution mode and scale, then give back the user's choice.
+void SetGameWindow(int32_t mode, double scale);
+void RestoreGameWindow();
 
 // From the mesh's flags word: null when the whole mesh is outside one edge or nearer than
 // the near plane (or has more vertices than the buffer), else the word after the vertices.
 const int16_t* TransformMeshVertices(const int16_t* list);
 // From the room's vertex count: the word after the vertices.
 const int16_t* TransformRoomVertices(const int16_t* list);
-
-// The window keys of the software path.
-void EnlargeWindow();
-void ShrinkWindow();
-void ToggleResolution();

@@ -40,6 +40,8 @@ class PolyOutput : public ::testing::Test {
     SetFloatClipToWindow();
   }
 
+  void TearDown() override { BoardActive = 0; }
+
   static void SetFloatClipToWindow() {
     Viewport.fclip_left = Viewport.fclip_top = 0;
     Viewport.fclip_right = static_cast<float>(Viewport.width - 1);
@@ -354,6 +356,21 @@ TEST_F(PolyOutput, LinesGoToTheListAtTheirDepth) {
   EXPECT_EQ(SortList[0].key, 77);
   const int16_t* p = Primitive(0);
   EXPECT_EQ(std::vector<int16_t>(p, p + 6), (std::vector<int16_t>{kPrimLine, 1, 2, 30, 40, 0xAB}));
+}
+
+TEST_F(PolyOutput, AFullListDropsFurtherPrimitives) {
+  for (int i = 0; i < kSortListSize; ++i) ASSERT_NE(AddPrimitive(1, 0), nullptr);
+  const int cursor = PrimitiveCursor;
+  Project(Octagon(0, 60));
+  const int16_t faces[5] = {0, 1, 2, 3, 0};
+  DrawRoomTexturedQuads(faces, 1);
+  DrawTexturedTriangles(faces, 1);
+  DrawColouredQuads(faces, 1);
+  EXPECT_EQ(DrawShadowPolygon(ScreenVertexBuffer, 24), 1);
+  DrawScreenSpriteAt(10, 20, 0x10000, 0, 4096);
+  InsertLine(1, 2, 3, 4, 5, 6);
+  EXPECT_EQ(SortListCount, kSortListSize);
+  EXPECT_EQ(PrimitiveCursor, cursor);
 }
 
 // What the board layer was handed.

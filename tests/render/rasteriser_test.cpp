@@ -231,6 +231,21 @@ TEST(Rasteriser, SpritesDrawTheirTexelsScaledAndShaded) {
   }
 }
 
+TEST(Rasteriser, SpriteTexelsWrapInsideTheirPage) {
+  Target t(40, 40);
+  // 16 x 16 texels from (248, 250): the last rows and columns run past the page's end.
+  SpriteTextureTable[2] = SpriteTexture{0, 248, 250, 16 * 256, 16 * 256, -8, -8, 8, 8};
+  SpriteTextureCount = 3;
+  Draw(kPrimSprite, {0, 0, 16, 16, 2, 4096});
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int at = ((250 + y) * 256 + 248 + x) & 0xFFFF;
+      const uint8_t texel = CodedTexel(at & 255, at >> 8);
+      ASSERT_EQ(t.At(x, y), texel == 0 ? kBackground : texel) << x << "," << y;
+    }
+  }
+}
+
 TEST(Rasteriser, TexturesAndSpritesTheLevelLacksDrawNothing) {
   Target t(32, 32);
   Draw(kPrimAffine, AffineWords(1, TexelSquare()));  // page 1 is not loaded

@@ -52,6 +52,7 @@ TEST(RoomScene, DrawsTheRoomInsideItsWindow) {
   }
   ObjectTextureCount = 2;
   PerspectiveDistance = 6144 << 14;
+  WobbleOn = ShimmerOn = 0;
   Position3D eye{};
   eye.y = -400;
   eye.z = -600;

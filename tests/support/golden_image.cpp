@@ -1,11 +1,10 @@
 #include "tests/support/golden_image.h"
 
-#include <png.h>
-
+#include <cstddef>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
+#include "host/png_file.h"
+#include "pc/adapter.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -28,31 +27,17 @@ uint64_t HashPicture(const uint8_t* pixels, int width, int height, int pitch) {
 
 bool WritePalettedPng(const std::filesystem::path& path, const uint8_t* pixels, int width,
                       int height, int pitch, const Palette& palette) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  pc::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.rgb.reserve(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* src = pixels + static_cast<ptrdiff_t>(y) * pitch;
+    const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
     for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) row[static_cast<size_t>(x) * 3 + c] = palette[src[x]][c];
+      picture.rgb.insert(picture.rgb.end(), palette[row[x]], palette[row[x]] + 3);
     }
-    png_write_row(png, row.data());
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return host::WritePng(path, picture);
 }
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const uint8_t* pixels, int width,

@@ -17,7 +17,7 @@ uint64_t Fnv1a64(const uint8_t* data, size_t size, uint64_t hash = 0xCBF29CE4842
 // Hash of `height` rows of `width` pixels, rows `pitch` bytes apart.
 uint64_t HashPicture(const uint8_t* pixels, int width, int height, int pitch);
 
-// Writes the picture as an 8-bit RGB PNG; false when the file cannot be written.
+// Writes the picture, palette applied, as an 8-bit RGB PNG; false when it cannot.
 bool WritePalettedPng(const std::filesystem::path& path, const uint8_t* pixels, int width,
                       int height, int pitch, const Palette& palette);
 
