@@ -148,16 +148,16 @@ Sector* FindSector(int32_t x, int32_t y, int32_t z, int16_t* room_number) {
     const Room& room = Rooms[*room_number];
     int dz = (z - room.z) >> kSectorShift;
     int dx = (x - room.x) >> kSectorShift;
-    // Off the grid the search keeps away from the corners, which belong to no portal.
-    if (dz <= 0) {
-      dz = 0;
-      dx = dx < 1 ? 1 : dx > room.x_sectors - 2 ? room.x_sectors - 2 : dx;
-    } else if (dz >= room.z_sectors - 1) {
-      dz = room.z_sectors - 1;
-      dx = dx < 1 ? 1 : dx > room.x_sectors - 2 ? room.x_sectors - 2 : dx;
-    } else {
-      dx = dx < 0 ? 0 : dx > room.x_sectors - 1 ? room.x_sectors - 1 : dx;
+    // In the first and last rows the search keeps away from the corners, which belong to no
+    // portal.
+    int lowest = 0;
+    int highest = room.x_sectors - 1;
+    if (dz <= 0 || dz >= room.z_sectors - 1) {
+      dz = dz <= 0 ? 0 : room.z_sectors - 1;
+      lowest = 1;
+      highest = room.x_sectors - 2;
     }
+    dx = dx < lowest ? lowest : dx > highest ? highest : dx;
     // Rooms narrower than three squares have no inner column to keep to.
     sector = &RoomSector(room, ClampIndex(dx, room.x_sectors), ClampIndex(dz, room.z_sectors));
     const int door = GetSectorDoorRoom(sector);

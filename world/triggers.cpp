@@ -124,9 +124,9 @@ void StartLevelCamera(int number, uint16_t camera_word, uint16_t setup, int kind
   if (CameraLooking() || kind == kTriggerArmed) return;
   if (kind == kTriggerSwitch && TriggerTimerOf(setup) && switch_on) return;
   if (Camera.number == Camera.last && kind != kTriggerSwitch) return;
-  Camera.timer = TimerFrames(camera_word & 0xff);
-  if (camera_word & kCameraOneShot) level_camera->flags |= kCameraOneShot;
-  Camera.speed = static_cast<int16_t>(8 * ((camera_word >> 9) & 0x1f) + 1);
+  Camera.timer = TimerFrames(CameraSecondsOf(camera_word));
+  if (CameraOneShotOf(camera_word)) level_camera->flags |= kCameraOneShot;
+  Camera.speed = static_cast<int16_t>(8 * CameraSpeedOf(camera_word) + 1);
   Camera.type = moved ? kCameraHeavy : kCameraFixed;
 }
 

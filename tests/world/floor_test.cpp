@@ -17,7 +17,7 @@ namespace {
 using testsupport::SquareMiddle;
 using tools::FloorList;
 
-constexpr int16_t kBridge = 10;
+constexpr int16_t kBridge = 68;
 constexpr int16_t kBridgeItem = 1;
 
 void BridgeFloor(Item* item, int32_t, int32_t, int32_t, int16_t* height) {
@@ -27,8 +27,9 @@ void BridgeCeiling(Item* item, int32_t, int32_t, int32_t, int16_t* height) {
   *height = static_cast<int16_t>(item->pos.y + 512);
 }
 
-// Room 0 (8 x 4 squares) opens east into room 1 through portals; at square (3, 1) it sits on
-// water rooms 2 and 4 and under room 3. Room 0's squares carry slopes, room 1's triggers.
+// Room 0 (8 x 4 squares) opens east into room 1 through portals (the two rooms overlap by
+// two columns, each portal column lying over the other room's open squares); at square (3, 1) it
+// sits on water rooms 2 and 4 and under room 3. Room 0's squares carry slopes, room 1's triggers.
 struct FloorLevel {
   tools::LevelDescription level;
   uint16_t trigger_then_deadly = 0;
@@ -37,7 +38,7 @@ struct FloorLevel {
 
   FloorLevel() {
     level = testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 8, 4, 0, -16),
-                                       testsupport::WalledRoom(8192, 0, 4, 4, 2, -12),
+                                       testsupport::WalledRoom(6144, 0, 6, 4, 2, -12),
                                        testsupport::WalledRoom(0, 0, 8, 4, 16, 0),
                                        testsupport::WalledRoom(0, 0, 8, 4, -16, -24),
                                        testsupport::WalledRoom(0, 0, 8, 4, 32, 16)});
@@ -74,8 +75,8 @@ struct FloorLevel {
         FloorList().FloorSlope(1, 0).Trigger(kTriggerPlain, setup, bridge).Append(floor_data);
 
     level.objects.push_back(ObjectRecord{kBridge, 1, 0, 0, 0, 0});
-    level.items.push_back(ItemRecord{kBridge, 1, SquareMiddle(8192, 2), 300, SquareMiddle(0, 2),
-                                     0, 0, 0});
+    level.items.push_back(
+        ItemRecord{kBridge, 1, SquareMiddle(6144, 2), 300, SquareMiddle(0, 2), 0, 0, 0});
   }
 };
 
@@ -106,11 +107,12 @@ TEST_F(Floor, FindSectorFollowsClampsPortalsAndStacks) {
   const FindCase cases[] = {
       {"inside", 0, 2560, -100, 1536, 0, 2, 1},
       {"west of the room in its z range", 0, -3000, -100, 1536, 0, 0, 1},
-      {"east of the room through the portal", 0, 8192 + 3000, -100, 1536, 1, 2, 1},
+      {"east of the room through the portal", 0, 8192 + 3000, -100, 1536, 1, 4, 1},
       {"before the first row keeps off the corner", 0, 100, -100, -500, 0, 1, 0},
       {"beyond the last row keeps off the corner", 0, 100, -100, 10000, 0, 1, 3},
       {"beyond the last column in the first row", 0, 8000, -100, -500, 0, 6, 0},
-      {"back west through room 1's portal", 1, 8192 - 2000, -100, 1536, 0, 6, 1},
+      {"back west through room 1's portal", 1, 6144 - 2000, -100, 1536, 0, 4, 1},
+      {"onto room 0's portal column", 0, 7500, -100, 2500, 1, 1, 2},
       {"at the floor goes down", 0, 3584, 0, 1536, 2, 3, 1},
       {"under two floors goes down twice", 0, 3584, 5000, 1536, 4, 3, 1},
       {"just above the floor stays", 0, 3584, -1, 1536, 0, 3, 1},
@@ -205,18 +207,18 @@ TEST_F(Floor, TriggerEntryKeepsTheFirstTriggerUnlessADeadlyFloorFollows) {
       {"no floor data", 2, 2, -1},
   };
   for (const auto& c : cases) {
-    GetHeight(SectorOf(1, c.xi, c.zi), SquareMiddle(8192, c.xi), 0, SquareMiddle(0, c.zi));
+    GetHeight(SectorOf(1, c.xi, c.zi), SquareMiddle(6144, c.xi), 0, SquareMiddle(0, c.zi));
     EXPECT_EQ(LastTriggerEntry, c.entry < 0 ? nullptr : &FloorData[c.entry]) << c.name;
   }
 }
 
 TEST_F(Floor, TriggeredItemsChangeTheHeights) {
   const Sector* sector = SectorOf(1, 1, 1);
-  EXPECT_EQ(GetHeight(sector, 9500, 0, 1500), 2 * 256);
+  EXPECT_EQ(GetHeight(sector, 7500, 0, 1500), 2 * 256);
   ObjectTypeTable[kBridge].floor = BridgeFloor;
   ObjectTypeTable[kBridge].ceiling = BridgeCeiling;
-  EXPECT_EQ(GetHeight(sector, 9500, 0, 1500), 300 - 256);
-  EXPECT_EQ(GetCeiling(sector, 9500, 0, 1500), 300 + 512);
+  EXPECT_EQ(GetHeight(sector, 7500, 0, 1500), 300 - 256);
+  EXPECT_EQ(GetCeiling(sector, 7500, 0, 1500), 300 + 512);
 }
 
 TEST_F(Floor, PortalRoomOfASquare) {
@@ -229,9 +231,8 @@ TEST_F(Floor, PortalRoomOfASquare) {
 
 // Slopes before the portal, in the order levels keep them.
 TEST(FloorPortal, SlopesBeforeThePortalArePassedOver) {
-  tools::LevelDescription level =
-      testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 4, 4, 0, -8),
-                                 testsupport::WalledRoom(4096, 0, 4, 4, 0, -8)});
+  tools::LevelDescription level = testsupport::LevelOfRooms(
+      {testsupport::WalledRoom(0, 0, 4, 4, 0, -8), testsupport::WalledRoom(4096, 0, 4, 4, 0, -8)});
   level.rooms[0].At(3, 1).floor_data_index =
       FloorList().FloorSlope(1, 1).CeilingSlope(1, 1).Portal(1).Append(level.floor_data);
   level.rooms[0].At(3, 2).floor_data_index =
@@ -258,9 +259,9 @@ TEST_P(FloorUnknownEntry, StopsTheGame) {
   testsupport::LevelFixture fixture;
   ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
   const Sector* sector = &RoomSector(Rooms[0], 2, 2);
-  EXPECT_EXIT(GetParam().ceiling ? GetCeiling(sector, 2500, 0, 2500)
-                                 : GetHeight(sector, 2500, 0, 2500),
-              testing::ExitedWithCode(1), GetParam().message);
+  EXPECT_EXIT(
+      GetParam().ceiling ? GetCeiling(sector, 2500, 0, 2500) : GetHeight(sector, 2500, 0, 2500),
+      testing::ExitedWithCode(1), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FloorUnknownEntry,
@@ -271,9 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FloorUnknownEntry,
 
 // Running code can leave the rooms joined in a circle; the searches end all the same.
 TEST(FloorLoops, CircularRoomLinksEnd) {
-  tools::LevelDescription level =
-      testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 3, 3, 0, -8),
-                                 testsupport::WalledRoom(0, 0, 3, 3, 0, -8)});
+  tools::LevelDescription level = testsupport::LevelOfRooms(
+      {testsupport::WalledRoom(0, 0, 3, 3, 0, -8), testsupport::WalledRoom(0, 0, 3, 3, 0, -8)});
   // Every edge square of each room leads into the other, so a point outside both never
   // finds a square of its own.
   for (int room = 0; room < 2; ++room) {

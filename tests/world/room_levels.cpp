@@ -21,8 +21,8 @@ tools::LevelRoom WalledRoom(int32_t x, int32_t z, int x_sectors, int z_sectors, 
   room.sectors.assign(x_sectors * z_sectors, Sector{0, -1, kNoRoom, kWall, kNoRoom, kWall});
   for (int xi = 1; xi < x_sectors - 1; ++xi) {
     for (int zi = 1; zi < z_sectors - 1; ++zi) {
-      room.At(xi, zi) = Sector{0, -1, kNoRoom, static_cast<int8_t>(floor), kNoRoom,
-                               static_cast<int8_t>(ceiling)};
+      room.At(xi, zi) =
+          Sector{0, -1, kNoRoom, static_cast<int8_t>(floor), kNoRoom, static_cast<int8_t>(ceiling)};
     }
   }
   return room;
@@ -39,8 +39,8 @@ tools::LevelDescription LevelOfRooms(std::vector<tools::LevelRoom> rooms) {
 }
 
 void AddPortal(tools::LevelDescription& level, int room, int xi, int zi, int to) {
-  level.rooms[room].At(xi, zi).floor_data_index = tools::FloorList().Portal(to).Append(
-      level.floor_data);
+  level.rooms[room].At(xi, zi).floor_data_index =
+      tools::FloorList().Portal(to).Append(level.floor_data);
 }
 
 void Stack(tools::LevelDescription& level, int upper, int lower, int xi, int zi) {
