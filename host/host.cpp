@@ -16,6 +16,7 @@
 #include "host/wav_file.h"
 #include "host/window_host.h"
 #include "pc/audio_out.h"
+#include "pc/cd_rom.h"
 #include "pc/drives.h"
 #include "pc/local_clock.h"
 #include "pc/machine.h"
@@ -142,6 +143,12 @@ void Start(std::string_view programName) {
   pc::SetCurrentDirectoryFolder(s.settings.currentDirectory ? *s.settings.currentDirectory
                                                             : std::filesystem::current_path(ec));
   if (s.settings.inputScript) s.input = LoadInputScript(*s.settings.inputScript);
+  if (s.settings.cdFolder) {
+    auto disc = pc::LoadDiscFolder(*s.settings.cdFolder, error);
+    if (!disc) Refuse("KREL_CD " + error);
+    pc::CdAttachDrive();
+    pc::CdInsertDisc(std::move(*disc));
+  }
   if (s.settings.captureFolder) {
     std::filesystem::create_directories(*s.settings.captureFolder, ec);
     if (ec) Refuse("KREL_CAPTURE: cannot make " + s.settings.captureFolder->string());

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "pc/keyboard_controller.h"
+#include "pc/text.h"
 
 namespace host {
 namespace {
@@ -110,21 +111,11 @@ constexpr KeyInfo kKeys[] = {
     {"Pause", pc::kPauseKey, false, SDL_SCANCODE_PAUSE},
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<KeyInfo> FindKeyByName(std::string_view name) {
   for (const KeyInfo& k : kKeys) {
-    if (SameIgnoringCase(k.name, name)) return k;
+    if (pc::SameIgnoringCase(k.name, name)) return k;
   }
   return std::nullopt;
 }

@@ -81,6 +81,7 @@ std::optional<HostSettings> ReadHostSettings(const EnvLookup& env, std::string& 
     s.capture = *plan;
   }
   if (const auto v = get("KREL_WAV")) s.wav = *v;
+  if (const auto v = get("KREL_CD")) s.cdFolder = *v;
   if (const auto v = get("KREL_RUN_LIMIT_MS")) {
     s.runLimitMs = Number(*v);
     if (!s.runLimitMs || *s.runLimitMs > UINT64_MAX / 1'000'000) {

@@ -9,6 +9,9 @@
 //   KREL_CAPTURE_FRAMES  which presented frames (counted from 1): a list "1,30,600" or
 //                        "every:N"; default none (only the final picture)
 //   KREL_WAV             WAV file receiving the sound output (headless only)
+//   KREL_CD              folder of the CD in drive D: "track01.wav", "track02.wav", ...
+//                        one file per track, consecutive; track 1 is the data track
+//                        (only its length counts); default: no CD drive
 //   KREL_RUN_LIMIT_MS    machine time after which the host ends the program, exit code 0
 #pragma once
 
@@ -39,6 +42,7 @@ struct HostSettings {
   std::optional<std::filesystem::path> captureFolder;
   CapturePlan capture;
   std::optional<std::filesystem::path> wav;
+  std::optional<std::filesystem::path> cdFolder;
   std::optional<uint64_t> runLimitMs;
 };
 

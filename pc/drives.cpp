@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/text.h"
+
 namespace pc {
 namespace {
 
@@ -21,16 +23,6 @@ DriveState& D() {
 int DriveIndex(char letter) {
   const int c = std::toupper(static_cast<unsigned char>(letter));
   return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 // The entry of `dir` whose name matches `name` ignoring case, exact spelling first.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "pc/cd_rom.h"
 #include "pc/dos_services.h"
 #include "pc/dpmi.h"
 #include "pc/game_port.h"
@@ -34,6 +35,7 @@ void InstallMachine() {
   InstallGamePort();
   InstallVideoBios();
   InstallVga();
+  InstallCdRom();
 }
 
 void SetEndHook(std::function<void()> hook) {

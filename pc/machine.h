@@ -7,8 +7,8 @@
 namespace pc {
 
 // DPMI, DOS and BIOS clock services, the mouse driver, the interrupt controller, the
-// keyboard controller, the game port, the video and VESA BIOS and the VGA registers.
-// Installing twice changes nothing.
+// keyboard controller, the game port, the video and VESA BIOS, the VGA registers and the
+// CD-ROM extensions (no CD drive until one is attached). Installing twice changes nothing.
 void InstallMachine();
 
 // The host's last words before the program ends (flush captures, close the window).

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "pc/dosfile.h"
+#include "pc/text.h"
 
 namespace pc {
 namespace {
@@ -12,16 +13,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 bool IsHeader(std::string_view line) {
@@ -73,7 +64,7 @@ int KitConfigOpen(KitConfig& config, std::string_view name) {
 bool KitConfigFindSection(KitConfig& config, std::string_view name) {
   for (size_t i = 0; i < config.lines.size(); ++i) {
     const std::string_view line = Trim(config.lines[i]);
-    if (IsHeader(line) && SameText(Trim(line.substr(1, line.size() - 2)), name)) {
+    if (IsHeader(line) && pc::SameIgnoringCase(Trim(line.substr(1, line.size() - 2)), name)) {
       config.sectionLine = static_cast<int>(i);
       return true;
     }
@@ -88,7 +79,7 @@ bool KitConfigReadNumber(const KitConfig& config, std::string_view key, int32_t&
     const std::string_view line = Trim(config.lines[i]);
     if (IsHeader(line)) break;
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos || !SameText(Trim(line.substr(0, eq)), key)) continue;
+    if (eq == std::string_view::npos || !pc::SameIgnoringCase(Trim(line.substr(0, eq)), key)) continue;
     return ParseNumber(Trim(line.substr(eq + 1)), value);
   }
   return false;

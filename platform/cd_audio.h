@@ -1,8 +1,50 @@
-// CD audio through the CD-ROM extensions.
+// CD audio: the game's music from the disc's audio tracks, played by the drive through the
+// CD-ROM extensions. Polled once per game frame to replay a finished track and to re-read
+// the disc after the door was opened.
 #pragma once
 
 #include <cstdint>
 
+constexpr int kCdTableSize = 101;  // indexed by track number
+
+constexpr uint16_t kCdStatusDone = 0x100;
+constexpr uint16_t kCdStatusBusy = 0x200;
+
+// Play states.
+constexpr int16_t kCdStopped = 0;
+constexpr int16_t kCdPlaying = 1;
+constexpr int16_t kCdReplayDue = 2;  // the track ended and was sought back to its start
+
+struct CdAudioState {
+  uint8_t present = 0;
+  uint8_t drive = 0;
+  uint16_t buffer_segment = 0;
+  uint16_t buffer_selector = 0;
+  uint16_t last_status = 0;
+  uint32_t device_status = 0;
+  uint8_t disc_changed = 0;
+  int16_t play_state = kCdStopped;
+  int16_t poll_counter = 0;
+  int16_t current_track = 0;
+  uint8_t lowest_track = 0;
+  uint8_t highest_track = 0;
+  uint32_t track_start[kCdTableSize] = {};   // sector numbers
+  uint32_t track_length[kCdTableSize] = {};  // sectors
+};
+extern CdAudioState CdAudio;
+
 // 1 when no CD drive is installed, else 0.
 int32_t S_CDAudioInit();
 void S_CDAudioShutdown();
+// Sends one request (its first `bytes` bytes) and returns its status word.
+uint16_t S_CDAudioRequest(uint8_t* request, int bytes);
+// 0, or 1 when a request failed or the disc's table of contents cannot be used.
+int32_t S_CDAudioReadTOC();
+// Sector number of a Red Book address (frame in byte 0, second in byte 1, minute in byte 2).
+uint32_t MSFToSector(uint32_t address);
+// 0 when playing, 1 on failure.
+int32_t S_CDAudioPlayTrack(int32_t track);
+void S_CDAudioStop();
+void S_CDAudioResume();
+void S_CDAudioSetVolume(uint8_t volume);
+void S_CDAudioPoll();

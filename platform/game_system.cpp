@@ -146,7 +146,7 @@ void InitGameSystem() {
   ScreenRecord.window_height = 480;
   // Bit 0x01 is passed as the original passed it; it means nothing to the layer.
   S_InitDosLayer(&ScreenRecord, SoundEnabled ? 0x15 : 0x17);
-  if (GetSoundDriver() == -1) SoundEnabled = 0;
+  if (!GetSoundDriver()) SoundEnabled = 0;
   BuildWobbleTables();
   GameArena.size = kGameArenaSize;
   if (ThisProgram.finish_game_system) ThisProgram.finish_game_system();

@@ -14,7 +14,6 @@ int32_t LightDirection[3] = {};
 int32_t LightAngleX = 0, LightAngleY = 0;
 int32_t TextureTickAccumulator = 0;
 int32_t WaterTint = 0;
-int32_t CameraUnderwater = 0;
 
 namespace {
 

@@ -18,8 +18,6 @@ extern int32_t LightAngleX, LightAngleY;
 extern int32_t TextureTickAccumulator;
 // Read by the board layers: every colour and light is tinted for water.
 extern int32_t WaterTint;
-// Set while a water room is drawn with the camera in water; picks the water palette.
-extern int32_t CameraUnderwater;
 
 // box: x min, x max, y min, y max, z min, z max in the current matrix's frame.
 // 0 not visible, 1 wholly inside the window, -1 partly visible.

@@ -26,3 +26,6 @@ struct CameraRecord {
   Item* last_item = nullptr;  // look-at item of the previous frame
 };
 extern CameraRecord Camera;
+
+// One frame of camera work, after the player has moved.
+void UpdateCamera();

@@ -21,3 +21,8 @@ int16_t SpawnBlood(int32_t x, int32_t y, int32_t z, int16_t speed, int16_t y_rot
   fx.object_number = kBloodObject;
   return number;
 }
+
+FlipEffectRoutine FlipEffectTable[kFlipEffectCount] = {};
+
+// No sound source plays yet.
+void UpdateSoundSources() {}

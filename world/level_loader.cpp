@@ -9,6 +9,7 @@
 #include "pc/dosfile.h"
 #include "pc/interrupts.h"
 #include "platform/byte_reader.h"
+#include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "world/items.h"
@@ -664,6 +665,17 @@ int LoadDemoData(ByteReader& file) {
   return 1;
 }
 
+namespace {
+
+const uint8_t* SampleBlockEnd = nullptr;
+
+SampleData SampleInPlace(const char* name) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name);
+  return {bytes, static_cast<int32_t>(SampleBlockEnd - bytes)};
+}
+
+}  // namespace
+
 int LoadLevelSamples(ByteReader& file) {
   if (!SoundEnabled) return 1;
   for (int16_t& entry : EffectSampleMap) entry = file.I16();
@@ -698,6 +710,15 @@ int LoadLevelSamples(ByteReader& file) {
   }
   LevelSampleCount = samples;
   if (!CheckSampleMap()) return Fail("LoadLevelSamples", "Sample map out of range");
+  // The samples stay where they are in the arena: the loader routine only tells the sound
+  // layer how many bytes it may read from each one, up to the end of the sample block.
+  SampleBlockEnd = data + size;
+  std::vector<SampleListEntry> list(static_cast<size_t>(samples) + 1);
+  list[0].loader = SampleInPlace;
+  for (int32_t i = 1; i <= samples; ++i) {
+    list[i].name = reinterpret_cast<const char*>(data + offsets[i]);
+  }
+  S_DigitalLoadSamples(list.data(), -samples);
   LevelSamplesLoaded = 1;
   game_release((table_bytes + 3) & ~3);
   return 1;

@@ -1,6 +1,6 @@
 #include "world/sound_effects.h"
 
-int16_t CurrentMusic;
+int16_t CurrentMusic = -1;
 
 namespace {
 
@@ -19,3 +19,8 @@ void StopMusic() {
 }
 
 void StopAmbientSoundEffects() {}
+
+// No sample plays yet: every request goes unheard.
+int PlaySoundEffect(int32_t, const Position3D*, int32_t) {
+  return 0;
+}

@@ -50,6 +50,7 @@ TEST(HostSettings, ReadsDrivesFilesAndLimits) {
                        {"KREL_CAPTURE", "shots"},
                        {"KREL_CAPTURE_FRAMES", "30,1,600"},
                        {"KREL_WAV", "out.wav"},
+                       {"KREL_CD", "music"},
                        {"KREL_RUN_LIMIT_MS", "5000"}},
                       error);
   ASSERT_TRUE(s) << error;
@@ -61,6 +62,7 @@ TEST(HostSettings, ReadsDrivesFilesAndLimits) {
   EXPECT_EQ(s->inputScript, "in.txt");
   EXPECT_EQ(s->captureFolder, "shots");
   EXPECT_EQ(s->wav, "out.wav");
+  EXPECT_EQ(s->cdFolder, "music");
   EXPECT_EQ(s->runLimitMs, 5000u);
   for (uint64_t frame : {1, 30, 600}) EXPECT_TRUE(s->capture.Wants(frame)) << frame;
   for (uint64_t frame : {2, 29, 601}) EXPECT_FALSE(s->capture.Wants(frame)) << frame;

@@ -10,6 +10,7 @@
 
 #include "pc/adapter.h"
 #include "pc/call_log.h"
+#include "pc/cd_rom.h"
 #include "pc/game_port.h"
 #include "pc/interrupts.h"
 #include "pc/local_clock.h"
@@ -19,6 +20,8 @@
 #include "pc/text_font.h"
 #include "pc/vga.h"
 #include "pc/video_bios.h"
+#include "platform/cd_audio.h"
+#include "platform/digital_sound.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "tests/platform/machine_fixture.h"
@@ -52,10 +55,10 @@ TEST_F(DosLayer, StartsAndStopsTheDevicesInOrder) {
   pc::ClearCallLog();
   S_InitDosLayer(&screen, 0x15);
   const std::vector<std::string> start = {
-      "video get mode",    "video font info 06", "timer start 65280",  "int31 0100",
-      "vesa info",         "vesa info",          "vesa mode info 101", "vesa set mode 101",
-      "vesa current mode", "int31 0200",         "int31 0100",         "int31 0201",
-      "timer register 60"};
+      "video get mode",    "video font info 06", "timer start 65280", "int31 0100",
+      "int31 0100",        "vesa info",          "vesa info",         "vesa mode info 101",
+      "vesa set mode 101", "vesa current mode",  "int31 0200",        "int31 0100",
+      "int31 0201",        "timer register 60"};
   EXPECT_EQ(Calls(), start);
   EXPECT_EQ(pc::Adapter().modeNumber, 0x101);
   EXPECT_EQ(screen.mode_kind, 1);
@@ -65,12 +68,63 @@ TEST_F(DosLayer, StartsAndStopsTheDevicesInOrder) {
   pc::ClearCallLog();
   S_ShutdownDosLayer();
   const std::vector<std::string> stop = {
-      "timer remove 0", "timer stop",           "int31 0201",        "int31 0101",
-      "int31 0101",     "video scan lines 400", "video set mode 03", "video rom font 8x16",
-      "int1a 0200",     "int21 2d00",           "int1a 0400",        "int21 2b00"};
+      "digital stop",        "timer remove 0", "timer stop",           "int31 0201",
+      "int31 0101",          "int31 0101",     "video scan lines 400", "video set mode 03",
+      "video rom font 8x16", "int1a 0200",     "int21 2d00",           "int1a 0400",
+      "int21 2b00"};
   EXPECT_EQ(Calls(), stop);
   EXPECT_EQ(pc::Adapter().modeNumber, 3);
   for (const InterruptHook& h : InterruptHookTable) EXPECT_EQ(h.installed, 0);
+}
+
+TEST_F(DosLayer, StartsSoundBeforeTheCdAndStopsItBeforeTheTimer) {
+  dir_.Write("hmiset.cfg", "[DIGITAL]\r\nDeviceID=0xE016\r\n");
+  pc::CdAttachDrive();
+  pc::CdInsertDisc(pc::LayOutDisc({pc::DiscTrack{}, pc::DiscTrack{}}));
+  const pc::InterruptHandler cd = pc::GetInterruptHandler(0x2F);
+  pc::SetInterruptHandler(0x2F, [cd](pc::Regs& r, pc::SRegs& s, bool realMode) {
+    pc::NoteCall("cd");
+    cd(r, s, realMode);
+  });
+  TestScreen screen(640, 480);
+  pc::ClearCallLog();
+  S_InitDosLayer(&screen, 0x15);
+  // Consecutive CD requests count once; the CD's 50-paragraph buffer comes before the
+  // real-mode buffer and the keyboard block.
+  auto seen = [](std::initializer_list<const char*> prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& c : LogOf(prefixes)) {
+      if (out.empty() || out.back() != c) out.push_back(c);
+    }
+    return out;
+  };
+  const std::vector<std::string> start = {"timer start 65280",
+                                          "digital start",
+                                          "driver open",
+                                          "timer register 120",
+                                          "int31 0100 bx=0032 cx=0000 dx=0000",
+                                          "cd",
+                                          "int31 0100 bx=0010 cx=0000 dx=0000",
+                                          "int31 0100 bx=0027 cx=0000 dx=0000",
+                                          "timer register 60"};
+  EXPECT_EQ(seen({"timer", "digital", "driver", "int31 0100", "cd"}), start);
+  EXPECT_NE(GetSoundDriver(), nullptr);
+  EXPECT_EQ(CdAudio.present, 1);
+
+  pc::ClearCallLog();
+  S_ShutdownDosLayer();
+  const std::vector<std::string> stop = {"timer remove 0",
+                                         "driver close",
+                                         "digital stop",
+                                         "timer remove 1",
+                                         "timer stop",
+                                         "cd",
+                                         "int31 0101 bx=0000 cx=0000 dx=0100",
+                                         "int31 0101 bx=0000 cx=0000 dx=0110",
+                                         "int31 0101 bx=0000 cx=0000 dx=0108"};
+  EXPECT_EQ(seen({"timer", "digital", "driver", "int31 0101", "cd"}), stop);
+  EXPECT_EQ(GetSoundDriver(), nullptr);
+  EXPECT_EQ(CdAudio.present, 0);
 }
 
 TEST_F(DosLayer, ShutDownBeforeAnyStartTouchesOnlyTheTimerVideoAndClock) {

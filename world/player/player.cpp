@@ -2,3 +2,6 @@
 
 Item* PlayerItem;
 PlayerData Player;
+
+// The player does not move yet.
+void PlayerControl() {}

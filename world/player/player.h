@@ -35,9 +35,13 @@ struct PlayerData {
   int16_t head_rot_y = 0, head_rot_x = 0, head_rot_z = 0;
   int16_t torso_rot_y = 0, torso_rot_x = 0, torso_rot_z = 0;
   ArmState left_arm, right_arm;
+  int16_t death_count = 0;       // game frames since the player died, 0 while alive
   int16_t current_strength = 0;  // of the water current the player is caught in
   CreaturePath path;             // the current's sink: required box and goal point
 };
 
 extern Item* PlayerItem;
 extern PlayerData Player;
+
+// The player's game frame, after every other item and effect has run.
+void PlayerControl();

@@ -1,0 +1,4 @@
+#include "frontend/hidden_mode.h"
+
+// No sequence is watched yet.
+void WatchCheatSequence() {}

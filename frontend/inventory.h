@@ -1,0 +1,32 @@
+// The inventory ring.
+#pragma once
+
+#include <cstdint>
+
+// Set by the ring once the title has sat idle long enough for the demo.
+extern int32_t IdleFlag;
+
+// Ring modes.
+inline constexpr int32_t kRingGame = 0;
+inline constexpr int32_t kRingTitle = 1;
+inline constexpr int32_t kRingKeys = 2;
+inline constexpr int32_t kRingSave = 3;
+inline constexpr int32_t kRingLoad = 4;
+inline constexpr int32_t kRingGameOver = 5;
+
+// The ring's result.
+struct InventoryChoiceRecord {
+  int16_t chosen_object;  // -1 none
+  int32_t passport_page;
+  int32_t slot;
+  int32_t ring_mode;
+  int16_t ring_open;
+};
+extern InventoryChoiceRecord InventoryChoice;
+
+// The passport page that saves the game.
+inline constexpr int32_t kPassportSavePage = 1;
+
+// 0x100 when the title sat idle long enough for the demo, 1 when the passport or the
+// training-level object was chosen, else 0.
+int RunInventory(int32_t mode);

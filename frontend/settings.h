@@ -1,0 +1,4 @@
+// The settings file.
+#pragma once
+
+void WriteSettings();

@@ -1,0 +1,75 @@
+// The CD-ROM extensions behind INT 2Fh and one CD drive with a virtual disc.
+//   AX=1500h installation check: BX = number of CD drives, CX = the first one's number
+//            (0 = A:); BX = 0 without a drive or with the fault "no-cd".
+//   AX=1510h send a device request: CX = drive, ES:BX = the request header in
+//            conventional memory. Commands: 3 IOCTL input (06h device status, 09h media
+//            changed, 0Ah audio disk information, 0Bh audio track information, 0Ch audio
+//            status), 0Ch IOCTL output (03h audio channel control), 83h seek, 84h play
+//            audio, 85h stop audio, 88h resume audio. The status word at offset 3 gets
+//            0x100 (done), plus 0x200 (busy) while audio plays, or 0x8100 plus an
+//            error code: 2 not ready (door open or no disc), 3 unknown command, 8 sector not
+//            found, 0Ch general failure.
+// The disc turns at 75 sectors a second of machine time; a playing track goes into the
+// machine's sound output through the drive's audio channels. Tests script the door and
+// the disc; the host loads a disc from a folder of WAV files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/audio_out.h"
+
+namespace pc {
+
+constexpr uint32_t kCdSectorsPerSecond = 75;
+constexpr uint8_t kCdDriveNumber = 3;   // D:
+constexpr uint8_t kCdDataTrack = 0x40;  // track control bit
+
+struct DiscTrack {
+  uint32_t startSector = 0;  // sector number; its Red Book address is 150 sectors on
+  bool data = false;
+  uint32_t rate = 44100;          // of `audio`
+  std::vector<AudioFrame> audio;  // what an audio track sounds like
+};
+
+struct Disc {
+  uint8_t firstTrack = 1;
+  std::vector<DiscTrack> tracks;  // first track, first track + 1, ...
+  uint32_t leadOutSector = 0;
+};
+
+// Lays the tracks out back to back from sector 0, each as long as its audio (at least
+// one sector), and puts the lead-out after the last.
+Disc LayOutDisc(std::vector<DiscTrack> tracks);
+
+// A disc from a folder holding "track01.wav", "track02.wav", ... (consecutive, 16-bit or
+// 8-bit PCM, mono or stereo, any rate). Track 1 is the game's data track: only its length
+// counts. Nothing, with `error` set, when the folder has no track01.wav or a file is not
+// such a WAV.
+std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::string& error);
+
+// The PCM frames of a WAV image, or nothing with `error` set.
+struct WavSound {
+  uint32_t rate = 0;
+  std::vector<AudioFrame> frames;
+};
+std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& error);
+
+// The INT 2Fh service. A drive exists only after CdAttachDrive.
+void InstallCdRom();
+void CdAttachDrive();
+// Closes the door on `disc` (replacing any disc); the drive reports a media change.
+void CdInsertDisc(Disc disc);
+// Opening stops the audio and keeps the disc; closing reports a media change.
+void CdSetDoorOpen(bool open);
+void CdRemoveDisc();
+
+bool CdAudioBusy();
+// The sector under the head while audio plays.
+uint32_t CdCurrentSector();
+
+}  // namespace pc

@@ -1,0 +1,307 @@
+#include "pc/cd_rom.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "pc/audio_mix.h"
+#include "pc/audio_out.h"
+#include "pc/faults.h"
+#include "pc/interrupts.h"
+#include "pc/memory.h"
+#include "pc/scheduler.h"
+#include "tests/support/temp_dir.h"
+#include "tools/byte_writer.h"
+#include "tools/wav_writer.h"
+
+namespace {
+
+using pc::AudioFrame;
+
+constexpr uint16_t kSegment = 0x3000;
+constexpr uint32_t kBuffer = kSegment * 16;
+constexpr pc::Nanos kMs = 1'000'000;
+
+uint32_t Msf(uint32_t sector) {
+  const uint32_t s = sector + 150;
+  return (s / 4500) << 16 | (s / 75 % 60) << 8 | s % 75;
+}
+
+int Count(int n) {
+  return n % 30000;
+}
+
+// Track audio whose frame i holds Count(base + i) and its negative, at 22050 Hz so that an
+// output frame is exactly one track frame.
+pc::DiscTrack Counting(int base, int frames) {
+  pc::DiscTrack t;
+  t.rate = 22050;
+  for (int i = 0; i < frames; ++i) {
+    t.audio.push_back(
+        {static_cast<int16_t>(Count(base + i)), static_cast<int16_t>(-Count(base + i))});
+  }
+  return t;
+}
+
+// A data track of 2 seconds and two audio tracks of 3 and 2 seconds.
+pc::Disc ThreeTracks() {
+  pc::DiscTrack data = Counting(0, 2 * 22050);
+  data.data = true;
+  return pc::LayOutDisc({data, Counting(1, 3 * 22050), Counting(20001, 2 * 22050)});
+}
+
+class CdRom : public testing::Test {
+ protected:
+  void SetUp() override {
+    pc::InstallCdRom();
+    pc::CdAttachDrive();
+    pc::CdInsertDisc(ThreeTracks());
+  }
+
+  // Sends a request header (its control block, if any, follows at offset 26).
+  uint16_t Send(const tools::ByteWriter& request) {
+    for (size_t i = 0; i < request.size(); ++i) pc::Write8(kBuffer + i, request.bytes()[i]);
+    pc::RealModeCall call;
+    call.eax = 0x1510;
+    call.ecx = pc::kCdDriveNumber;
+    call.es = kSegment;
+    EXPECT_TRUE(pc::DpmiSimulateRealModeInterrupt(0x2F, call));
+    return pc::Read16(kBuffer + 3);
+  }
+
+  static tools::ByteWriter Header(uint8_t length, uint8_t command) {
+    tools::ByteWriter w;
+    w.U8(length);
+    w.U8(0);
+    w.U8(command);
+    w.Zeros(length - 3);
+    return w;
+  }
+
+  uint16_t Ioctl(uint8_t command, std::vector<uint8_t> block) {
+    tools::ByteWriter w = Header(26, command);
+    w.PatchU16(14, 26);
+    w.PatchU16(16, kSegment);
+    w.PatchU16(18, static_cast<uint16_t>(block.size()));
+    w.Bytes(block);
+    return Send(w);
+  }
+
+  uint16_t Play(uint32_t sector, uint32_t count) {
+    tools::ByteWriter w = Header(22, 0x84);
+    w.PatchU32(14, sector);
+    w.PatchU32(18, count);
+    return Send(w);
+  }
+
+  uint16_t Seek(uint32_t sector) {
+    tools::ByteWriter w = Header(24, 0x83);
+    w.PatchU32(20, sector);
+    return Send(w);
+  }
+
+  uint16_t Simple(uint8_t command) { return Send(Header(13, command)); }
+
+  uint32_t DeviceStatus() {
+    EXPECT_EQ(Ioctl(3, {6, 0, 0, 0, 0}) & 0x8000, 0);
+    return pc::Read32(kBuffer + 27);
+  }
+
+  std::vector<AudioFrame> Run(int ms) {
+    std::vector<AudioFrame> out, chunk(4096);
+    for (int i = 0; i < ms; i += 10) {
+      pc::AdvanceTime(10 * kMs);
+      while (size_t n = pc::AudioRead(chunk))
+        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+    }
+    return out;
+  }
+};
+
+TEST(CdRomInstall, InstallationCheckFindsTheDriveOnlyWhenAttachedAndNotFaulted) {
+  pc::InstallCdRom();
+  pc::RealModeCall call;
+  call.eax = 0x1500;
+  call.ebx = 0;
+  pc::DpmiSimulateRealModeInterrupt(0x2F, call);
+  EXPECT_EQ(call.ebx & 0xFFFF, 0u);
+  pc::CdAttachDrive();
+  pc::DpmiSimulateRealModeInterrupt(0x2F, call);
+  EXPECT_EQ(call.ebx & 0xFFFF, 1u);
+  EXPECT_EQ(call.ecx & 0xFFFF, pc::kCdDriveNumber);
+  pc::SetFault("no-cd");
+  call.ebx = 0;
+  pc::DpmiSimulateRealModeInterrupt(0x2F, call);
+  EXPECT_EQ(call.ebx & 0xFFFF, 0u);
+}
+
+TEST_F(CdRom, TableOfContentsDescribesTracksDataTrackAndLeadOut) {
+  ASSERT_EQ(Ioctl(3, {0x0A, 0, 0, 0, 0, 0, 0}), 0x100);
+  EXPECT_EQ(pc::Read8(kBuffer + 27), 1);
+  EXPECT_EQ(pc::Read8(kBuffer + 28), 3);
+  EXPECT_EQ(pc::Read32(kBuffer + 29), Msf(7 * 75));
+  struct Case {
+    uint8_t track;
+    uint32_t start;
+    uint8_t control;
+  };
+  for (const Case c : {Case{1, 0, 0x40}, Case{2, 150, 0}, Case{3, 375, 0}}) {
+    ASSERT_EQ(Ioctl(3, {0x0B, c.track, 0, 0, 0, 0, 0}), 0x100);
+    EXPECT_EQ(pc::Read32(kBuffer + 28), Msf(c.start)) << int{c.track};
+    EXPECT_EQ(pc::Read8(kBuffer + 32), c.control) << int{c.track};
+  }
+  EXPECT_EQ(Ioctl(3, {0x0B, 4, 0, 0, 0, 0, 0}), 0x8108);
+  EXPECT_EQ(Ioctl(3, {0x77}), 0x8103);
+}
+
+TEST_F(CdRom, PlayIsBusyMovesWithTimeAndEndsAfterItsSectors) {
+  ASSERT_EQ(Seek(150), 0x100);
+  EXPECT_EQ(Play(150, 150), 0x300);
+  EXPECT_TRUE(pc::CdAudioBusy());
+  pc::AdvanceTime(1000 * kMs);
+  EXPECT_EQ(pc::CdCurrentSector(), 225u);
+  EXPECT_EQ(Ioctl(3, {0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0x300);
+  pc::AdvanceTime(1001 * kMs);
+  EXPECT_FALSE(pc::CdAudioBusy());
+  EXPECT_EQ(Ioctl(3, {0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0x100);
+  EXPECT_EQ(Play(7 * 75, 10), 0x8108);  // at the lead-out
+}
+
+TEST_F(CdRom, StopPausesResumeGoesOnAndASecondStopForgets) {
+  Play(150, 225);
+  pc::AdvanceTime(1000 * kMs);
+  EXPECT_EQ(Simple(0x85), 0x100);
+  EXPECT_FALSE(pc::CdAudioBusy());
+  ASSERT_EQ(Ioctl(3, {0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0x100);
+  EXPECT_EQ(pc::Read16(kBuffer + 27), 1);  // paused
+  EXPECT_EQ(pc::Read32(kBuffer + 29), 225u);
+  EXPECT_EQ(pc::Read32(kBuffer + 33), 375u);
+  pc::AdvanceTime(5000 * kMs);
+  EXPECT_EQ(Simple(0x88), 0x300);
+  pc::AdvanceTime(1000 * kMs);
+  EXPECT_EQ(pc::CdCurrentSector(), 300u);
+  pc::AdvanceTime(1001 * kMs);
+  EXPECT_FALSE(pc::CdAudioBusy());
+  EXPECT_EQ(Simple(0x85), 0x100);  // not playing: forgets the pause
+  EXPECT_EQ(Simple(0x88), 0x810C);
+}
+
+TEST_F(CdRom, DoorOpenStopsAudioAndCloseReportsAMediaChange) {
+  ASSERT_EQ(Ioctl(3, {9, 0}), 0x100);
+  EXPECT_EQ(pc::Read8(kBuffer + 27), 0xFF);  // the disc went in at set-up
+  ASSERT_EQ(Ioctl(3, {9, 0}), 0x100);
+  EXPECT_EQ(pc::Read8(kBuffer + 27), 1);
+  Play(150, 225);
+  pc::CdSetDoorOpen(true);
+  EXPECT_FALSE(pc::CdAudioBusy());
+  EXPECT_EQ(DeviceStatus() & 0x801, 0x001u);
+  EXPECT_EQ(Ioctl(3, {9, 0}), 0x8102);
+  EXPECT_EQ(Play(150, 225), 0x8102);
+  EXPECT_EQ(Simple(0x88), 0x8102);
+  pc::CdSetDoorOpen(false);
+  EXPECT_EQ(DeviceStatus() & 0x801, 0u);
+  ASSERT_EQ(Ioctl(3, {9, 0}), 0x100);
+  EXPECT_EQ(pc::Read8(kBuffer + 27), 0xFF);
+  EXPECT_EQ(Simple(0x88), 0x810C);  // opening the door lost the play
+  pc::CdRemoveDisc();
+  EXPECT_EQ(DeviceStatus() & 0x801, 0x801u);
+}
+
+TEST_F(CdRom, PlayingTrackGoesIntoTheSoundOutputThroughTheChannels) {
+  Play(150 + 75, 75);  // one second into track 2: its frame 22050 on
+  const auto out = Run(1200);
+  size_t at = 0;
+  while (at < out.size() && out[at].left == 0) ++at;
+  ASSERT_GE(out.size(), at + 22050);
+  for (int i = 0; i < 22050; ++i) {
+    ASSERT_EQ(out[at + i].left, Count(22051 + i)) << i;
+    ASSERT_EQ(out[at + i].right, -Count(22051 + i)) << i;
+  }
+  for (size_t i = at + 22050; i < out.size(); ++i) ASSERT_EQ(out[i].left, 0) << i;
+
+  struct Case {
+    std::vector<uint8_t> control;  // input channel and volume for outputs 0..3
+    int left, right;               // for track frame value v: multiples of v / 255
+  };
+  const Case cases[] = {
+      {{3, 0, 255, 1, 0, 2, 0, 3, 0}, 255, 0},        // right output muted
+      {{3, 1, 255, 0, 255, 2, 0, 3, 0}, -255, 255},  // crossed over: each side gets the other
+      {{3, 0, 51, 1, 102, 2, 0, 3, 0}, 51, -102},     // volumes scale each side
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Ioctl(0x0C, c.control), 0x100);
+    Play(375, 75);  // track 3, whose values are large enough to survive the scaling
+    const auto sound = Run(1100);
+    size_t s = 0;
+    while (s < sound.size() && sound[s].left == 0 && sound[s].right == 0) ++s;
+    ASSERT_GE(sound.size(), s + 1000);
+    for (int i = 0; i < 1000; ++i) {
+      const int v = 20001 + i;
+      ASSERT_EQ(sound[s + i].left, v * c.left / 255) << i;
+      ASSERT_EQ(sound[s + i].right, v * c.right / 255) << i;
+    }
+  }
+}
+
+TEST(CdRomWav, ReadsPcmFormatsAndRefusesWhatIsNotPcm) {
+  const std::vector<uint8_t> mono8 = {0x80, 0xC0, 0x40};
+  const std::vector<int16_t> stereo16 = {100, -100, 200, -200};
+  std::string error;
+  auto a = pc::ReadWav(tools::MakeWav({11025, 1, 8}, mono8), error);
+  ASSERT_TRUE(a) << error;
+  EXPECT_EQ(a->rate, 11025u);
+  ASSERT_EQ(a->frames.size(), 3u);
+  EXPECT_EQ(a->frames[1].left, 16384);
+  EXPECT_EQ(a->frames[1].right, 16384);
+  EXPECT_EQ(a->frames[2].left, -16384);
+  auto b = pc::ReadWav(tools::MakeWav({44100, 2, 16}, tools::Pcm16Bytes(stereo16)), error);
+  ASSERT_TRUE(b) << error;
+  ASSERT_EQ(b->frames.size(), 2u);
+  EXPECT_EQ(b->frames[1].left, 200);
+  EXPECT_EQ(b->frames[1].right, -200);
+  // A data size past the end is cut to the bytes present.
+  auto c = pc::ReadWav(tools::MakeWav({22050, 1, 16}, tools::Pcm16Bytes(stereo16), 1000), error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(c->frames.size(), 4u);
+
+  std::vector<uint8_t> notPcm = tools::MakeWav({22050, 1, 16}, mono8);
+  notPcm[20] = 3;  // float
+  std::vector<uint8_t> threeChannels = tools::MakeWav({22050, 3, 16}, mono8);
+  std::vector<uint8_t> noData = tools::MakeWav({22050, 1, 16}, mono8);
+  noData.resize(36);
+  std::vector<uint8_t> notRiff = {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  for (const auto* bad : {&notPcm, &threeChannels, &noData, &notRiff}) {
+    error.clear();
+    EXPECT_FALSE(pc::ReadWav(*bad, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(CdRomWav, DiscFolderMakesTrackOneTheDataTrack) {
+  testsupport::TempDir dir;
+  const std::vector<int16_t> second(44100, 5);  // 1 s at 44100
+  auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+  };
+  write("track01.wav", tools::MakeWav({44100, 1, 16}, tools::Pcm16Bytes(second)));
+  write("track02.wav", tools::MakeWav({22050, 2, 16}, tools::Pcm16Bytes(second)));
+  write("track04.wav", tools::MakeWav({22050, 2, 16}, tools::Pcm16Bytes(second)));
+  std::string error;
+  auto disc = pc::LoadDiscFolder(dir.path(), error);
+  ASSERT_TRUE(disc) << error;
+  ASSERT_EQ(disc->tracks.size(), 2u);  // stops at the first missing number
+  EXPECT_TRUE(disc->tracks[0].data);
+  EXPECT_FALSE(disc->tracks[1].data);
+  EXPECT_EQ(disc->tracks[1].startSector, 75u);
+  EXPECT_EQ(disc->leadOutSector, 150u);
+
+  write("track03.wav", {'j', 'u', 'n', 'k'});
+  EXPECT_FALSE(pc::LoadDiscFolder(dir.path(), error));
+  EXPECT_NE(error.find("track03.wav"), std::string::npos);
+  testsupport::TempDir empty;
+  EXPECT_FALSE(pc::LoadDiscFolder(empty.path(), error));
+  EXPECT_NE(error.find("track01.wav"), std::string::npos);
+}
+
+}  // namespace
