@@ -5,12 +5,15 @@
 
 #include <vector>
 
+#include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "render/fixed_math.h"
+#include "render/lighting.h"
 #include "render/sort_list.h"
 #include "render/view.h"
 #include "tests/render/raster_fixture.h"
 #include "tests/support/skeleton_fixture.h"
+#include "world/camera.h"
 #include "world/items.h"
 #include "world/level_data.h"
 
@@ -269,6 +272,63 @@ TEST_F(Scene, AnEffectAtTheNearDistanceIsNotDrawn) {
     EXPECT_EQ(SortListCount != 0, c.drawn) << c.z;
     EXPECT_EQ(MatrixCurrent, 0);
   }
+}
+
+// The sprite numbers in the sort list, in list order.
+std::vector<int> SpritesDrawn() {
+  std::vector<int> out;
+  for (int i = 0; i < SortListCount; ++i) {
+    const int16_t* p = PrimitiveBuffer + SortList[i].offset;
+    if (p[0] == kPrimSprite) out.push_back(p[5]);
+  }
+  return out;
+}
+
+TEST_F(Scene, SpriteItemsAndEffectsCountDownTheirSequence) {
+  ObjectTypeTable[9] = ObjectType{};
+  ObjectTypeTable[9].mesh_count = -2;
+  ObjectTypeTable[9].first_mesh = 0;
+  ObjectTypeTable[9].flags = kObjectLoaded;
+  Item item{};
+  item.object_number = 9;
+  item.frame_number = -1;
+  item.shade = 4096;
+  item.pos.z = 2048;
+  ResetSortList();
+  DrawSpriteItem(&item);
+  EXPECT_EQ(SpritesDrawn(), std::vector<int>{1});
+  effects_[0] = Effect{};
+  effects_[0].object_number = 9;
+  effects_[0].pos.z = 2048;
+  ResetSortList();
+  effects_[0].frame_number = 0;
+  DrawEffect(0);
+  EXPECT_EQ(SpritesDrawn(), std::vector<int>{0});
+}
+
+TEST_F(Scene, FramesReportTheirTicksAndMoveTheWaves) {
+  pc::AddPeriodicEvent(60, [] { ++TickCounter; });
+  AddRoom();
+  AddRoom();
+  rooms_[1].flags = kRoomUnderWater;
+  Install();
+  Camera.pos.room_number = 0;
+  WavePhase = 0;
+  const int32_t ticks = DrawGameFrame();
+  EXPECT_GE(ticks, 2);
+  EXPECT_EQ(FrameTicks, ticks);
+  EXPECT_EQ(WavePhase, (ticks / 2) & 31);
+  // A cut-scene draws the listed rooms in the whole window, the camera taken as dry.
+  RoomDrawList[0] = 1;
+  RoomDrawList[1] = 0;
+  RoomDrawCount = 2;
+  CameraInWater = 1;
+  EXPECT_GE(DrawCutsceneFrame(), 2);
+  EXPECT_EQ(CameraInWater, 0);
+  EXPECT_EQ(Viewport.clip_right, kWidth - 1);
+  EXPECT_EQ(Viewport.clip_bottom, kHeight - 1);
+  EXPECT_EQ(Rooms[0].bound_active, 0);
+  EXPECT_EQ(MatrixCurrent, 0);
 }
 
 }  // namespace
