@@ -74,9 +74,9 @@ class PoseStacks {
 // One link of a skeleton: mesh n (1 .. count - 1) placed from its parent by bone n - 1,
 // keyframe rotation n and the extra joint rotations the bone asks for (taken from `extra`,
 // which advances; null turns by 0).
-void SkeletonStep(PoseStacks& pose, const struct ObjectType& object, int n, const int16_t* frame1,
+void SkeletonStep(PoseStacks& pose, const ObjectType& object, int n, const int16_t* frame1,
                   const int16_t* frame2, const int16_t*& extra);
 // The root of a skeleton: keyframe offset and rotation 0.
 void SkeletonRoot(PoseStacks& pose, const int16_t* frame1, const int16_t* frame2);
 // Mesh n of an object, or null when the object's rows name no such mesh.
-const int16_t* ObjectMeshOf(const struct ObjectType& object, int n);
+const int16_t* ObjectMeshOf(const ObjectType& object, int n);
