@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "render/fixed_math.h"
+#include "render/sort_list.h"
 #include "render/view.h"
 #include "tests/render/raster_fixture.h"
 #include "world/level_data.h"
@@ -239,6 +240,30 @@ TEST(WaterSwitches, FollowTheRoomAndTheCamera) {
     EXPECT_EQ(ShimmerOn, c.shimmer) << c.water_room << c.camera_in_water;
     EXPECT_EQ(WaterTint, c.tint) << c.water_room << c.camera_in_water;
   }
+}
+
+TEST(Shadow, AnOctagonOnTheFloorUnderTheItem) {
+  Target t(160, 120);
+  LookAlongZ();
+  Item item{};
+  item.pos = Position3D{0, -300, 2000, 0, 0, 0};
+  item.floor = 200;
+  // Centre (0, 0), half sizes 100 and 50 at size 512 of 1024.
+  const int16_t box[6] = {-100, 100, -700, 0, -50, 50};
+  ResetSortList();
+  DrawItemShadow(512, box, &item);
+  const int32_t expected[8][2] = {{-100, 100}, {100, 100},   {200, 50},   {200, -50},
+                                  {100, -100}, {-100, -100}, {-200, -50}, {-200, 50}};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(ScreenVertexBuffer[i].view_x, expected[i][0] << 14) << i;
+    EXPECT_EQ(ScreenVertexBuffer[i].view_y, 200 << 14) << i;
+    EXPECT_EQ(ScreenVertexBuffer[i].view_z, (2000 + expected[i][1]) << 14) << i;
+  }
+  ASSERT_EQ(SortListCount, 1);
+  const int16_t* p = PrimitiveBuffer + SortList[0].offset;
+  EXPECT_EQ(p[0], kPrimDarken);
+  EXPECT_EQ(p[1], 24);
+  EXPECT_EQ(MatrixCurrent, 0);
 }
 
 }  // namespace
