@@ -5,6 +5,13 @@
 
 struct ScreenVertex;
 
+// A frame: begin (empties the sort list), clear the view, draw, flush (the software path
+// sorts and rasterises), present (returns the 60 Hz ticks the frame lasted).
+void S_BeginFrame();
+void S_ClearView();
+void S_FlushFrame();
+int32_t S_PresentFrame();
+
 void S_CloseBoard();
 
 // 1 from a successful board start until the board is closed: the shared drawing routines

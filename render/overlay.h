@@ -6,3 +6,6 @@
 // Frames for which the health bar stays on screen; the level start sets it, the control
 // phase counts it down once per game frame.
 extern int32_t HealthBarTimer;
+
+// Health and air bars, the ammunition text and the pick-up display of the frame.
+void DrawGameInfo();

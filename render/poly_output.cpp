@@ -5,6 +5,7 @@
 
 #include "display/display_layer.h"
 #include "render/fixed_math.h"
+#include "render/lighting.h"
 #include "render/sort_list.h"
 #include "render/view.h"
 #include "world/level_data.h"
@@ -375,6 +376,24 @@ void DrawRoomGeometry(const int16_t* geometry) {
   p = DrawRoomTexturedTriangles(p, count);
   count = *p++;
   DrawRoomSprites(p, count);
+}
+
+void DrawObjectMesh(const int16_t* mesh, int32_t) {
+  // The sphere (centre and radius) comes before the flags word.
+  const int16_t flags = mesh[4];
+  const int16_t* p = TransformMeshVertices(mesh + 4);
+  if (p == nullptr) return;
+  SetFloatClipToWindow();
+  p = LightMeshVertices(p);
+  const bool near_clip = (flags & 1) != 0;
+  int count = *p++;
+  p = near_clip ? DrawClippedTexturedQuads(p, count) : DrawTexturedQuads(p, count);
+  count = *p++;
+  p = near_clip ? DrawClippedTexturedTriangles(p, count) : DrawTexturedTriangles(p, count);
+  count = *p++;
+  p = DrawColouredQuads(p, count);
+  count = *p++;
+  DrawColouredTriangles(p, count);
 }
 
 void DrawWorldSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t shade) {

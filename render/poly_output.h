@@ -41,6 +41,10 @@ const int16_t* DrawRoomSprites(const int16_t* sprites, int count);
 // viewport's clip rectangle (the room's rectangle).
 void DrawRoomGeometry(const int16_t* geometry);
 
+// An object mesh (sphere, flags, vertices, lights, faces) through the current matrix, lit
+// with the lighting state of the moment. The visibility of its bounds is not used.
+void DrawObjectMesh(const int16_t* mesh, int32_t visibility);
+
 void DrawWorldSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t shade);
 void DrawMatrixSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t shade);
 // scale is 16.16.

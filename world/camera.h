@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "world/line_of_sight.h"
+
 struct Item;
 
 constexpr uint8_t kCameraFollow = 0;
@@ -13,6 +15,8 @@ constexpr uint8_t kCameraCinematic = 4;
 constexpr uint8_t kCameraHeavy = 5;  // a level camera started by a moved object
 
 struct CameraRecord {
+  GameVector pos{};           // the eye, with its room
+  GameVector target{};        // the point looked at
   uint8_t type = 0;           // 0 follow, 1 level camera, 2 look, 3 aim, 4 cut-scene, 5 held
   int16_t number = -1;        // level camera asked for this frame, -1 none
   int16_t last = -1;          // level camera of the previous frame

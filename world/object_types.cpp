@@ -3,6 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "render/item_draw.h"
+#include "render/scene.h"
 #include "world/level_data.h"
 
 namespace {
@@ -77,7 +79,12 @@ void ApplyRange(int first, int last, KindSetup setup) {
 }
 
 const KindSetup kCreatures[] = {
-    {.object = 0, .hit_points = 1000, .shadow_size = 160, .flags = P | H | F | A},
+    // The draw phase draws the player itself, last.
+    {.object = 0,
+     .hit_points = 1000,
+     .shadow_size = 160,
+     .flags = P | H | F | A,
+     .draw = DrawNothing},
     {.object = 6, .hit_points = 1000, .shadow_size = 160, .flags = P | H},
     {.object = 7,
      .guarded = true,
@@ -328,14 +335,19 @@ void SetupGeneralObjects() {
       {.object = 56, .flags = F | A},
       {.object = 77, .hit_points = 1},
       {.object = 80, .hit_points = 1},
-      {.object = 126, .flags = F},
-      {.object = 141, .flags = F},
-      {.object = 142, .flags = F},
-      {.object = 144, .flags = F},
+      {.object = 126, .flags = F, .draw = DrawSpriteItem},
+      {.object = 141, .flags = F, .draw = DrawSpriteItem},
+      {.object = 142, .flags = F, .draw = DrawSpriteItem},
+      {.object = 144, .flags = F, .draw = DrawSpriteItem},
       {.object = 145, .hit_points = 5, .flags = F},
       {.object = 146, .flags = F},
       {.object = 147, .flags = F | A},
       {.object = 162, .flags = F | A},
+      {.object = 128, .draw = DrawNothing},
+      {.object = 143, .draw = DrawSpriteItem},
+      {.object = 160, .draw = DrawSpriteItem},
+      {.object = 177, .draw = DrawNothing},
+      {.object = 179, .draw = DrawNothing},
       {.object = 182, .flags = P | F | A},
       {.object = 183, .flags = F},
   });
@@ -343,10 +355,10 @@ void SetupGeneralObjects() {
   ApplyRange(65, 66, {.object = 0, .flags = F | A});
   ApplyRange(74, 76, {.object = 0, .flags = F});
   ApplyRange(78, 79, {.object = 0, .hit_points = 1});
-  ApplyRange(84, 94, {.object = 0, .flags = F});
-  ApplyRange(110, 113, {.object = 0, .flags = F});
+  ApplyRange(84, 94, {.object = 0, .flags = F, .draw = DrawSpriteItem});
+  ApplyRange(110, 113, {.object = 0, .flags = F, .draw = DrawSpriteItem});
   ApplyRange(118, 125, {.object = 0, .flags = F});
-  ApplyRange(129, 132, {.object = 0, .flags = F});
+  ApplyRange(129, 132, {.object = 0, .flags = F, .draw = DrawSpriteItem});
   ApplyRange(137, 140, {.object = 0, .flags = F});
   // A body part draws one mesh chosen by its frame, whatever the level holds.
   ObjectTypeTable[168].mesh_count = 0;
@@ -360,7 +372,7 @@ void SetupObjectTypes() {
     row.floor = nullptr;
     row.ceiling = nullptr;
     row.collision = nullptr;
-    row.draw = nullptr;  // the standard animated-item drawing, bound when the renderer has it
+    row.draw = DrawAnimatedItem;
     row.radius = 10;
     row.hit_points = kNeverTargeted;
     row.pivot_length = 0;

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "render/item_draw.h"
+#include "render/scene.h"
 #include "world/level_data.h"
 
 namespace {
@@ -147,6 +149,25 @@ TEST(BodyParts, AreLoadedWithoutMeshesInEveryLevel) {
   SetupObjectTypes();
   EXPECT_EQ(ObjectTypeTable[168].mesh_count, 0);
   EXPECT_TRUE(ObjectTypeTable[168].flags & kObjectLoaded);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectDrawRoutines, KindsDrawAsAnimatedItemsUnlessTheirRowSaysOtherwise) {
+  const struct {
+    int object;
+    DrawRoutine draw;
+  } cases[] = {
+      {0, DrawNothing},        {7, DrawAnimatedItem}, {84, DrawSpriteItem},  {113, DrawSpriteItem},
+      {126, DrawSpriteItem},   {128, DrawNothing},    {130, DrawSpriteItem}, {143, DrawSpriteItem},
+      {144, DrawSpriteItem},   {160, DrawSpriteItem}, {177, DrawNothing},    {179, DrawNothing},
+      {190, DrawAnimatedItem},
+  };
+  for (ObjectType& row : ObjectTypeTable) row.draw = nullptr;
+  SetupObjectTypes();
+  for (const auto& c : cases) EXPECT_EQ(ObjectTypeTable[c.object].draw, c.draw) << c.object;
 }
 
 }  // namespace

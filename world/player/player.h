@@ -14,9 +14,27 @@ enum GunStatus : int16_t {
   kGunReady = 4,
 };
 
+constexpr int kPlayerMeshSlots = 15;
+
+// One arm's pose while a weapon is held: its own animation keyframe and aim.
+struct ArmState {
+  int32_t frame_base = 0;  // word index into Frames of the arm animation's first keyframe
+  int16_t frame_number = 0;
+  int16_t rot_y = 0, rot_x = 0, rot_z = 0;
+  int16_t flash = 0;  // frames of gun flash left
+};
+
 struct PlayerData {
   int16_t item_number = 0;
   int16_t gun_status = kHandsFree;
+  int16_t gun_type = 0;
+  int16_t hit_frame = 0;
+  int16_t hit_direction = -1;  // -1 not hit; 0..3 the side the hit came from
+  // Word index into Meshes of the mesh drawn in each slot of the player's skeleton.
+  int32_t meshes[kPlayerMeshSlots] = {};
+  int16_t head_rot_y = 0, head_rot_x = 0, head_rot_z = 0;
+  int16_t torso_rot_y = 0, torso_rot_x = 0, torso_rot_z = 0;
+  ArmState left_arm, right_arm;
   int16_t death_count = 0;       // game frames since the player died, 0 while alive
   int16_t current_strength = 0;  // of the water current the player is caught in
   CreaturePath path;             // the current's sink: required box and goal point

@@ -1,0 +1,180 @@
+// The player's fixed skeleton: hit poses, held guns, flashes and interpolation, read back
+// from where each mesh's triangle lands in the sort list.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "render/item_draw.h"
+#include "render/sort_list.h"
+#include "render/view.h"
+#include "tests/render/raster_fixture.h"
+#include "tests/support/skeleton_fixture.h"
+#include "world/level_data.h"
+#include "world/player/player.h"
+
+using testsupport::KeyFrame;
+using testsupport::PackRotation;
+using testsupport::SkeletonObject;
+
+namespace {
+
+constexpr int kFlashColour = 200;
+constexpr int kKeyFrames = 6;
+
+struct Point {
+  int x, y;
+  bool operator==(const Point&) const = default;
+};
+
+// Where each coloured triangle's first corner landed, by colour (mesh slot).
+std::map<int, Point> Drawn() {
+  std::map<int, Point> out;
+  for (int i = 0; i < SortListCount; ++i) {
+    const int16_t* p = PrimitiveBuffer + SortList[i].offset;
+    if (p[0] == kPrimGouraud) out[p[1]] = Point{p[3], p[4]};
+  }
+  return out;
+}
+
+class PlayerDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Keyframe k puts the hips 100 k to the right; slot n's mesh has colour n.
+    SkeletonObject player;
+    for (int16_t slot = 0; slot < kPlayerMeshSlots; ++slot) {
+      player.meshes.push_back(testsupport::TriangleMesh(slot, 8));
+    }
+    player.bones.assign(14, {0, 0, -60, 0});
+    player.bones[7] = {0, 0, 0, 0};  // right shoulder at the torso's origin
+    player.bones[8] = {0, 0, 0, 300};
+    player.bones[9] = {0, 0, 0, 300};
+    for (int16_t k = 0; k < kKeyFrames; ++k) {
+      player.keyframes.push_back(
+          KeyFrame{{-400, 400, -800, 0, -400, 400}, {static_cast<int16_t>(100 * k), -400, 0}, {}});
+    }
+    player.last_frame = kKeyFrames - 1;
+    SkeletonObject flash;
+    flash.meshes = {testsupport::TriangleMesh(kFlashColour, 8)};
+    flash.keyframes = {KeyFrame{}};
+    testsupport::InstallSkeletons({{0, player}, {kGunFlashObject, flash}});
+    for (int slot = 0; slot < kPlayerMeshSlots; ++slot) {
+      Player.meshes[slot] = MeshPointers[ObjectTypeTable[0].first_mesh + slot];
+    }
+    // The hit animations 125..128 start at keyframes 1..4 of the player's frames.
+    anims_.assign(129, Anims[0]);
+    for (int a = 125; a <= 128; ++a)
+      anims_[a].frame_base += (a - 124) * FrameWords(kPlayerMeshSlots);
+    Anims = anims_.data();
+    AnimCount = static_cast<int32_t>(anims_.size());
+    SetViewFromCamera(Position3D{});
+    item_.object_number = 0;
+    item_.shade = 4096;
+    item_.pos.z = 3000;
+  }
+
+  std::map<int, Point> Draw(int16_t frame) {
+    item_.frame_number = frame;
+    ResetSortList();
+    const ViewportState before = Viewport;
+    DrawPlayer(&item_);
+    EXPECT_EQ(MatrixCurrent, 0);
+    EXPECT_EQ(Viewport.clip_right, before.clip_right);
+    return Drawn();
+  }
+
+  rendertest::Target target_{320, 200};
+  std::vector<Anim> anims_;
+  Item item_{};
+};
+
+TEST_F(PlayerDraw, HitPosesComeFromTheirAnimations) {
+  std::vector<Point> plain;
+  Player.hit_direction = -1;
+  for (int16_t k = 0; k < kKeyFrames; ++k) plain.push_back(Draw(k)[0]);
+  struct Case {
+    int16_t direction, frame;
+    int keyframe;
+  };
+  const Case cases[] = {{0, 0, 1}, {1, 0, 3}, {2, 0, 2}, {3, 0, 4},
+                        {1, 1, 4}, {4, 0, 1}, {5, 1, 2}};
+  for (const Case& c : cases) {
+    Player.hit_direction = c.direction;
+    Player.hit_frame = c.frame;
+    // Drawn at frame 0 of the item: the hit pose wins and is never interpolated.
+    EXPECT_EQ(Draw(0)[0], plain[c.keyframe]) << c.direction << "/" << c.frame;
+  }
+}
+
+TEST_F(PlayerDraw, BetweenKeyframesTheHipsLieBetween) {
+  anims_[0].interval = 2;
+  anims_[0].last_frame = 2 * (kKeyFrames - 1);
+  Player.hit_direction = -1;
+  const Point a = Draw(0)[0], b = Draw(2)[0], mid = Draw(1)[0];
+  EXPECT_LT(a.x, mid.x);
+  EXPECT_LT(mid.x, b.x);
+  EXPECT_NEAR(mid.x, (a.x + b.x) / 2, 1);
+}
+
+TEST_F(PlayerDraw, PistolArmsKeepTheirAimWhateverTheTorsoDoes) {
+  struct Case {
+    int16_t gun_status, gun_type;
+    bool hand_follows_torso;
+  };
+  const Case cases[] = {{kGunReady, 1, false}, {kGunDraw, 2, false}, {kHandsFree, 1, true}};
+  for (const Case& c : cases) {
+    Player = PlayerData{};
+    Player.hit_direction = -1;
+    for (int slot = 0; slot < kPlayerMeshSlots; ++slot) {
+      Player.meshes[slot] = MeshPointers[ObjectTypeTable[0].first_mesh + slot];
+    }
+    Player.gun_status = c.gun_status;
+    Player.gun_type = c.gun_type;
+    Player.right_arm.frame_base = ObjectTypeTable[0].frame_base;
+    Player.right_arm.rot_y = 0x1000;
+    Player.left_arm.frame_base = ObjectTypeTable[0].frame_base;
+    Player.torso_rot_y = 0;
+    const Point straight = Draw(0)[10];
+    Player.torso_rot_y = 0x2000;
+    const Point turned = Draw(0)[10];
+    EXPECT_EQ(straight == turned, !c.hand_follows_torso) << c.gun_status << "/" << c.gun_type;
+  }
+}
+
+TEST_F(PlayerDraw, GunFlashesShowAtTheHands) {
+  Player.hit_direction = -1;
+  Player.gun_status = kGunReady;
+  Player.gun_type = 2;
+  Player.right_arm.frame_base = Player.left_arm.frame_base = ObjectTypeTable[0].frame_base;
+  const struct {
+    int16_t left, right;
+    bool flash;
+  } cases[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}};
+  for (const auto& c : cases) {
+    Player.left_arm.flash = c.left;
+    Player.right_arm.flash = c.right;
+    EXPECT_EQ(Draw(0).count(kFlashColour) == 1, c.flash) << c.left << c.right;
+  }
+}
+
+TEST_F(PlayerDraw, EveryWeaponPoseLeavesTheStackBalanced) {
+  anims_[0].interval = 2;
+  anims_[0].last_frame = 2 * (kKeyFrames - 1);
+  Player.hit_direction = -1;
+  Player.right_arm.frame_base = Player.left_arm.frame_base = ObjectTypeTable[0].frame_base;
+  Player.right_arm.flash = Player.left_arm.flash = 1;
+  for (const int16_t type : {0, 1, 3, 4}) {
+    for (const int16_t frame : {0, 1}) {
+      Player.gun_status = kGunReady;
+      Player.gun_type = type;
+      const auto drawn = Draw(frame);
+      // Every slot of the skeleton is drawn in every pose.
+      for (int slot = 0; slot < kPlayerMeshSlots; ++slot) {
+        EXPECT_EQ(drawn.count(slot), 1u)
+            << "type " << type << " frame " << frame << " slot " << slot;
+      }
+    }
+  }
+}
+
+}  // namespace
