@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: scripts/build.sh [normal|asan]
+# JOBS limits the parallel compile jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-normal}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 case $kind in
   normal) dir=build; flags=() ;;
   asan) dir=build-asan; flags=(-DKREL_SANITIZE=ON) ;;

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 for kind in normal asan; do
   scripts/build.sh "$kind"
   dir=build; [[ $kind == asan ]] && dir=build-asan

@@ -268,6 +268,7 @@ TEST(PlayerNearPoint, WithinTheRadiusAndTheCurrentBoundsHeight) {
     EXPECT_EQ(IsPlayerNearPoint(c.x, c.y, c.z, c.radius), c.near)
         << c.x << "," << c.y << "," << c.z << " r " << c.radius;
   }
+  PlayerItem = nullptr;
 }
 
 }  // namespace
