@@ -156,7 +156,9 @@ TEST_F(Triggers, ActivationByKindAndMask) {
     EXPECT_EQ(door.flags, c.flags);
     EXPECT_EQ(OnActiveList(kDoorItem), c.activated);
     EXPECT_EQ(ItemStatusField(door), c.activated ? kItemActive : kItemInactive);
-    if (c.activated) EXPECT_EQ(IsTriggerActive(&door), c.door_flags & kItemReverse ? 0 : 1);
+    if (c.activated) {
+      EXPECT_EQ(IsTriggerActive(&door), c.door_flags & kItemReverse ? 0 : 1);
+    }
   }
 }
 
@@ -513,7 +515,9 @@ TEST_F(Triggers, FlipActionsAndFlipEffects) {
     Run();
     EXPECT_EQ(FlipStatus, c.flip_after);
     EXPECT_EQ(RunningFlipEffect, c.flip_effect);
-    if (c.flip_effect >= 0) EXPECT_EQ(FlipEffectTimer, 0);
+    if (c.flip_effect >= 0) {
+      EXPECT_EQ(FlipEffectTimer, 0);
+    }
   }
 }
 
@@ -545,7 +549,8 @@ TEST_F(Triggers, MusicActionPlaysItsTrack) {
 }
 
 TEST(TrackTriggers, MusicStatesAndSpecialTracks) {
-  Item player{};
+  static Item player;  // the game keeps a pointer to the player for the whole run
+  player = Item{};
   PlayerItem = &player;
   const struct {
     const char* name;
@@ -583,7 +588,8 @@ TEST(TrackTriggers, MusicStatesAndSpecialTracks) {
 }
 
 TEST(TrackTriggers, PlayedTracksGiveWayToTheirFollowers) {
-  Item player{};
+  static Item player;  // the game keeps a pointer to the player for the whole run
+  player = Item{};
   PlayerItem = &player;
   const struct {
     int track;
@@ -601,7 +607,8 @@ TEST(TrackTriggers, PlayedTracksGiveWayToTheirFollowers) {
 }
 
 TEST(TrackTriggers, LastTrackEndsTheLevelAfter120Frames) {
-  Item player{};
+  static Item player;  // the game keeps a pointer to the player for the whole run
+  player = Item{};
   PlayerItem = &player;
   TrackTriggerFlags[50] = kItemOneShot;
   for (int frame = 1; frame < 120; ++frame) {
