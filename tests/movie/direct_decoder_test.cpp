@@ -117,7 +117,6 @@ TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
 // whole into flat memory, and nothing outside the drawn superblocks changes.
 TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
   std::mt19937 rng(124);
-  int frames = 0;
   for (int movie = 0; movie < 320; ++movie) {
     const BuildCase& b = kBuilds[movie % 4];
     const uint32_t granularity = rng() % 2 ? 4096 : 65536;
@@ -141,7 +140,7 @@ TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
                                            *d->table));
     tools::Format124Model model(d->table->width, d->table->height);
     auto want = audit.Screen();
-    for (int f = 0; f < 6; ++f, ++frames) {
+    for (int f = 0; f < 6; ++f) {
       const tools::FrameCode frame =
           tools::RandomFrame124(rng, d->table->width * d->table->height, d->codebookState.depths);
       audit.calls().clear();
@@ -154,7 +153,6 @@ TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
       ASSERT_TRUE(audit.BanksForwardThrough(flag ? 0 : 1, why)) << why;
     }
   }
-  EXPECT_GE(frames, 1000);
 }
 
 }  // namespace

@@ -464,6 +464,41 @@ TEST(DirectDecoder, EveryFrameSwitchesToItsFirstBankAgain) {
   EXPECT_EQ(audit.calls()[1].position, 0u);
 }
 
+// The in-bank limit itself is in-bank: drawn in its bank with one switch. One byte above it
+// the superblock takes the straddling way, whose deferred pass switches to the next bank at
+// the frame end although every run began before the bank end. The table is made by hand:
+// no table the builds make holds these offsets.
+TEST(DirectDecoder, TheInBankLimitIsInBankAndOneAboveItStraddles) {
+  struct Case {
+    uint32_t offset;
+    std::vector<uint32_t> banks;
+  } cases[] = {{46322, {0}}, {46323, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    testmovie::AuditedWindow audit(65536, 9);
+    auto d = NewDecoder(8, 8, true);
+    d->table->width = d->table->height = 1;
+    d->table->entries[0] = c.offset;
+    Dec124Vesa2x555_SetWindow(1, 65536);
+    auto want = audit.Screen();
+    FrameCode f = PaintAll(0, 0);
+    f.codebook0 = {{0, {tools::Entry124{0, 0x2468, 0}}}};
+    EXPECT_TRUE(Dec124Vesa2x555_DecodeFrame(Record(f), pc::kVideoWindowBase, d->codebookState,
+                                            *d->table));
+    // Eight source rows on every other screen row, each 8 pixels doubled: 32 bytes.
+    for (uint32_t row = 0; row < 8; ++row) {
+      for (uint32_t b = 0; b < 32; b += 2) {
+        want[c.offset + row * 2560 + b] = 0x68;
+        want[c.offset + row * 2560 + b + 1] = 0x24;
+      }
+    }
+    EXPECT_EQ(testmovie::VideoDifference(want), "");
+    std::vector<uint32_t> banks;
+    for (const auto& call : audit.calls()) banks.push_back(call.position);
+    EXPECT_EQ(banks, c.banks);
+  }
+}
+
 // A 2x superblock at in-bank offset 0xF4E0 (cell 78, 6: screen row 48) shows only its top
 // macroblock row until the deferred pass has switched to the next bank; then all of it.
 TEST(DirectDecoder, AStraddlingSuperblockIsFinishedInTheNextBank) {
