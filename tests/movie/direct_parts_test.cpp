@@ -464,6 +464,40 @@ TEST(DirectDecoder, EveryFrameSwitchesToItsFirstBankAgain) {
   EXPECT_EQ(audit.calls()[1].position, 0u);
 }
 
+// Gaps at each end of every skip-code length (1, 4, 11 and 23 bits) between painted
+// superblocks of a full-screen 1:1 movie: each lands on its own superblock, nothing else
+// changes.
+TEST(DirectDecoder, SkipCodesOfEveryLengthReachTheirSuperblocks) {
+  testmovie::AuditedWindow audit(65536, 10);
+  auto d = NewDecoder(640, 480, false);
+  Dec124Vesa1x555_SetWindow(1, 65536);
+  ASSERT_TRUE(Dec124Vesa1x555_BuildBlockTable(640, 480, 0, 0, 0, 0, 640, 480, 1, *d->table));
+  const uint32_t gaps[] = {0, 1, 7, 8, 134, 135, 4230};
+  FrameCode f;
+  f.codebook0 = {{3, {}}};
+  auto want = audit.Screen();
+  uint32_t index = 0;
+  for (uint32_t k = 0; k <= std::size(gaps); ++k) {
+    if (k > 0) index += gaps[k - 1] + 1;
+    const uint16_t colour = static_cast<uint16_t>(0x0421 * (k + 1));
+    f.codebook0->second.push_back({0, colour, 0});
+    f.superblocks.push_back(
+        SuperblockCode{.index = index, .phase1 = {{EntryRef{0, k}, 0xFFFF}}});
+    const uint32_t x = 8 * (index % 80), y = 8 * (index / 80);
+    for (uint32_t row = 0; row < 8; ++row) {
+      for (uint32_t px = 0; px < 8; ++px) {
+        want[(y + row) * 1280 + 2 * (x + px)] = static_cast<uint8_t>(colour);
+        want[(y + row) * 1280 + 2 * (x + px) + 1] = static_cast<uint8_t>(colour >> 8);
+      }
+    }
+  }
+  ASSERT_LT(index, 80u * 60);
+  tools::Depths124 depths{};
+  EXPECT_TRUE(Dec124Vesa1x555_DecodeFrame(tools::WriteFrame124(f, 80 * 60, depths),
+                                          pc::kVideoWindowBase, d->codebookState, *d->table));
+  EXPECT_EQ(testmovie::VideoDifference(want), "");
+}
+
 // The in-bank limit itself is in-bank: drawn in its bank with one switch. One byte above it
 // the superblock takes the straddling way, whose deferred pass switches to the next bank at
 // the frame end although every run began before the bank end. The table is made by hand:
