@@ -52,8 +52,8 @@ constexpr uint32_t kLongestSkip = 4230;
 // superblock, the remembered codebook choice and the depths.
 class StreamWriter {
  public:
-  StreamWriter(uint32_t count, Depths124& depths, bool phase3)
-      : count_(count), depths_(depths), phase3_(phase3) {}
+  StreamWriter(uint32_t count, Depths124& depths, bool phase3, std::vector<uint32_t>* walk)
+      : count_(count), depths_(depths), phase3_(phase3), walk_(walk) {}
 
   void Entry(const Entry124& e) {
     if (e.pattern > 15 || e.first > 0x7FFF || e.second > 0x7FFF) Refuse("entry out of range");
@@ -113,6 +113,7 @@ class StreamWriter {
     }
     cursor_ = sb.index;
     base_ = 1;
+    if (walk_) walk_->push_back(sb.index);
   }
 
   // The closing skip code, which takes the walk past the table's last superblock.
@@ -191,6 +192,7 @@ class StreamWriter {
   uint32_t count_;
   Depths124& depths_;
   bool phase3_;
+  std::vector<uint32_t>* walk_;
   uint32_t cursor_ = 0;
   uint32_t base_ = 0;
   uint8_t choice_ = 0;
@@ -199,13 +201,13 @@ class StreamWriter {
 }  // namespace
 
 std::vector<uint8_t> WriteFrame124(const FrameCode& frame, uint32_t superblockCount,
-                                   Depths124& depths) {
+                                   Depths124& depths, std::vector<uint32_t>* walk) {
   ByteWriter out;
   out.U32(frame.Flags());
   out.U32(0);
   if (frame.pictureFlags & 0x7800000) {
     Depths124 after = depths;
-    StreamWriter w(superblockCount, after, frame.phase3);
+    StreamWriter w(superblockCount, after, frame.phase3, walk);
     if (frame.codebook0) w.Codebook(0, frame.codebook0->first, frame.codebook0->second);
     if (frame.codebook1) w.Codebook(1, frame.codebook1->first, frame.codebook1->second);
     if (frame.codebook2) w.Codebook2(*frame.codebook2);

@@ -114,9 +114,10 @@ uint16_t MaskBitOf(unsigned macroblock);
 // depths after it. Skips too long for one skip code get empty filler superblocks; the
 // stream ends with a skip code that leaves the table. Throws std::invalid_argument for a
 // description the format cannot carry (descending superblocks, an index past a depth, a
-// wrong entry count, phase 3 without the flag).
+// wrong entry count, phase 3 without the flag). `walk`, when given, receives the superblocks
+// the stream codes in the order a decoder meets them, fillers included.
 std::vector<uint8_t> WriteFrame124(const FrameCode& frame, uint32_t superblockCount,
-                                   Depths124& depths);
+                                   Depths124& depths, std::vector<uint32_t>* walk = nullptr);
 
 // Screen pixel of a 15-bit colour, as the builds store it: 5:5:5 unchanged; 5:6:5 with the
 // top blue bit copied into the lowest green bit, except for single-colour entries (patterns 0

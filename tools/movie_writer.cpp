@@ -12,6 +12,7 @@ namespace tools {
 namespace {
 
 constexpr int kCatalogueOffsetDigits = 10;
+constexpr int kCatalogueOffsetLine = 18;
 
 void Line(ByteWriter& out, const std::string& text) {
   out.Text(text);
@@ -58,19 +59,27 @@ std::vector<uint8_t> WriteMovie(const MovieDescription& movie, MovieLayout* layo
                                  std::to_string(lastChunk),
                                  std::to_string(evenSize),
                                  std::to_string(oddSize)};
-  Line(out, movie.tag);
-  Line(out, movie.name);
-  Line(out, movie.date);
-  Line(out, movie.author);
+  if (movie.lineText.contains(kCatalogueOffsetLine)) {
+    throw std::invalid_argument("the catalogue offset line is the writer's own");
+  }
+  int line = 0;
+  auto header = [&](const std::string& text) {
+    const auto given = movie.lineText.find(++line);
+    Line(out, given == movie.lineText.end() ? text : given->second);
+  };
+  header(movie.tag);
+  header(movie.name);
+  header(movie.date);
+  header(movie.author);
   for (const std::string& n : numbers) {
-    Line(out, n);
+    header(n);
     if (fault == MovieFault::HeaderEndsEarly && &n == &numbers[5]) return out.bytes();
   }
   const size_t catalogueField = out.size();
-  Line(out, Padded(0));
-  Line(out, std::to_string(movie.spriteOffset));
-  Line(out, std::to_string(movie.spriteSize));
-  Line(out, std::to_string(movie.keyFrameOffset));
+  header(Padded(0));
+  header(std::to_string(movie.spriteOffset));
+  header(std::to_string(movie.spriteSize));
+  header(std::to_string(movie.keyFrameOffset));
 
   std::vector<int32_t> offsets;
   for (size_t k = 0; k < chunks.size(); ++k) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ struct MovieDescription {
   int32_t spriteSize = 0;
   int32_t keyFrameOffset = 0;
   std::vector<MovieChunk> chunks;
+  // Header lines (numbered from 1) written as given instead of from the fields above, to
+  // show how the reader takes numbers; line 18, the patched catalogue offset, cannot be.
+  std::map<int, std::string> lineText;
   MovieFault fault = MovieFault::None;
   int32_t faultChunk = 0;
 };

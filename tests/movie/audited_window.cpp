@@ -84,4 +84,37 @@ std::string VideoDifference(const std::vector<uint8_t>& want) {
   return got.size() == want.size() ? "" : "sizes differ";
 }
 
+std::vector<uint32_t> ExpectedBanks(const SuperblockTable& table,
+                                    const std::vector<uint32_t>& walk, bool is2x) {
+  // A superblock straddles when its footprint (16 screen rows of 32 bytes at 2x, 8 of 16 at
+  // 1:1) does not end at or before its bank end.
+  const uint32_t reach = is2x ? 15 * 1280 + 32 : 7 * 1280 + 16;
+  std::vector<uint32_t> banks;
+  uint32_t current = UINT32_MAX;
+  std::vector<uint32_t> pending;  // the straddling superblocks a deferred pass completes
+  auto moveTo = [&](uint32_t bank) {
+    if (bank != current) banks.push_back(bank);
+    current = bank;
+  };
+  auto deferredPass = [&] {
+    for (uint32_t e : pending) moveTo((e >> 16) + 1);
+    pending.clear();
+  };
+  for (uint32_t i : walk) {
+    if (i >= table.width * table.height) break;
+    const uint32_t e = table.entries[i];
+    if (e == kSuperblockLast) break;
+    if (e == kSuperblockDiscarded) continue;
+    if ((e & 0xFFFF) + reach > 65536) {
+      moveTo(e >> 16);
+      pending.push_back(e);
+    } else {
+      if ((e >> 16) != current) deferredPass();
+      moveTo(e >> 16);
+    }
+  }
+  deferredPass();
+  return banks;
+}
+
 }  // namespace testmovie

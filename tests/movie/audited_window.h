@@ -47,6 +47,15 @@ constexpr uint32_t kScreenBytes = 640 * 480 * 2;
 void DrawExpected(std::vector<uint8_t>& screen, const SuperblockTable& table,
                   const tools::Format124Model& model, bool is565, bool is2x);
 
+// The banks a frame moves the window to, in order, for the superblocks its decoder meets
+// (`walk`, from the writer): each drawn superblock's bank as the walk reaches it; a
+// straddling superblock leaves the rest of itself to a deferred pass, which runs before the
+// walk's next move to an in-bank superblock's bank, or at the frame end, and moves to the
+// bank after each straddling superblock in turn. Two straddling superblocks in different
+// banks with no in-bank superblock between them send the window back a bank.
+std::vector<uint32_t> ExpectedBanks(const SuperblockTable& table,
+                                    const std::vector<uint32_t>& walk, bool is2x);
+
 // First byte where video memory differs from `want`, as "row r, byte b: got x, want y", or "".
 std::string VideoDifference(const std::vector<uint8_t>& want);
 

@@ -52,9 +52,10 @@ std::vector<uint16_t> BlockImage(std::mt19937& rng, uint32_t w, uint32_t h) {
   return image;
 }
 
-std::vector<uint8_t> Decode(const BuildCase& b, RplVideoDecoder& d, const tools::FrameCode& frame) {
+std::vector<uint8_t> Decode(const BuildCase& b, RplVideoDecoder& d, const tools::FrameCode& frame,
+                            std::vector<uint32_t>* walk = nullptr) {
   const auto record =
-      tools::WriteFrame124(frame, d.table->width * d.table->height, d.codebookState.depths);
+      tools::WriteFrame124(frame, d.table->width * d.table->height, d.codebookState.depths, walk);
   EXPECT_TRUE(BuildOf(b).DecodeFrame(record, pc::kVideoWindowBase, d.codebookState, *d.table));
   return record;
 }
@@ -114,11 +115,11 @@ TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
 
 // Random valid frames on random placements and clip rectangles, several frames a movie so
 // that codebooks and depths carry over: the banked decode equals the model's picture drawn
-// whole into flat memory, and nothing outside the drawn superblocks changes.
+// whole into flat memory, nothing outside the drawn superblocks changes, and the window moves
+// to the banks the superblocks need in the order the walk and its deferred passes need them.
 TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
   std::mt19937 rng(124);
-  int frames = 0;
-  for (int movie = 0; movie < 320; ++movie) {
+  for (int movie = 0; movie < 600; ++movie) {
     const BuildCase& b = kBuilds[movie % 4];
     const uint32_t granularity = rng() % 2 ? 4096 : 65536;
     const uint32_t flag = rng() % 3 ? 1 : 0;
@@ -141,20 +142,27 @@ TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
                                            *d->table));
     tools::Format124Model model(d->table->width, d->table->height);
     auto want = audit.Screen();
-    for (int f = 0; f < 6; ++f, ++frames) {
+    for (int f = 0; f < 4; ++f) {
       const tools::FrameCode frame =
           tools::RandomFrame124(rng, d->table->width * d->table->height, d->codebookState.depths);
       audit.calls().clear();
-      Decode(b, *d, frame);
+      std::vector<uint32_t> walk;
+      Decode(b, *d, frame, &walk);
       model.Apply(frame);
       ASSERT_EQ(d->codebookState.depths, model.depths());
       testmovie::DrawExpected(want, *d->table, model, b.is565, b.is2x);
       ASSERT_EQ(testmovie::VideoDifference(want), "") << "frame " << f;
-      std::string why;
-      ASSERT_TRUE(audit.BanksForwardThrough(flag ? 0 : 1, why)) << why;
+      std::vector<uint32_t> banks;
+      for (const auto& c : audit.calls()) {
+        ASSERT_EQ(c.window, flag ? 0 : 1);
+        banks.push_back(c.position * granularity / 65536);
+      }
+      const bool picture = frame.pictureFlags != 0;
+      ASSERT_EQ(banks, picture ? testmovie::ExpectedBanks(*d->table, walk, b.is2x)
+                               : std::vector<uint32_t>{})
+          << "frame " << f;
     }
   }
-  EXPECT_GE(frames, 1000);
 }
 
 }  // namespace

@@ -464,6 +464,75 @@ TEST(DirectDecoder, EveryFrameSwitchesToItsFirstBankAgain) {
   EXPECT_EQ(audit.calls()[1].position, 0u);
 }
 
+// Gaps at each end of every skip-code length (1, 4, 11 and 23 bits) between painted
+// superblocks of a full-screen 1:1 movie: each lands on its own superblock, nothing else
+// changes.
+TEST(DirectDecoder, SkipCodesOfEveryLengthReachTheirSuperblocks) {
+  testmovie::AuditedWindow audit(65536, 10);
+  auto d = NewDecoder(640, 480, false);
+  Dec124Vesa1x555_SetWindow(1, 65536);
+  ASSERT_TRUE(Dec124Vesa1x555_BuildBlockTable(640, 480, 0, 0, 0, 0, 640, 480, 1, *d->table));
+  const uint32_t gaps[] = {0, 1, 7, 8, 134, 135, 4230};
+  FrameCode f;
+  f.codebook0 = {{3, {}}};
+  auto want = audit.Screen();
+  uint32_t index = 0;
+  for (uint32_t k = 0; k <= std::size(gaps); ++k) {
+    if (k > 0) index += gaps[k - 1] + 1;
+    const uint16_t colour = static_cast<uint16_t>(0x0421 * (k + 1));
+    f.codebook0->second.push_back({0, colour, 0});
+    f.superblocks.push_back(
+        SuperblockCode{.index = index, .phase1 = {{EntryRef{0, k}, 0xFFFF}}});
+    const uint32_t x = 8 * (index % 80), y = 8 * (index / 80);
+    for (uint32_t row = 0; row < 8; ++row) {
+      for (uint32_t px = 0; px < 8; ++px) {
+        want[(y + row) * 1280 + 2 * (x + px)] = static_cast<uint8_t>(colour);
+        want[(y + row) * 1280 + 2 * (x + px) + 1] = static_cast<uint8_t>(colour >> 8);
+      }
+    }
+  }
+  ASSERT_LT(index, 80u * 60);
+  tools::Depths124 depths{};
+  EXPECT_TRUE(Dec124Vesa1x555_DecodeFrame(tools::WriteFrame124(f, 80 * 60, depths),
+                                          pc::kVideoWindowBase, d->codebookState, *d->table));
+  EXPECT_EQ(testmovie::VideoDifference(want), "");
+}
+
+// The in-bank limit itself is in-bank: drawn in its bank with one switch. One byte above it
+// the superblock takes the straddling way, whose deferred pass switches to the next bank at
+// the frame end although every run began before the bank end. The table is made by hand:
+// no table the builds make holds these offsets.
+TEST(DirectDecoder, TheInBankLimitIsInBankAndOneAboveItStraddles) {
+  struct Case {
+    uint32_t offset;
+    std::vector<uint32_t> banks;
+  } cases[] = {{46322, {0}}, {46323, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    testmovie::AuditedWindow audit(65536, 9);
+    auto d = NewDecoder(8, 8, true);
+    d->table->width = d->table->height = 1;
+    d->table->entries[0] = c.offset;
+    Dec124Vesa2x555_SetWindow(1, 65536);
+    auto want = audit.Screen();
+    FrameCode f = PaintAll(0, 0);
+    f.codebook0 = {{0, {tools::Entry124{0, 0x2468, 0}}}};
+    EXPECT_TRUE(Dec124Vesa2x555_DecodeFrame(Record(f), pc::kVideoWindowBase, d->codebookState,
+                                            *d->table));
+    // Eight source rows on every other screen row, each 8 pixels doubled: 32 bytes.
+    for (uint32_t row = 0; row < 8; ++row) {
+      for (uint32_t b = 0; b < 32; b += 2) {
+        want[c.offset + row * 2560 + b] = 0x68;
+        want[c.offset + row * 2560 + b + 1] = 0x24;
+      }
+    }
+    EXPECT_EQ(testmovie::VideoDifference(want), "");
+    std::vector<uint32_t> banks;
+    for (const auto& call : audit.calls()) banks.push_back(call.position);
+    EXPECT_EQ(banks, c.banks);
+  }
+}
+
 // A 2x superblock at in-bank offset 0xF4E0 (cell 78, 6: screen row 48) shows only its top
 // macroblock row until the deferred pass has switched to the next bank; then all of it.
 TEST(DirectDecoder, AStraddlingSuperblockIsFinishedInTheNextBank) {

@@ -101,6 +101,42 @@ TEST(RplFormat, SamplesPerFrameAreRoundedDownToAMultipleOfFour) {
   }
 }
 
+// Numbers are taken as atoi takes them (blanks, a sign, digits, then anything), the frame
+// rate as strtod does; a number too large for 32 bits never comes back as a smaller one.
+TEST(RplFormat, HeaderNumbersAreReadLikeTheCLibraryReadsThem) {
+  struct Case {
+    int line;
+    const char* text;
+    std::function<double(const RplHeader&)> field;
+    double expected;
+  } cases[] = {
+      {6, "  +320 pixels", [](const RplHeader& h) { return h.width; }, 320},
+      {7, "\t144", [](const RplHeader& h) { return h.height; }, 144},
+      {9, " 12.5 frames", [](const RplHeader& h) { return h.framesPerSecond; }, 12.5},
+      {11, "22050Hz", [](const RplHeader& h) { return h.soundRate; }, 22050},
+      {14, "004", [](const RplHeader& h) { return h.framesPerChunk; }, 4},
+      {19, "none", [](const RplHeader& h) { return h.spriteOffset; }, 0},
+      {20, "99999999999", [](const RplHeader& h) { return h.spriteSize; }, INT32_MAX},
+      {21, "-7", [](const RplHeader& h) { return h.keyFrameOffset; }, -7},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir dir;
+    MovieDescription movie = MakeMovie({});
+    movie.lineText[c.line] = c.text;
+    RplHeader h{};
+    ASSERT_EQ(RPL_OpenHeader(&h, PutOnDisc(dir, movie)), 0) << c.text;
+    EXPECT_EQ(c.field(h), c.expected) << c.text;
+  }
+
+  // The last chunk number of a three-chunk movie, 1 less 2 to the 32nd: taken in 32 bits
+  // it would be 1, a number the catalogue would answer for.
+  testsupport::TempDir dir;
+  MovieDescription movie = MakeMovie({});
+  movie.lineText[15] = "-4294967295";
+  RplHeader h{};
+  EXPECT_EQ(RPL_OpenHeader(&h, PutOnDisc(dir, movie)), kRplBadHeader);
+}
+
 TEST(RplFormat, ATagWithMoreTextIsAcceptedButNotAnotherCase) {
   struct Case {
     const char* tag;

@@ -313,6 +313,39 @@ TEST(RplStream, AFrameRecordThatDoesNotFitItsChunkStopsTheMovie) {
   }
 }
 
+// How much of the ring the scanner counts for a write position: chunks that lie complete
+// before it, then records of the first incomplete chunk whose end lies more than 16 bytes
+// before it, at most one less than a chunk's frames. Chunks here are 4 records of 108
+// bytes and 500 bytes of sound: 932 bytes, chunk 1 at ring offset 932.
+TEST(RplStream, TheScannerCountsWholeChunksThenRecordsWithRoomBehindThem) {
+  constexpr int64_t kChunk = 932, kRecord = 108;
+  struct Case {
+    int64_t write;
+    int32_t completeChunks;
+    int32_t framesAvailable;
+    int64_t scanFramePos;
+  } cases[] = {
+      {kChunk, 0, 0, 0},  // the chunk ends at the write position: not complete yet
+      {kChunk + 1, 1, 4, kChunk},
+      {kChunk + kRecord + 16, 1, 4, kChunk},
+      {kChunk + kRecord + 17, 1, 5, kChunk + kRecord},
+      {kChunk + 3 * kRecord + 17, 1, 7, kChunk + 3 * kRecord},
+      {2 * kChunk, 1, 7, kChunk + 3 * kRecord},  // the fourth record is never counted
+      {2 * kChunk + 1, 2, 8, 2 * kChunk},
+      {3 * kChunk + 1, 3, 12, 3 * kChunk},
+  };
+  Movie movie(MakeMovie({.chunks = 3, .framesPerChunk = 4, .frameBytes = 100, .soundBytes = 500}));
+  ASSERT_EQ(RPL_Prebuffer(movie.state, movie.video, nullptr), 0);
+  for (const Case& c : cases) {
+    movie.state->completeChunks = 0;
+    movie.state->scanChunkBase = 0;
+    RPL_ScanChunks(movie.state, c.write);
+    EXPECT_EQ(movie.state->completeChunks, c.completeChunks) << c.write;
+    EXPECT_EQ(movie.state->framesAvailable, c.framesAvailable) << c.write;
+    EXPECT_EQ(movie.state->scanFramePos, c.scanFramePos) << c.write;
+  }
+}
+
 TEST(RplStream, OpenMoviesAreListedAndReadsMarkTheirOwnNode) {
   testsupport::TempDir dir;
   const std::string path = PutOnDisc(dir, MakeMovie({}));
