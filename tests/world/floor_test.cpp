@@ -63,6 +63,7 @@ struct FloorLevel {
     // A list ending in a floor slope, followed at once by a list opening with a ceiling slope.
     room.At(5, 1).floor_data_index = FloorList().FloorSlope(0, 1).Append(floor_data);
     room.At(5, 2).floor_data_index = FloorList().CeilingSlope(2, 0).Append(floor_data);
+    room.At(3, 2).floor_data_index = FloorList().CeilingSlope(3, 0).Append(floor_data);
 
     const uint16_t setup = TriggerSetupWord(0, false, 0x1f);
     const std::vector<FloorList::Action> bridge = {{kActionObject, kBridgeItem}};
@@ -115,6 +116,7 @@ TEST_F(Floor, FindSectorFollowsClampsPortalsAndStacks) {
       {"onto room 0's portal column", 0, 7500, -100, 2500, 1, 1, 2},
       {"at the floor goes down", 0, 3584, 0, 1536, 2, 3, 1},
       {"under two floors goes down twice", 0, 3584, 5000, 1536, 4, 3, 1},
+      {"at the lower room's floor goes down again", 0, 3584, 16 * 256, 1536, 4, 3, 1},
       {"just above the floor stays", 0, 3584, -1, 1536, 0, 3, 1},
       {"above the ceiling goes up", 0, 3584, -4097, 1536, 3, 3, 1},
       {"at the ceiling stays", 0, 3584, -4096, 1536, 0, 3, 1},
@@ -151,6 +153,7 @@ TEST_F(Floor, HeightsAndCeilingsFollowSlopes) {
       {"ceiling x slope 2 at the low x edge", 4, 2, 4096, 2500, 0, -4096, 0},
       {"a floor slope ending its list leaves the ceiling flat", 5, 1, 5120, 1024, 255, -4096, 1},
       {"the next square's own ceiling slope", 5, 2, 5500, 2048, 0, -4607, 0},
+      {"steep ceiling z slope 3 at the low z edge", 3, 2, 3500, 2048, 0, -4096 - 767, 0},
   };
   for (const HeightCase& c : cases) {
     const Sector* sector = SectorOf(0, c.xi, c.zi);
@@ -166,6 +169,8 @@ TEST_F(Floor, IgnoredSteepSlopesReadFlatButGentleOnesStay) {
   EXPECT_EQ(HeightTiltType, 0);
   EXPECT_EQ(GetHeight(SectorOf(0, 1, 2), 1500, -100, 2048), 511);
   EXPECT_EQ(HeightTiltType, 1);
+  EXPECT_EQ(GetCeiling(SectorOf(0, 3, 2), 3500, -100, 2048), -4096);
+  EXPECT_EQ(GetCeiling(SectorOf(0, 4, 2), 5119, -100, 2500), -4607);
 }
 
 TEST_F(Floor, StackedColumnsReadTheBottomFloorAndTheTopCeiling) {
@@ -235,12 +240,16 @@ TEST(FloorPortal, SlopesBeforeThePortalArePassedOver) {
       {testsupport::WalledRoom(0, 0, 4, 4, 0, -8), testsupport::WalledRoom(4096, 0, 4, 4, 0, -8)});
   level.rooms[0].At(3, 1).floor_data_index =
       FloorList().FloorSlope(1, 1).CeilingSlope(1, 1).Portal(1).Append(level.floor_data);
+  // A list that is a floor slope alone, straight before another square's ceiling slope and
+  // portal: its end is where its own list ends.
+  level.rooms[0].At(2, 1).floor_data_index = FloorList().FloorSlope(1, 1).Append(level.floor_data);
   level.rooms[0].At(3, 2).floor_data_index =
       FloorList().CeilingSlope(0, 1).Portal(1).Append(level.floor_data);
   testsupport::LevelFixture fixture;
   ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
   EXPECT_EQ(GetSectorDoorRoom(&RoomSector(Rooms[0], 3, 1)), 1);
   EXPECT_EQ(GetSectorDoorRoom(&RoomSector(Rooms[0], 3, 2)), 1);
+  EXPECT_EQ(GetSectorDoorRoom(&RoomSector(Rooms[0], 2, 1)), kNoRoom);
 }
 
 struct UnknownCase {
