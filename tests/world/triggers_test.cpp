@@ -349,6 +349,37 @@ TEST_F(Triggers, SwitchOnWithTimerKeepsTheCamera) {
   EXPECT_EQ(Camera.type, kCameraFollow);
 }
 
+TEST_F(Triggers, SwitchRestartsTheCameraOfLastFrame) {
+  Load(FloorList().Trigger(
+      kTriggerSwitch, SetupWord(0, false, kAllCodes),
+      {{kActionObject, kSwitchItem}, {kActionCamera, 1, CameraActionWord(4, false, 3, false)}}));
+  Item& lever = Items[kSwitchItem];
+  ActivateItem(kSwitchItem);
+  SetItemStatusField(lever, kItemDeactivated);
+  Camera.last = 1;
+  Run();
+  EXPECT_EQ(Camera.type, kCameraFixed);
+  EXPECT_EQ(Camera.timer, 120);
+  EXPECT_EQ(Camera.speed, 25);
+}
+
+// A camera held by a moved object keeps its look-at item through the player's triggers.
+TEST_F(Triggers, HeldCameraIsNotRefreshed) {
+  const struct {
+    uint8_t type;
+    bool item_kept;
+  } cases[] = {{kCameraFollow, false}, {kCameraHeavy, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    Load(FloorList().Trigger(kTriggerPlain, SetupWord(0, false, kAllCodes),
+                             {{kActionCamera, 1, CameraActionWord(4, false, 3, false)}}));
+    Camera.type = c.type;
+    Camera.item = &Items[kDoorItem];
+    Run();
+    EXPECT_EQ(Camera.item, c.item_kept ? &Items[kDoorItem] : nullptr);
+  }
+}
+
 TEST_F(Triggers, LevelCameraHeldOnlyWhileItsTriggerRepeatsIt) {
   Load(FloorList().Trigger(
       kTriggerPlain, SetupWord(0, false, kAllCodes),
