@@ -118,7 +118,12 @@ TEST_F(Scene, DoorsPassOnlyWhenTheyFaceTheCamera) {
   // Seen edge-on: the normal is square to the line from the camera to the first corner.
   RoomDoor edge_on = DoorAcrossZ(1, 1024, 0, 256);
   edge_on.normal = {1, 0, 0};
-  const Case cases[] = {{"facing", facing, 1}, {"facing away", away, 0}, {"edge-on", edge_on, 0}};
+  // Wholly beyond the far distance, though facing the camera and well inside the window.
+  const RoomDoor beyond_far = DoorAcrossZ(1, kFarDepth + 100, -4000, 4000, -4000, 4000);
+  const Case cases[] = {{"facing", facing, 1},
+                        {"facing away", away, 0},
+                        {"edge-on", edge_on, 0},
+                        {"beyond the far distance", beyond_far, 0}};
   for (const Case& c : cases) {
     rooms_.clear();
     doors_.clear();
