@@ -49,6 +49,10 @@ TEST(BoundsTest, VisibilityOfBoxes) {
        {-100, 100, -100, 100, -100, kFarDepth},
        -1},
       {"behind the camera", at(0, 0, -2000), {-100, 100, -100, 100, -100, 100}, 0},
+      {"in front of the camera but nearer than the near distance",
+       at(0, 0, 5),
+       {-1, 1, -1, 1, -2, 2},
+       0},
       {"right of the clip rectangle", at(5000, 0, 2000), {-100, 100, -100, 100, -100, 100}, 0},
       {"origin beyond the far distance",
        at(0, 0, kFarDepth),
@@ -135,6 +139,14 @@ TEST(Light, DirectionPointsFromTheLightInViewSpace) {
   // The point minus the light is straight back along -z.
   EXPECT_EQ(LightDirection[0], 0);
   EXPECT_EQ(LightDirection[1], 0);
+  EXPECT_EQ(LightDirection[2], -16384);
+}
+
+TEST(Light, OfTwoEquallyBrightLightsTheFirstGivesTheDirection) {
+  Target t(160, 120);
+  LookAlongZ();
+  LitRoom r(4000, {{0, 0, 2048, 5000, 1024}, {0, 0, -2048, 5000, 1024}});
+  CalculateLight(0, 0, 0, 0);
   EXPECT_EQ(LightDirection[2], -16384);
 }
 
