@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "render/lighting.h"
 #include "render/sort_list.h"
 #include "render/view.h"
 #include "tests/render/raster_fixture.h"
@@ -269,6 +270,43 @@ TEST(PlayerNearPoint, WithinTheRadiusAndTheCurrentBoundsHeight) {
         << c.x << "," << c.y << "," << c.z << " r " << c.radius;
   }
   PlayerItem = nullptr;
+}
+
+// A lit item takes its light at the centre of its frame's box turned by its heading; a light
+// placed exactly there gives its whole intensity, and any other point gives less.
+TEST(ItemLighting, LitAtTheTurnedCentreOfTheBoxOrByItsShade) {
+  rendertest::Target target(160, 120);
+  SetViewFromCamera(Position3D{});
+  const int16_t frame[9] = {0, 200, -100, 0, 100, 300, 0, 0, 0};  // centre (100, -50, 200)
+  Room room{};
+  room.ambient = 4000;
+  // Turned half a circle: the centre lies at (-100, -50, -200) from the item.
+  RoomLight light{900, -50, 300, 2000, 1024};
+  room.light = &light;
+  room.light_count = 1;
+  Rooms = &room;
+  RoomCount = 1;
+  Item item{};
+  item.pos.x = 1000;
+  item.pos.z = 500;
+  item.pos.y_rot = static_cast<int16_t>(0x8000);
+  const struct {
+    const char* name;
+    int16_t shade;
+    int32_t ambient;
+  } cases[] = {
+      // base 4191, best 6191: the ambient is 8191 - (base + best) / 2.
+      {"lit by the room", -1, 8191 - (4191 + 6191) / 2},
+      {"a fixed shade", 5000, 5000 - 4096},
+  };
+  for (const auto& c : cases) {
+    item.shade = c.shade;
+    SetItemLighting(&item, frame);
+    EXPECT_EQ(LightAmbient, c.ambient) << c.name;
+    EXPECT_EQ(MatrixCurrent, 0) << c.name;
+  }
+  Rooms = nullptr;
+  RoomCount = 0;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/item_draw.h"
+#include "render/lighting.h"
 #include "render/sort_list.h"
 #include "render/view.h"
 #include "tests/render/raster_fixture.h"
@@ -116,6 +117,31 @@ TEST_F(PlayerDraw, BetweenKeyframesTheHipsLieBetween) {
   EXPECT_NEAR(mid.x, (a.x + b.x) / 2, 1);
 }
 
+// Between keyframes the torso's own turn is on both poses, and the shotgun's arms hang from
+// the blended shoulders: what hangs from them lies halfway too.
+TEST_F(PlayerDraw, BetweenKeyframesTheUpperBodyFollowsTheBlend) {
+  anims_[0].interval = 2;
+  anims_[0].last_frame = 2 * (kKeyFrames - 1);
+  item_.pos.z = 1000;
+  Player.hit_direction = -1;
+  Player.right_arm.frame_base = Player.left_arm.frame_base = ObjectTypeTable[0].frame_base;
+  const struct {
+    const char* name;
+    int slot;
+    int16_t gun_type;
+    int16_t torso_rot_z;
+  } cases[] = {{"head on a turned torso", 14, 0, 0x4000}, {"shotgun hand", 10, 4, 0}};
+  for (const auto& c : cases) {
+    Player.gun_status = kGunReady;
+    Player.gun_type = c.gun_type;
+    Player.torso_rot_z = c.torso_rot_z;
+    const Point a = Draw(0)[c.slot], b = Draw(2)[c.slot], mid = Draw(1)[c.slot];
+    EXPECT_NE(a, b) << c.name;
+    EXPECT_NEAR(mid.x, (a.x + b.x) / 2, 1) << c.name;
+    EXPECT_NEAR(mid.y, (a.y + b.y) / 2, 1) << c.name;
+  }
+}
+
 TEST_F(PlayerDraw, PistolArmsKeepTheirAimWhateverTheTorsoDoes) {
   struct Case {
     int16_t gun_status, gun_type;
@@ -154,6 +180,24 @@ TEST_F(PlayerDraw, GunFlashesShowAtTheHands) {
     Player.left_arm.flash = c.left;
     Player.right_arm.flash = c.right;
     EXPECT_EQ(Draw(0).count(kFlashColour) == 1, c.flash) << c.left << c.right;
+  }
+}
+
+TEST_F(PlayerDraw, GunFlashLightAndPlaceByGun) {
+  const struct {
+    int32_t gun_type;
+    int32_t shade, height;
+  } cases[] = {{1, 5120, 155}, {2, 4096, 155}, {3, 2560, 180}, {4, 5120, 155}};
+  for (const auto& c : cases) {
+    PushUnitMatrix();
+    CurrentMatrix().tx = CurrentMatrix().ty = CurrentMatrix().tz = 0;
+    ResetSortList();
+    DrawGunFlash(c.gun_type, 1);
+    EXPECT_EQ(LightAmbient, c.shade - 4096) << c.gun_type;
+    EXPECT_EQ(CurrentMatrix().tx, 0) << c.gun_type;
+    EXPECT_EQ(CurrentMatrix().ty, c.height << 14) << c.gun_type;
+    EXPECT_EQ(CurrentMatrix().tz, 55 << 14) << c.gun_type;
+    PopMatrix();
   }
 }
 
