@@ -279,6 +279,59 @@ TEST_F(Scene, AnEffectAtTheNearDistanceIsNotDrawn) {
   }
 }
 
+TEST_F(Scene, StaticMeshesAreDrawnOnlyWhenMarkedVisible) {
+  testsupport::SkeletonObject o;
+  o.meshes = {testsupport::TriangleMesh(3, 64)};
+  o.keyframes = {testsupport::KeyFrame{}};
+  testsupport::InstallSkeletons({{7, o}});
+  RoomStaticMesh mesh{0, 0, 2048, 0, 4096, 0};
+  AddRoom();
+  Install();
+  Rooms[0].static_mesh = &mesh;
+  Rooms[0].static_count = 1;
+  for (const uint16_t flags : {0, 2, 3}) {
+    StaticObjectTable[0] =
+        StaticObject{ObjectTypeTable[7].first_mesh, flags, {-100, 100, -100, 100, -100, 100}, {}};
+    ResetSortList();
+    DrawRooms(0);
+    EXPECT_EQ(SortListCount != 0, (flags & 2) != 0) << flags;
+    EXPECT_EQ(MatrixCurrent, 0);
+  }
+}
+
+// The camera's room decides the palette and, with each drawn room, the wobble, shimmer and
+// tint; the last room drawn leaves its switches.
+TEST_F(Scene, WaterSwitchesFollowTheCameraRoomAndEachDrawnRoom) {
+  const struct {
+    const char* name;
+    bool camera_room_water, far_room_water;
+    int32_t in_water, underwater, wobble, shimmer, tint;  // -1: left as it was
+  } cases[] = {
+      {"from water into a dry room", true, false, 1, 1, 1, 0, 1},
+      {"from a dry room into water", false, true, 0, 0, 1, 1, 1},
+      // Only a water room sets the palette flag.
+      {"dry throughout", false, false, 0, -1, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    rooms_.clear();
+    doors_.clear();
+    AddRoom();
+    AddRoom();
+    rooms_[0].flags = c.camera_room_water ? kRoomUnderWater : 0;
+    rooms_[1].flags = c.far_room_water ? kRoomUnderWater : 0;
+    AddDoor(0, DoorAcrossZ(1, 1024, -256, 256));
+    Install();
+    CameraUnderwater = WobbleOn = ShimmerOn = WaterTint = -1;
+    DrawRooms(0);
+    ASSERT_EQ(Listed(), (std::vector<int>{0, 1})) << c.name;
+    EXPECT_EQ(CameraInWater, c.in_water) << c.name;
+    EXPECT_EQ(CameraUnderwater, c.underwater) << c.name;
+    EXPECT_EQ(WobbleOn, c.wobble) << c.name;
+    EXPECT_EQ(ShimmerOn, c.shimmer) << c.name;
+    EXPECT_EQ(WaterTint, c.tint) << c.name;
+  }
+}
+
 // The sprite numbers in the sort list, in list order.
 std::vector<int> SpritesDrawn() {
   std::vector<int> out;
