@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "pc/scheduler.h"
@@ -16,6 +17,7 @@
 #include "world/camera.h"
 #include "world/items.h"
 #include "world/level_data.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -330,6 +332,75 @@ TEST_F(Scene, WaterSwitchesFollowTheCameraRoomAndEachDrawnRoom) {
     EXPECT_EQ(ShimmerOn, c.shimmer) << c.name;
     EXPECT_EQ(WaterTint, c.tint) << c.name;
   }
+}
+
+// The colours of the gouraud triangles in the sort list, in list order.
+std::vector<int> ColoursDrawn() {
+  std::vector<int> out;
+  for (int i = 0; i < SortListCount; ++i) {
+    const int16_t* p = PrimitiveBuffer + SortList[i].offset;
+    if (p[0] == kPrimGouraud) out.push_back(p[1]);
+  }
+  return out;
+}
+
+TEST_F(Scene, AMeshlessEffectDrawsTheMeshNumberedByItsFrame) {
+  testsupport::SkeletonObject red, blue;
+  red.meshes = {testsupport::TriangleMesh(3, 64)};
+  blue.meshes = {testsupport::TriangleMesh(4, 64)};
+  red.keyframes = blue.keyframes = {testsupport::KeyFrame{}};
+  testsupport::InstallSkeletons({{7, red}, {8, blue}});
+  ObjectTypeTable[9] = ObjectType{};
+  ObjectTypeTable[9].flags = kObjectLoaded;
+  AddRoom();
+  Install();
+  for (const int object : {7, 8}) {
+    effects_[0] = Effect{};
+    effects_[0].object_number = 9;
+    effects_[0].frame_number = ObjectTypeTable[object].first_mesh;
+    effects_[0].pos.z = 2048;
+    ResetSortList();
+    DrawEffect(0);
+    EXPECT_EQ(ColoursDrawn(), std::vector<int>{object == 7 ? 3 : 4}) << object;
+  }
+}
+
+// The player is drawn whatever room it is in, with the water switches of its room.
+TEST_F(Scene, ThePlayerIsDrawnWithItsRoomsWaterSwitches) {
+  testsupport::SkeletonObject player;
+  for (int16_t slot = 0; slot < kPlayerMeshSlots; ++slot) {
+    player.meshes.push_back(testsupport::TriangleMesh(static_cast<int16_t>(20 + slot), 64));
+  }
+  player.bones.assign(kPlayerMeshSlots - 1, {0, 0, -60, 0});
+  player.keyframes = {testsupport::KeyFrame{{-400, 400, -800, 0, -400, 400}, {}, {}}};
+  testsupport::InstallSkeletons({{0, player}});
+  for (int slot = 0; slot < kPlayerMeshSlots; ++slot) {
+    Player.meshes[slot] = MeshPointers[ObjectTypeTable[0].first_mesh + slot];
+  }
+  Player.hit_direction = -1;
+  AddRoom();
+  AddRoom();
+  rooms_[1].flags = kRoomUnderWater;
+  Install();
+  items_[0].object_number = 0;
+  items_[0].room_number = 1;
+  items_[0].shade = 4096;
+  items_[0].pos.z = 3000;
+  PlayerItem = &items_[0];
+  std::set<int> every_slot;
+  for (int slot = 0; slot < kPlayerMeshSlots; ++slot) every_slot.insert(20 + slot);
+  for (const bool loaded : {true, false}) {
+    ObjectTypeTable[0].flags = loaded ? kObjectLoaded : 0;
+    ShimmerOn = -1;
+    ResetSortList();
+    DrawRooms(0);
+    const std::vector<int> drawn = ColoursDrawn();
+    EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()), loaded ? every_slot : std::set<int>{})
+        << loaded;
+    // Room 0 is dry: only the player's water room turns the shimmer on.
+    EXPECT_EQ(ShimmerOn, loaded ? 1 : 0) << loaded;
+  }
+  PlayerItem = nullptr;
 }
 
 // The sprite numbers in the sort list, in list order.
