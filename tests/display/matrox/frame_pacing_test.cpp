@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "display/display_layer.h"
+#include "pc/memory.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "render/sort_list.h"
@@ -50,6 +54,27 @@ TEST_F(FramePacing, TheFirstFrameAfterAPauseReportsTheWholePause) {
   PaceFrame(2);
   pc::AdvanceTime(kTick * 100 + kTick / 2);
   EXPECT_EQ(PaceFrame(2), 100);
+}
+
+// The software path in a 320 x 200 linear mode: the view is cleared in the back buffer and a
+// presented frame, once its two ticks are over, is the back buffer on the screen.
+TEST_F(FramePacing, ClearAndPresentGoThroughTheBackBuffer) {
+  std::vector<uint8_t> back(320 * 200);
+  ScreenInfo screen{};
+  screen.width = 320;
+  screen.height = 200;
+  screen.window_width = 320;
+  screen.window_height = 200;
+  screen.back_buffer = back.data();
+  ScreenRecordInUse = &screen;
+  std::fill(back.begin(), back.end(), uint8_t{9});
+  S_ClearView();
+  EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](uint8_t b) { return b == 0; }));
+  for (size_t i = 0; i < back.size(); ++i) back[i] = static_cast<uint8_t>(i % 251 + 1);
+  PaceFrame(2);
+  EXPECT_EQ(S_PresentFrame(), 2);
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), pc::VideoMemory().begin()));
+  ScreenRecordInUse = nullptr;
 }
 
 TEST(FrameEntryPoints, BeginEmptiesTheSortList) {
