@@ -221,6 +221,7 @@ TEST_F(Collision, LowCeilings) {
       // Rising 200 above the floor with the centre's ceiling 100 too low: pushed down,
       // unless a ceiling ahead blocks.
       {"TopOnly", -3, -8, -200, 668, 0, kCollideTop, 100, 0},
+      {"TopJustTouching", -3, -8, -100, 668, 0, kCollideTop, 0, 0},
       {"TopThenFront", -3, -3, -200, 668, 0, kCollideFront, 100, -41},
       {"FrontAtTheLimit", -8, -3, 0, 668, -100, kCollideTopFront, -6, -20},
       {"FrontBelowTheLimit", -8, -3, 0, 668, -101, kCollideFront, 0, -41},
@@ -419,6 +420,23 @@ TEST_F(Collision, NearbyRoomsListEachRoomOnce) {
     FindSector(c.x, -100, c.z, &room);
     GatherNearbyRooms(c.x, -100, c.z, c.radius, 800, room);
     EXPECT_EQ(std::vector<int16_t>(NearbyRooms, NearbyRooms + NearbyRoomCount), c.rooms);
+  }
+}
+
+// The corners are taken at the feet and at the head: a room above is near a tall body.
+TEST_F(Collision, NearbyRoomsReachUpToTheHead) {
+  Load([](LevelDescription& level) {
+    level.rooms.push_back(testsupport::WalledRoom(0, 0, 7, 7, -8, -16));
+    testsupport::Stack(level, 2, 0, 3, 3);
+  });
+  const struct {
+    int32_t height;
+    std::vector<int16_t> rooms;
+  } cases[] = {{800, {0}}, {3000, {0, 2}}};
+  for (const auto& c : cases) {
+    GatherNearbyRooms(3584, -100, 3584, 150, c.height, 0);
+    EXPECT_EQ(std::vector<int16_t>(NearbyRooms, NearbyRooms + NearbyRoomCount), c.rooms)
+        << c.height;
   }
 }
 
