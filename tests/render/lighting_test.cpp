@@ -132,14 +132,25 @@ TEST(Light, RoomLightsGiveAmbientAndDivisor) {
 }
 
 TEST(Light, DirectionPointsFromTheLightInViewSpace) {
-  Target t(160, 120);
-  LookAlongZ();
-  LitRoom r(4000, {{0, 0, 2048, 5000, 1024}});
-  CalculateLight(0, 0, 0, 0);
-  // The point minus the light is straight back along -z.
-  EXPECT_EQ(LightDirection[0], 0);
-  EXPECT_EQ(LightDirection[1], 0);
-  EXPECT_EQ(LightDirection[2], -16384);
+  // The direction is the point minus the light, 16384 long.
+  const struct {
+    const char* name;
+    int32_t light_x, light_y, light_z;
+    int32_t x, y, z;
+  } cases[] = {
+      {"light ahead", 0, 0, 2048, 0, 0, -16384},
+      {"light to the left", -2048, 0, 0, 16384, 0, 0},
+      {"light below", 0, 2048, 0, 0, -16384, 0},
+  };
+  for (const auto& c : cases) {
+    Target t(160, 120);
+    LookAlongZ();
+    LitRoom r(4000, {{c.light_x, c.light_y, c.light_z, 5000, 1024}});
+    CalculateLight(0, 0, 0, 0);
+    EXPECT_EQ(LightDirection[0], c.x) << c.name;
+    EXPECT_EQ(LightDirection[1], c.y) << c.name;
+    EXPECT_EQ(LightDirection[2], c.z) << c.name;
+  }
 }
 
 TEST(Light, OfTwoEquallyBrightLightsTheFirstGivesTheDirection) {
@@ -194,6 +205,40 @@ TEST(Light, MeshVerticesTakeClampedShades) {
       EXPECT_EQ(ScreenVertexBuffer[i].shade, c.shades[i]) << c.name << " vertex " << i;
     }
   }
+}
+
+// The view-space light is turned into the mesh's own frame: with the mesh turned a quarter
+// (its x toward the view's -z, its z toward the view's x), a light shining along -z in view
+// lights the mesh's +x face, not its +z face.
+// With the camera turned a quarter to look along +x, a light further along +x lies ahead in
+// view, and one at +z lies to the left.
+TEST(Light, DirectionIsTurnedIntoTheView) {
+  const struct {
+    const char* name;
+    int32_t light_x, light_z;
+    int32_t x, z;
+  } cases[] = {{"ahead", 2048, 0, 0, -16384}, {"to the left", 0, 2048, 16384, 0}};
+  for (const auto& c : cases) {
+    Target t(160, 120);
+    SetViewFromCamera(Position3D{0, 0, 0, 0, 0x4000, 0});
+    LitRoom r(4000, {{c.light_x, 0, c.light_z, 5000, 1024}});
+    CalculateLight(0, 0, 0, 0);
+    EXPECT_EQ(LightDirection[0], c.x) << c.name;
+    EXPECT_EQ(LightDirection[1], 0) << c.name;
+    EXPECT_EQ(LightDirection[2], c.z) << c.name;
+  }
+}
+
+TEST(Light, NormalsMeetTheLightInTheMeshsOwnFrame) {
+  CurrentMatrix() = Matrix{0, 0, kOne, 0, 0, kOne, 0, 0, -kOne, 0, 0, 0};
+  LightAmbient = 1000;
+  LightDivisor = 65536;
+  LightDirection[0] = LightDirection[1] = 0;
+  LightDirection[2] = -16384;
+  const int16_t list[] = {2, 16384, 0, 0, 0, 0, 16384};
+  LightMeshVertices(list);
+  EXPECT_EQ(ScreenVertexBuffer[0].shade, 2024);
+  EXPECT_EQ(ScreenVertexBuffer[1].shade, 1000);
 }
 
 TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
