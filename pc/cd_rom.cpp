@@ -372,7 +372,8 @@ std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& err
       }
       return sound;
     } else {
-      r.Skip(std::min<size_t>(size + (size & 1), r.remaining()));
+      // Widened first: a chunk claiming 4 GB must swallow the rest, not wrap to nothing.
+      r.Skip(std::min<size_t>(size_t{size} + (size & 1), r.remaining()));
     }
   }
   error = "no PCM data";

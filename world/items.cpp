@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frontend/save_games.h"
 #include "platform/game_system.h"
 #include "world/level_data.h"
 
@@ -76,6 +77,8 @@ void SetupItem(int16_t item_number) {
   const Sector& sector = RoomSector(room, (item.pos.x - room.x) >> kSectorShift,
                                     (item.pos.z - room.z) >> kSectorShift);
   item.floor = sector.floor * kHeightStep;
+  // Once the game has been finished, every item starts the next play-through twice as tough.
+  if (SaveGame.game_completed) item.hit_points = static_cast<int16_t>(item.hit_points * 2);
   if (object.initialise) object.initialise(item_number);
 }
 

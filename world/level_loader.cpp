@@ -2,12 +2,12 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "pc/dosfile.h"
 #include "pc/interrupts.h"
+#include "pc/machine.h"
 #include "platform/byte_reader.h"
 #include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
@@ -316,8 +316,9 @@ void FindDataDrive() {
   }
   std::printf("\nERROR: Please insert the KrelZandor CD\n");
   std::fflush(stdout);
-  // Not finding the game's data is a failure, and a failure never exits with 0.
-  std::exit(1);
+  // Not finding the game's data is a failure, and a failure never exits with 0. The end
+  // goes through the machine so the host still finishes its captures and sound file.
+  pc::EndProgram(1);
 }
 
 const char* MakeDataPath(const char* relative) {

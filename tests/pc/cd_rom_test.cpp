@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "pc/audio_mix.h"
@@ -271,7 +272,11 @@ TEST(CdRomWav, ReadsPcmFormatsAndRefusesWhatIsNotPcm) {
   std::vector<uint8_t> noData = tools::MakeWav({22050, 1, 16}, mono8);
   noData.resize(36);
   std::vector<uint8_t> notRiff = {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
-  for (const auto* bad : {&notPcm, &threeChannels, &noData, &notRiff}) {
+  // A chunk before the data that claims to run 4 GB holds everything after it.
+  std::vector<uint8_t> hugeChunk = tools::MakeWav({22050, 1, 8}, mono8);
+  const uint8_t kHuge[] = {'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0xFF};
+  hugeChunk.insert(hugeChunk.begin() + 36, std::begin(kHuge), std::end(kHuge));
+  for (const auto* bad : {&notPcm, &threeChannels, &noData, &notRiff, &hugeChunk}) {
     error.clear();
     EXPECT_FALSE(pc::ReadWav(*bad, error));
     EXPECT_FALSE(error.empty());

@@ -50,6 +50,27 @@ TEST(SortList, SortsFarToNearWithLaterEqualKeysFirst) {
   }
 }
 
+// Keys that are still equal after the index is added keep the order the partition loop
+// leaves them in; these orders were worked through by hand from the loop's steps.
+TEST(SortList, KeysEqualAfterTheIndexFollowThePartitionLoop) {
+  struct Case {
+    std::vector<int32_t> keys;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {{5, 4}, {1, 0}},
+      {{3, 2, 1}, {2, 1, 0}},
+      {{10, 9, 9, 7}, {2, 3, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    AddKeys(c.keys);
+    SortPolyList();
+    std::vector<int> order;
+    for (int i = 0; i < SortListCount; ++i) order.push_back(PrimitiveBuffer[SortList[i].offset]);
+    EXPECT_EQ(order, c.order);
+  }
+}
+
 TEST(SortList, TheEarlierOfTwoEqualDepthsIsDrawnOnTop) {
   Target t(16, 16);
   ResetSortList();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "frontend/save_games.h"
 #include "platform/game_system.h"
 #include "tests/support/level_fixture.h"
 #include "tools/level_writer.h"
@@ -109,6 +110,22 @@ TEST_F(ItemPools, SetupTakesTheObjectsAnimationAndTheFloorUnderTheItem) {
   EXPECT_EQ(initialised, std::vector<int16_t>{0});
   EXPECT_EQ(RoomList(0), std::vector<int16_t>{0});
   EXPECT_EQ(ActiveList(), std::vector<int16_t>{});
+}
+
+TEST_F(ItemPools, AFinishedGameDoublesTheStartHitPoints) {
+  struct Case {
+    uint8_t completed;
+    int16_t object_hit_points, item_hit_points;
+  };
+  const Case kCases[] = {{0, 12, 12}, {1, 12, 24}, {1, -16384, -32768}, {0, -16384, -16384}};
+  for (const Case& c : kCases) {
+    SaveGame.game_completed = c.completed;
+    ObjectTypeTable[kWithControl].hit_points = c.object_hit_points;
+    PlaceLevelItems(1, kWithControl);
+    EXPECT_EQ(Items[0].hit_points, c.item_hit_points)
+        << "completed " << int{c.completed} << ", object " << c.object_hit_points;
+    Rooms[0].item_number = kNoItem;
+  }
 }
 
 TEST_F(ItemPools, StartFlagsOfLevelItems) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "pc/drives.h"
+#include "pc/machine.h"
 #include "platform/game_system.h"
 #include "tests/support/level_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -127,7 +129,8 @@ TEST(DataDrive, IsTheFirstDriveHoldingTheTitleLevel) {
 TEST(DataDrive, NoDriveWithTheDataStopsTheProgram) {
   testsupport::TempDir empty;
   pc::MapDrive('C', empty.path());
-  EXPECT_EXIT(FindDataDrive(), testing::ExitedWithCode(1), "");
+  pc::SetEndHook([] { std::fputs("host finished", stderr); });
+  EXPECT_EXIT(FindDataDrive(), testing::ExitedWithCode(1), "^host finished$");
 }
 
 }  // namespace
