@@ -254,6 +254,8 @@ class LevelRender : public ::testing::Test {
     ScreenRecord.back_buffer = screen_.data();
     ScreenRecordInUse = &ScreenRecord;
     SetupGameWindow();
+    // Dry rooms seen from the water wobble, water rooms shimmer.
+    BuildWobbleTables();
     pc::AddPeriodicEvent(60, [] { ++TickCounter; });
   }
 
@@ -290,19 +292,19 @@ TEST_F(LevelRender, FixedCamerasSeeTheRoomsThroughTheirDoorways) {
        {2048, -900, 600},
        {2048, -700, 6000},
        {0, 1, 2},
-       0x465303B974BBE557ull},
+       0x80F3B1F13CBFE4B7ull},
       {"figure_and_block",
        1,
        {3300, -1300, 4096 + 700},
        {1800, -300, 4096 + 2600},
        {1, 2},
-       0x3ABBDE96D7FEE0BDull},
+       0x5B1CA8C3375D9117ull},
       {"back_from_the_water",
        2,
        {2048, -1000, 8192 + 3500},
        {2048, -600, 4096 + 2000},
        {2, 1, 0},
-       0xD69B4FE43A815EDAull},
+       0x9C25752278704B5Cull},
       {"wall_with_no_doorway",
        0,
        {2048, -1000, 2000},
@@ -314,7 +316,7 @@ TEST_F(LevelRender, FixedCamerasSeeTheRoomsThroughTheirDoorways) {
        {1900, -1100, 4096 + 1700},
        {700, -256, 4096 + 2900},
        {1, 2},
-       0x5150A9B4A7557779ull},
+       0xED1D1B861D019E12ull},
   };
   for (const Shot& shot : shots) EXPECT_TRUE(Render(shot)) << shot.name;
 }
