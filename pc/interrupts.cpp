@@ -18,7 +18,9 @@ void SetInterruptHandler(uint8_t vector, InterruptHandler handler) {
   Handlers()[vector] = std::move(handler);
 }
 
-InterruptHandler GetInterruptHandler(uint8_t vector) { return Handlers()[vector]; }
+InterruptHandler GetInterruptHandler(uint8_t vector) {
+  return Handlers()[vector];
+}
 
 uint32_t Int386x(uint8_t vector, Regs& regs, SRegs& sregs) {
   regs.cflag = 0;

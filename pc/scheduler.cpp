@@ -138,9 +138,13 @@ void SetFramePresenter(std::function<void()> presenter) {
   S().presenter = std::move(presenter);
 }
 
-void DisableInterrupts() { S().masked = true; }
+void DisableInterrupts() {
+  S().masked = true;
+}
 
-void EnableInterrupts() { S().masked = false; }
+void EnableInterrupts() {
+  S().masked = false;
+}
 
 void Service() {
   SchedulerState& s = S();

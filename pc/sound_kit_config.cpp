@@ -79,7 +79,8 @@ bool KitConfigReadNumber(const KitConfig& config, std::string_view key, int32_t&
     const std::string_view line = Trim(config.lines[i]);
     if (IsHeader(line)) break;
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos || !pc::SameIgnoringCase(Trim(line.substr(0, eq)), key)) continue;
+    if (eq == std::string_view::npos || !pc::SameIgnoringCase(Trim(line.substr(0, eq)), key))
+      continue;
     return ParseNumber(Trim(line.substr(eq + 1)), value);
   }
   return false;

@@ -84,8 +84,8 @@ std::string VideoDifference(const std::vector<uint8_t>& want) {
   return got.size() == want.size() ? "" : "sizes differ";
 }
 
-std::vector<uint32_t> ExpectedBanks(const SuperblockTable& table,
-                                    const std::vector<uint32_t>& walk, bool is2x) {
+std::vector<uint32_t> ExpectedBanks(const SuperblockTable& table, const std::vector<uint32_t>& walk,
+                                    bool is2x) {
   // A superblock straddles when its footprint (16 screen rows of 32 bytes at 2x, 8 of 16 at
   // 1:1) does not end at or before its bank end.
   const uint32_t reach = is2x ? 15 * 1280 + 32 : 7 * 1280 + 16;

@@ -53,8 +53,8 @@ void DrawExpected(std::vector<uint8_t>& screen, const SuperblockTable& table,
 // walk's next move to an in-bank superblock's bank, or at the frame end, and moves to the
 // bank after each straddling superblock in turn. Two straddling superblocks in different
 // banks with no in-bank superblock between them send the window back a bank.
-std::vector<uint32_t> ExpectedBanks(const SuperblockTable& table,
-                                    const std::vector<uint32_t>& walk, bool is2x);
+std::vector<uint32_t> ExpectedBanks(const SuperblockTable& table, const std::vector<uint32_t>& walk,
+                                    bool is2x);
 
 // First byte where video memory differs from `want`, as "row r, byte b: got x, want y", or "".
 std::string VideoDifference(const std::vector<uint8_t>& want);

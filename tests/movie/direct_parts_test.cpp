@@ -481,8 +481,7 @@ TEST(DirectDecoder, SkipCodesOfEveryLengthReachTheirSuperblocks) {
     if (k > 0) index += gaps[k - 1] + 1;
     const uint16_t colour = static_cast<uint16_t>(0x0421 * (k + 1));
     f.codebook0->second.push_back({0, colour, 0});
-    f.superblocks.push_back(
-        SuperblockCode{.index = index, .phase1 = {{EntryRef{0, k}, 0xFFFF}}});
+    f.superblocks.push_back(SuperblockCode{.index = index, .phase1 = {{EntryRef{0, k}, 0xFFFF}}});
     const uint32_t x = 8 * (index % 80), y = 8 * (index / 80);
     for (uint32_t row = 0; row < 8; ++row) {
       for (uint32_t px = 0; px < 8; ++px) {
@@ -517,8 +516,8 @@ TEST(DirectDecoder, TheInBankLimitIsInBankAndOneAboveItStraddles) {
     auto want = audit.Screen();
     FrameCode f = PaintAll(0, 0);
     f.codebook0 = {{0, {tools::Entry124{0, 0x2468, 0}}}};
-    EXPECT_TRUE(Dec124Vesa2x555_DecodeFrame(Record(f), pc::kVideoWindowBase, d->codebookState,
-                                            *d->table));
+    EXPECT_TRUE(
+        Dec124Vesa2x555_DecodeFrame(Record(f), pc::kVideoWindowBase, d->codebookState, *d->table));
     // Eight source rows on every other screen row, each 8 pixels doubled: 32 bytes.
     for (uint32_t row = 0; row < 8; ++row) {
       for (uint32_t b = 0; b < 32; b += 2) {

@@ -226,9 +226,9 @@ TEST_F(CdRom, PlayingTrackGoesIntoTheSoundOutputThroughTheChannels) {
     int left, right;               // for track frame value v: multiples of v / 255
   };
   const Case cases[] = {
-      {{3, 0, 255, 1, 0, 2, 0, 3, 0}, 255, 0},        // right output muted
+      {{3, 0, 255, 1, 0, 2, 0, 3, 0}, 255, 0},       // right output muted
       {{3, 1, 255, 0, 255, 2, 0, 3, 0}, -255, 255},  // crossed over: each side gets the other
-      {{3, 0, 51, 1, 102, 2, 0, 3, 0}, 51, -102},     // volumes scale each side
+      {{3, 0, 51, 1, 102, 2, 0, 3, 0}, 51, -102},    // volumes scale each side
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Ioctl(0x0C, c.control), 0x100);

@@ -24,7 +24,8 @@ TempDir::~TempDir() {
 std::filesystem::path TempDir::Write(const std::string& relative, const std::string& bytes) const {
   const auto full = path_ / relative;
   std::filesystem::create_directories(full.parent_path());
-  std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(full, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return full;
 }
 

@@ -23,8 +23,9 @@ TEST(LevelSamples, EachOffsetBecomesOneSampleOfTheSet) {
   pc::InstallMachine();
   pc::TimerStart(pc::kTimerBiosRate);
   testsupport::TempDir cwd;
-  cwd.Write("hmiset.cfg", "[DIGITAL]\r\nDeviceID=0xE016\r\nDevicePort=0x220\r\nDeviceDMA=1\r\n"
-                          "DeviceIRQ=7\r\n");
+  cwd.Write("hmiset.cfg",
+            "[DIGITAL]\r\nDeviceID=0xE016\r\nDevicePort=0x220\r\nDeviceDMA=1\r\n"
+            "DeviceIRQ=7\r\n");
   pc::SetCurrentDirectoryFolder(cwd.path());
   ASSERT_EQ(S_DigitalInit(0x15), 1);
 
