@@ -37,6 +37,16 @@ uint32_t Int386(uint8_t vector, Regs& regs) {
   return Int386x(vector, regs, sregs);
 }
 
+Regs CallInterrupt(uint8_t vector, uint32_t eax, uint32_t ebx, uint32_t ecx, uint32_t edx) {
+  Regs regs;
+  regs.eax = eax;
+  regs.ebx = ebx;
+  regs.ecx = ecx;
+  regs.edx = edx;
+  Int386(vector, regs);
+  return regs;
+}
+
 bool DpmiSimulateRealModeInterrupt(uint8_t vector, RealModeCall& call) {
   if (FaultActive("dpmi-realmode-call")) return false;
   Regs regs{call.eax & 0xFFFF,

@@ -40,6 +40,9 @@ InterruptHandler GetInterruptHandler(uint8_t vector);
 // Protected-mode software interrupt (int386x). Returns eax as the C library did.
 uint32_t Int386x(uint8_t vector, Regs& regs, SRegs& sregs);
 uint32_t Int386(uint8_t vector, Regs& regs);
+// A protected-mode interrupt with only the four general registers set; the registers out.
+Regs CallInterrupt(uint8_t vector, uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0,
+                   uint32_t edx = 0);
 
 // DPMI function 0300h: runs `vector` in real mode with the call structure's registers
 // (low 16 bits) and segments, and writes the results back. False when DPMI itself fails

@@ -54,12 +54,7 @@ int32_t ScaleAxis(Axis& a, int32_t count) {
 
 int32_t Mouse(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
               pc::Regs* out = nullptr) {
-  pc::Regs r;
-  r.eax = ax;
-  r.ebx = bx;
-  r.ecx = cx;
-  r.edx = dx;
-  pc::Int386(0x33, r);
+  const pc::Regs r = pc::CallInterrupt(0x33, ax, bx, cx, dx);
   if (out) *out = r;
   return static_cast<int32_t>(r.eax & 0xFFFF);
 }

@@ -55,13 +55,7 @@ void Queue(KeyboardRecord& k, uint8_t code) {
 }
 
 pc::Regs Dpmi(uint16_t ax, uint16_t bx, uint16_t cx = 0, uint16_t dx = 0) {
-  pc::Regs r;
-  r.eax = ax;
-  r.ebx = bx;
-  r.ecx = cx;
-  r.edx = dx;
-  pc::Int386(0x31, r);
-  return r;
+  return pc::CallInterrupt(0x31, ax, bx, cx, dx);
 }
 
 }  // namespace

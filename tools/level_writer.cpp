@@ -42,13 +42,19 @@ void WriteWords(ByteWriter& w, const std::vector<uint16_t>& words) {
   for (uint16_t v : words) w.U16(v);
 }
 
+// A 32-bit count of 16-bit words, then the words.
+template <class Word>
+void WriteCountedWords(ByteWriter& w, const std::vector<Word>& words) {
+  w.I32(static_cast<int32_t>(words.size()));
+  WriteWords(w, words);
+}
+
 void WriteRoom(ByteWriter& w, const LevelRoom& room) {
   w.I32(room.x);
   w.I32(room.z);
   w.I32(room.vertical_bound[0]);
   w.I32(room.vertical_bound[1]);
-  w.I32(static_cast<int32_t>(room.geometry.size()));
-  WriteWords(w, room.geometry);
+  WriteCountedWords(w, room.geometry);
   w.I16(static_cast<int16_t>(room.doors.size()));
   WriteAll(w, room.doors);
   w.I16(room.z_sectors);
@@ -233,11 +239,9 @@ WrittenLevel WriteLevel(const LevelDescription& level, const ZoneBuilder& zone_b
   w.I16(static_cast<int16_t>(level.rooms.size()));
   for (const LevelRoom& room : level.rooms) WriteRoom(w, room);
   block("floor data");
-  w.I32(static_cast<int32_t>(level.floor_data.size()));
-  WriteWords(w, level.floor_data);
+  WriteCountedWords(w, level.floor_data);
   block("mesh words");
-  w.I32(static_cast<int32_t>(level.mesh_words.size()));
-  WriteWords(w, level.mesh_words);
+  WriteCountedWords(w, level.mesh_words);
   block("mesh pointers");
   w.I32(static_cast<int32_t>(level.mesh_pointers.size()));
   for (int32_t offset : level.mesh_pointers) w.I32(offset);
@@ -248,14 +252,12 @@ WrittenLevel WriteLevel(const LevelDescription& level, const ZoneBuilder& zone_b
   block("change ranges");
   WriteCounted(w, level.ranges);
   block("animation commands");
-  w.I32(static_cast<int32_t>(level.commands.size()));
-  WriteWords(w, level.commands);
+  WriteCountedWords(w, level.commands);
   block("bone words");
   w.I32(static_cast<int32_t>(level.bones.size()));
   for (int32_t b : level.bones) w.I32(b);
   block("frame words");
-  w.I32(static_cast<int32_t>(level.frames.size()));
-  WriteWords(w, level.frames);
+  WriteCountedWords(w, level.frames);
   block("objects");
   WriteCounted(w, level.objects);
   block("static objects");
@@ -273,8 +275,7 @@ WrittenLevel WriteLevel(const LevelDescription& level, const ZoneBuilder& zone_b
   block("boxes");
   WriteCounted(w, level.boxes);
   block("overlaps");
-  w.I32(static_cast<int32_t>(level.overlaps.size()));
-  WriteWords(w, level.overlaps);
+  WriteCountedWords(w, level.overlaps);
   block("zones");
   for (int map = 0; map < 2; ++map) {
     const ZoneSet& given = level.zones[map];
@@ -284,8 +285,7 @@ WrittenLevel WriteLevel(const LevelDescription& level, const ZoneBuilder& zone_b
     WriteWords(w, zones.fly);
   }
   block("animated textures");
-  w.I32(static_cast<int32_t>(level.animated_textures.size()));
-  WriteWords(w, level.animated_textures);
+  WriteCountedWords(w, level.animated_textures);
   block("items");
   WriteCounted(w, level.items);
   block("depth cue");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,5 +59,8 @@ std::vector<uint32_t> ExpectedBanks(const SuperblockTable& table, const std::vec
 
 // First byte where video memory differs from `want`, as "row r, byte b: got x, want y", or "".
 std::string VideoDifference(const std::vector<uint8_t>& want);
+
+// A decoder record with the table storage the player gives a movie of this size.
+std::unique_ptr<RplVideoDecoder> NewDecoder(uint32_t w, uint32_t h, bool is2x);
 
 }  // namespace testmovie

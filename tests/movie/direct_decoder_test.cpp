@@ -31,14 +31,7 @@ const DirectBuild& BuildOf(const BuildCase& b) {
   return ChooseDirectBuild(b.is565 ? 16 : 15, b.is2x ? kVideoDoubleSize : 0);
 }
 
-// A decoder record with the table storage the player gives a movie of this size.
-std::unique_ptr<RplVideoDecoder> NewDecoder(uint32_t w, uint32_t h, bool is2x) {
-  std::unique_ptr<RplVideoDecoder> d;
-  EXPECT_EQ(RPL_VideoNewDecoder(d, is2x ? kVideoDoubleSize : 0), 0);
-  const uint32_t entries = is2x ? (w / 4) * (h / 4) : (w / 8) * (h / 8);
-  EXPECT_EQ(RPL_VideoAllocBlockMap(*d, 8 + 4 * entries), 0);
-  return d;
-}
+using testmovie::NewDecoder;
 
 // Random picture of 2x2 blocks with one or two colours each.
 std::vector<uint16_t> BlockImage(std::mt19937& rng, uint32_t w, uint32_t h) {

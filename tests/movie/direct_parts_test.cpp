@@ -116,13 +116,7 @@ TEST(DirectCodebook, EveryPatternAtEveryBitPositionInEveryBuild) {
   }
 }
 
-std::unique_ptr<RplVideoDecoder> NewDecoder(uint32_t w, uint32_t h, bool is2x) {
-  std::unique_ptr<RplVideoDecoder> d;
-  EXPECT_EQ(RPL_VideoNewDecoder(d, is2x ? kVideoDoubleSize : 0), 0);
-  const uint32_t entries = is2x ? (w / 4) * (h / 4) : (w / 8) * (h / 8);
-  EXPECT_EQ(RPL_VideoAllocBlockMap(*d, 8 + 4 * entries), 0);
-  return d;
-}
+using testmovie::NewDecoder;
 
 TEST(DirectBlockTable, PlacesMoviesByTheZoomsRules) {
   constexpr uint32_t D = kSuperblockDiscarded, L = kSuperblockLast;

@@ -12,6 +12,7 @@
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "pc/scheduler.h"
+#include "tests/support/audio_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/byte_writer.h"
 #include "tools/wav_writer.h"
@@ -109,15 +110,7 @@ class CdRom : public testing::Test {
     return pc::Read32(kBuffer + 27);
   }
 
-  std::vector<AudioFrame> Run(int ms) {
-    std::vector<AudioFrame> out, chunk(4096);
-    for (int i = 0; i < ms; i += 10) {
-      pc::AdvanceTime(10 * kMs);
-      while (size_t n = pc::AudioRead(chunk))
-        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
-    }
-    return out;
-  }
+  static std::vector<AudioFrame> Run(int ms) { return testsupport::RunAndCollectAudio(ms); }
 };
 
 TEST(CdRomInstall, InstallationCheckFindsTheDriveOnlyWhenAttachedAndNotFaulted) {

@@ -11,12 +11,7 @@
 namespace {
 
 pc::Regs Call(uint8_t vector, uint32_t ax, uint32_t cx = 0, uint32_t dx = 0) {
-  pc::Regs regs;
-  regs.eax = ax;
-  regs.ecx = cx;
-  regs.edx = dx;
-  pc::Int386(vector, regs);
-  return regs;
+  return pc::CallInterrupt(vector, ax, 0, cx, dx);
 }
 
 class DosServices : public ::testing::Test {

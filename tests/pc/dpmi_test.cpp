@@ -15,13 +15,7 @@ struct Block {
 };
 
 pc::Regs Call(uint16_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
-  pc::Regs regs;
-  regs.eax = ax;
-  regs.ebx = bx;
-  regs.ecx = cx;
-  regs.edx = dx;
-  pc::Int386(0x31, regs);
-  return regs;
+  return pc::CallInterrupt(0x31, ax, bx, cx, dx);
 }
 
 Block Allocate(uint16_t paragraphs) {

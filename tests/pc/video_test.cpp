@@ -32,13 +32,7 @@ class Video : public ::testing::Test {
     return call;
   }
   static pc::Regs Bios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    pc::Regs r;
-    r.eax = ax;
-    r.ebx = bx;
-    r.ecx = cx;
-    r.edx = dx;
-    pc::Int386(0x10, r);
-    return r;
+    return pc::CallInterrupt(0x10, ax, bx, cx, dx);
   }
 };
 

@@ -11,6 +11,7 @@
 #include "pc/scheduler.h"
 #include "pc/sound_kit_timer.h"
 #include "tests/platform/machine_fixture.h"
+#include "tests/support/audio_capture.h"
 #include "tools/byte_writer.h"
 #include "tools/wav_writer.h"
 
@@ -61,15 +62,7 @@ class DigitalSound : public MachineTest {
     S_DigitalLoadSamples(list.data(), static_cast<int32_t>(list.size()));
   }
 
-  std::vector<AudioFrame> Run(int ms) {
-    std::vector<AudioFrame> out, chunk(4096);
-    for (int i = 0; i < ms; i += 10) {
-      pc::AdvanceTime(10 * kMs);
-      while (size_t n = pc::AudioRead(chunk))
-        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
-    }
-    return out;
-  }
+  static std::vector<AudioFrame> Run(int ms) { return testsupport::RunAndCollectAudio(ms); }
 
   // The left channel from the first sounding frame on.
   static std::vector<int> Heard(const std::vector<AudioFrame>& out) {

@@ -1,7 +1,6 @@
 // The DOS layer under the headless host: the 640x480 screen with a faded-in palette ends
 // up in a PNG capture, and scripted keys reach the key state table.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <optional>
@@ -12,22 +11,12 @@
 #include "platform/dos_layer.h"
 #include "platform/keyboard.h"
 #include "platform/screen_modes.h"
+#include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::optional<pc::Picture> ReadPng(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  pc::Picture p;
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return std::nullopt;
-  return p;
-}
+using testsupport::ReadPng;
 
 TEST(HeadlessRun, ShowsTheBackBufferInItsPaletteAndTakesScriptedKeys) {
   const testsupport::TempDir dir;
