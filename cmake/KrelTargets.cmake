@@ -1,37 +1,57 @@
-# One static library per top-level folder, built from whatever sources the folder holds,
+# One static library per group of folders, built from whatever sources the folders hold,
 # so adding a file never means editing a list. Program entry files (main_*.cpp) are
 # left out of the libraries and named by their program targets.
 # OBJECT makes an object library instead: its objects go whole into every program that
-# links it, so the game libraries can call into it wherever it stands on the link line
-# (the display layers, whose entry points the shared game code calls).
-function(krel_library name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "OBJECT" "" "")
+# links it (the display layers, whose entry points the shared game code calls).
+function(krel_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT" "" "DIRS")
   set(kind STATIC)
   if(arg_OBJECT)
     set(kind OBJECT)
   endif()
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX "/main_[^/]*\\.cpp$")
-  foreach(sub ${arg_UNPARSED_ARGUMENTS})
-    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${sub}/")
+  set(srcs)
+  foreach(dir ${arg_DIRS})
+    file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND srcs ${dir_srcs})
   endforeach()
+  list(FILTER srcs EXCLUDE REGEX "/main_[^/]*\\.cpp$")
   if(NOT srcs)
-    # An empty folder still needs a target others can link; a static library needs a source.
+    # An empty folder still needs a target others can link; a library needs a source.
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} ${kind} ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
-# One test program per folder of tests/, each test run in its own process by ctest.
-function(krel_tests name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
-  if(NOT srcs)
-    return()
-  endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} krel_testsupport GTest::gtest GTest::gtest_main)
+# The one way to link game code: the game library, our data writers, and exactly one
+# display layer (matrox or powervr), which provides the display entry points the game
+# calls. The game is one archive, so its subsystems may call each other in any order.
+function(krel_link_game target display)
+  target_link_libraries(${target} PRIVATE krel_display_${display} krel_tools krel_game krel_host)
+endfunction()
+
+function(krel_add_tests name)
+  add_executable(${name} ${ARGN})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KREL_TEST_OUT=${CMAKE_BINARY_DIR}/test-out")
+endfunction()
+
+# Tests of the stand-in machine and the hosts: no game code.
+function(krel_machine_tests name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(srcs)
+    krel_add_tests(${name} ${srcs})
+    target_link_libraries(${name} PRIVATE ${ARGN} krel_testsupport GTest::gtest_main)
+  endif()
+endfunction()
+
+# Tests of game code, linked with one display layer and the game fixtures.
+function(krel_game_tests name dir display)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(srcs)
+    krel_add_tests(${name} ${srcs})
+    target_link_libraries(${name} PRIVATE krel_fixtures)
+    krel_link_game(${name} ${display})
+    target_link_libraries(${name} PRIVATE krel_testsupport GTest::gtest_main)
+  endif()
 endfunction()

@@ -1,6 +1,6 @@
 #include "frontend/title_demo.h"
 
-#include "platform/byte_reader.h"
+#include "base/byte_reader.h"
 #include "platform/input.h"
 #include "world/level_data.h"
 

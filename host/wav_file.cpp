@@ -1,6 +1,6 @@
 #include "host/wav_file.h"
 
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 
 namespace host {
 namespace {
@@ -11,7 +11,7 @@ constexpr uint32_t kDataSizeAt = 40;
 constexpr uint16_t kChannels = 2;
 constexpr uint16_t kBytesPerFrame = 4;
 
-bool Put(std::FILE* file, const tools::ByteWriter& w) {
+bool Put(std::FILE* file, const ByteWriter& w) {
   return std::fwrite(w.bytes().data(), 1, w.size(), file) == w.size();
 }
 
@@ -26,7 +26,7 @@ bool WavFile::Open(const std::filesystem::path& path) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return false;
   dataBytes_ = 0;
-  tools::ByteWriter w;
+  ByteWriter w;
   w.Text("RIFF");
   w.U32(kHeaderBytes - 8);
   w.Text("WAVE");
@@ -49,7 +49,7 @@ bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
   // A RIFF file cannot pass 4 GB; stop taking sound before the sizes would wrap.
   const uint64_t room = (uint64_t{UINT32_MAX} - kHeaderBytes - dataBytes_) / kBytesPerFrame;
   if (frames.size() > room) frames = frames.first(room);
-  tools::ByteWriter w;
+  ByteWriter w;
   for (const pc::AudioFrame& f : frames) {
     w.I16(f.left);
     w.I16(f.right);
@@ -61,7 +61,7 @@ bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
 
 bool WavFile::Close() {
   if (!file_) return ok_;
-  tools::ByteWriter riff, data;
+  ByteWriter riff, data;
   riff.U32(kHeaderBytes - 8 + dataBytes_);
   data.U32(dataBytes_);
   ok_ = std::fseek(file_, kRiffSizeAt, SEEK_SET) == 0 && Put(file_, riff) && ok_;

@@ -10,7 +10,7 @@
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "pc/scheduler.h"
-#include "platform/byte_reader.h"
+#include "base/byte_reader.h"
 
 namespace pc {
 namespace {

@@ -8,7 +8,7 @@
 #include "pc/scheduler.h"
 #include "pc/sound_kit_config.h"
 #include "pc/sound_kit_timer.h"
-#include "platform/byte_reader.h"
+#include "base/byte_reader.h"
 #include "platform/dos_layer.h"
 
 DigitalDeviceConfig DigitalDevice;

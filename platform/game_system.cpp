@@ -11,7 +11,7 @@
 #include "platform/dos_layer.h"
 #include "platform/input.h"
 #include "platform/program_variant.h"
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 #include "world/level_loader.h"
 
 GameArenaRecord GameArena;
@@ -144,7 +144,7 @@ void InitGameSystem() {
   ScreenRecord.window_top = 0;
   ScreenRecord.window_width = 640;
   ScreenRecord.window_height = 480;
-  // Bit 0x01 is passed as the original passed it; it means nothing to the layer.
+  // Bit 0x01 asks for nothing the layer does; it is passed for the flag word's sake.
   S_InitDosLayer(&ScreenRecord, SoundEnabled ? 0x15 : 0x17);
   if (!GetSoundDriver()) SoundEnabled = 0;
   BuildWobbleTables();

@@ -16,9 +16,9 @@ struct GameArenaRecord {
 };
 extern GameArenaRecord GameArena;
 
-// The original held a level in 0x380000 bytes. Our records are wider (64-bit pointers and
-// their alignment) but never more than twice as wide, so twice that holds anything that
-// fitted. Blocks are 4-byte aligned, as the original's.
+// Levels are made to fit 0x380000 bytes of 32-bit records. Ours are wider (64-bit pointers
+// and their alignment) but never more than twice as wide, so twice that holds any level
+// that fits. Blocks are 4-byte aligned.
 constexpr int32_t kGameArenaSize = 0x380000 * 2;
 
 // Allocation kinds; the number names the kind in the out-of-memory message.

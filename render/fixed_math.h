@@ -1,39 +1,11 @@
-// Fixed-point trigonometry, the integer square root and the matrix stack every 3D
-// transform goes through. Angles are 16-bit (0x10000 a turn), sines and rotation entries
-// are 14-bit fractions (0x4000 = 1.0), and origins in the stack are view units x 16384.
+// The matrix stack every 3D transform goes through. Rotation entries are 14-bit fractions
+// (0x4000 = 1.0) and origins in the stack are view units x 16384.
 #pragma once
 
 #include <cstdint>
 
+#include "base/fixed_point.h"
 #include "world/level_types.h"  // Position3D, the head of item and effect records
-
-constexpr int kFracShift = 14;
-constexpr int32_t kFracOne = 1 << kFracShift;
-
-// A fraction times a value, back to the value's scale.
-inline int32_t FracMul(int32_t fraction, int32_t value) {
-  return (fraction * value) >> kFracShift;
-}
-// World units to view units (x 16384) and back.
-inline int32_t ToViewUnits(int32_t world) {
-  return world << kFracShift;
-}
-inline int32_t FromViewUnits(int32_t view) {
-  return view >> kFracShift;
-}
-
-// Quarter-wave sine, 16 angle units a step; constant data made by gen_math_tables.
-constexpr int kSineTableSize = 1025;
-constexpr int kAtanTableSize = 2049;
-extern const uint16_t SineTable[kSineTableSize];
-extern const uint16_t AtanTable[kAtanTableSize];
-extern const int32_t AtanOctantTable[8];
-
-int32_t FixedSin(int32_t angle);
-int32_t FixedCos(int32_t angle);
-// The angle of the vector (a along heading 0, b along heading 0x4000), 0..0xFFFF.
-int32_t FixedAtan2(int32_t a, int32_t b);
-uint32_t IntSqrt(uint32_t n);
 
 // Rotation as fractions, origin column (tx, ty, tz) in view units x 16384.
 struct Matrix {

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: scripts/build.sh [normal|asan]
+# Configures and builds one configuration: scripts/build.sh [normal|release|asan] [targets...]
 # JOBS limits the parallel compile jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-normal}
+shift || true
 jobs=${JOBS:-$(nproc)}
 case $kind in
   normal) dir=build; flags=() ;;
+  release) dir=build-release; flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan) dir=build-asan; flags=(-DKREL_SANITIZE=ON) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir" -j "$jobs"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$dir" -j "$jobs" "${targets[@]}"

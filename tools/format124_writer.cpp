@@ -4,7 +4,7 @@
 #include <bit>
 #include <map>
 
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 
 namespace tools {
 

@@ -4,7 +4,7 @@
 #include <queue>
 #include <utility>
 
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 #include "world/level_checks.h"
 
 namespace tools {

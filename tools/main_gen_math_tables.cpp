@@ -1,5 +1,5 @@
 // Prints the constant sine and arctangent tables of the fixed-point maths as a C++ source
-// (render/math_tables.cpp): gen_math_tables > render/math_tables.cpp
+// (base/math_tables.cpp): gen_math_tables > base/math_tables.cpp
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -28,7 +28,7 @@ long AtanEntry(int i) {
 
 int main() {
   std::printf("// Made by gen_math_tables; do not edit.\n// clang-format off\n");
-  std::printf("#include \"render/fixed_math.h\"\n");
+  std::printf("#include \"base/fixed_point.h\"\n");
   PrintTable("SineTable", "kSineTableSize", 1025, SineEntry);
   PrintTable("AtanTable", "kAtanTableSize", 2049, AtanEntry);
   return 0;

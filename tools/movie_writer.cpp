@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 
 namespace tools {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 
 namespace tools {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/byte_reader.h"
+#include "base/byte_reader.h"
 #include "world/level_types.h"
 
 inline constexpr int32_t kLevelVersion = 32;

@@ -8,7 +8,7 @@
 #include "pc/dosfile.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
-#include "platform/byte_reader.h"
+#include "base/byte_reader.h"
 #include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"

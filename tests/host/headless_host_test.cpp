@@ -13,7 +13,7 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
-#include "platform/byte_reader.h"
+#include "base/byte_reader.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 

@@ -14,7 +14,7 @@
 #include "pc/scheduler.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/temp_dir.h"
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -62,7 +62,7 @@ class CdRom : public testing::Test {
   }
 
   // Sends a request header (its control block, if any, follows at offset 26).
-  uint16_t Send(const tools::ByteWriter& request) {
+  uint16_t Send(const ByteWriter& request) {
     for (size_t i = 0; i < request.size(); ++i) pc::Write8(kBuffer + i, request.bytes()[i]);
     pc::RealModeCall call;
     call.eax = 0x1510;
@@ -72,8 +72,8 @@ class CdRom : public testing::Test {
     return pc::Read16(kBuffer + 3);
   }
 
-  static tools::ByteWriter Header(uint8_t length, uint8_t command) {
-    tools::ByteWriter w;
+  static ByteWriter Header(uint8_t length, uint8_t command) {
+    ByteWriter w;
     w.U8(length);
     w.U8(0);
     w.U8(command);
@@ -82,7 +82,7 @@ class CdRom : public testing::Test {
   }
 
   uint16_t Ioctl(uint8_t command, std::vector<uint8_t> block) {
-    tools::ByteWriter w = Header(26, command);
+    ByteWriter w = Header(26, command);
     w.PatchU16(14, 26);
     w.PatchU16(16, kSegment);
     w.PatchU16(18, static_cast<uint16_t>(block.size()));
@@ -91,14 +91,14 @@ class CdRom : public testing::Test {
   }
 
   uint16_t Play(uint32_t sector, uint32_t count) {
-    tools::ByteWriter w = Header(22, 0x84);
+    ByteWriter w = Header(22, 0x84);
     w.PatchU32(14, sector);
     w.PatchU32(18, count);
     return Send(w);
   }
 
   uint16_t Seek(uint32_t sector) {
-    tools::ByteWriter w = Header(24, 0x83);
+    ByteWriter w = Header(24, 0x83);
     w.PatchU32(20, sector);
     return Send(w);
   }

@@ -7,7 +7,7 @@
 #include "pc/audio_out.h"
 #include "pc/faults.h"
 #include "pc/scheduler.h"
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class SoundKit : public testing::Test {
 // Signed 16-bit mono samples first, first + 1, ... : every output frame says which sample
 // it came from.
 std::vector<uint8_t> Counting16(int first, int count) {
-  tools::ByteWriter w;
+  ByteWriter w;
   for (int i = 0; i < count; ++i) w.I16(static_cast<int16_t>(first + i));
   return w.bytes();
 }
@@ -208,8 +208,8 @@ TEST_F(SoundKit, VolumeAndPanShapeBothSides) {
 }
 
 TEST_F(SoundKit, FormatsChannelsAndRate) {
-  tools::ByteWriter w8;  // 8-bit unsigned stereo: left rising, right falling
-  tools::ByteWriter w16;
+  ByteWriter w8;  // 8-bit unsigned stereo: left rising, right falling
+  ByteWriter w16;
   for (int i = 0; i < 200; ++i) {
     w8.U8(static_cast<uint8_t>(129 + (i % 100)));
     w8.U8(static_cast<uint8_t>(127 - (i % 100)));

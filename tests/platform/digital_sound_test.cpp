@@ -12,7 +12,7 @@
 #include "pc/sound_kit_timer.h"
 #include "tests/platform/machine_fixture.h"
 #include "tests/support/audio_capture.h"
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -29,7 +29,7 @@ std::string Text(const std::vector<uint8_t>& bytes) {
 
 // 16-bit mono samples first, first + 1, ...: each output frame says which one it came from.
 std::vector<uint8_t> Counting16(int first, int count) {
-  tools::ByteWriter w;
+  ByteWriter w;
   for (int i = 0; i < count; ++i) w.I16(static_cast<int16_t>(first + i));
   return w.bytes();
 }

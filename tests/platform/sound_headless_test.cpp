@@ -10,11 +10,11 @@
 #include "pc/machine.h"
 #include "pc/scheduler.h"
 #include "pc/sound_kit_timer.h"
-#include "platform/byte_reader.h"
+#include "base/byte_reader.h"
 #include "platform/cd_audio.h"
 #include "platform/digital_sound.h"
 #include "tests/support/temp_dir.h"
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -55,13 +55,13 @@ std::string Text(const std::vector<uint8_t>& bytes) {
 
 TEST(HeadlessSound, SampleAndCdTrackReachTheWavFile) {
   testsupport::TempDir dir;
-  tools::ByteWriter sample;
+  ByteWriter sample;
   for (int i = 0; i < kSampleFrames; ++i) sample.I16(SampleValue(i));
   const auto wav =
       tools::MakeWav({22050, 1, 16}, sample.bytes(), static_cast<uint32_t>(sample.size() + 44));
   dir.Write("cwd/sample.wav", Text(wav));
   dir.Write("cwd/hmiset.cfg", "[DIGITAL]\r\nDeviceID=0xE016\r\nDevicePort=0x220\r\n");
-  tools::ByteWriter track;
+  ByteWriter track;
   for (int i = 0; i < kTrackFrames; ++i) {
     track.I16(TrackLeft(i));
     track.I16(TrackRight(i));

@@ -6,7 +6,7 @@
 
 #include "platform/game_system.h"
 #include "render/fixed_math.h"
-#include "tests/support/level_fixture.h"
+#include "tests/fixtures/level_fixture.h"
 #include "tools/level_writer.h"
 #include "world/control.h"
 #include "world/effects.h"

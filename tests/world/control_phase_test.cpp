@@ -13,7 +13,7 @@
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "render/overlay.h"
-#include "tests/support/level_fixture.h"
+#include "tests/fixtures/level_fixture.h"
 #include "tools/level_writer.h"
 #include "world/control.h"
 #include "world/items.h"

@@ -7,7 +7,7 @@
 
 #include "frontend/save_games.h"
 #include "platform/game_system.h"
-#include "tests/support/level_fixture.h"
+#include "tests/fixtures/level_fixture.h"
 #include "tools/level_writer.h"
 #include "world/level_data.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(FloorWords, UnpackToWhatWasPacked) {
 
 template <class R>
 std::vector<uint8_t> Bytes(const R& record) {
-  tools::ByteWriter w;
+  ByteWriter w;
   WriteRecord(w, record);
   return w.bytes();
 }

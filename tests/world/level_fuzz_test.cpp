@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/game_system.h"
-#include "tests/support/level_fixture.h"
+#include "tests/fixtures/level_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/level_writer.h"
 #include "world/level_loader.h"

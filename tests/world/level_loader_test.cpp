@@ -9,7 +9,7 @@
 #include "pc/drives.h"
 #include "pc/machine.h"
 #include "platform/game_system.h"
-#include "tests/support/level_fixture.h"
+#include "tests/fixtures/level_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/level_writer.h"
 #include "world/items.h"

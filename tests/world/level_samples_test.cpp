@@ -6,7 +6,7 @@
 #include "pc/sound_kit_timer.h"
 #include "platform/digital_sound.h"
 #include "platform/game_system.h"
-#include "tests/support/level_fixture.h"
+#include "tests/fixtures/level_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/level_writer.h"
 #include "tools/wav_writer.h"

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "render/fixed_math.h"
-#include "tests/support/skeleton_fixture.h"
+#include "tests/fixtures/skeleton_fixture.h"
 #include "world/effects.h"
 #include "world/items.h"
 #include "world/level_data.h"

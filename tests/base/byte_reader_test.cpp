@@ -1,13 +1,13 @@
-#include "platform/byte_reader.h"
+#include "base/byte_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "tools/byte_writer.h"
+#include "base/byte_writer.h"
 
 namespace {
 
 TEST(ByteReader, ReadsWhatTheWriterWroteLittleEndian) {
-  tools::ByteWriter w;
+  ByteWriter w;
   w.U8(0xAB);
   w.I16(-2);
   w.U32(0x12345678);

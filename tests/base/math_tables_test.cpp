@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 
 namespace {
 

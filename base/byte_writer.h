@@ -1,4 +1,4 @@
-// Little-endian writing of the files our tools make (levels, movies, pictures, saves).
+// Little-endian writing of file images (levels, movies, pictures, saves, WAV output).
 #pragma once
 
 #include <cstddef>
@@ -7,8 +7,6 @@
 #include <span>
 #include <string_view>
 #include <vector>
-
-namespace tools {
 
 class ByteWriter {
  public:
@@ -49,4 +47,3 @@ class ByteWriter {
   std::vector<uint8_t> bytes_;
 };
 
-}  // namespace tools

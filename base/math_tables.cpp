@@ -1,6 +1,6 @@
 // Made by gen_math_tables; do not edit.
 // clang-format off
-#include "render/fixed_math.h"
+#include "base/fixed_point.h"
 
 const uint16_t SineTable[kSineTableSize] = {
     0, 25, 50, 75, 101, 126, 151, 176, 201, 226, 251, 276,
