@@ -30,6 +30,10 @@ void S_UploadTexturePages(const uint8_t* pages, int32_t count);
 // or into the sort list.
 void DrawLightningStrip(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
                         int32_t width);
+// The palette entries nearest to pure blue and to white, which the sort-list path of the
+// strip draws in; the level start looks them up in each level's palette.
+extern int32_t LightningBlue;
+extern int32_t LightningWhite;
 
 // 1 from a successful board start until the board is closed: the shared drawing routines
 // then hand their work to the board instead of the software sort list.

@@ -3,9 +3,7 @@
 
 #include <cstdint>
 
-// The tick counter when the last frame was presented.
-extern uint32_t PreviousFrameTick;
-
-// Ticks since the last frame, waiting until at least `minimum` changes of the counter have
-// been seen; every observed change counts one, however far the counter moved.
+// Ticks since the counter was last seen (LastSeenTick, shared with the other tick readers),
+// waiting until at least `minimum` changes of the counter have been seen; every observed
+// change counts one, however far the counter moved.
 int32_t PaceFrame(int32_t minimum);

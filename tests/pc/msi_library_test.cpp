@@ -1,0 +1,523 @@
+// The board library stand-in: its rasteriser against a plain per-pixel reference, and the
+// library's pages, direct access, heap, blits, fades, faults and the adapter picture.
+#include "pc/msi_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/adapter.h"
+#include "pc/faults.h"
+#include "pc/memory.h"
+#include "pc/msi_raster.h"
+
+namespace {
+
+using pc::MsiVertex;
+
+constexpr int kW = 64;
+constexpr int kH = 48;
+
+// ---------------------------------------------------------------------------------------
+// A plain reference: every pixel centre (x, y) tested against the three edges, attributes
+// from barycentric weights, textures divided per pixel.
+
+struct Image {
+  std::vector<uint16_t> pixels = std::vector<uint16_t>(kW * kH, 0x1234);
+  std::vector<float> depth = std::vector<float>(kW * kH, 0.0f);
+  // Texel coordinates the reference read at each pixel, to forgive texel-edge rounding.
+  std::vector<double> texelU = std::vector<double>(kW * kH, -1);
+  std::vector<double> texelV = std::vector<double>(kW * kH, -1);
+};
+
+double Cross(double ax, double ay, double bx, double by, double px, double py) {
+  return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+// A pixel on an edge belongs to the triangle when that edge is its top edge (flat, with
+// the triangle below) or a left edge (the triangle to its right).
+bool OwnsEdge(double ax, double ay, double bx, double by, double cx, double cy) {
+  if (ay == by) return cy > ay;
+  const double xAtC = ax + (bx - ax) * (cy - ay) / (by - ay);
+  return cx > xAtC;
+}
+
+void ReferenceTriangle(Image& img, const pc::MsiDrawState& s, const MsiVertex& a,
+                       const MsiVertex& b, const MsiVertex& c) {
+  const MsiVertex* v[3] = {&a, &b, &c};
+  const double area = Cross(a.x, a.y, b.x, b.y, c.x, c.y);
+  if (area == 0) return;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      double l[3];
+      bool in = true;
+      for (int i = 0; i < 3; ++i) {
+        const MsiVertex& p = *v[(i + 1) % 3];
+        const MsiVertex& q = *v[(i + 2) % 3];
+        l[i] = Cross(p.x, p.y, q.x, q.y, x, y) / area;
+        if (l[i] < 0) in = false;
+        if (l[i] == 0 && !OwnsEdge(p.x, p.y, q.x, q.y, v[i]->x, v[i]->y)) in = false;
+      }
+      if (!in) continue;
+      const auto mix = [&](auto field) {
+        double sum = 0;
+        for (int i = 0; i < 3; ++i) sum += l[i] * field(*v[i]);
+        return sum;
+      };
+      const size_t at = static_cast<size_t>(y) * kW + x;
+      const double z = mix([](const MsiVertex& m) { return m.z; });
+      if (s.depthTest && s.depthCompare == pc::kMsiGreaterEqual && !(z >= img.depth[at])) continue;
+      uint16_t colour;
+      if (s.textured) {
+        double u, t;
+        if (s.perspective) {
+          const double w = mix([](const MsiVertex& m) { return m.w; });
+          u = mix([](const MsiVertex& m) { return m.u * m.w; }) / w;
+          t = mix([](const MsiVertex& m) { return m.v * m.w; }) / w;
+        } else {
+          u = mix([](const MsiVertex& m) { return m.u; });
+          t = mix([](const MsiVertex& m) { return m.v; });
+        }
+        const int tu = static_cast<int>(std::floor(u * 256)) & 255;
+        const int tv = static_cast<int>(std::floor(t * 256)) & 255;
+        const uint8_t index = s.texture[tv * 256 + tu];
+        img.texelU[at] = u * 256;
+        img.texelV[at] = t * 256;
+        if (index == 0 && s.colourKey) continue;
+        const uint16_t texel = s.palette[index];
+        const double lr = mix([](const MsiVertex& m) { return m.lightR; });
+        const double lg = mix([](const MsiVertex& m) { return m.lightG; });
+        const double lb = mix([](const MsiVertex& m) { return m.lightB; });
+        const int r = static_cast<int>((texel >> 11) * lr / 256);
+        const int g = static_cast<int>(((texel >> 5) & 63) * lg / 256);
+        const int bl = static_cast<int>((texel & 31) * lb / 256);
+        colour = static_cast<uint16_t>((r << 11) | (g << 5) | bl);
+      } else {
+        const int r = static_cast<int>(mix([](const MsiVertex& m) { return m.r; })) >> 3;
+        const int g = static_cast<int>(mix([](const MsiVertex& m) { return m.g; })) >> 2;
+        const int bl = static_cast<int>(mix([](const MsiVertex& m) { return m.b; })) >> 3;
+        colour = static_cast<uint16_t>((r << 11) | (g << 5) | bl);
+      }
+      if (s.blend && s.opacity < 100) {
+        const uint16_t d = img.pixels[at];
+        const auto ch = [&](int sh, int mask) {
+          return (((colour >> sh) & mask) * s.opacity + ((d >> sh) & mask) * (100 - s.opacity)) /
+                 100;
+        };
+        colour = static_cast<uint16_t>((ch(11, 31) << 11) | (ch(5, 63) << 5) | ch(0, 31));
+      }
+      img.pixels[at] = colour;
+      if (s.depthWrite) img.depth[at] = static_cast<float>(z);
+    }
+  }
+}
+
+// A texture of 8 x 8 texel squares with index 0 squares on a diagonal, and a palette that
+// gives each index its own colour.
+struct Texture {
+  std::vector<uint8_t> texels = std::vector<uint8_t>(65536);
+  std::vector<uint16_t> palette = std::vector<uint16_t>(256);
+  Texture() {
+    for (int v = 0; v < 256; ++v) {
+      for (int u = 0; u < 256; ++u) {
+        const int square = (u / 8 + v / 8) % 16;
+        texels[v * 256 + u] = square == 5 ? 0 : static_cast<uint8_t>(1 + (u / 8) * 7 + (v / 8) * 3);
+      }
+    }
+    for (int i = 0; i < 256; ++i)
+      palette[i] =
+          static_cast<uint16_t>(((i * 7) % 32) << 11 | ((i * 13) % 64) << 5 | (i * 5) % 32);
+  }
+};
+
+MsiVertex Textured(float x, float y, float z, float w, float u, float v, float light = 256) {
+  MsiVertex m;
+  m.x = x;
+  m.y = y;
+  m.z = z;
+  m.w = w;
+  m.lightR = m.lightG = m.lightB = light;
+  m.u = u;
+  m.v = v;
+  return m;
+}
+
+MsiVertex Coloured(float x, float y, float z, float r, float g, float b) {
+  MsiVertex m;
+  m.x = x;
+  m.y = y;
+  m.z = z;
+  m.w = 1;
+  m.r = r;
+  m.g = g;
+  m.b = b;
+  return m;
+}
+
+struct Triangle {
+  MsiVertex a, b, c;
+  bool textured;
+  int32_t opacity;
+};
+
+struct RasterCase {
+  const char* name;
+  std::vector<Triangle> triangles;
+  bool perspective;
+};
+
+int Channel(uint16_t p, int shift, int mask) {
+  return (p >> shift) & mask;
+}
+
+bool NearTexelEdge(double t) {
+  if (t < 0) return false;
+  const double f = t - std::floor(t);
+  return f < 0.01 || f > 0.99;
+}
+
+class MsiRaster : public ::testing::TestWithParam<RasterCase> {};
+
+TEST_P(MsiRaster, MatchesThePlainReference) {
+  const RasterCase& rc = GetParam();
+  static const Texture texture;
+  Image ours;
+  Image ref;
+  pc::MsiDrawState state;
+  state.texture = texture.texels.data();
+  state.palette = texture.palette.data();
+  state.depthTest = true;
+  state.depthCompare = pc::kMsiGreaterEqual;
+  state.depthWrite = true;
+  state.colourKey = true;
+  state.perspective = rc.perspective;
+  state.blend = true;
+  const pc::MsiTarget target{ours.pixels.data(), ours.depth.data(), kW, kH};
+  for (const Triangle& t : rc.triangles) {
+    state.textured = t.textured;
+    state.opacity = t.opacity;
+    pc::MsiRasteriseTriangle(target, state, t.a, t.b, t.c);
+    ReferenceTriangle(ref, state, t.a, t.b, t.c);
+  }
+  int touched = 0;
+  for (size_t i = 0; i < ours.pixels.size(); ++i) {
+    if (ref.pixels[i] != 0x1234) ++touched;
+    if (ours.pixels[i] == ref.pixels[i]) continue;
+    const bool texelEdge = NearTexelEdge(ref.texelU[i]) || NearTexelEdge(ref.texelV[i]);
+    const uint16_t o = ours.pixels[i], r = ref.pixels[i];
+    const bool close = std::abs(Channel(o, 11, 31) - Channel(r, 11, 31)) <= 1 &&
+                       std::abs(Channel(o, 5, 63) - Channel(r, 5, 63)) <= 1 &&
+                       std::abs(Channel(o, 0, 31) - Channel(r, 0, 31)) <= 1;
+    EXPECT_TRUE(texelEdge || close)
+        << rc.name << " pixel " << i % kW << "," << i / kW << " ours " << o << " reference " << r;
+  }
+  EXPECT_GT(touched, 50) << rc.name;
+}
+
+// Two overlapping triangles at depths 0.5 and 0.8 (larger is nearer).
+std::vector<Triangle> Overlap(bool nearFirst) {
+  const Triangle farT{Coloured(2, 2, 0.5f, 255, 0, 0), Coloured(50, 4, 0.5f, 255, 0, 0),
+                      Coloured(10, 44, 0.5f, 255, 0, 0), false, 100};
+  const Triangle nearT{Coloured(20, 6, 0.8f, 0, 0, 255), Coloured(60, 30, 0.8f, 0, 255, 0),
+                       Coloured(8, 40, 0.8f, 0, 0, 255), false, 100};
+  return nearFirst ? std::vector<Triangle>{nearT, farT} : std::vector<Triangle>{farT, nearT};
+}
+
+const RasterCase kRasterCases[] = {
+    {"far_then_near", Overlap(false), true},
+    {"near_then_far", Overlap(true), true},
+    {"opacity_over_solid",
+     {{Coloured(0, 0, 0.2f, 0, 255, 0), Coloured(63, 0, 0.2f, 0, 255, 0),
+       Coloured(0, 47, 0.2f, 0, 255, 0), false, 100},
+      {Coloured(5, 5, 0.4f, 255, 0, 0), Coloured(60, 10, 0.4f, 255, 0, 0),
+       Coloured(10, 45, 0.4f, 255, 0, 255), false, 39}},
+     true},
+    {"texel_zero_shows_what_is_behind",
+     {{Coloured(0, 0, 0.2f, 200, 200, 200), Coloured(63, 0, 0.2f, 200, 200, 200),
+       Coloured(0, 47, 0.2f, 200, 200, 200), false, 100},
+      {Textured(1, 1, 0.6f, 1, 0, 0), Textured(62, 1, 0.6f, 1, 0.25f, 0),
+       Textured(1, 46, 0.6f, 1, 0, 0.25f, 200), true, 100}},
+     true},
+    {"coordinates_wrap_around_the_page",
+     {{Textured(0, 0, 0.5f, 1, -1.0f, -0.5f), Textured(63, 3, 0.5f, 1, 2.0f, -0.5f, 128),
+       Textured(4, 47, 0.5f, 1, -1.0f, 1.7f), true, 100}},
+     false},
+    {"perspective_at_a_steep_angle",
+     {{Textured(2, 2, 4.0f, 40.0f, 0, 0), Textured(62, 20, 0.1f, 1.0f, 0.9f, 0),
+       Textured(4, 46, 4.0f, 40.0f, 0, 0.2f), true, 100}},
+     true},
+    {"shared_edge_drawn_once_under_opacity",
+     {{Coloured(3.5f, 2.25f, 0.5f, 255, 255, 0), Coloured(60.75f, 2.25f, 0.5f, 255, 255, 0),
+       Coloured(60.75f, 45, 0.5f, 255, 255, 0), false, 50},
+      {Coloured(3.5f, 2.25f, 0.5f, 255, 255, 0), Coloured(60.75f, 45, 0.5f, 255, 255, 0),
+       Coloured(3.5f, 45, 0.5f, 255, 255, 0), false, 50}},
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, MsiRaster, ::testing::ValuesIn(kRasterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MsiRasterParts, DepthOrderDoesNotDependOnDrawingOrder) {
+  std::vector<uint16_t> first(kW * kH), second(kW * kH);
+  std::vector<float> d1(kW * kH), d2(kW * kH);
+  pc::MsiDrawState s;
+  s.depthTest = true;
+  s.depthCompare = pc::kMsiGreaterEqual;
+  s.depthWrite = true;
+  const auto draw = [&](std::vector<uint16_t>& px, std::vector<float>& d, bool nearFirst) {
+    for (const Triangle& t : Overlap(nearFirst))
+      pc::MsiRasteriseTriangle({px.data(), d.data(), kW, kH}, s, t.a, t.b, t.c);
+  };
+  draw(first, d1, false);
+  draw(second, d2, true);
+  EXPECT_EQ(first, second);
+  // Pixel (20, 20) lies in both: the nearer (blue-green) one shows.
+  EXPECT_EQ(Channel(first[20 * kW + 20], 11, 31), 0);
+}
+
+TEST(MsiRasterParts, TexelsAndColours) {
+  struct Case {
+    float coordinate;
+    int texel;
+  };
+  for (const Case& c : {Case{0.0f, 0}, Case{0.00390625f, 1}, Case{0.999f, 255}, Case{1.0f, 0},
+                        Case{-0.001f, 255}, Case{2.5f, 128}, Case{1e30f, 0}}) {
+    EXPECT_EQ(pc::MsiTexel(c.coordinate), c.texel) << c.coordinate;
+  }
+  EXPECT_EQ(pc::MsiLightTexel(0xFFFF, 256, 256, 256), 0xFFFF);
+  EXPECT_EQ(pc::MsiLightTexel(0xFFFF, 128, 128, 128), (15 << 11) | (31 << 5) | 15);
+  EXPECT_EQ(pc::MsiLightTexel(0xFFFF, 0, 256, 0), 63 << 5);
+  EXPECT_EQ(pc::MsiGouraudColour(255, 255, 255), 0xFFFF);
+  EXPECT_EQ(pc::MsiGouraudColour(252, 252, 252), (31 << 11) | (63 << 5) | 31);
+  EXPECT_EQ(pc::MsiGouraudColour(-3, 300, 8), (63 << 5) | 1);
+  EXPECT_EQ(pc::MsiBlend(0xFFFF, 0, 50), (15 << 11) | (31 << 5) | 15);
+  EXPECT_EQ(pc::MsiBlend(0xF800, 0x001F, 100), 0xF800);
+  EXPECT_EQ(pc::MsiBlend(0xF800, 0x001F, 0), 0x001F);
+}
+
+TEST(MsiRasterParts, LinesIncludeBothEndsAndStayOnThePage) {
+  std::vector<uint16_t> px(kW * kH, 0);
+  std::vector<float> d(kW * kH);
+  pc::MsiRasteriseLine({px.data(), d.data(), kW, kH}, 0xAAAA, -10, 5, 10, 5);
+  for (int x = 0; x <= 10; ++x) EXPECT_EQ(px[5 * kW + x], 0xAAAA) << x;
+  EXPECT_EQ(px[5 * kW + 11], 0);
+  pc::MsiRasteriseLine({px.data(), d.data(), kW, kH}, 0x5555, 3, 40, 3, 40);
+  EXPECT_EQ(px[40 * kW + 3], 0x5555);
+  pc::MsiRasteriseLine({px.data(), d.data(), kW, kH}, 0x7777, 0, 0, 63, 47);
+  EXPECT_EQ(px[0], 0x7777);
+  EXPECT_EQ(px[47 * kW + 63], 0x7777);
+}
+
+// ---------------------------------------------------------------------------------------
+// The library as the game drives it.
+
+pc::MsiParameters Parameters() {
+  pc::MsiParameters p;
+  p.depthTest = 1;
+  p.textureWidth = p.textureHeight = 256;
+  p.texelBits = 8;
+  p.textureStride = 8192;
+  p.depthWrite = 1;
+  p.colourKey = 1;
+  p.writeMask = 0xFFFF;
+  p.perspective = 1;
+  p.depthCompare = pc::kMsiGreaterEqual;
+  p.opacityBlend = 1;
+  return p;
+}
+
+int32_t LoadParameters() {
+  const pc::MsiParameters p = Parameters();
+  return pc::msiSetParameters(&p);
+}
+
+class MsiLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override { pc::ResetMsiLibrary(); }
+  void TearDown() override {
+    pc::ClearFaults();
+    pc::ResetMsiLibrary();
+  }
+  pc::MsiInfo* Open(int w = 640, int h = 480) {
+    pc::MsiInfo* info = pc::msiInit(w, h, 16, 1, 0);
+    EXPECT_NE(info, nullptr);
+    return info;
+  }
+  void FillScreen(uint8_t grey) {
+    pc::msiSetGouraud();
+    const MsiVertex a = Coloured(0, 0, 0, grey, grey, grey);
+    const MsiVertex b = Coloured(639.5f, 0, 0, grey, grey, grey);
+    const MsiVertex c = Coloured(639.5f, 479.5f, 0, grey, grey, grey);
+    const MsiVertex d = Coloured(0, 479.5f, 0, grey, grey, grey);
+    pc::msiRenderTriangle(&a, &b, &c, 100);
+    pc::msiRenderTriangle(&a, &c, &d, 100);
+  }
+};
+
+TEST_F(MsiLibrary, OpensOnlyTheSizesItHasAndShowsItsPagesOnTheAdapter) {
+  EXPECT_EQ(pc::msiInit(800, 600, 16, 1, 0), nullptr);
+  EXPECT_EQ(pc::msiInit(640, 480, 8, 1, 0), nullptr);
+  pc::SetFault("msi-init");
+  EXPECT_EQ(pc::msiInit(640, 480, 16, 1, 0), nullptr);
+  pc::ClearFaults();
+  const pc::AdapterState before = pc::Adapter();
+  pc::MsiInfo* info = Open(512, 384);
+  EXPECT_EQ(info->memorySize, pc::kMsiDefaultMemorySize);
+  EXPECT_EQ(info->drawPage, (pc::MsiAddress{512 * 384 * 2, pc::kMsiBoardSelector}));
+  EXPECT_EQ(pc::Adapter().kind, pc::ScanKind::Board);
+  EXPECT_EQ(pc::Adapter().width, 512);
+  pc::msiExit();
+  EXPECT_EQ(pc::Adapter().kind, before.kind);
+  EXPECT_EQ(pc::Adapter().width, before.width);
+  EXPECT_EQ(pc::MsiState().misuse, 0);
+}
+
+TEST_F(MsiLibrary, AFrameEndSwapsThePagesAndTheAdapterShowsTheDrawnOne) {
+  pc::MsiInfo* info = Open();
+  const pc::MsiAddress first = info->drawPage;
+  pc::msiStartFrame(0, 0, 0, 0, 1, 0);
+  ASSERT_EQ(LoadParameters(), 1);
+  FillScreen(255);
+  pc::msiEndFrame(0, 0, 0);
+  EXPECT_NE(info->drawPage, first);
+  EXPECT_EQ(info->drawPage.offset, first.offset - 640 * 480 * 2);
+  const pc::Picture shown = pc::CapturePicture();
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 480);
+  EXPECT_EQ(shown.rgb[0], 255);
+  EXPECT_EQ(shown.rgb[(479 * 640 + 639) * 3 + 2], 255);
+  pc::msiStartFrame(0, 0, 0, 0, 1, 0);
+  pc::msiEndFrame(0, 0, 0);
+  EXPECT_EQ(info->drawPage, first);
+  EXPECT_EQ(pc::MsiState().framesShown, 2);
+  EXPECT_EQ(pc::MsiState().misuse, 0);
+}
+
+TEST_F(MsiLibrary, DrawingOutsideAFrameIsMisuseAndDrawsNothing) {
+  Open();
+  const MsiVertex a = Coloured(0, 0, 1, 255, 255, 255), b = Coloured(100, 0, 1, 255, 255, 255),
+                  c = Coloured(0, 100, 1, 255, 255, 255);
+  pc::msiRenderTriangle(&a, &b, &c, 100);
+  pc::msiDrawSingleLine(0xFFFF, 0, (5 << 16) | 5, -1);
+  EXPECT_EQ(pc::MsiState().misuse, 2);
+  for (uint16_t p : pc::MsiDrawPixels()) ASSERT_EQ(p, 0);
+  pc::msiStartFrame(0, 0, 0, 0, 1, 0);
+  EXPECT_EQ(LoadParameters(), 1);
+  pc::msiStartFrame(0, 0, 0, 0, 1, 0);
+  EXPECT_EQ(pc::MsiState().misuse, 3);
+}
+
+TEST_F(MsiLibrary, ParametersLoadOnlyInsideAFrameAndTheirPaletteFromTextureMemory) {
+  pc::MsiInfo* info = Open();
+  pc::MsiParameters p = Parameters();
+  EXPECT_EQ(pc::msiSetParameters(&p), 0);
+  ASSERT_EQ(pc::msiSetParameters(nullptr), 1);
+  uint8_t* palette = pc::MsiAccess(info->textureMemory, 512);
+  palette[2] = 0x1F;  // entry 1: pure blue
+  uint8_t* page =
+      pc::MsiAccess({info->textureMemory.offset + 512, info->textureMemory.selector}, 65536);
+  std::memset(page, 1, 65536);
+  ASSERT_EQ(pc::msiSetParameters(pc::kMsiLeaveDirectAccess), 1);
+  pc::msiStartFrame(0, 0, 0, 0, 1, 0);
+  p.paletteLoadBytes = 512;
+  ASSERT_EQ(pc::msiSetParameters(&p), 1);
+  pc::msiSetTextureOffset(512);
+  const MsiVertex a = Textured(0, 0, 1, 1, 0, 0), b = Textured(50, 0, 1, 1, 1, 0),
+                  c = Textured(0, 50, 1, 1, 0, 1);
+  pc::msiRenderTriangle(&a, &b, &c, 100);
+  EXPECT_EQ(pc::MsiDrawPixels()[10 * 640 + 10], 0x001F);
+  p.texelBits = 16;
+  EXPECT_EQ(pc::msiSetParameters(&p), 0);
+  EXPECT_EQ(pc::MsiState().misuse, 2);
+}
+
+TEST_F(MsiLibrary, BoardMemoryIsOpenToTheGameOnlyInDirectAccess) {
+  pc::MsiInfo* info = Open();
+  EXPECT_THROW(pc::MsiAccess(info->drawPage, 16), pc::BadAddress);
+  ASSERT_EQ(pc::msiSetParameters(nullptr), 1);
+  EXPECT_NE(pc::MsiAccess(info->drawPage, 640 * 480 * 2), nullptr);
+  EXPECT_THROW(pc::MsiAccess({4u * 1024 * 1024 - 8, pc::kMsiBoardSelector}, 16), pc::BadAddress);
+  EXPECT_THROW(pc::MsiAccess({0, 0x1234}, 1), pc::BadAddress);
+  pc::SetFault("msi-direct");
+  EXPECT_EQ(pc::msiSetParameters(pc::kMsiLeaveDirectAccess), 0);
+  EXPECT_EQ(pc::msiSetParameters(nullptr), 0);
+}
+
+TEST_F(MsiLibrary, HeapBlocksComeAndGoAndKeepTheirBytes) {
+  const pc::MsiAddress a = pc::msiAllocTextureHeap(151);
+  ASSERT_EQ(a.selector, pc::kMsiHeapSelector);
+  EXPECT_THROW(pc::MsiAccess(a, 151 * 4096 + 1), pc::BadAddress);
+  pc::MsiAccess(a, 4)[0] = 77;
+  const pc::MsiAddress b = pc::msiAllocTextureHeap(97);
+  ASSERT_EQ(b.selector, pc::kMsiHeapSelector);
+  EXPECT_NE(a.offset, b.offset);
+  EXPECT_EQ(pc::msiAllocTextureHeap(200), pc::MsiAddress{});
+  pc::msiFreeTextureHeap(a);
+  EXPECT_THROW(pc::MsiAccess(a, 4), pc::BadAddress);
+  const pc::MsiAddress again = pc::msiAllocTextureHeap(151);
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(pc::MsiAccess(again, 4)[0], 77);
+  pc::msiFreeTextureHeap(pc::MsiAddress{12345, pc::kMsiHeapSelector});
+  EXPECT_EQ(pc::MsiState().misuse, 1);
+  pc::SetFault("msi-heap");
+  EXPECT_EQ(pc::msiAllocTextureHeap(1), pc::MsiAddress{});
+  EXPECT_EQ(pc::MsiState().heapBlocks, 2);
+}
+
+TEST_F(MsiLibrary, ABlitRunsUntilItsStatusSaysItIsOver) {
+  Open();
+  const pc::MsiAddress store = pc::msiAllocTextureHeap(151);
+  uint16_t* pixels = reinterpret_cast<uint16_t*>(pc::MsiAccess(store, 640 * 480 * 2));
+  for (int i = 0; i < 640 * 480; ++i) pixels[i] = static_cast<uint16_t>(i * 3);
+  pc::msiStartFrame(0, 0, 0, 0, 1, 0);
+  pc::MsiBlitRecord record;
+  pc::msiBlitRect(store, store, &record, 1280, 16, 640, 480, 0, 0xFFFF, 0);
+  EXPECT_EQ(pc::MsiDrawPixels()[1000], 0);
+  int polls = 1;
+  while (pc::msiBlitStatus(&record) != 0) ++polls;
+  EXPECT_GT(polls, 1);
+  const std::vector<uint16_t> drawn = pc::MsiDrawPixels();
+  EXPECT_EQ(drawn[1000], static_cast<uint16_t>(3000));
+  EXPECT_EQ(drawn[640 * 480 - 1], static_cast<uint16_t>((640 * 480 - 1) * 3));
+  EXPECT_EQ(pc::MsiState().misuse, 0);
+  // Drawing over a blit that has not been seen to end is misuse; the blit still lands first.
+  pc::msiBlitRect(store, store, &record, 1280, 16, 640, 480, 0, 0xFFFF, 0);
+  pc::msiDrawSingleLine(0xFFFF, 0, 0, -1);
+  EXPECT_EQ(pc::MsiState().misuse, 1);
+  EXPECT_EQ(pc::MsiDrawPixels()[0], 0xFFFF);
+}
+
+TEST_F(MsiLibrary, AFadeBlacksTheOutputUntilItIsTakenBack) {
+  Open();
+  pc::msiStartFrame(0, 0, 0, 0, 1, 0);
+  LoadParameters();
+  FillScreen(255);
+  pc::msiEndFrame(0, 0, 0);
+  pc::msiFadePalette(1);
+  EXPECT_EQ(pc::CapturePicture().rgb[100], 0);
+  pc::msiFadePalette(0);
+  EXPECT_EQ(pc::CapturePicture().rgb[100], 255);
+}
+
+TEST_F(MsiLibrary, TheSplashScreenShowsOnce) {
+  Open();
+  pc::msiSplashScreen();
+  EXPECT_EQ(pc::MsiState().splashScreens, 1);
+  EXPECT_NE(pc::CapturePicture().rgb[(240 * 640 + 320) * 3 + 1], 0);
+}
+
+TEST_F(MsiLibrary, ResetPutsTheBoardBackToPowerOn) {
+  pc::SetMsiMemorySize(999999);
+  Open();
+  pc::msiAllocTextureHeap(10);
+  pc::ResetMsiLibrary();
+  EXPECT_FALSE(pc::MsiState().open);
+  EXPECT_EQ(pc::MsiState().heapBlocks, 0);
+  EXPECT_NE(pc::Adapter().kind, pc::ScanKind::Board);
+  EXPECT_EQ(Open()->memorySize, pc::kMsiDefaultMemorySize);
+}
+
+}  // namespace
