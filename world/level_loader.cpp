@@ -5,10 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_reader.h"
+#include "display/display_layer.h"
 #include "pc/dosfile.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
-#include "base/byte_reader.h"
 #include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -765,6 +766,8 @@ int S_LoadLevel(const char* name, int level) {
   }
   // References that point forward in the file are checked once everything is in.
   if (!CheckLevelReferences()) return 0;
+  if (!BoardActive) S_InitBoard();
+  S_UploadTexturePages(TexturePageTable[0], TexturePageCount);
   return 1;
 }
 

@@ -20,7 +20,8 @@ pc::MsiAddress DisplayPageB;
 pc::MsiAddress PictureStore;
 uint16_t* FullSizePicture = nullptr;
 RenderStateWords RenderStateCache;
-pc::MsiParameters BoardParameters;
+// Filled from the start: a palette reload may come before the first render-state reset.
+pc::MsiParameters BoardParameters = RenderParameters();
 
 BoardFaceRoutine BoardDrawTexturedQuads = DrawBoardTexturedQuads;
 BoardFaceRoutine BoardDrawTexturedTriangles = DrawBoardTexturedTriangles;
@@ -113,6 +114,8 @@ int32_t S_InitBoard() {
 
 void S_CloseBoard() {
   if (BoardActive) {
+    // Cleared first: a refusal below stops the program, whose exit closes the board again.
+    BoardActive = 0;
     LeaveDirectAccess();
     pc::msiEndFrame(0, 0, 0);
     if (BoardNeverClosed != -1) ReleaseBoardBuffers();
@@ -129,9 +132,8 @@ void S_PrepareLevelScreen() {
   if (!BoardActive) S_InitBoard();
 }
 
-void ResetRenderState() {
-  pc::MsiParameters& p = BoardParameters;
-  p = pc::MsiParameters{};
+pc::MsiParameters RenderParameters() {
+  pc::MsiParameters p;
   p.depthTest = 1;
   p.textureWidth = 256;
   p.textureHeight = 256;
@@ -143,7 +145,12 @@ void ResetRenderState() {
   p.perspective = 1;
   p.depthCompare = pc::kMsiGreaterEqual;
   p.opacityBlend = 1;
-  pc::msiSetParameters(&p);
+  return p;
+}
+
+void ResetRenderState() {
+  BoardParameters = RenderParameters();
+  pc::msiSetParameters(&BoardParameters);
   RenderStateCache.mode = 1;
   RenderStateCache.page = -1;
 }

@@ -31,6 +31,8 @@ struct RenderStateWords {
 };
 extern RenderStateWords RenderStateCache;
 extern pc::MsiParameters BoardParameters;
+// The rendering parameters of every board frame.
+pc::MsiParameters RenderParameters();
 
 // Texture pages the last upload put in texture memory: faces naming others are not drawn.
 extern int32_t BoardTexturePages;

@@ -20,9 +20,12 @@ constexpr pc::Nanos kTick = 1'000'000'000 / 60;
 class FramePacing : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::AddPeriodicEvent(60, [this] { TickCounter += step_; });
+    TickCounter = LastSeenTick = 0;
+    tick_ = pc::AddPeriodicEvent(60, [this] { TickCounter += step_; });
   }
+  void TearDown() override { pc::RemoveEvent(tick_); }
   uint32_t step_ = 1;
+  pc::EventId tick_ = -1;
 };
 
 TEST_F(FramePacing, TwoFramesInOneTickWaitForTwoChanges) {
@@ -48,6 +51,18 @@ TEST_F(FramePacing, EachObservedChangeCountsOneWhateverItsSize) {
   const uint32_t ticks = TickCounter;
   EXPECT_EQ(PaceFrame(2), 2);
   EXPECT_EQ(TickCounter, ticks + 6);
+}
+
+// The tick readers share the last counter value seen: a frame counts from where any of
+// them last looked, and leaves its own look there for the others.
+TEST_F(FramePacing, CountsFromTheSharedLastSeenTick) {
+  TickCounter = 100;
+  LastSeenTick = 93;
+  EXPECT_EQ(PaceFrame(2), 7);
+  EXPECT_EQ(LastSeenTick, 100u);
+  LastSeenTick = TickCounter - 1;
+  EXPECT_EQ(PaceFrame(2), 2);
+  EXPECT_EQ(LastSeenTick, TickCounter);
 }
 
 TEST_F(FramePacing, TheFirstFrameAfterAPauseReportsTheWholePause) {
