@@ -8,6 +8,7 @@
 #include "display/matrox/board.h"
 #include "render/lighting.h"
 #include "render/poly_output.h"
+#include "render/sort_list.h"
 #include "render/view.h"
 #include "world/level_data.h"
 
@@ -137,10 +138,10 @@ int ClipPass(int count, const pc::MsiVertex* in, pc::MsiVertex* out, bool vertic
     pc::MsiVertex r = Between(a, b, t, carry);
     if (vertical) {
       r.y = edge;
-      r.x = static_cast<float>(static_cast<int32_t>(a.x + (b.x - a.x) * t));
+      r.x = static_cast<float>(TruncateFloat(a.x + (b.x - a.x) * t));
     } else {
       r.x = edge;
-      r.y = static_cast<float>(static_cast<int32_t>(a.y + (b.y - a.y) * t));
+      r.y = static_cast<float>(TruncateFloat(a.y + (b.y - a.y) * t));
     }
     return r;
   };

@@ -196,8 +196,8 @@ void DrawLightningStrip(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t 
       p[1] = static_cast<int16_t>(LightningBlue);
       p[2] = static_cast<int16_t>(n);
       for (int i = 0; i < n; ++i) {
-        p[3 + 3 * i] = static_cast<int16_t>(static_cast<int32_t>(poly[i].x));
-        p[4 + 3 * i] = static_cast<int16_t>(static_cast<int32_t>(poly[i].y));
+        p[3 + 3 * i] = static_cast<int16_t>(TruncateFloat(poly[i].x));
+        p[4 + 3 * i] = static_cast<int16_t>(TruncateFloat(poly[i].y));
         p[5 + 3 * i] = 0;
       }
     }
