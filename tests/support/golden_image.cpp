@@ -40,6 +40,29 @@ bool WritePalettedPng(const std::filesystem::path& path, const uint8_t* pixels, 
   return host::WritePng(path, picture);
 }
 
+namespace {
+
+::testing::AssertionResult Mismatch(const std::string& name, uint64_t found, bool written,
+                                    const std::filesystem::path& path) {
+  char hash[32];
+  std::snprintf(hash, sizeof hash, "0x%016llX", static_cast<unsigned long long>(found));
+  return ::testing::AssertionFailure()
+         << name << " hashes to " << hash << "; picture "
+         << (written ? "written to " + path.string() : "could not be written");
+}
+
+}  // namespace
+
+::testing::AssertionResult MatchesGoldenPicture(const std::string& name, const pc::Picture& picture,
+                                                uint64_t expected, bool always) {
+  const uint64_t found = Fnv1a64(picture.rgb.data(), picture.rgb.size());
+  const auto path = TestOutputDir() / (name + ".png");
+  const bool write = always || found != expected;
+  const bool written = write && host::WritePng(path, picture);
+  if (found == expected) return ::testing::AssertionSuccess();
+  return Mismatch(name, found, written, path);
+}
+
 ::testing::AssertionResult MatchesGolden(const std::string& name, const uint8_t* pixels, int width,
                                          int height, int pitch, const Palette& palette,
                                          uint64_t expected) {
@@ -47,11 +70,7 @@ bool WritePalettedPng(const std::filesystem::path& path, const uint8_t* pixels, 
   if (found == expected) return ::testing::AssertionSuccess();
   const auto path = TestOutputDir() / (name + ".png");
   const bool written = WritePalettedPng(path, pixels, width, height, pitch, palette);
-  char hash[32];
-  std::snprintf(hash, sizeof hash, "0x%016llX", static_cast<unsigned long long>(found));
-  return ::testing::AssertionFailure()
-         << name << " hashes to " << hash << "; picture "
-         << (written ? "written to " + path.string() : "could not be written");
+  return Mismatch(name, found, written, path);
 }
 
 }  // namespace testsupport

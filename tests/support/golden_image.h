@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "pc/adapter.h"
+
 namespace testsupport {
 
 // 256 colours of 8-bit red, green, blue.
@@ -26,5 +28,10 @@ bool WritePalettedPng(const std::filesystem::path& path, const uint8_t* pixels, 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const uint8_t* pixels, int width,
                                          int height, int pitch, const Palette& palette,
                                          uint64_t expected);
+
+// The same for a picture of the display adapter (8-bit RGB): hashed, and on a mismatch
+// written as `<name>.png`. With `always` set the picture is written either way.
+::testing::AssertionResult MatchesGoldenPicture(const std::string& name, const pc::Picture& picture,
+                                                uint64_t expected, bool always = false);
 
 }  // namespace testsupport
