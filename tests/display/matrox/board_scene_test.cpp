@@ -39,20 +39,20 @@ const Shot kShots[] = {
      0,
      {2048, -900, 600},
      {2048, -700, 6000},
-     0xDBAEB6906BD56576ull,
-     0x10A9FF1178B0A29Bull},
+     0xC6580BFA8A4DDCA9ull,
+     0x0027BFF51A7084BAull},
     {"figure_and_block",
      1,
      {3300, -1300, 4096 + 700},
      {1800, -300, 4096 + 2600},
-     0xBACF4DD3BAC5D051ull,
-     0xB5C0C68CC31C740Eull},
+     0x86E587F6ECDF53E4ull,
+     0x4CDE088605EC1E61ull},
     {"back_from_the_water",
      2,
      {2048, -1000, 8192 + 3500},
      {2048, -600, 4096 + 2000},
-     0x0266AACC79B18811ull,
-     0x72B7B2B404E7CEC8ull},
+     0xFD0638BA7E4D4095ull,
+     0xA9966C8B0600ED74ull},
     {"wall_with_no_doorway",
      0,
      {2048, -1000, 2000},
@@ -63,8 +63,8 @@ const Shot kShots[] = {
      1,
      {1900, -1100, 4096 + 1700},
      {700, -256, 4096 + 2900},
-     0x8C04C98E1ED7F423ull,
-     0x53072780690F3C70ull},
+     0x2B4E6A14DAAEEB61ull,
+     0x934D24862F20788Bull},
 };
 
 class BoardScene : public BoardTest, public ::testing::WithParamInterface<bool> {
@@ -87,6 +87,8 @@ class BoardScene : public BoardTest, public ::testing::WithParamInterface<bool> 
     ScreenRecord.back_buffer = back_.data();
     ScreenRecordInUse = &ScreenRecord;
     SetupGameWindow();
+    // The shimmer offsets come from the drawing random numbers: the same ones every time.
+    SeedDrawRandom(1997);
     BuildWobbleTables();
   }
   void TearDown() override {
