@@ -153,28 +153,88 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     return edges[0].Covers(x, y) && edges[1].Covers(x, y) && edges[2].Covers(x, y);
   };
 
-  for (int y = top; y <= bottom; ++y) {
-    // Narrow the row to where the edges cross it, then settle the ends exactly.
-    double lo = left;
-    double hi = right;
-    for (const Edge& e : edges) {
-      if (e.dy == 0) continue;
-      const double cross = e.ax + e.dx * (y - e.ay) / e.dy;
-      if (e.dy < 0)
-        lo = std::max(lo, std::floor(cross) - 1);
-      else
-        hi = std::min(hi, std::ceil(cross) + 1);
+  // The game's usual states get loops of their own; everything else takes the general one.
+  const bool usual = state.depthTest && state.depthCompare == kMsiGreaterEqual &&
+                     state.depthWrite && state.writeMask == 0xFFFF &&
+                     (!state.blend || state.opacity >= 100);
+  const auto constant = [&](int k) { return planes[k].dx == 0 && planes[k].dy == 0; };
+  const auto spans = [&](auto&& span) {
+    for (int y = top; y <= bottom; ++y) {
+      // Narrow the row to where the edges cross it, then settle the ends exactly.
+      double lo = left;
+      double hi = right;
+      for (const Edge& e : edges) {
+        if (e.dy == 0) continue;
+        const double cross = e.ax + e.dx * (y - e.ay) / e.dy;
+        if (e.dy < 0)
+          lo = std::max(lo, std::floor(cross) - 1);
+        else
+          hi = std::min(hi, std::ceil(cross) + 1);
+      }
+      int x0 = static_cast<int>(std::min(lo, right + 1.0));
+      int x1 = static_cast<int>(std::max(hi, left - 1.0));
+      while (x0 <= x1 && !inside(x0, y)) ++x0;
+      while (x1 >= x0 && !inside(x1, y)) --x1;
+      if (x0 > x1) continue;
+      float row[kAttrs];
+      for (int k = 0; k < kAttrs; ++k) row[k] = planes[k].Row(y);
+      span(target.pixels + static_cast<size_t>(y) * target.width,
+           target.depth + static_cast<size_t>(y) * target.width, x0, x1, row);
     }
-    int x0 = static_cast<int>(std::min(lo, right + 1.0));
-    int x1 = static_cast<int>(std::max(hi, left - 1.0));
-    while (x0 <= x1 && !inside(x0, y)) ++x0;
-    while (x1 >= x0 && !inside(x1, y)) --x1;
-    if (x0 > x1) continue;
+  };
 
-    float row[kAttrs];
-    for (int k = 0; k < kAttrs; ++k) row[k] = planes[k].Row(y);
-    uint16_t* pixels = target.pixels + static_cast<size_t>(y) * target.width;
-    float* depth = target.depth + static_cast<size_t>(y) * target.width;
+  if (usual && !state.textured && constant(kR) && constant(kG) && constant(kB)) {
+    const uint16_t colour = MsiGouraudColour(values[kR][0], values[kG][0], values[kB][0]);
+    spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+      for (int x = x0; x <= x1; ++x) {
+        const float z = row[kZ] + planes[kZ].dx * static_cast<float>(x);
+        if (!(z >= depth[x])) continue;
+        pixels[x] = colour;
+        depth[x] = z;
+      }
+    });
+    return;
+  }
+  // Perspective texturing with every coordinate small enough to convert without checks
+  // (what a pixel reads lies between the corners' values).
+  const auto small = [&](int k) {
+    for (int i = 0; i < 3; ++i) {
+      const float c = values[k][i] / values[kW][i];
+      if (!(c > -1e6f && c < 1e6f) || !(values[kW][i] > 0)) return false;
+    }
+    return true;
+  };
+  if (usual && perspective && state.colourKey && small(kU) && small(kV)) {
+    const bool grey = constant(kR) && constant(kG) && constant(kB) &&
+                      values[kR][0] == values[kG][0] && values[kG][0] == values[kB][0];
+    const auto texel = [](float c) {
+      const float t = c * 256.0f;
+      int i = static_cast<int>(t);
+      if (t < static_cast<float>(i)) --i;
+      return i & 255;
+    };
+    spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+      for (int x = x0; x <= x1; ++x) {
+        const float fx = static_cast<float>(x);
+        const float z = row[kZ] + planes[kZ].dx * fx;
+        if (!(z >= depth[x])) continue;
+        const float inverse = 1.0f / (row[kW] + planes[kW].dx * fx);
+        const float u = (row[kU] + planes[kU].dx * fx) * inverse;
+        const float t = (row[kV] + planes[kV].dx * fx) * inverse;
+        const uint8_t index = state.texture[texel(t) * 256 + texel(u)];
+        if (index == 0) continue;
+        const int r = LightLevel(row[kR] + planes[kR].dx * fx);
+        const uint16_t texel565 = state.palette[index];
+        pixels[x] = grey ? MsiLightTexel(texel565, r, r, r)
+                         : MsiLightTexel(texel565, r, LightLevel(row[kG] + planes[kG].dx * fx),
+                                         LightLevel(row[kB] + planes[kB].dx * fx));
+        depth[x] = z;
+      }
+    });
+    return;
+  }
+
+  spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
     for (int x = x0; x <= x1; ++x) {
       const float fx = static_cast<float>(x);
       const float z = row[kZ] + planes[kZ].dx * fx;
@@ -202,7 +262,7 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
           static_cast<uint16_t>((pixels[x] & ~state.writeMask) | (colour & state.writeMask));
       if (state.depthWrite) depth[x] = z;
     }
-  }
+  });
 }
 
 void MsiRasteriseLine(const MsiTarget& target, uint16_t colour, int x0, int y0, int x1, int y1) {

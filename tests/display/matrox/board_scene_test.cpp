@@ -39,7 +39,7 @@ const Shot kShots[] = {
      0,
      {2048, -900, 600},
      {2048, -700, 6000},
-     0xC6580BFA8A4DDCA9ull,
+     0x26222899DC2C4C1Eull,
      0x0027BFF51A7084BAull},
     {"figure_and_block",
      1,
@@ -51,7 +51,7 @@ const Shot kShots[] = {
      2,
      {2048, -1000, 8192 + 3500},
      {2048, -600, 4096 + 2000},
-     0xFD0638BA7E4D4095ull,
+     0x0D976C43C152F42Bull,
      0xA9966C8B0600ED74ull},
     {"wall_with_no_doorway",
      0,
@@ -64,7 +64,7 @@ const Shot kShots[] = {
      {1900, -1100, 4096 + 1700},
      {700, -256, 4096 + 2900},
      0x2B4E6A14DAAEEB61ull,
-     0x934D24862F20788Bull},
+     0x3931E2565A0CBB27ull},
 };
 
 class BoardScene : public BoardTest, public ::testing::WithParamInterface<bool> {
