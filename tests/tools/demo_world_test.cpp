@@ -113,6 +113,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
   SetupGameWindow();
   BuildWobbleTables();
   pc::AddPeriodicEvent(60, [] { ++TickCounter; });
+  WavePhase = 0;  // each drawn frame moves the water's wave on
   const int32_t eye[3] = {1400, -1200, 1300}, target[3] = {6500, -600, 3000};
   LookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], 0);
   Camera.pos = GameVector{eye[0], eye[1], eye[2], 0};
