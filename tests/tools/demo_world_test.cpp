@@ -111,6 +111,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
   ScreenRecord.back_buffer = screen.data();
   ScreenRecordInUse = &ScreenRecord;
   SetupGameWindow();
+  SeedDrawRandom(1);  // the shimmer of the water's vertices comes from the draw generator
   BuildWobbleTables();
   pc::AddPeriodicEvent(60, [] { ++TickCounter; });
   WavePhase = 0;  // each drawn frame moves the water's wave on
@@ -131,7 +132,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
     for (int k = 0; k < 3; ++k) palette[c][k] = static_cast<uint8_t>(GamePalette[c][k] * 4);
   }
   EXPECT_TRUE(testsupport::MatchesGolden("demo_world_hall", screen.data(), kWidth, kHeight, kWidth,
-                                         palette, 0xE64982D59F943431ull));
+                                         palette, 0x3E822605D51D96B1ull));
 }
 
 }  // namespace
