@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "base/byte_writer.h"
+#include "platform/input.h"
 #include "tools/demo/art.h"
 
 namespace tools::demo {
@@ -113,10 +115,37 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
   second.lights = {LightOver(second, 2, 3, -2500, 3500, 5000)};
   RoomPlan deep = kit.Room(16, 1, 2, 2, 8, 0, t.water_floor, t.tiles, t.tiles);
   deep.water = true;
-  return kit.Finish(number, file, {first, corridor, second, deep}, 0, 1, 1, 0x4000);
+  DemoLevel demo = kit.Finish(number, file, {first, corridor, second, deep}, 0, 1, 1, 0x4000);
+  if (number == 2 || number == 3) {
+    // Across the first hall, through the corridor and round the second hall.
+    const std::vector<DemoStep> walk = {
+        {30, 0},           {60, kInputForward},
+        {12, kInputRight}, {20, kInputForward | kInputWalk},
+        {12, kInputLeft},  {90, kInputForward},
+        {16, kInputLeft},  {40, kInputForward},
+        {10, kInputJump},  {30, 0},
+        {24, kInputRight}, {60, kInputForward},
+        {30, 0},
+    };
+    demo.level.demo = RecordDemo(demo.level.items[0], walk);
+  }
+  return demo;
 }
 
 }  // namespace
+
+std::vector<uint8_t> RecordDemo(const ItemRecord& start, const std::vector<DemoStep>& steps) {
+  ByteWriter w;
+  for (const int32_t word : {start.x, start.y, start.z, 0, static_cast<int32_t>(start.heading), 0,
+                             static_cast<int32_t>(start.room)}) {
+    w.I32(word);
+  }
+  for (const DemoStep& step : steps) {
+    for (int f = 0; f < step.frames; ++f) w.I32(step.input);
+  }
+  w.I32(-1);
+  return w.bytes();
+}
 
 std::vector<int> DemoLevelNumbers() {
   return {0, 1, 2, 3, 20};

@@ -3,6 +3,7 @@
 // steps, ledges) made from room plans, our textures and palette.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct DemoLevel {
   LevelDescription level;
   std::vector<RoomPlan> rooms;
 };
+
+// A recorded demo: where the player starts, then what is held for how many game frames.
+struct DemoStep {
+  int frames;
+  int32_t input;  // input word bits
+};
+// The demo block's bytes: seven placement words (x, y, z, three rotations, room), one input
+// word per game frame, and -1 at the end.
+std::vector<uint8_t> RecordDemo(const ItemRecord& start, const std::vector<DemoStep>& steps);
 
 // The level of a number the demo data carries: 0 (training), 1, 2, 3 or 20 (title).
 DemoLevel MakeDemoLevel(int number);
