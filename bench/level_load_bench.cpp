@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/floor_ratio.h"
 #include "pc/drives.h"
 #include "platform/game_system.h"
 #include "tools/demo/art.h"
@@ -77,24 +78,19 @@ LevelOnDisc& Disc() {
 
 void BM_LoadLargeLevel(benchmark::State& state) {
   LevelOnDisc& disc = Disc();
-  for (auto _ : state) {
-    if (S_LoadLevel("data\\big.kvd", 1) != 1) state.SkipWithError(MessageBuffer);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * disc.bytes));
-}
-BENCHMARK(BM_LoadLargeLevel)->Unit(benchmark::kMillisecond);
-
-void BM_ReadLargeLevelFile(benchmark::State& state) {
-  LevelOnDisc& disc = Disc();
   std::vector<uint8_t> buffer(disc.bytes);
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(disc.file.c_str(), "rb");
-    benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
-    std::fclose(f);
-    benchmark::ClobberMemory();
-  }
+  bench::TimeAgainstFloor(
+      state,
+      [&] {
+        if (S_LoadLevel("data\\big.kvd", 1) != 1) state.SkipWithError(MessageBuffer);
+      },
+      [&] {
+        std::FILE* f = std::fopen(disc.file.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
+        std::fclose(f);
+      });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * disc.bytes));
 }
-BENCHMARK(BM_ReadLargeLevelFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargeLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
