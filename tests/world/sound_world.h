@@ -17,7 +17,7 @@
 namespace testsupport {
 
 class SoundWorld : public testing::Test {
- protected:
+ public:
   static constexpr int kSamples = 6;
   static constexpr int kSampleFrames = 22050;  // one second at 22050 Hz
   static constexpr int16_t kDryRoom = 0;
@@ -25,6 +25,7 @@ class SoundWorld : public testing::Test {
   // The listener's point, in the middle of the dry room.
   static constexpr int32_t kX = 5120, kY = -1024, kZ = 5120;
 
+ protected:
   void SetUp() override;
   void TearDown() override;
 
