@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// 0 to 10, 0 = music off; 255 until a settings file is read.
+// Music volume step 0..10 (0 = music off); 255 until a file or the volume page sets it.
 extern int16_t MusicVolumeStep;
 
 void WriteSettings();
