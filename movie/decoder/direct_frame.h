@@ -252,10 +252,10 @@ class FrameDecoder {
   // The superblock syntax: phase 1 (entries with macroblock masks), then phase 2 (a mask
   // built by the selector, one entry per macroblock) or phase 3 (a list of entries and
   // macroblock numbers).
-  // The reader, the codebook choice and the covered mask live in locals while the
-  // superblock is read, and go back to the decoder's state at its end.
+  // The store, the reader, the codebook choice and the covered mask live in locals while
+  // the superblock is read, and go back to the decoder's state at its end.
   template <class Store>
-  void Superblock(const Store& store, size_t codebook1Base) {
+  void Superblock(const Store store, size_t codebook1Base) {
     BitReader r = reader_;
     uint8_t choice = s_.CodebookChoice;
     uint32_t covered = 0;
