@@ -21,8 +21,9 @@ class BitReader {
   BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) { Restore({}); }
 
   // Reads an n-bit field, 0 <= n <= 30. At least 32 bits are always waiting in the
-  // buffer, so a field never needs more than the one refill after it.
-  uint32_t Read(unsigned n) {
+  // buffer, so a field never needs more than the one refill after it. Inlined everywhere:
+  // the decoders read a field or two per macroblock.
+  [[gnu::always_inline]] uint32_t Read(unsigned n) {
     const uint32_t value = static_cast<uint32_t>(bits_ & ((uint64_t{1} << n) - 1));
     bits_ >>= n;
     waiting_ -= n;

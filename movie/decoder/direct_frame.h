@@ -237,7 +237,8 @@ class FrameDecoder {
 
   // One codebook reference: the choice code (0: the remembered codebook; 1 then b: the
   // codebook 1 + b further along the cycle codebook 1, 0, 2) and the index.
-  const uint32_t* ReadEntry(BitReader& r, uint8_t& choice, size_t codebook1Base) const {
+  [[gnu::always_inline]] const uint32_t* ReadEntry(BitReader& r, uint8_t& choice,
+                                                   size_t codebook1Base) const {
     if (r.Read(1)) choice = static_cast<uint8_t>((choice + 1 + r.Read(1)) % 3);
     switch (choice) {
       case 0:
