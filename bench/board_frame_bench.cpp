@@ -28,7 +28,8 @@ constexpr size_t kPageBytes = 640 * 480 * 2;
 
 void BM_BoardFrame(benchmark::State& state) {
   static std::vector<uint8_t> back(640 * 480);
-  auto fixture = std::make_unique<testsupport::LevelFixture>();
+  auto fixture =
+      std::make_unique<testsupport::LevelFixture>(testsupport::LevelFixture::Display::kBoard);
   // The probe, then the load starts the board for the game.
   S_InitBoard();
   S_CloseBoard();

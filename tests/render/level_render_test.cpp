@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "display/display_layer.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -39,8 +38,6 @@ class LevelRender : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(fixture_.Load(testsupport::ThreeRoomsLevel()), 1) << MessageBuffer;
-    // The load starts the board; these pictures are the software path's.
-    S_CloseBoard();
     ObjectTypeTable[testsupport::kThreeRoomsFigure].draw = DrawAnimatedItem;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].shadow_size = 160;
     Items[0].frame_number = 2;  // halfway between the two keyframes

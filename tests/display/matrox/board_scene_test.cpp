@@ -116,7 +116,7 @@ class BoardScene : public BoardTest, public ::testing::WithParamInterface<bool> 
   }
 
   bool low_ = false;
-  testsupport::LevelFixture fixture_;
+  testsupport::LevelFixture fixture_{testsupport::LevelFixture::Display::kBoard};
   std::vector<uint8_t> back_;
 };
 
