@@ -12,6 +12,7 @@
 #include "bench/floor_ratio.h"
 #include "display/display_layer.h"
 #include "pc/drives.h"
+#include "pc/faults.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "render/fixed_math.h"
@@ -38,6 +39,8 @@ struct LoadedLevel {
     DataDriveLetter = 'D';
     GameArena.start = static_cast<uint8_t*>(std::malloc(kGameArenaSize));
     GameArena.size = kGameArenaSize;
+    // This is the software path's frame: the load finds no board to start.
+    pc::SetFault("msi-init");
     if (S_LoadLevel("data\\gym.kvd", 0) != 1) std::fprintf(stderr, "%s\n", MessageBuffer);
     ScreenRecord.width = kWidth;
     ScreenRecord.height = kHeight;

@@ -263,8 +263,8 @@ void BoardDrawColouredTriangle(const ScreenVertex& a, const ScreenVertex& b, con
                                int32_t colour) {
   if (SharesClipBit({&a, &b, &c}) || AnyNear({&a, &b, &c})) return;
   if (ScreenWinding(a, b, c) < 0) return;
-  if (colour < 0 || colour > 255) return;
-  const uint8_t* entry = GamePalette[colour];
+  // The face's colour word names a palette entry in its low byte, as on the software path.
+  const uint8_t* entry = GamePalette[colour & 0xFF];
   const float r = TintRed(entry[0]);
   const float g = TintGreen(entry[1]);
   const float bl = entry[2];
