@@ -228,15 +228,20 @@ class ScreenOnMachine : public ::testing::Test {
     std::memset(KeyboardState->keys, 0, sizeof KeyboardState->keys);
     KeyboardState->held_count = 0;
   }
-  // Runs `action` once, when the tick counter reaches `tick` (checked ten times a tick;
-  // the machine may run a copy of the routine, so the event goes away instead).
-  static void AtTick(uint32_t tick, std::function<void()> action) {
+  // Runs `action` once, half a tick after the k-th tick from now, now being a tick. The
+  // machine may run a copy of the routine, so the event goes away instead of counting.
+  static void AfterTicks(uint32_t k, std::function<void()> action) {
     auto id = std::make_shared<pc::EventId>();
-    *id = pc::AddPeriodicEvent(600, [tick, action, id] {
-      if (TickCounter < tick || !pc::EventExists(*id)) return;
+    *id = pc::AddPeriodicEvent(120, 2 * k + 1, [action, id] {
+      if (!pc::EventExists(*id)) return;
       pc::RemoveEvent(*id);
       action();
     });
+  }
+  // Returns just as the tick counter moves on.
+  static void StartOfTick() {
+    const uint32_t t = TickCounter;
+    while (TickCounter == t) pc::WaitForInterrupt();
   }
 };
 
@@ -267,8 +272,8 @@ TEST_F(ScreenOnMachine, WaitTicksWaitsForReleaseThenCountsTicks) {
     const char* name;
     int32_t n;
     int hold_key;            // -1 none
-    uint32_t release_after;  // ticks after the start
-    int late_key_at;         // a key not in any layout pressed this many ticks on; -1 never
+    uint32_t release_after;  // released half a tick after this many ticks
+    int late_key_at;         // a key of no action pressed half a tick after this; -1 never
     uint32_t want_ticks;
   };
   const Case cases[] = {
@@ -277,21 +282,23 @@ TEST_F(ScreenOnMachine, WaitTicksWaitsForReleaseThenCountsTicks) {
       {"only the release", 0, 0x48, 3, -1, 3},
       // The first tick after the release is one the counter already moved past.
       {"released, then counted", 5, 0x48, 3, -1, 7},
-      {"a key ends the count", 100, -1, 0, 4, 4},
+      // Seen at the next tick's look at the keys.
+      {"a key ends the count", 100, -1, 0, 4, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReleaseAll();
     ReadInput();
+    StartOfTick();
     const uint32_t start = TickCounter;
     LastSeenTick = start;
     if (c.hold_key >= 0) {
       Hold(static_cast<uint8_t>(c.hold_key));
       ReadInput();
       ASSERT_NE(InputFlags, 0);
-      AtTick(start + c.release_after, ReleaseAll);
+      AfterTicks(c.release_after, ReleaseAll);
     }
-    if (c.late_key_at >= 0) AtTick(start + c.late_key_at, [] { Hold(0x1E); });
+    if (c.late_key_at >= 0) AfterTicks(c.late_key_at, [] { Hold(0x1E); });
     WaitTicks(c.n);
     EXPECT_EQ(TickCounter - start, c.want_ticks);
     if (c.n > 0 && c.late_key_at < 0) EXPECT_EQ(LastSeenTick, TickCounter);
