@@ -9,8 +9,8 @@
 #include "render/lighting.h"
 #include "render/sort_list.h"
 #include "render/view.h"
-#include "tests/fixtures/skeleton_fixture.h"
 #include "tests/render/raster_fixture.h"
+#include "tests/fixtures/skeleton_fixture.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
 
