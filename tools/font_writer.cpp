@@ -86,14 +86,24 @@ const Shape* ShapeOf(char c) {
   return nullptr;
 }
 
-// The character a glyph shows: the first code that maps to it, the counter codes as the
-// digits and letters they stand for. 0 when no code reaches the glyph.
+// The character a glyph shows: a letter or digit that maps to it if there is one, else
+// the first code that does, the counter codes as the digits and letters they stand for.
+// 0 when no code reaches the glyph.
 char CharacterOfGlyph(int glyph) {
+  auto reaches = [glyph](int code) {
+    return GlyphOfCharacter(static_cast<uint8_t>(code)) == glyph;
+  };
+  for (const char* group :
+       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", "0123456789"}) {
+    for (const char* c = group; *c != 0; ++c) {
+      if (reaches(*c)) return *c;
+    }
+  }
   for (int code = 33; code < 127; ++code) {
-    if (GlyphOfCharacter(static_cast<uint8_t>(code)) == glyph) return static_cast<char>(code);
+    if (reaches(code)) return static_cast<char>(code);
   }
   for (int code = 1; code <= 15; ++code) {
-    if (GlyphOfCharacter(static_cast<uint8_t>(code)) != glyph) continue;
+    if (!reaches(code)) continue;
     // The counter's codes stand for the digits and the letters "@" to "C".
     return static_cast<char>(code <= 10 ? '0' + code - 1 : 'A' + code - 12);
   }
