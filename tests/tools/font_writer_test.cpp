@@ -41,7 +41,9 @@ TEST(FontWriter, EveryGlyphInItsOwnCellWithInk) {
   }
   // Texels outside the cells stay clear, and only ink is drawn.
   for (size_t i = 0; i < font.texels.size(); ++i) {
-    if (owner[i] == -1) ASSERT_EQ(font.texels[i], 0);
+    if (owner[i] == -1) {
+      ASSERT_EQ(font.texels[i], 0);
+    }
     ASSERT_TRUE(font.texels[i] == 0 || font.texels[i] == 0x9A);
   }
   // The letters and digits are told apart: cells of "A" to "Z" and "0" to "9" all differ.
