@@ -268,16 +268,12 @@ void EmitSprite(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_
   InsertSprite(left, top, right, bottom, key, sprite, shade);
 }
 
-struct SpriteRect {
-  int32_t left, top, right, bottom;
-};
-
 // The sprite's extents around a view-space point, in window pixels.
-SpriteRect ProjectSpriteRect(int32_t view_x, int32_t view_y, int32_t view_z,
+ScreenRect ProjectSpriteRect(int32_t view_x, int32_t view_y, int32_t view_z,
                              const SpriteTexture& tex) {
   int32_t p = view_z / Viewport.focal;
   if (p == 0) p = 1;
-  return SpriteRect{Viewport.centre_x + (view_x + (tex.left << kFracShift)) / p,
+  return ScreenRect{Viewport.centre_x + (view_x + (tex.left << kFracShift)) / p,
                     Viewport.centre_y + (view_y + (tex.top << kFracShift)) / p,
                     Viewport.centre_x + (view_x + (tex.right << kFracShift)) / p,
                     Viewport.centre_y + (view_y + (tex.bottom << kFracShift)) / p};
@@ -287,7 +283,7 @@ SpriteRect ProjectSpriteRect(int32_t view_x, int32_t view_y, int32_t view_z,
 void DrawViewSprite(int32_t view_x, int32_t view_y, int32_t view_z, int32_t sprite, int32_t shade) {
   const SpriteTexture* tex = Sprite(sprite);
   if (tex == nullptr || view_z < Viewport.near_z || view_z > ViewportFarZ) return;
-  const SpriteRect r = ProjectSpriteRect(view_x, view_y, view_z, *tex);
+  const ScreenRect r = ProjectSpriteRect(view_x, view_y, view_z, *tex);
   if (r.right < 0 || r.bottom < 0 || r.left >= Viewport.width || r.top >= Viewport.height) return;
   if (view_z > (kDepthCueStart << kFracShift)) {
     shade = static_cast<int16_t>(shade + (view_z >> kFracShift) - kDepthCueStart);
@@ -350,7 +346,7 @@ const int16_t* DrawRoomSprites(const int16_t* sprites, int count) {
     const ScreenVertex* v = VertexRow(sprites[0]);
     const SpriteTexture* tex = Sprite(sprites[1]);
     if (v == nullptr || tex == nullptr || (v->clip & kClipNear) != 0) continue;
-    const SpriteRect r = ProjectSpriteRect(v->view_x, v->view_y, v->view_z, *tex);
+    const ScreenRect r = ProjectSpriteRect(v->view_x, v->view_y, v->view_z, *tex);
     if (r.right >= Viewport.clip_left && r.bottom >= Viewport.clip_top &&
         r.left < Viewport.clip_right && r.top < Viewport.clip_bottom) {
       EmitSprite(r.left, r.top, r.right, r.bottom, v->view_z, v->view_z, sprites[1], v->shade);
