@@ -22,12 +22,6 @@ using namespace picturetest;
 
 namespace {
 
-std::vector<uint8_t> Pixels(int n, uint8_t (*f)(int)) {
-  std::vector<uint8_t> p(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) p[static_cast<size_t>(i)] = f(i);
-  return p;
-}
-
 std::vector<uint8_t> Screen(size_t n) {
   return std::vector<uint8_t>(ScreenRecord.back_buffer, ScreenRecord.back_buffer + n);
 }
@@ -211,6 +205,15 @@ TEST_F(Pcx, AFullPictureLargerThanThePictureBufferStillLoads) {
   MessageBuffer[0] = 0;
   EXPECT_EQ(LoadPicture("data\\empty"), 0);
   EXPECT_STREQ(MessageBuffer, "DecodePCX(): file too short");
+  pc::UnmapDrive('D');
+}
+
+TEST_F(Pcx, AMissingPictureStopsTheProgram) {
+  testsupport::TempDir dir;
+  pc::MapDrive('D', dir.path());
+  DataDriveLetter = 'D';
+  EXPECT_EXIT(LoadPicture("data\\nothere"), ::testing::ExitedWithCode(1),
+              "Cannot find file .*nothere.pcx");
   pc::UnmapDrive('D');
 }
 
