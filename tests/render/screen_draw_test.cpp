@@ -148,8 +148,11 @@ TEST_F(ScreenDraw, AFrameIsEightLinesDarkInsideLightOutside) {
     for (int x = 0; x < 64; ++x) {
       const bool inside = x >= 9 && x <= 12 && y >= 9 && y <= 12;
       const bool ring = inside && (x == 9 || x == 12 || y == 9 || y == 12);
-      if (!inside) ASSERT_EQ(target_.At(x, y), kBackground) << x << "," << y;
-      if (ring) ASSERT_NE(target_.At(x, y), kBackground) << x << "," << y;
+      if (!inside) {
+        ASSERT_EQ(target_.At(x, y), kBackground) << x << "," << y;
+      } else if (ring) {
+        ASSERT_NE(target_.At(x, y), kBackground) << x << "," << y;
+      }
     }
   }
   EXPECT_EQ(target_.At(12, 12), 31);  // the light bottom-right corner
@@ -301,7 +304,9 @@ TEST_F(ScreenOnMachine, WaitTicksWaitsForReleaseThenCountsTicks) {
     if (c.late_key_at >= 0) AfterTicks(c.late_key_at, [] { Hold(0x1E); });
     WaitTicks(c.n);
     EXPECT_EQ(TickCounter - start, c.want_ticks);
-    if (c.n > 0 && c.late_key_at < 0) EXPECT_EQ(LastSeenTick, TickCounter);
+    if (c.n > 0 && c.late_key_at < 0) {
+      EXPECT_EQ(LastSeenTick, TickCounter);
+    }
   }
   ReleaseAll();
 }
