@@ -213,21 +213,29 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       if (t < static_cast<float>(i)) --i;
       return i & 255;
     };
+    // Everything the loop reads is held in locals: the stores to the page and the depth
+    // would otherwise make the compiler fetch it again for every pixel.
+    const uint8_t* const texture = state.texture;
+    const uint16_t* const palette = state.palette;
+    const float dz = planes[kZ].dx, dw = planes[kW].dx, du = planes[kU].dx, dv = planes[kV].dx;
+    const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+      const float z0 = row[kZ], w0 = row[kW], u0 = row[kU], v0 = row[kV];
+      const float r0 = row[kR], g0 = row[kG], b0 = row[kB];
       for (int x = x0; x <= x1; ++x) {
         const float fx = static_cast<float>(x);
-        const float z = row[kZ] + planes[kZ].dx * fx;
+        const float z = z0 + dz * fx;
         if (!(z >= depth[x])) continue;
-        const float inverse = 1.0f / (row[kW] + planes[kW].dx * fx);
-        const float u = (row[kU] + planes[kU].dx * fx) * inverse;
-        const float t = (row[kV] + planes[kV].dx * fx) * inverse;
-        const uint8_t index = state.texture[texel(t) * 256 + texel(u)];
+        const float inverse = 1.0f / (w0 + dw * fx);
+        const float u = (u0 + du * fx) * inverse;
+        const float t = (v0 + dv * fx) * inverse;
+        const uint8_t index = texture[texel(t) * 256 + texel(u)];
         if (index == 0) continue;
-        const int r = LightLevel(row[kR] + planes[kR].dx * fx);
-        const uint16_t texel565 = state.palette[index];
+        const int r = LightLevel(r0 + dr * fx);
+        const uint16_t texel565 = palette[index];
         pixels[x] = grey ? MsiLightTexel(texel565, r, r, r)
-                         : MsiLightTexel(texel565, r, LightLevel(row[kG] + planes[kG].dx * fx),
-                                         LightLevel(row[kB] + planes[kB].dx * fx));
+                         : MsiLightTexel(texel565, r, LightLevel(g0 + dg * fx),
+                                         LightLevel(b0 + db * fx));
         depth[x] = z;
       }
     });
