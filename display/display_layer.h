@@ -44,8 +44,8 @@ extern int32_t BoardActive;
 extern int32_t BoardLowResolution;
 
 // Board-path primitives, called by the shared output routines instead of their sort-list
-// entries while BoardActive is set. The board layer installs its routines here when it
-// starts; a program without a board leaves them empty and never sets BoardActive.
+// entries while BoardActive is set. The board layer fills them in at program load; a
+// program without a board leaves them empty and never sets BoardActive.
 using BoardFaceRoutine = const int16_t* (*)(const int16_t* faces, int count);
 extern BoardFaceRoutine BoardDrawTexturedQuads;
 extern BoardFaceRoutine BoardDrawTexturedTriangles;

@@ -233,9 +233,9 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
         if (index == 0) continue;
         const int r = LightLevel(r0 + dr * fx);
         const uint16_t texel565 = palette[index];
-        pixels[x] = grey ? MsiLightTexel(texel565, r, r, r)
-                         : MsiLightTexel(texel565, r, LightLevel(g0 + dg * fx),
-                                         LightLevel(b0 + db * fx));
+        pixels[x] =
+            grey ? MsiLightTexel(texel565, r, r, r)
+                 : MsiLightTexel(texel565, r, LightLevel(g0 + dg * fx), LightLevel(b0 + db * fx));
         depth[x] = z;
       }
     });
