@@ -185,12 +185,15 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
 
   if (usual && !state.textured && constant(kR) && constant(kG) && constant(kB)) {
     const uint16_t colour = MsiGouraudColour(values[kR][0], values[kG][0], values[kB][0]);
+    const float dz = planes[kZ].dx;
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+      const float z0 = row[kZ];
+      // Every pixel written, with what it had where the test fails: a loop without branches.
       for (int x = x0; x <= x1; ++x) {
-        const float z = row[kZ] + planes[kZ].dx * static_cast<float>(x);
-        if (!(z >= depth[x])) continue;
-        pixels[x] = colour;
-        depth[x] = z;
+        const float z = z0 + dz * static_cast<float>(x);
+        const bool pass = z >= depth[x];
+        pixels[x] = pass ? colour : pixels[x];
+        depth[x] = pass ? z : depth[x];
       }
     });
     return;
