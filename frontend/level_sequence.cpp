@@ -8,6 +8,7 @@
 #include "frontend/movie_requests.h"
 #include "frontend/save_games.h"
 #include "frontend/settings.h"
+#include "pc/dosfile.h"
 #include "pc/scheduler.h"
 #include "platform/game_system.h"
 #include "platform/input.h"
@@ -176,6 +177,8 @@ int StartLevel(int32_t n) {
   ClearLevelState();
   Player.item_number = -1;
   PlayerItem = nullptr;
+  // A missing file is a level that does not load, not the loader's fatal stop.
+  if (!pc::DosFileExists(MakeDataPath(LevelFileNames[CurrentLevel]))) return 0;
   if (!LoadLevelByNumber(CurrentLevel)) return 0;
   if (PlayerItem) SetupPlayer();
   Effects = static_cast<Effect*>(
