@@ -242,6 +242,7 @@ TEST(Light, NormalsMeetTheLightInTheMeshsOwnFrame) {
 }
 
 TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
+  TextureTickAccumulator = 0;
   uint16_t ranges[] = {1, 2, 5, 6, 7};
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 5;
@@ -260,6 +261,7 @@ TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
 }
 
 TEST(TextureAnimation, TenTicksExactlyDoNotTurn) {
+  TextureTickAccumulator = 0;
   uint16_t ranges[] = {1, 1, 3, 4};
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 4;
