@@ -14,6 +14,7 @@ namespace {
 // The title's ring is not drawn yet: the background shows until a choice or the idle
 // time. Select starts a new game, deselect leaves with nothing chosen.
 int TitleWithoutRing() {
+  BeginPictureDim(0);
   for (;;) {
     S_BeginFrame();
     CopyPicture();
