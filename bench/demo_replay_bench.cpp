@@ -75,6 +75,8 @@ void BM_DemoReplay(benchmark::State& state) {
   state.counters["game_time_over_wall_time"] = game_seconds / wall_seconds;
 
   S_ShutdownDosLayer();
+  std::free(ScreenRecord.back_buffer);
+  ScreenRecord.back_buffer = nullptr;
   std::free(GameArena.start);
   GameArena = GameArenaRecord{};
   std::filesystem::remove_all(drive);

@@ -30,6 +30,8 @@ void FrontEndTest::SetUp() {
 
 void FrontEndTest::TearDown() {
   S_ShutdownDosLayer();
+  std::free(ScreenRecord.back_buffer);
+  ScreenRecord.back_buffer = nullptr;
   std::free(GameArena.start);
   GameArena = GameArenaRecord{};
   pc::UnmapDrive('D');
