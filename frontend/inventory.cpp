@@ -8,3 +8,12 @@ int RunInventory(int32_t mode) {
   InventoryChoice.ring_mode = mode;
   return 0;
 }
+
+// The rings do not hold anything yet.
+void ClearInventoryRings() {}
+int AddInventoryItem(int16_t) {
+  return 0;
+}
+int RemoveInventoryItem(int16_t) {
+  return 0;
+}

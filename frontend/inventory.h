@@ -30,3 +30,8 @@ inline constexpr int32_t kPassportSavePage = 1;
 // 0x100 when the title sat idle long enough for the demo, 1 when the passport or the
 // training-level object was chosen, else 0.
 int RunInventory(int32_t mode);
+
+// Carried objects. 1 when a ring object was added or counted / taken away, else 0.
+void ClearInventoryRings();
+int AddInventoryItem(int16_t object_number);
+int RemoveInventoryItem(int16_t object_number);

@@ -26,3 +26,7 @@ FlipEffectRoutine FlipEffectTable[kFlipEffectCount] = {};
 
 // No sound source plays yet.
 void UpdateSoundSources() {}
+
+// The sparkle and splash effects are not in yet.
+void SpawnSparkles(Item*, uint32_t) {}
+void SpawnSplash(Item*) {}

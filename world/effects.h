@@ -21,5 +21,10 @@ using FlipEffectRoutine = void (*)(Item* item);
 // Indexed by flip-effect number; an empty entry does nothing.
 extern FlipEffectRoutine FlipEffectTable[kFlipEffectCount];
 
+// Sparkles at the item's meshes whose bits are set in the mask.
+void SpawnSparkles(Item* item, uint32_t mesh_mask);
+// A splash at the water surface above the item.
+void SpawnSplash(Item* item);
+
 // The level's sound sources and the running flip effect, once per game frame.
 void UpdateSoundSources();

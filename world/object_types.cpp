@@ -6,6 +6,7 @@
 #include "render/item_draw.h"
 #include "render/scene.h"
 #include "world/level_data.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -84,7 +85,9 @@ const KindSetup kCreatures[] = {
      .hit_points = 1000,
      .shadow_size = 160,
      .flags = P | H | F | A,
+     .initialise = InitialisePlayerItem,
      .draw = DrawNothing},
+    {.object = 5, .control = ExtraObjectControl},
     {.object = 6, .hit_points = 1000, .shadow_size = 160, .flags = P | H},
     {.object = 7,
      .guarded = true,

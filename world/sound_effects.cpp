@@ -24,3 +24,6 @@ void StopAmbientSoundEffects() {}
 int PlaySoundEffect(int32_t, const Position3D*, int32_t) {
   return 0;
 }
+
+// Nothing plays, so there is nothing to stop.
+void StopSoundEffect(int32_t, const Position3D*) {}
