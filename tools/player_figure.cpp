@@ -15,8 +15,23 @@ constexpr int kAnimCount = 151;
 
 // Mesh slots: hips, left leg (1-3), right leg (4-6), torso, right arm (8-10), left arm
 // (11-13), head.
-enum Slot { kHips, kLThigh, kLShin, kLFoot, kRThigh, kRShin, kRFoot, kTorso, kRUpper, kRFore,
-            kRHand, kLUpper, kLFore, kLHand, kHead };
+enum Slot {
+  kHips,
+  kLThigh,
+  kLShin,
+  kLFoot,
+  kRThigh,
+  kRShin,
+  kRFoot,
+  kTorso,
+  kRUpper,
+  kRFore,
+  kRHand,
+  kLUpper,
+  kLFore,
+  kLHand,
+  kHead
+};
 
 struct Box3 {
   int16_t x0, x1, y0, y1, z0, z1;
@@ -59,8 +74,7 @@ ObjectMesh BoxMesh(const Part& part) {
   const int dx = b.x1 - b.x0, dy = b.y1 - b.y0, dz = b.z1 - b.z0;
   mesh.radius = static_cast<int16_t>(std::sqrt(double(dx * dx + dy * dy + dz * dz)) / 2);
   for (int i = 0; i < 8; ++i) {
-    mesh.vertices.push_back(
-        {i & 1 ? b.x1 : b.x0, i & 2 ? b.y1 : b.y0, i & 4 ? b.z1 : b.z0});
+    mesh.vertices.push_back({i & 1 ? b.x1 : b.x0, i & 2 ? b.y1 : b.y0, i & 4 ? b.z1 : b.z0});
     // Lighter on top and in front, so the boxes read as solid.
     mesh.shades.push_back(static_cast<int16_t>(i & 2 ? 5600 : 3400 - (i & 4 ? 900 : 0)));
   }
@@ -172,8 +186,8 @@ std::vector<int16_t> KeyFrame(const Pose& pose) {
     }
     const Box3& b = part.box;
     for (int i = 0; i < 8; ++i) {
-      const Vec corner = turn[n].Apply({double(i & 1 ? b.x1 : b.x0), double(i & 2 ? b.y1 : b.y0),
-                                        double(i & 4 ? b.z1 : b.z0)});
+      const Vec corner = turn[n].Apply(
+          {double(i & 1 ? b.x1 : b.x0), double(i & 2 ? b.y1 : b.y0), double(i & 4 ? b.z1 : b.z0)});
       const Vec at{origin[n].x + corner.x, origin[n].y + corner.y, origin[n].z + corner.z};
       low = {std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)};
       high = {std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)};
@@ -183,11 +197,11 @@ std::vector<int16_t> KeyFrame(const Pose& pose) {
   if (pose.anchor == Anchor::kGround) root_y = -high.y;
   if (pose.anchor == Anchor::kHands) root_y = pose.hands_top - low.y;
   const auto word = [](double v) { return static_cast<int16_t>(std::lround(v)); };
-  std::vector<int16_t> frame = {word(low.x + pose.root_x),  word(high.x + pose.root_x),
-                                word(low.y + root_y),       word(high.y + root_y),
-                                word(low.z + pose.root_z),  word(high.z + pose.root_z),
-                                word(pose.root_x),          word(root_y),
-                                word(pose.root_z),          0};
+  std::vector<int16_t> frame = {word(low.x + pose.root_x), word(high.x + pose.root_x),
+                                word(low.y + root_y),      word(high.y + root_y),
+                                word(low.z + pose.root_z), word(high.z + pose.root_z),
+                                word(pose.root_x),         word(root_y),
+                                word(pose.root_z),         0};
   for (const Joint& j : joints) {
     const uint32_t r = Packed(j);
     frame.push_back(static_cast<int16_t>(r & 0xFFFF));
@@ -313,8 +327,9 @@ struct AnimSpec {
 
 // A change that applies on every frame of the animation.
 Change Any(int16_t goal, int16_t anim, int16_t frame) {
-  return {goal, {{std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), anim,
-                  frame}}};
+  return {
+      goal,
+      {{std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), anim, frame}}};
 }
 
 std::vector<int16_t> Jump(int16_t fall, int16_t speed) {
@@ -325,15 +340,53 @@ std::vector<int16_t> Move(int16_t up, int16_t ahead) {
 }
 
 enum : int16_t {
-  kWalk = 0, kRun = 1, kStop = 2, kForwardJump = 3, kHopBack = 5, kTurnRight = 6,
-  kTurnLeft = 7, kDeath = 8, kFastFall = 9, kHang = 10, kReach = 11, kWallBump = 12,
-  kUnderwaterStop = 13, kLand = 14, kJumpCrouch = 15, kWalkBack = 16, kClimbUp = 19,
-  kFastTurn = 20, kStepRight = 21, kStepLeft = 22, kSlide = 24, kBackJump = 25,
-  kRightJump = 26, kLeftJump = 27, kUpJump = 28, kFallBack = 29, kHangLeft = 30,
-  kHangRight = 31, kSlideBack = 32, kSurfaceTread = 33, kDive = 35, kPushBlock = 36,
-  kPullBlock = 37, kPushPullReady = 38, kPickUp = 39, kSwitchOn = 40, kSwitchOff = 41,
-  kUseKey = 42, kUsePuzzle = 43, kRoll = 45, kSpecialDeath = 46, kTransmute = 50,
-  kTransformDeath = 51, kSwanDive = 52, kFastDive = 53, kHandstand = 54, kWaterOut = 55,
+  kWalk = 0,
+  kRun = 1,
+  kStop = 2,
+  kForwardJump = 3,
+  kHopBack = 5,
+  kTurnRight = 6,
+  kTurnLeft = 7,
+  kDeath = 8,
+  kFastFall = 9,
+  kHang = 10,
+  kReach = 11,
+  kWallBump = 12,
+  kUnderwaterStop = 13,
+  kLand = 14,
+  kJumpCrouch = 15,
+  kWalkBack = 16,
+  kClimbUp = 19,
+  kFastTurn = 20,
+  kStepRight = 21,
+  kStepLeft = 22,
+  kSlide = 24,
+  kBackJump = 25,
+  kRightJump = 26,
+  kLeftJump = 27,
+  kUpJump = 28,
+  kFallBack = 29,
+  kHangLeft = 30,
+  kHangRight = 31,
+  kSlideBack = 32,
+  kSurfaceTread = 33,
+  kDive = 35,
+  kPushBlock = 36,
+  kPullBlock = 37,
+  kPushPullReady = 38,
+  kPickUp = 39,
+  kSwitchOn = 40,
+  kSwitchOff = 41,
+  kUseKey = 42,
+  kUsePuzzle = 43,
+  kRoll = 45,
+  kSpecialDeath = 46,
+  kTransmute = 50,
+  kTransformDeath = 51,
+  kSwanDive = 52,
+  kFastDive = 53,
+  kHandstand = 54,
+  kWaterOut = 55,
 };
 
 std::vector<AnimSpec> Animations() {
@@ -351,8 +404,8 @@ std::vector<AnimSpec> Animations() {
   const Pose on_ledge = Shifted(stand, kPlayerHangTop, kPlayerClimbReach);
   const Pose pulling = Shifted(crouch, kPlayerHangTop + 260, kPlayerClimbReach / 2);
 
-  const std::vector<Change> run_changes = {
-      Any(kWalk, 1, 22), Any(kStop, 3, 74), Any(kForwardJump, 4, 90), Any(kDeath, 8, 124)};
+  const std::vector<Change> run_changes = {Any(kWalk, 1, 22), Any(kStop, 3, 74),
+                                           Any(kForwardJump, 4, 90), Any(kDeath, 8, 124)};
   const std::vector<Change> walk_changes = {Any(kRun, 0, 0), Any(kStop, 2, 58),
                                             Any(kDeath, 8, 124)};
   const std::vector<Change> turn_changes = {Any(kStop, 11, 185), Any(kFastTurn, 65, 3000),
@@ -368,12 +421,12 @@ std::vector<AnimSpec> Animations() {
   const std::vector<Change> hang_changes = {Any(kHangLeft, 29, 460), Any(kHangRight, 30, 472),
                                             Any(kClimbUp, 31, 500), Any(kHandstand, 33, 530)};
   const std::vector<Change> stand_changes = {
-      Any(kWalk, 1, 22),         Any(kRun, 0, 0),           Any(kTurnLeft, 7, 112),
-      Any(kTurnRight, 6, 100),   Any(kStepLeft, 12, 215),   Any(kStepRight, 10, 167),
-      Any(kHopBack, 9, 151),     Any(kWalkBack, 49, 960),   Any(kJumpCrouch, 13, 227),
-      Any(kUpJump, 14, 235),     Any(kDeath, 8, 124),       Any(kPushPullReady, 43, 2085),
-      Any(kPickUp, 37, 3420),    Any(kSwitchOn, 38, 580),   Any(kSwitchOff, 39, 620),
-      Any(kUseKey, 40, 660),     Any(kUsePuzzle, 41, 3350),
+      Any(kWalk, 1, 22),       Any(kRun, 0, 0),           Any(kTurnLeft, 7, 112),
+      Any(kTurnRight, 6, 100), Any(kStepLeft, 12, 215),   Any(kStepRight, 10, 167),
+      Any(kHopBack, 9, 151),   Any(kWalkBack, 49, 960),   Any(kJumpCrouch, 13, 227),
+      Any(kUpJump, 14, 235),   Any(kDeath, 8, 124),       Any(kPushPullReady, 43, 2085),
+      Any(kPickUp, 37, 3420),  Any(kSwitchOn, 38, 580),   Any(kSwitchOff, 39, 620),
+      Any(kUseKey, 40, 660),   Any(kUsePuzzle, 41, 3350),
   };
   const auto late = [](int16_t goal, int16_t anim, int16_t frame) {
     return Change{goal, {{230, 234, anim, frame}}};
@@ -385,7 +438,16 @@ std::vector<AnimSpec> Animations() {
       {1, kWalk, 22, 57, 1, 22, kPlayerWalkSpeed * U, 0, {walk_a, walk_b, walk_a}, walk_changes},
       {2, kStop, 58, 73, 11, 185, 0, 0, {walk_a, stand}},
       {3, kStop, 74, 84, 11, 185, 0, 0, {run_b, stand}},
-      {4, kForwardJump, 90, 93, 34, 492, kPlayerRunSpeed * U, 0, {run_a, air}, {},
+      {4,
+       kForwardJump,
+       90,
+       93,
+       34,
+       492,
+       kPlayerRunSpeed * U,
+       0,
+       {run_a, air},
+       {},
        Jump(kPlayerRunJumpFall, kPlayerRunJumpSpeed)},
       {5, kForwardJump, 95, 97, 34, 492, 0, 0, {crouch, air}, {}, Jump(-38, 70)},
       {6, kTurnRight, 100, 111, 6, 100, 0, 0, {stand, walk_a, stand}, turn_changes},
@@ -395,10 +457,18 @@ std::vector<AnimSpec> Animations() {
       {10, kStepRight, 167, 178, 10, 167, 12 * U, 0, {stand, walk_a, stand}, to_stand},
       {11, kStop, 185, 214, 11, 185, 0, 0, {stand, stand}, stand_changes},
       {12, kStepLeft, 215, 226, 12, 215, 12 * U, 0, {stand, walk_b, stand}, to_stand},
-      {13, kJumpCrouch, 227, 234, 14, 235, 0, 0, {stand, crouch},
+      {13,
+       kJumpCrouch,
+       227,
+       234,
+       14,
+       235,
+       0,
+       0,
+       {stand, crouch},
        {late(kForwardJump, 5, 95), late(kBackJump, 15, 240), late(kLeftJump, 20, 280),
         late(kRightJump, 17, 260)}},
-      {14, kUpJump, 235, 236, 28, 448, 0, 0, {crouch, air}, {}, Jump(kPlayerUpJumpFall, 0)},
+      {14, kUpJump, 235, 236, 28, 448, 0, 0, {crouch, air}, {}, Jump(kPlayerUpJumpFall, 2)},
       {15, kBackJump, 240, 242, 16, 250, 0, 0, {crouch, air}, {}, Jump(-38, 60)},
       {16, kBackJump, 250, 259, 16, 250, 0, 0, {air, fall}, air_changes},
       {17, kRightJump, 260, 262, 19, 270, 0, 0, {crouch, air}, {}, Jump(-38, 60)},
@@ -408,18 +478,51 @@ std::vector<AnimSpec> Animations() {
       {22, kLand, 300, 309, 11, 185, 0, 0, {crouch, stand}},
       {24, kStop, 358, 370, 11, 185, 0, 0, {crouch, crouch, stand}},
       {25, kReach, 380, 389, 25, 380, 0, 0, {reach, reach}, air_changes},
-      {26, kSwanDive, 390, 399, 26, 390, 0, 0, {dive, dive},
+      {26,
+       kSwanDive,
+       390,
+       399,
+       26,
+       390,
+       0,
+       0,
+       {dive, dive},
        {Any(kStop, 22, 300), Any(kFastDive, 27, 400), Any(kDeath, 8, 124)}},
-      {27, kFastDive, 400, 409, 27, 400, 0, 0, {dive, dive},
+      {27,
+       kFastDive,
+       400,
+       409,
+       27,
+       400,
+       0,
+       0,
+       {dive, dive},
        {Any(kStop, 22, 300), Any(kDeath, 8, 124)}},
       {28, kUpJump, 448, 457, 28, 448, 0, 0, {up_jump, up_jump}, air_changes},
       {29, kHangLeft, 460, 471, 29, 460, 8 * U, 0, {hang, hang}, {Any(kHang, 96, 1514)}},
       {30, kHangRight, 472, 479, 30, 472, 8 * U, 0, {hang, hang}, {Any(kHang, 96, 1514)}},
-      {31, kClimbUp, 500, 529, 11, 185, 0, 0, {hang, pulling, on_ledge}, {},
+      {31,
+       kClimbUp,
+       500,
+       529,
+       11,
+       185,
+       0,
+       0,
+       {hang, pulling, on_ledge},
+       {},
        Move(kPlayerHangTop, kPlayerClimbReach)},
       {32, kFastFall, 481, 490, 32, 481, 0, 0, {fall, fall}, {Any(kDeath, 8, 124)}},
-      {33, kHandstand, 530, 569, 11, 185, 0, 0,
-       {hang, pulling, Shifted(Rolled(180), kPlayerHangTop, 100), on_ledge}, {},
+      {33,
+       kHandstand,
+       530,
+       569,
+       11,
+       185,
+       0,
+       0,
+       {hang, pulling, Shifted(Rolled(180), kPlayerHangTop, 100), on_ledge},
+       {},
        Move(kPlayerHangTop, kPlayerClimbReach)},
       {34, kForwardJump, 492, 501, 34, 492, 0, 0, {air, fall}, jump_changes},
       {35, kForwardJump, 570, 572, 34, 492, 0, 0, {crouch, air}, {}, Jump(-30, 60)},
@@ -429,10 +532,26 @@ std::vector<AnimSpec> Animations() {
       {39, kSwitchOff, 620, 659, 11, 185, 0, 0, {stand, Reaching(90), stand}},
       {40, kUseKey, 660, 699, 11, 185, 0, 0, {stand, Reaching(80), stand}},
       {41, kUsePuzzle, 3350, 3390, 11, 185, 0, 0, {stand, Reaching(70), stand}},
-      {42, kClimbUp, 614, 643, 11, 185, 0, 0,
-       {stand, Shifted(crouch, -600, 80), Shifted(stand, -768, kPlayerClimbReach)}, {},
+      {42,
+       kClimbUp,
+       614,
+       643,
+       11,
+       185,
+       0,
+       0,
+       {stand, Shifted(crouch, -600, 80), Shifted(stand, -768, kPlayerClimbReach)},
+       {},
        Move(-768, kPlayerClimbReach)},
-      {43, kPushPullReady, 2085, 2095, 43, 2091, 0, 0, {Reaching(90), Reaching(90)},
+      {43,
+       kPushPullReady,
+       2085,
+       2095,
+       43,
+       2091,
+       0,
+       0,
+       {Reaching(90), Reaching(90)},
        {Any(kStop, 11, 185), Any(kPushBlock, 44, 2100), Any(kPullBlock, 45, 2160)}},
       {44, kPushBlock, 2100, 2159, 43, 2091, 17 * U, 0, {Reaching(90), walk_a, Reaching(90)}},
       {45, kPullBlock, 2160, 2219, 43, 2091, -17 * U, 0, {Reaching(90), walk_b, Reaching(90)}},
@@ -440,8 +559,16 @@ std::vector<AnimSpec> Animations() {
       {47, kTransformDeath, 1000, 1240, 47, 1240, 0, 0, {stand, crouch, lying}},
       {48, kSpecialDeath, 1250, 1280, 48, 1280, 0, 0, {stand, lying}},
       {49, kWalkBack, 960, 999, 49, 960, 12 * U, 0, {walk_b, walk_a, walk_b}, to_stand},
-      {50, kClimbUp, 759, 788, 11, 185, 0, 0,
-       {stand, Shifted(crouch, -400, 80), Shifted(stand, -512, kPlayerClimbReach)}, {},
+      {50,
+       kClimbUp,
+       759,
+       788,
+       11,
+       185,
+       0,
+       0,
+       {stand, Shifted(crouch, -400, 80), Shifted(stand, -512, kPlayerClimbReach)},
+       {},
        Move(-512, kPlayerClimbReach)},
       {53, kWallBump, 800, 814, 11, 185, -6 * U, 0, {Stride(0, 0, 0, -20), stand}},
       {54, kWallBump, 815, 829, 11, 185, -6 * U, 0, {Stride(0, 0, 0, -20), stand}},
@@ -454,20 +581,44 @@ std::vector<AnimSpec> Animations() {
       {61, kWalkBack, 899, 929, 49, 960, 12 * U, 0, {walk_a, walk_b}, to_stand},
       {62, kWalkBack, 930, 959, 49, 980, 12 * U, 0, {walk_b, walk_a}, to_stand},
       {65, kFastTurn, 3000, 3011, 65, 3000, 0, 0, {walk_a, walk_b, walk_a}, to_stand},
-      {70, kSlide, 1133, 1142, 70, 1133, 40 * U, 0, {crouch, crouch},
+      {70,
+       kSlide,
+       1133,
+       1142,
+       70,
+       1133,
+       40 * U,
+       0,
+       {crouch, crouch},
        {Any(kForwardJump, 35, 570), Any(kStop, 11, 185)}},
       {93, kFallBack, 1473, 1482, 93, 1473, 0, 0, {fall, air}, fall_back_changes},
       {96, kHang, 1493, 1520, 96, 1514, 0, 0, {reach, hang, hang}, hang_changes},
-      {104, kSlideBack, 1677, 1686, 104, 1677, 40 * U, 0, {crouch, crouch},
+      {104,
+       kSlideBack,
+       1677,
+       1686,
+       104,
+       1677,
+       40 * U,
+       0,
+       {crouch, crouch},
        {Any(kBackJump, 36, 575), Any(kStop, 11, 185)}},
       {108, kUnderwaterStop, 1736, 1765, 108, 1736, 0, 0, {swim, swim}},
-      {111, kWaterOut, 1849, 1879, 11, 185, 0, 0, {hang, pulling, on_ledge}, {},
+      {111,
+       kWaterOut,
+       1849,
+       1879,
+       11,
+       185,
+       0,
+       0,
+       {hang, pulling, on_ledge},
+       {},
        Move(kPlayerHangTop, kPlayerClimbReach)},
       {112, kDive, 1895, 1910, 108, 1736, 0, 0, {dive, swim}},
       {114, kSurfaceTread, 1937, 1966, 114, 1937, 0, 0, {swim, swim}},
       {119, kDive, 2041, 2056, 108, 1736, 0, 0, {swim, swim}},
-      {146, kRoll, 3857, 3876, 11, 185, 20 * U, 0,
-       {crouch, Rolled(-120), Rolled(-240), crouch}},
+      {146, kRoll, 3857, 3876, 11, 185, 20 * U, 0, {crouch, Rolled(-120), Rolled(-240), crouch}},
       {150, kHang, 3974, 3989, 96, 1514, 0, 0, {reach, hang}, hang_changes},
   };
 }
@@ -552,8 +703,8 @@ void AddPlayerFigure(LevelDescription& level) {
     level.anims.push_back(anim);
   }
 
-  ObjectRecord record{0, kMeshes, static_cast<int16_t>(first_mesh), bone_index, frame_offset,
-                      anim_base};
+  ObjectRecord record{0,          kMeshes,      static_cast<int16_t>(first_mesh),
+                      bone_index, frame_offset, anim_base};
   bool replaced = false;
   for (ObjectRecord& object : level.objects) {
     if (object.object_number == 0) {

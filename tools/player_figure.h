@@ -13,8 +13,9 @@ namespace tools {
 // player hangs from lies this far above the position.
 inline constexpr int16_t kPlayerHangTop = -760;
 // Height of the hands above the position in the upward jump: the jump that a ledge 897 to
-// 1920 above asks for brings the hands to it.
-inline constexpr int16_t kPlayerUpJumpTop = -800;
+// 1920 above asks for lifts the feet at least 801 to 818 short of the ledge, so hands this
+// high pass it.
+inline constexpr int16_t kPlayerUpJumpTop = -840;
 // Forward step of the climb from a ledge and of the vaults, in the player's own frame.
 inline constexpr int16_t kPlayerClimbReach = 200;
 // Fall speeds set by the jump commands.

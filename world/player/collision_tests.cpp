@@ -126,8 +126,8 @@ int Grab(Item* item, CollisionRecord* coll, bool from_up_jump) {
   if (from_up_jump) {
     SetPlayerAnim(item, kAnimGrabFromUpJump);
   } else {
-    SetPlayerAnim(item, TestFreeHang(item, static_cast<uint16_t>(angle)) ? kAnimGrabFree
-                                                                          : kAnimGrabWall);
+    SetPlayerAnim(item,
+                  TestFreeHang(item, static_cast<uint16_t>(angle)) ? kAnimGrabFree : kAnimGrabWall);
   }
   item->current_anim_state = item->goal_anim_state = kStateHang;
   item->pos.y += from_up_jump ? coll->front_floor - BoundsTop(item) : edge;

@@ -189,11 +189,11 @@ void WalkCollision(Item* item, CollisionRecord* coll) {
   }
   if (coll->mid_floor > kStepDown) {
     SetPlayerAnim(item, Within(frame, kWalkStepDownLateFrames) ? kAnimWalkStepDownLate
-                                                              : kAnimWalkStepDownEarly);
+                                                               : kAnimWalkStepDownEarly);
   }
   if (coll->mid_floor >= kStepUpLow && coll->mid_floor <= kStepUpHigh) {
-    SetPlayerAnim(item, Within(frame, kWalkStepUpLateFrames) ? kAnimWalkStepUpLate
-                                                            : kAnimWalkStepUpEarly);
+    SetPlayerAnim(
+        item, Within(frame, kWalkStepUpLateFrames) ? kAnimWalkStepUpLate : kAnimWalkStepUpEarly);
   }
   if (TestSlide(item, coll)) return;
   FollowFloor(item, coll);
@@ -225,8 +225,8 @@ void RunCollision(Item* item, CollisionRecord* coll) {
     return;
   }
   if (coll->mid_floor >= kStepUpLow && coll->mid_floor <= kStepUpHigh) {
-    SetPlayerAnim(item, Within(frame, kRunStepUpEarlyFrames) ? kAnimRunStepUpEarly
-                                                            : kAnimRunStepUpLate);
+    SetPlayerAnim(item,
+                  Within(frame, kRunStepUpEarlyFrames) ? kAnimRunStepUpEarly : kAnimRunStepUpLate);
   }
   if (TestSlide(item, coll)) return;
   FollowFloor(item, coll, kRunDescent);

@@ -99,8 +99,7 @@ void EnterWater(Item* item) {
 }
 
 void LeaveWaterBelow(Item* item) {
-  const int16_t surface =
-      GetWaterSurface(item->pos.x, item->pos.y, item->pos.z, item->room_number);
+  const int16_t surface = GetWaterSurface(item->pos.x, item->pos.y, item->pos.z, item->room_number);
   if (surface == kNoHeight || std::abs(surface - item->pos.y) >= kSurfaceReach) {
     DropOutOfWater(item);
     return;
@@ -360,8 +359,7 @@ void AnimatePlayer(Item* item) {
   const int32_t into = item->frame_number - anim->first_frame;
   if (item->status & kStatusGravity) {
     const int32_t a = (into - 1) * anim->acceleration + anim->speed;
-    item->speed =
-        static_cast<int16_t>(item->speed - (a >> 16) + ((a + anim->acceleration) >> 16));
+    item->speed = static_cast<int16_t>(item->speed - (a >> 16) + ((a + anim->acceleration) >> 16));
     item->fall_speed =
         static_cast<int16_t>(item->fall_speed + (item->fall_speed < kFastFallLimit ? 6 : 1));
     item->pos.y += item->fall_speed;

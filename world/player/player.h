@@ -76,7 +76,7 @@ struct PlayerData {
   int16_t current_strength = 0;  // of the water current the player is caught in
   int16_t hit_effect_count = 0;
   const Position3D* hit_effect_source = nullptr;  // where that blow came from; saves drop it
-  uint32_t mesh_effects = 0;  // slots already turned into the alternate body
+  uint32_t mesh_effects = 0;                      // slots already turned into the alternate body
   // Word index into Meshes of the mesh drawn in each slot of the player's skeleton.
   int32_t meshes[kPlayerMeshSlots] = {};
   Item* target = nullptr;  // the creature the guns aim at; saves drop it

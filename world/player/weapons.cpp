@@ -11,7 +11,7 @@ void GunControl() {}
 // Until the guns are in, the arms pose from the frames of the gun kind's object and aim
 // nowhere.
 void InitialiseNewWeapon() {
-  const int16_t source = Player.gun_type == 4                          ? kShotgunObject
+  const int16_t source = Player.gun_type == 4                           ? kShotgunObject
                          : Player.gun_type >= 1 && Player.gun_type <= 3 ? kPistolsObject
                                                                         : kPlayerObject;
   for (ArmState* arm : {&Player.left_arm, &Player.right_arm}) {
