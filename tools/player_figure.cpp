@@ -428,6 +428,7 @@ std::vector<AnimSpec> Animations() {
       Any(kPickUp, 37, 3420),  Any(kSwitchOn, 38, 580),   Any(kSwitchOff, 39, 620),
       Any(kUseKey, 40, 660),   Any(kUsePuzzle, 41, 3350),
   };
+  const Change into_water = Any(kDive, 112, 1895);
   const auto late = [](int16_t goal, int16_t anim, int16_t frame) {
     return Change{goal, {{230, 234, anim, frame}}};
   };
@@ -487,7 +488,7 @@ std::vector<AnimSpec> Animations() {
        0,
        0,
        {dive, dive},
-       {Any(kStop, 22, 300), Any(kFastDive, 27, 400), Any(kDeath, 8, 124)}},
+       {Any(kStop, 22, 300), Any(kFastDive, 27, 400), Any(kDeath, 8, 124), into_water}},
       {27,
        kFastDive,
        400,
@@ -497,7 +498,7 @@ std::vector<AnimSpec> Animations() {
        0,
        0,
        {dive, dive},
-       {Any(kStop, 22, 300), Any(kDeath, 8, 124)}},
+       {Any(kStop, 22, 300), Any(kDeath, 8, 124), into_water}},
       {28, kUpJump, 448, 457, 28, 448, 0, 0, {up_jump, up_jump}, air_changes},
       {29, kHangLeft, 460, 471, 29, 460, 8 * U, 0, {hang, hang}, {Any(kHang, 96, 1514)}},
       {30, kHangRight, 472, 479, 30, 472, 8 * U, 0, {hang, hang}, {Any(kHang, 96, 1514)}},
