@@ -46,7 +46,10 @@ struct Part {
 };
 
 constexpr int32_t kPop = 1, kPush = 2;
-constexpr int16_t kSkin = 176, kShirt = 64, kTrousers = 112, kBoots = 40, kHair = 24;
+// Colours of the demo palette (hue x 32 + brightness): skin, a blue shirt, green trousers,
+// dark boots, red-brown hair.
+constexpr int16_t kSkin = 5 * 32 + 24, kShirt = 6 * 32 + 24, kTrousers = 4 * 32 + 18,
+                  kBoots = 0 * 32 + 8, kHair = 1 * 32 + 12;
 
 const std::array<Part, kMeshes> kParts = {{
     {{-70, 70, -40, 40, -45, 45}, 0, 0, 0, 0, -1, kTrousers},

@@ -1,4 +1,10 @@
 #include "world/item_collision.h"
 
-// Items do not meet the player yet.
-void PlayerItemCollision(Item*, CollisionRecord*) {}
+#include "world/player/player.h"
+
+// Items do not meet the player yet: a frame only starts with no hit.
+void PlayerItemCollision(Item* player, CollisionRecord*) {
+  Player.hit_direction = -1;
+  player->status &= static_cast<uint16_t>(~kStatusHit);
+  Player.hit_frame = 0;
+}
