@@ -3,6 +3,7 @@
 // landing from falls, vaults, ledge grabs and climbs, and slides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/input.h"
@@ -388,6 +389,125 @@ TEST(PlayerLand, SteepSlopesSlideInBothDirections) {
                           (p.pos.z - z) * FixedCos(c.move_angle) / 16384;
     EXPECT_GT(moved, 200) << c.z_tilt << " " << c.x_tilt;
     EXPECT_TRUE(level.RunUntilState(kStateStop, 0, 60));
+  }
+}
+
+// A side step toward a drop deeper than 128 stops at the edge; a shallower one is taken.
+TEST(PlayerLand, SideStepsStopAboveADrop) {
+  struct Case {
+    int drop_clicks;
+    bool crosses;
+  };
+  const Case cases[] = {{1, false}, {0, true}};
+  for (const Case& c : cases) {
+    LevelDescription description =
+        testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 5, 3, 0, -8)});
+    for (int xi = 2; xi <= 3; ++xi) description.rooms[0].At(xi, 1).floor = c.drop_clicks;
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(description));
+    Item& p = level.player();
+    level.Frames(60, kInputStepRight);
+    EXPECT_EQ(p.pos.x > 2048, c.crosses) << c.drop_clicks << " x " << p.pos.x;
+    if (!c.crosses) EXPECT_EQ(p.pos.x, 2048 - kRadius - 1);
+    EXPECT_EQ(p.pos.y, 0);
+    // The first step frame still moves along the stand's movement angle: the step's own angle
+    // is set by its collision routine, after the animation step.
+    EXPECT_EQ(p.pos.z, kStartZ + 12);
+    EXPECT_TRUE(level.RunUntilState(kStateStop, 0, 30));
+  }
+}
+
+// Down a staircase of one-click steps: running descends at most 50 a frame, walking follows
+// each step at once.
+TEST(PlayerLand, RunningDownStairsDescendsFiftyAFrame) {
+  struct Case {
+    int32_t input;
+    int32_t most_per_frame;
+  };
+  const Case cases[] = {{kInputForward, 50}, {kInputForward | kInputWalk, 256}};
+  for (const Case& c : cases) {
+    LevelDescription description = Corridor(6, -12);
+    for (int zi = 2; zi <= 6; ++zi)
+      description.rooms[0].At(1, zi).floor = static_cast<int8_t>(zi - 1);
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(description));
+    Item& p = level.player();
+    int32_t largest = 0;
+    for (int i = 0; i < 300 && p.pos.z < 5 * 1024 + 512; ++i) {
+      const int32_t y = p.pos.y;
+      level.Frame(c.input);
+      largest = std::max(largest, p.pos.y - y);
+      ASSERT_FALSE(p.status & kStatusGravity) << "fell off a step";
+    }
+    EXPECT_EQ(largest, c.most_per_frame) << c.input;
+    level.Frames(20, 0);
+    EXPECT_EQ(p.pos.y, 4 * 256) << c.input;
+  }
+}
+
+// A jump asked for under a ceiling less than 100 above the head never leaves the ground.
+TEST(PlayerLand, AJumpUnderALowCeilingIsCancelled) {
+  struct Case {
+    int ceiling_clicks;
+    bool leaves_ground;
+  };
+  const Case cases[] = {{-3, false}, {-4, true}};
+  for (const Case& c : cases) {
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(Corridor(3, c.ceiling_clicks)));
+    Item& p = level.player();
+    bool left = false;
+    for (int i = 0; i < 20; ++i) {
+      level.Frame(kInputJump);
+      left |= (p.status & kStatusGravity) != 0;
+    }
+    EXPECT_EQ(left, c.leaves_ground) << c.ceiling_clicks;
+    EXPECT_EQ(p.pos.x, kStartX);
+    if (!c.leaves_ground) {
+      // Every frame the crouch starts and its collision puts the player back.
+      EXPECT_EQ(p.current_anim_state, kStateStop);
+      EXPECT_EQ(level.anim(), kAnimStandStill.anim);
+      EXPECT_EQ(p.pos.y, 0);
+      EXPECT_EQ(p.pos.z, kStartZ);
+    }
+  }
+}
+
+// Landings from the air: a swan dive lands without a damage test (faster than 131 it has
+// become a fast dive), a fast dive above fall speed 133 kills, and a forward jump's landing
+// animation starts in the landing frame (the run when forward is held).
+TEST(PlayerLand, LandingsFromDivesAndJumps) {
+  struct Case {
+    int16_t state;
+    PlayerAnimEntry anim;
+    int16_t fall_speed;  // at touchdown
+    int32_t input;
+    int16_t goal;
+    int landing_anim;  // -1 not checked
+  };
+  const Case cases[] = {
+      {kStateSwanDive, {26, 390}, 131, 0, kStateStop, -1},
+      {kStateSwanDive, {26, 390}, 150, 0, kStateDeath, -1},
+      {kStateFastDive, {27, 400}, 133, 0, kStateStop, -1},
+      {kStateFastDive, {27, 400}, 134, 0, kStateDeath, -1},
+      {kStateForwardJump, kAnimFallForward, 60, 0, kStateStop, 22},
+      {kStateForwardJump, kAnimFallForward, 60, kInputForward, kStateRun, 0},
+      {kStateForwardJump, kAnimFallForward, 60, kInputBack, kStateStop, 22},
+  };
+  for (const Case& c : cases) {
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(Corridor(3)));
+    Item& p = level.player();
+    SetPlayerAnim(&p, c.anim);
+    p.current_anim_state = p.goal_anim_state = c.state;
+    p.status |= kStatusGravity;
+    p.fall_speed = static_cast<int16_t>(c.fall_speed - (c.fall_speed - 1 < 128 ? 6 : 1));
+    p.pos.y = -1;
+    level.Frame(c.input);
+    EXPECT_EQ(p.goal_anim_state, c.goal) << c.state << " " << c.fall_speed;
+    EXPECT_EQ(p.hit_points, 1000) << c.state;
+    EXPECT_EQ(p.pos.y, 0);
+    if (c.landing_anim >= 0) EXPECT_EQ(level.anim(), c.landing_anim) << c.input;
   }
 }
 
