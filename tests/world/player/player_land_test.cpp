@@ -326,6 +326,47 @@ TEST(PlayerLand, GrabsALedgeAndClimbsUp) {
   EXPECT_FALSE(p.status & kStatusGravity);
 }
 
+// Hanging from a ledge three squares long over ground 264 below: the shimmy moves along the
+// wall and stops (back to hanging still) on the right where one hand's probe leaves the
+// ledge (the side floors differ), and on the left where the side wall comes near.
+TEST(PlayerLand, ShimmiesAlongALedgeAndStopsAtItsEnds) {
+  struct Case {
+    int32_t input;
+    int32_t low, high;  // where the shimmy ends
+  };
+  const Case cases[] = {
+      {kInputRight | kInputAction, 4096 - kRadius - 16, 4096 - kRadius},
+      {kInputStepLeft | kInputAction, 1024 + 100, 1024 + 200 + 16},
+  };
+  for (const Case& c : cases) {
+    LevelDescription description =
+        testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 7, 6, 0, -12)});
+    for (int xi = 1; xi <= 3; ++xi) {
+      for (int zi = 3; zi <= 4; ++zi) description.rooms[0].At(xi, zi).floor = -4;
+    }
+    description.items[0].x = SquareMiddle(0, 2);
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(description));
+    Item& p = level.player();
+    ASSERT_TRUE(level.RunUntilState(kStateHang, kInputForward | kInputAction, 120));
+    level.Frames(5, kInputAction);
+    const int32_t y = p.pos.y, z = p.pos.z;
+    bool shimmied = false;
+    for (int i = 0; i < 400; ++i) {
+      level.Frame(c.input);
+      shimmied |= p.current_anim_state == kStateHangLeft || p.current_anim_state == kStateHangRight;
+      ASSERT_NE(p.current_anim_state, kStateUpJump) << "let go at x " << p.pos.x;
+    }
+    EXPECT_TRUE(shimmied);
+    EXPECT_GE(p.pos.x, c.low) << c.input;
+    EXPECT_LE(p.pos.x, c.high) << c.input;
+    EXPECT_EQ(p.pos.y, y);
+    EXPECT_EQ(p.pos.z, z);
+    level.Frames(3, kInputAction);
+    EXPECT_EQ(p.current_anim_state, kStateHang);
+  }
+}
+
 // Letting go of the ledge drops the player back to the floor below.
 TEST(PlayerLand, LettingGoOfALedgeDrops) {
   LevelDescription description = Corridor(5, -12);
