@@ -18,9 +18,11 @@ inline constexpr int16_t kPlayerHangTop = -760;
 inline constexpr int16_t kPlayerUpJumpTop = -840;
 // Forward step of the climb from a ledge and of the vaults, in the player's own frame.
 inline constexpr int16_t kPlayerClimbReach = 200;
-// Fall speeds set by the jump commands.
+// Fall and forward speeds set by the jump commands. The forward speed stays below the
+// collision radius (100), so a jump never carries the body's middle past the wall its front
+// probe has not yet met.
 inline constexpr int16_t kPlayerRunJumpFall = -42;
-inline constexpr int16_t kPlayerRunJumpSpeed = 110;
+inline constexpr int16_t kPlayerRunJumpSpeed = 90;
 inline constexpr int16_t kPlayerUpJumpFall = -48;
 // Ground speeds of the walk and the run (world units a frame).
 inline constexpr int16_t kPlayerWalkSpeed = 16;

@@ -144,7 +144,7 @@ TEST(PlayerLand, RunningJumpClearsAOneSquareGap) {
   PlayerLevel level;
   ASSERT_TRUE(level.Load(description));
   Item& p = level.player();
-  for (int i = 0; i < 100 && p.pos.z < 4300; ++i) level.Frame(kInputForward);
+  for (int i = 0; i < 100 && p.pos.z < 4800; ++i) level.Frame(kInputForward);
   ASSERT_LT(p.pos.z, 5120 - 2 * tools::kPlayerRunSpeed) << "ran into the pit";
   level.Frame(kInputForward | kInputJump);
   bool flew = false;
@@ -365,6 +365,66 @@ TEST(PlayerLand, ShimmiesAlongALedgeAndStopsAtItsEnds) {
     level.Frames(3, kInputAction);
     EXPECT_EQ(p.current_anim_state, kStateHang);
   }
+}
+
+// Walking a little off the corridor's axis: the side probe meets the wall and the player is
+// turned 5 degrees away from it each time, never closer to it than its radius.
+TEST(PlayerLand, GlancingAWallTurnsTheHeadingAway) {
+  struct Case {
+    int16_t heading;
+    int sign;  // the way each glance turns the heading
+  };
+  const Case cases[] = {{0x0C00, -1}, {-0x0C00, +1}};
+  for (const Case& c : cases) {
+    PlayerLevel level;
+    LevelDescription description = Corridor(8);
+    description.items[0].heading = c.heading;
+    ASSERT_TRUE(level.Load(description));
+    Item& p = level.player();
+    int glances = 0;
+    for (int i = 0; i < 120; ++i) {
+      const int16_t before = static_cast<int16_t>(p.pos.y_rot);
+      level.Frame(kInputForward | kInputWalk);
+      const int16_t turned = static_cast<int16_t>(p.pos.y_rot - before);
+      if (turned != 0) {
+        EXPECT_EQ(turned, c.sign * 910) << c.heading;
+        ++glances;
+      }
+      EXPECT_GE(p.pos.x, 1024 + kRadius) << c.heading;
+      EXPECT_LE(p.pos.x, 2047 - kRadius) << c.heading;
+    }
+    EXPECT_GE(glances, 2) << c.heading;
+  }
+}
+
+// A running jump across a pit with action held: the player reaches, catches the far ledge
+// when the hands fall past it (against the wall, so the wall-hang animation), hangs over the
+// pit and climbs up.
+TEST(PlayerLand, JumpsAPitAndCatchesTheFarLedge) {
+  LevelDescription description = Corridor(8, -12);
+  description.rooms[0].At(1, 4).floor = 8;
+  for (int zi = 5; zi <= 8; ++zi) description.rooms[0].At(1, zi).floor = -3;
+  PlayerLevel level;
+  ASSERT_TRUE(level.Load(description));
+  Item& p = level.player();
+  // Taking off here, the jump meets the far wall with the front probe, not the body's middle.
+  for (int i = 0; i < 100 && p.pos.z < 3850; ++i) level.Frame(kInputForward);
+  level.Frame(kInputForward | kInputJump);
+  bool reached = false;
+  for (int i = 0; i < 60 && p.current_anim_state != kStateHang; ++i) {
+    level.Frame(kInputForward | kInputAction);
+    reached |= p.current_anim_state == kStateReach;
+  }
+  ASSERT_EQ(p.current_anim_state, kStateHang);
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(level.anim(), kAnimGrabWall.anim);
+  EXPECT_EQ(p.frame_number, kAnimGrabWall.frame);
+  EXPECT_EQ(p.pos.y, -768 - tools::kPlayerHangTop);
+  EXPECT_EQ(p.pos.z, 5 * 1024 - kRadius - 1);
+  EXPECT_TRUE(level.RunUntilState(kStateClimbUp, kInputForward | kInputAction, 30));
+  EXPECT_TRUE(level.RunUntilState(kStateStop, 0, 60));
+  EXPECT_EQ(p.pos.y, -768);
+  EXPECT_GT(p.pos.z, 5 * 1024);
 }
 
 // Letting go of the ledge drops the player back to the floor below.
