@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "render/fixed_math.h"
 #include "tests/world/player/player_level.h"
+#include "world/camera.h"
 #include "world/floor.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
@@ -609,6 +610,114 @@ TEST(PlayerLand, LandingsFromDivesAndJumps) {
     EXPECT_EQ(p.hit_points, 1000) << c.state;
     EXPECT_EQ(p.pos.y, 0);
     if (c.landing_anim >= 0) EXPECT_EQ(level.anim(), c.landing_anim) << c.input;
+  }
+}
+
+// Steps of one click: walking and running up take a step-up animation and the feet follow
+// the floor at once; walking forward or back down takes a step-down animation.
+TEST(PlayerLand, OneClickStepsTakeTheStepAnimations) {
+  struct Case {
+    int step_clicks;  // the floor from row 3 on
+    uint16_t heading;
+    int32_t input;
+    int anims[2];  // either of the two, by the frame the step came at
+  };
+  const Case cases[] = {
+      {-1, 0, kInputForward | kInputWalk, {kAnimWalkStepUpEarly.anim, kAnimWalkStepUpLate.anim}},
+      {-1, 0, kInputForward, {kAnimRunStepUpEarly.anim, kAnimRunStepUpLate.anim}},
+      {1, 0, kInputForward | kInputWalk, {kAnimWalkStepDownEarly.anim, kAnimWalkStepDownLate.anim}},
+      {1,
+       0x8000,
+       kInputBack | kInputWalk,
+       {kAnimBackStepDownEarly.anim, kAnimBackStepDownLate.anim}},
+  };
+  for (const Case& c : cases) {
+    LevelDescription description = Corridor(5);
+    for (int zi = 3; zi <= 5; ++zi)
+      description.rooms[0].At(1, zi).floor = static_cast<int8_t>(c.step_clicks);
+    description.items[0].z = SquareMiddle(0, 2);
+    description.items[0].heading = static_cast<int16_t>(c.heading);
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(description));
+    Item& p = level.player();
+    int stepped = -1;
+    for (int i = 0; i < 80 && stepped < 0; ++i) {
+      level.Frame(c.input);
+      if (p.pos.y != 0) stepped = level.anim();
+    }
+    EXPECT_TRUE(stepped == c.anims[0] || stepped == c.anims[1])
+        << c.step_clicks << " " << c.input << ": animation " << stepped;
+    EXPECT_EQ(p.pos.y, c.step_clicks * 256) << c.input;
+  }
+}
+
+// Looking: the head turns by 364 a frame up to its limits, nothing else moves, and letting
+// go of look returns the look camera to the follow camera.
+TEST(PlayerLand, LookingTurnsTheHeadWithinItsLimits) {
+  PlayerLevel level;
+  ASSERT_TRUE(level.Load(Corridor(3)));
+  Item& p = level.player();
+  level.Frame(kInputLook | kInputLeft | kInputForward);
+  EXPECT_EQ(Camera.type, kCameraLook);
+  EXPECT_EQ(Player.head_rot_y, -364);
+  EXPECT_EQ(Player.head_rot_x, -364);
+  level.Frames(40, kInputLook | kInputLeft | kInputForward);
+  EXPECT_EQ(Player.head_rot_y, -364 * 22);
+  EXPECT_EQ(Player.head_rot_x, -364 * 21);
+  EXPECT_EQ(Player.torso_rot_y, Player.head_rot_y);
+  EXPECT_EQ(p.pos.y_rot, 0);
+  EXPECT_EQ(p.pos.z, kStartZ);
+  EXPECT_EQ(p.current_anim_state, kStateStop);
+  level.Frame(0);
+  EXPECT_EQ(Camera.type, kCameraFollow);
+  // Out of the look the head eases back by an eighth a frame.
+  EXPECT_EQ(Player.head_rot_y, -364 * 22 - (-364 * 22) / 8);
+}
+
+// Roll from standing or running: straight into the roll animation, which ends standing.
+TEST(PlayerLand, RollStartsAtOnce) {
+  for (int32_t first : {0, kInputForward}) {
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(Corridor(8)));
+    Item& p = level.player();
+    level.Frames(5, first);
+    level.Frame(kInputRoll);
+    EXPECT_EQ(p.current_anim_state, kStateRoll) << first;
+    EXPECT_EQ(level.anim(), kAnimRoll.anim);
+    EXPECT_EQ(p.goal_anim_state, kStateStop);
+    EXPECT_TRUE(level.RunUntilState(kStateStop, 0, 40)) << first;
+  }
+}
+
+// The crouch before a standing jump picks the first held direction with no floor more than
+// 384 above, 256 away: a wall ahead passes the jump on to the side or back.
+TEST(PlayerLand, CrouchJumpTakesTheFirstOpenDirection) {
+  struct Case {
+    int32_t input;
+    int16_t goal;
+    uint16_t move_angle;
+  };
+  // The player stands with the north wall 256 ahead and open floor left, right and back.
+  const Case cases[] = {
+      {kInputForward, kStateJumpCrouch, 0},
+      {kInputForward | kInputLeft, kStateLeftJump, 0xC000},
+      {kInputForward | kInputRight, kStateRightJump, 0x4000},
+      {kInputForward | kInputBack, kStateBackJump, 0x8000},
+      {kInputBack, kStateBackJump, 0x8000},
+  };
+  for (const Case& c : cases) {
+    LevelDescription description =
+        testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 5, 5, 0, -12)});
+    description.items[0].x = SquareMiddle(0, 2);
+    description.items[0].z = 4 * 1024 - 200;
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(description));
+    Item& p = level.player();
+    level.Frame(kInputJump);
+    ASSERT_EQ(p.current_anim_state, kStateJumpCrouch);
+    level.Frame(c.input);
+    EXPECT_EQ(p.goal_anim_state, c.goal) << c.input;
+    if (c.goal != kStateJumpCrouch) EXPECT_EQ(Player.move_angle, c.move_angle) << c.input;
   }
 }
 
