@@ -133,6 +133,8 @@ BoxSide ProbeSide(const GameVector& ideal, int32_t x, int32_t z, int32_t* limit,
 }  // namespace
 
 void InitCamera() {
+  // A level without a player has nothing to follow; the camera stays where it was.
+  if (!PlayerItem) return;
   Camera.target = {PlayerItem->pos.x, PlayerItem->pos.y - kStartHeight, PlayerItem->pos.z,
                    PlayerItem->room_number};
   Camera.item = nullptr;
@@ -159,6 +161,7 @@ void UpdateCamera() {
   const int fixed =
       Camera.item && (Camera.type == kCameraFixed || Camera.type == kCameraHeavy) ? 1 : 0;
   Item* subject = fixed ? Camera.item : PlayerItem;
+  if (!subject) return;
   const int16_t* bounds = GetFrameBounds(subject);
   int32_t y = subject->pos.y;
   if (fixed) {

@@ -395,4 +395,20 @@ TEST_F(CameraTest, WaterRoomsSwitchTheUnderwaterState) {
   EXPECT_EQ(Camera.underwater, 0);
 }
 
+TEST_F(CameraTest, ALevelWithoutAPlayerLeavesTheCameraWhereItWas) {
+  Load();
+  PlayerItem = nullptr;
+  Camera.pos = GameVector{2048, -512, 2048, 0};
+  InitCamera();
+  UpdateCamera();
+  EXPECT_EQ(Camera.pos, (GameVector{2048, -512, 2048, 0}));
+  // A fixed view of an item still works without one.
+  Camera.type = kCameraFixed;
+  Camera.number = 0;
+  Camera.speed = 1;
+  Camera.item = &Items[kLookItem];
+  UpdateCamera();
+  EXPECT_EQ(Camera.pos, (GameVector{kCameraX, kCameraY, kCameraZ, 0}));
+}
+
 }  // namespace

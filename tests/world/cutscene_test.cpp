@@ -404,6 +404,7 @@ TEST_F(Cutscene, StartPlaysTheSceneAsALevel) {
     SoundEnabled = 1;
     LevelComplete = 0;
     FlipStatus = 0;
+    CutsceneAccumulator = 0;
     const uint32_t start = TickCounter;
     EXPECT_EQ(StartCutscene(c.n), c.result);
     EXPECT_EQ(Camera.cutscene_number, c.n);
@@ -421,8 +422,9 @@ TEST_F(Cutscene, StartPlaysTheSceneAsALevel) {
     EXPECT_EQ(Camera.target_angle, 16384);
     EXPECT_EQ(Camera.pos.x, kActorX);
     EXPECT_EQ(Camera.pos.z, kActorZ);
-    // A played scene takes its frames' time: two ticks a frame at least.
-    if (c.path_frame_after == kPathFrames) EXPECT_GE(TickCounter - start, 2u * kPathFrames);
+    // A played scene takes its frames' time: two ticks a drawn frame at least, and the first
+    // call, from nothing owed, runs two game frames.
+    if (c.path_frame_after == kPathFrames) EXPECT_GE(TickCounter - start, 2u * (kPathFrames - 1));
   }
 }
 
