@@ -110,24 +110,18 @@ GameVector IdealBehind(int32_t angle, int32_t elevation, int32_t distance, int32
   return ideal;
 }
 
-// One side of the box the ideal point is kept in: the point just across it, whether that
-// point is solid, and the neighbour's box limit when it is open.
-struct BoxSide {
-  int32_t x, z;
-  bool blocked;
-};
-
-BoxSide ProbeSide(const GameVector& ideal, int32_t x, int32_t z, int32_t* limit, bool lower,
-                  bool along_z) {
-  BoxSide side{x, z, IsCameraPointBlocked(x, ideal.y, z, ideal.room_number) != 0};
-  if (side.blocked) return side;
+// One side of the box the ideal point is kept in: whether the point (x, z) just across it
+// is solid; when it is open, the limit reaches as far as the neighbour's box does.
+bool SideBlocked(const GameVector& ideal, int32_t x, int32_t z, int32_t* limit, bool lower,
+                 bool along_z) {
+  if (IsCameraPointBlocked(x, ideal.y, z, ideal.room_number)) return true;
   int16_t room = ideal.room_number;
   const Sector* sector = FindSector(x, ideal.y, z, &room);
-  if (sector->box < 0) return side;
+  if (sector->box < 0) return false;
   const Box& box = Boxes[sector->box];
   const int32_t reach = along_z ? (lower ? box.z_min : box.z_max) : (lower ? box.x_min : box.x_max);
   if (lower ? reach < *limit : reach > *limit) *limit = reach;
-  return side;
+  return false;
 }
 
 }  // namespace
@@ -156,12 +150,11 @@ void UpdateCamera() {
     CinematicCamera();
     return;
   }
-  if (Camera.flags != kCameraFlagKeepSlopes) IgnoreSteepSlopes = 1;
-
   const int fixed =
       Camera.item && (Camera.type == kCameraFixed || Camera.type == kCameraHeavy) ? 1 : 0;
   Item* subject = fixed ? Camera.item : PlayerItem;
   if (!subject) return;
+  if (Camera.flags != kCameraFlagKeepSlopes) IgnoreSteepSlopes = 1;
   const int16_t* bounds = GetFrameBounds(subject);
   int32_t y = subject->pos.y;
   if (fixed) {
@@ -370,14 +363,14 @@ void ClipCameraToBoxes(GameVector* ideal, CameraClipRoutine clip) {
 
   int32_t z_min = box->z_min, z_max = box->z_max;
   int32_t x_min = box->x_min, x_max = box->x_max;
-  const BoxSide near_z =
-      ProbeSide(*ideal, ideal->x, (ideal->z - kSectorSize) | (kSectorSize - 1), &z_min, true, true);
-  const BoxSide far_z = ProbeSide(*ideal, ideal->x, (ideal->z + kSectorSize) & ~(kSectorSize - 1),
-                                  &z_max, false, true);
-  const BoxSide near_x = ProbeSide(*ideal, (ideal->x - kSectorSize) | (kSectorSize - 1), ideal->z,
-                                   &x_min, true, false);
-  const BoxSide far_x = ProbeSide(*ideal, (ideal->x + kSectorSize) & ~(kSectorSize - 1), ideal->z,
-                                  &x_max, false, false);
+  const bool near_z = SideBlocked(*ideal, ideal->x, (ideal->z - kSectorSize) | (kSectorSize - 1),
+                                  &z_min, true, true);
+  const bool far_z = SideBlocked(*ideal, ideal->x, (ideal->z + kSectorSize) & ~(kSectorSize - 1),
+                                 &z_max, false, true);
+  const bool near_x = SideBlocked(*ideal, (ideal->x - kSectorSize) | (kSectorSize - 1), ideal->z,
+                                  &x_min, true, false);
+  const bool far_x = SideBlocked(*ideal, (ideal->x + kSectorSize) & ~(kSectorSize - 1), ideal->z,
+                                 &x_max, false, false);
   z_min += kClearance;
   z_max -= kClearance;
   x_min += kClearance;
@@ -386,16 +379,16 @@ void ClipCameraToBoxes(GameVector* ideal, CameraClipRoutine clip) {
   bool clipped = true;
   const bool x_low = ideal->x < target.x;
   const bool z_low = ideal->z < target.z;
-  if (ideal->z < z_min && near_z.blocked) {
+  if (ideal->z < z_min && near_z) {
     clip(&ideal->z, &ideal->x, target.z, target.x, z_min, x_low ? x_min : x_max, z_max,
          x_low ? x_max : x_min);
-  } else if (ideal->z > z_max && far_z.blocked) {
+  } else if (ideal->z > z_max && far_z) {
     clip(&ideal->z, &ideal->x, target.z, target.x, z_max, x_low ? x_min : x_max, z_min,
          x_low ? x_max : x_min);
-  } else if (ideal->x < x_min && near_x.blocked) {
+  } else if (ideal->x < x_min && near_x) {
     clip(&ideal->x, &ideal->z, target.x, target.z, x_min, z_low ? z_min : z_max, x_max,
          z_low ? z_max : z_min);
-  } else if (ideal->x > x_max && far_x.blocked) {
+  } else if (ideal->x > x_max && far_x) {
     clip(&ideal->x, &ideal->z, target.x, target.z, x_max, z_low ? z_min : z_max, x_min,
          z_low ? z_max : z_min);
   } else {

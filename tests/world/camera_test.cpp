@@ -402,6 +402,8 @@ TEST_F(CameraTest, ALevelWithoutAPlayerLeavesTheCameraWhereItWas) {
   InitCamera();
   UpdateCamera();
   EXPECT_EQ(Camera.pos, (GameVector{2048, -512, 2048, 0}));
+  // The floor queries of everyone else see steep slopes again.
+  EXPECT_EQ(IgnoreSteepSlopes, 0);
   // A fixed view of an item still works without one.
   Camera.type = kCameraFixed;
   Camera.number = 0;
