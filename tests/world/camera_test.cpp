@@ -413,4 +413,143 @@ TEST_F(CameraTest, ALevelWithoutAPlayerLeavesTheCameraWhereItWas) {
   EXPECT_EQ(Camera.pos, (GameVector{kCameraX, kCameraY, kCameraZ, 0}));
 }
 
+TEST(CameraClip, EdgeClipMovesTheIdealPointOntoTheBoxEdges) {
+  struct Case {
+    const char* name;
+    int32_t a, b, ta, tb, edge_a, edge_b, far_a, far_b;
+    int32_t want_a, want_b;
+  };
+  const Case cases[] = {
+      {"across the near edge", 500, 1000, 2000, 2000, 1280, 1280, 5888, 5888, 1280, 1520},
+      {"across both edges", 500, 200, 2000, 2000, 1280, 1280, 5888, 5888, 1400, 1280},
+      {"target beyond the edge too", 500, 200, 1000, 1000, 1280, 1280, 5888, 5888, 500, 200},
+      {"across the far edge", 7000, 5000, 5000, 5000, 5888, 5888, 1280, 1280, 5888, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t a = c.a, b = c.b;
+    ClipCameraToEdge(&a, &b, c.ta, c.tb, c.edge_a, c.edge_b, c.far_a, c.far_b);
+    EXPECT_EQ(a, c.want_a);
+    EXPECT_EQ(b, c.want_b);
+  }
+}
+
+TEST(CameraClip, CircleClipKeepsTheTargetDistanceAlongTheEdge) {
+  struct Case {
+    const char* name;
+    int32_t reach;  // the horizontal target distance
+    int32_t ta, tb, edge_a, edge_b, far_a, far_b;
+    int32_t want_a, want_b;
+  };
+  // The ideal point comes in at (500, 900) each time.
+  const Case cases[] = {
+      {"circle short of the edge", 500, 2000, 2000, 1280, 1280, 5888, 5888, 1280, 900},
+      {"circle crosses the edge", 800, 2000, 2000, 1280, 1280, 5888, 5888, 1280, 1652},
+      {"far from the corner", 1536, 2000, 2000, 1280, 1280, 5888, 5888, 1280, 1280},
+      {"near the corner, along the edge", 1536, 1400, 1400, 1280, 1280, 5888, 5888, 1280, 2931},
+      {"small box, its far corner", 1536, 1400, 1400, 1280, 1280, 1600, 1700, 1280, 1700},
+      {"small box, along the other edge", 223, 1400, 1400, 1280, 1280, 1600, 1500, 1587, 1280},
+      {"small box, all of it", 1536, 1400, 1400, 1280, 1280, 1600, 1500, 1600, 1280},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera.target_square = c.reach * c.reach;
+    int32_t a = 500, b = 900;
+    ClipCameraToCircle(&a, &b, c.ta, c.tb, c.edge_a, c.edge_b, c.far_a, c.far_b);
+    EXPECT_EQ(a, c.want_a);
+    EXPECT_EQ(b, c.want_b);
+  }
+}
+
+TEST_F(CameraTest, BlockedPointsAndBoxClampsFollowTheSectors) {
+  Load([](LevelDescription& level) {
+    // Room 1's squares have no pathing box.
+    for (int xi = 1; xi <= 2; ++xi) {
+      for (int zi = 1; zi <= 5; ++zi) level.rooms[1].At(xi, zi).box = -1;
+    }
+  });
+  struct Blocked {
+    const char* name;
+    int32_t x, y, z;
+    int result;
+  };
+  const Blocked points[] = {
+      {"open", 3584, -100, 3584, 0},
+      {"on the floor", 3584, 0, 3584, 1},
+      {"on the ceiling", 3584, -2048, 3584, 1},
+      {"over the low ceiling", 3584, -800, 1536, 1},
+      {"in the wall", 500, -100, 3584, 1},
+  };
+  for (const Blocked& c : points) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsCameraPointBlocked(c.x, c.y, c.z, 0), c.result);
+  }
+
+  struct Clamp {
+    const char* name;
+    GameVector point;
+    GameVector after;
+    int32_t correction;
+  };
+  const Clamp clamps[] = {
+      {"near the west wall", {1100, -1000, 3584, 0}, {1280, -1000, 3584, 0}, 0},
+      {"near the portal, open beyond", {6000, -1000, 3584, 0}, {6000, -1000, 3584, 0}, 0},
+      {"near the floor", {3584, -100, 3584, 0}, {3584, -100, 3584, 0}, -156},
+      {"under the low ceiling", {3584, -700, 1536, 0}, {3584, -700, 1536, 0}, 188},
+      {"no box to keep to", {7000, -1000, 1100, 1}, {7000, -1000, 1100, 1}, 0},
+  };
+  for (const Clamp& c : clamps) {
+    SCOPED_TRACE(c.name);
+    GameVector p = c.point;
+    EXPECT_EQ(ClampCameraToBox(&p, 256), c.correction);
+    EXPECT_EQ(p, c.after);
+  }
+}
+
+TEST_F(CameraTest, ChaseCameraWithoutBoxesKeepsToLineOfSight) {
+  Load([](LevelDescription& level) {
+    for (auto& room : level.rooms) {
+      for (Sector& sector : room.sectors) sector.box = -1;
+    }
+  });
+  PlacePlayer(3584, 1300, 0);
+  InitCamera();
+  for (int f = 0; f < 60; ++f) {
+    UpdateCamera();
+    ASSERT_TRUE(ViewInOpenSpace()) << "frame " << f;
+  }
+}
+
+TEST_F(CameraTest, AimCameraLooksAlongTheAim) {
+  struct Case {
+    const char* name;
+    bool target;
+    int16_t aim_y, head_y, torso_y;
+    int16_t bearing;  // of the view, from the player's heading
+  };
+  const Case cases[] = {
+      {"at the target", true, 4000, 0, 0, 4000},
+      {"at the target, the head elsewhere", true, -3000, 5000, 2000, -3000},
+      {"no target: head and torso", false, 4000, 2000, 1000, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load();
+    PlacePlayer(3584, 5500, 0);
+    InitCamera();
+    for (int f = 0; f < 60; ++f) {
+      Camera.type = kCameraCombat;
+      Player.target = c.target ? &Items[kLookItem] : nullptr;
+      Player.target_angle_y = c.aim_y;
+      Player.head_rot_y = c.head_y;
+      Player.torso_rot_y = c.torso_y;
+      UpdateCamera();
+      ASSERT_TRUE(ViewInOpenSpace()) << "frame " << f;
+    }
+    EXPECT_NEAR(static_cast<int16_t>(Camera.actual_angle - c.bearing), 0, 200);
+    EXPECT_GT(HorizontalDistance(), kCameraDistance);
+    EXPECT_LE(HorizontalDistance(), kCombatCameraDistance);
+  }
+}
+
 }  // namespace
