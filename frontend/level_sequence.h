@@ -14,3 +14,6 @@ inline constexpr int32_t kRequestLoadRing = -1;
 inline constexpr int32_t kRequestSaveRing = -2;
 inline constexpr int32_t kRequestGameOver = 2;
 extern int32_t InventoryRequest;
+
+// 1 when level n is loaded and set up, 0 when it could not be.
+int StartLevel(int32_t n);

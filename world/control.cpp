@@ -96,6 +96,16 @@ int RunGameFrame(int demo_mode, InputReader read_input) {
   if (const int result = GameOverStep(demo_mode)) return result;
   if (const int result = RingStep()) return result;
 
+  RunActiveControls();
+  PlayerControl();
+  UpdateCamera();
+  UpdateSoundSources();
+  ++SaveGame.time_taken;
+  --HealthBarTimer;
+  return 0;
+}
+
+void RunActiveControls() {
   // Each link is read before the routine runs: a routine may take its item off the list.
   for (int16_t i = NextActiveItem; i != kNoItem;) {
     const int16_t next = Items[i].next_active;
@@ -111,13 +121,6 @@ int RunGameFrame(int demo_mode, InputReader read_input) {
     }
     i = next;
   }
-
-  PlayerControl();
-  UpdateCamera();
-  UpdateSoundSources();
-  ++SaveGame.time_taken;
-  --HealthBarTimer;
-  return 0;
 }
 
 int RunGameFrameWithInput(int demo_mode, int32_t input) {

@@ -26,6 +26,9 @@ int RunGameFrame(int demo_mode, InputReader read_input);
 // One game frame whose input word is `input` where the frame would read the keyboard.
 int RunGameFrameWithInput(int demo_mode, int32_t input);
 
+// The control routine of every active item, then of every active effect.
+void RunActiveControls();
+
 void AnimateItem(Item* item);
 // 1 when a state change of `anim` applies at the item's frame (the item's animation and
 // frame are then switched), else 0.

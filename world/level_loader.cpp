@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "pc/dosfile.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
-#include "base/byte_reader.h"
 #include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"

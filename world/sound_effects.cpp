@@ -1,5 +1,7 @@
 #include "world/sound_effects.h"
 
+#include "platform/cd_audio.h"
+
 int16_t CurrentMusic = -1;
 
 namespace {
@@ -25,5 +27,10 @@ int PlaySoundEffect(int32_t, const Position3D*, int32_t) {
   return 0;
 }
 
-// Nothing plays, so there is nothing to stop.
+// Nothing plays yet, so there is nothing to stop.
 void StopSoundEffect(int32_t, const Position3D*) {}
+void StopAllSamples() {}
+
+void SetMusicVolume(int32_t volume) {
+  S_CDAudioSetVolume(static_cast<uint8_t>(volume));
+}

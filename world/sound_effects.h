@@ -15,5 +15,9 @@ void StopAmbientSoundEffects();
 // 1 when the request was taken, 0 when not heard or not started. Mode 2 is heard in and out
 // of water; any other mode only when its bit 0 matches the camera's water flag.
 int PlaySoundEffect(int32_t effect, const Position3D* position, int32_t mode);
-// Stops the effect: at that position only, or every instance when the position is null.
+// With a position: effect n at that position (or every effect there when n < 0); without:
+// every slot playing effect n.
 void StopSoundEffect(int32_t effect, const Position3D* position);
+void StopAllSamples();
+// The CD volume, from the low 8 bits.
+void SetMusicVolume(int32_t volume);
