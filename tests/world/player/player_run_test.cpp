@@ -1,5 +1,6 @@
-// A scripted run through a written level, drawn headless by the game's draw phase: the player
-// walks, runs, jumps a pit, jumps up to a ledge, hangs and climbs onto it. Every few frames
+// A scripted run through a written level, followed by the game's camera and drawn headless by
+// the game's draw phase: the player walks, runs, jumps a pit, jumps up to a ledge, hangs and
+// climbs onto it. Every few frames
 // the picture goes to the test output folder (player_run/frame_NNN.png) to look at; the test
 // checks the states passed through, where the player ends, and that the figure is in every
 // picture.
@@ -76,16 +77,13 @@ class PlayerRun : public testing::Test {
     for (int c = 0; c < 256; ++c) {
       for (int k = 0; k < 3; ++k) palette_[c][k] = static_cast<uint8_t>(GamePalette[c][k] * 4);
     }
+    InitCamera();
     out_ = testsupport::TestOutputDir() / "player_run";
     std::filesystem::create_directories(out_);
   }
 
-  // The camera is not ours to drive: look at the player from the side and a little behind.
+  // The game's camera follows the player as the frame loop moves it.
   int Draw() {
-    const Item& p = level_.player();
-    const int32_t eye[3] = {p.pos.x + 2200, p.pos.y - 1300, p.pos.z - 1500};
-    LookAt(eye[0], eye[1], eye[2], p.pos.x, p.pos.y - 500, p.pos.z, 0);
-    Camera.pos = GameVector{eye[0], eye[1], eye[2], p.room_number};
     DrawGameFrame();
     int shirt = 0;
     for (const uint8_t c : screen_) shirt += c / 32 == kShirtHue;
@@ -95,6 +93,7 @@ class PlayerRun : public testing::Test {
   // One frame of the script; every fourth frame is drawn and written.
   void Step(int32_t input) {
     level_.Frame(input);
+    UpdateCamera();
     states_.insert(level_.player().current_anim_state);
     if (frame_++ % 4 != 0) return;
     const int shirt = Draw();
