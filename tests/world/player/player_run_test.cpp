@@ -8,14 +8,12 @@
 
 #include <cstdio>
 #include <set>
-#include <string>
 #include <vector>
 
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "platform/input.h"
-#include "render/fixed_math.h"
 #include "render/scene.h"
 #include "render/view.h"
 #include "tests/support/golden_image.h"
