@@ -21,7 +21,6 @@ int32_t FrameTicks = 0;
 
 namespace {
 
-constexpr int kPlayerObject = 0;
 constexpr uint16_t kStaticVisible = 2;
 constexpr int16_t kNeutralShade = 4096;
 

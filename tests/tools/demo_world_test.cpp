@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "display/display_layer.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -20,6 +21,13 @@
 #include "world/level_data.h"
 
 namespace {
+
+// The rooms seen from the camera, sorted and rasterised, without the overlay on top.
+void DrawRoomsOnly(int16_t room) {
+  S_BeginFrame();
+  DrawRooms(room);
+  S_FlushFrame();
+}
 
 using tools::demo::RoomPlan;
 
@@ -118,7 +126,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
   const int32_t eye[3] = {1400, -1200, 1300}, target[3] = {6500, -600, 3000};
   LookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], 0);
   Camera.pos = GameVector{eye[0], eye[1], eye[2], 0};
-  DrawGameFrame();
+  DrawRoomsOnly(0);
   // Every room is seen: the hall, the side room through its doorway, the pool below.
   std::vector<int> listed(RoomDrawList, RoomDrawList + RoomDrawCount);
   std::sort(listed.begin(), listed.end());
