@@ -347,9 +347,11 @@ void SetupGeneralObjects() {
       {.object = 143, .draw = DrawSpriteItem},
       {.object = 160, .draw = DrawSpriteItem},
       {.object = 177, .draw = DrawNothing},
+      {.object = 169, .draw = DrawNothing},
+      {.object = 170, .draw = DrawNothing},
       {.object = 179, .draw = DrawNothing},
       {.object = 182, .flags = P | F | A},
-      {.object = 183, .flags = F},
+      {.object = 183, .flags = F, .draw = DrawNothing},
   });
   ApplyRange(57, 64, {.object = 0, .flags = F | A});
   ApplyRange(65, 66, {.object = 0, .flags = F | A});

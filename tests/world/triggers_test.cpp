@@ -282,6 +282,34 @@ TEST_F(Triggers, InvisibleCreatureStartsWhenASlotIsFree) {
   EXPECT_TRUE(OnActiveList(kWaitingCreature));
 }
 
+// Whatever touched an item before it slept is forgotten when a trigger wakes it, whether or
+// not a waiting creature gets an AI slot; an item the trigger leaves alone keeps its bits.
+TEST_F(Triggers, WokenItemsForgetWhatTouchedThem) {
+  constexpr uint32_t kStale = 0x0005A5A5;
+  struct Case {
+    const char* name;
+    int16_t item;
+    int status;           // before
+    uint32_t touch_bits;  // after
+  } cases[] = {
+      {"sleeping creature", kFirstCreature, kItemInactive, 0},
+      {"invisible creature", kWaitingCreature, kItemInvisible, 0},
+      {"deactivated creature", kFirstCreature, kItemDeactivated, kStale},
+      {"door", kDoorItem, kItemInactive, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(FloorList().Trigger(kTriggerPlain, SetupWord(0, false, kAllCodes),
+                             {{kActionObject, c.item}}));
+    Item& item = Items[c.item];
+    SetItemStatusField(item, c.status);
+    item.touch_bits = kStale;
+    Run();
+    EXPECT_EQ(OnActiveList(c.item), c.status != kItemDeactivated);
+    EXPECT_EQ(item.touch_bits, c.touch_bits);
+  }
+}
+
 struct CameraCase {
   const char* name;
   int kind;
