@@ -8,7 +8,9 @@
 
 #include "pc/drives.h"
 #include "pc/machine.h"
+#include "platform/dos_layer.h"
 #include "platform/game_system.h"
+#include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/level_writer.h"
@@ -47,11 +49,25 @@ TEST(LevelFixups, RoomsStartWithEmptyListsAndNoBounds) {
   testsupport::LevelFixture fixture;
   LevelDescription level = tools::MinimalLevel();
   level.items.clear();
+  // A window 240 x 160 placed at (40, 20) on the screen: the empty rectangle is in window
+  // coordinates, from its last column and row.
+  const ScreenInfo screen = ScreenRecord;
+  const auto view = Viewport;
+  ScreenRecord.window_left = 40;
+  ScreenRecord.window_top = 20;
+  ScreenRecord.window_width = 240;
+  ScreenRecord.window_height = 160;
+  SetupViewport(40, 20, 240, 160, 10, 20480, 80, 320, nullptr);
   ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
   EXPECT_EQ(Rooms[0].item_number, kNoItem);
   EXPECT_EQ(Rooms[0].fx_number, kNoItem);
+  EXPECT_EQ(Rooms[0].bound_left, 239);
   EXPECT_EQ(Rooms[0].bound_right, 0);
+  EXPECT_EQ(Rooms[0].bound_top, 159);
   EXPECT_EQ(Rooms[0].bound_bottom, 0);
+  EXPECT_EQ(Rooms[0].bound_active, 0);
+  ScreenRecord = screen;
+  Viewport = view;
   EXPECT_EQ(Rooms[0].doors, nullptr);
   EXPECT_EQ(Rooms[0].static_mesh, nullptr);
 }
