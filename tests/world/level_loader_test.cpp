@@ -97,6 +97,51 @@ TEST(LevelFixups, ALevelWithoutOptionalBlocksLeavesNothingOfTheLevelBefore) {
   EXPECT_EQ(DemoLength, 0);
 }
 
+// Every count and table of the level, by name: what a failed load must not leave behind.
+std::vector<std::pair<const char*, int64_t>> LevelCounts() {
+  const auto set = [](const void* p) { return static_cast<int64_t>(p != nullptr); };
+  return {
+      {"rooms", RoomCount},
+      {"room table", set(Rooms)},
+      {"floor data", FloorDataCount},
+      {"meshes", MeshWordCount},
+      {"mesh pointers", MeshPointerCount},
+      {"animations", AnimCount},
+      {"bones", BoneWordCount},
+      {"frames", FrameWordCount},
+      {"object textures", ObjectTextureCount},
+      {"sprite textures", SpriteTextureCount},
+      {"texture pages", TexturePageCount},
+      {"level cameras", LevelCameraCount},
+      {"sound sources", SoundSourceCount},
+      {"boxes", BoxCount},
+      {"box table", set(Boxes)},
+      {"overlaps", OverlapCount},
+      {"ground zone", set(GroundZone[0])},
+      {"cinematic frames", CinematicFrameCount},
+      {"sample infos", SampleInfoCount},
+      {"items", LevelItemCount},
+      {"item table", set(Items)},
+  };
+}
+
+TEST(LevelFixups, ALoadThatFailsEarlyLeavesNothingOfTheLevelBefore) {
+  testsupport::LevelFixture fixture;
+  LevelDescription full = tools::MinimalLevel();
+  full.cameras = {{1, 2, 3, 0, 0}};
+  full.sound_sources = {{1, 2, 3, 0, 0}};
+  full.cinematic_frames = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  full.bones = {0, 0, 0, 0};  // one link no object uses
+  const tools::WrittenLevel written = tools::WriteLevel(full);
+  ASSERT_EQ(fixture.LoadBytes(written.bytes), 1) << MessageBuffer;
+  for (const auto& [name, value] : LevelCounts()) ASSERT_NE(value, 0) << name;
+
+  // Only the version word: the load fails in its first block, long before the boxes.
+  const std::vector<uint8_t> cut(written.bytes.begin(), written.bytes.begin() + 4);
+  ASSERT_EQ(fixture.LoadBytes(cut), 0);
+  for (const auto& [name, value] : LevelCounts()) EXPECT_EQ(value, 0) << name;
+}
+
 TEST(LevelFixups, SampleOffsetTableIsHandedBackToTheArena) {
   testsupport::LevelFixture fixture;
   LevelDescription level = tools::MinimalLevel();
