@@ -46,4 +46,3 @@ class ByteWriter {
  private:
   std::vector<uint8_t> bytes_;
 };
-

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/fixed_point.h"
 #include "display/display_layer.h"
 #include "pc/local_clock.h"
 #include "pc/machine.h"
@@ -11,7 +12,6 @@
 #include "platform/dos_layer.h"
 #include "platform/input.h"
 #include "platform/program_variant.h"
-#include "base/fixed_point.h"
 #include "world/level_loader.h"
 
 GameArenaRecord GameArena;
