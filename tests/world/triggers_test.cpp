@@ -11,6 +11,7 @@
 #include "platform/game_system.h"
 #include "tests/world/room_levels.h"
 #include "world/camera.h"
+#include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/floor.h"
 #include "world/items.h"
@@ -82,6 +83,13 @@ class Triggers : public testing::Test {
     for (int16_t object : {kCreature, kSwitch, kDoor}) ObjectTypeTable[object].control = Control;
     PlayerItem = &Items[kPlayer];
     Camera = CameraRecord{};
+    // What a level start clears, whatever an earlier level left.
+    SetupCreatureSlots();
+    FlipStatus = 0;
+    for (int32_t& group : FlipGroupFlags) group = 0;
+    for (uint16_t& track : TrackTriggerFlags) track = 0;
+    SaveGame.secrets_found = 0;
+    LevelComplete = 0;
   }
 
   // The player (or a moved object) on square (xi, 1) of room 0.
@@ -674,6 +682,8 @@ TEST(TrackTriggers, LastTrackEndsTheLevelAfter120Frames) {
   player = Item{};
   PlayerItem = &player;
   TrackTriggerFlags[50] = kItemOneShot;
+  TrackTriggerCounter = 0;
+  LevelComplete = 0;
   for (int frame = 1; frame < 120; ++frame) {
     TrackTrigger(50, SetupWord(0, false, kAllCodes), kTriggerPlain);
     ASSERT_EQ(LevelComplete, 0) << frame;
