@@ -258,6 +258,8 @@ TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
   EXPECT_EQ(ObjectTextureTable[6].texture_page, 5);
   EXPECT_EQ(ObjectTextureTable[7].texture_page, 6);
   EXPECT_EQ(TextureTickAccumulator, 5);
+  AnimTextureRanges = nullptr;  // the ranges live on this test's stack
+  AnimTextureRangeWords = 0;
 }
 
 TEST(TextureAnimation, TenTicksExactlyDoNotTurn) {
@@ -273,6 +275,8 @@ TEST(TextureAnimation, TenTicksExactlyDoNotTurn) {
   AdvanceWaveAndTextures(7);
   EXPECT_EQ(WavePhase, 1);
   EXPECT_EQ(ObjectTextureTable[3].texture_page, 4);
+  AnimTextureRanges = nullptr;
+  AnimTextureRangeWords = 0;
 }
 
 TEST(WaterSwitches, FollowTheRoomAndTheCamera) {
