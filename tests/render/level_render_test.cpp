@@ -258,8 +258,10 @@ class LevelRender : public ::testing::Test {
     Items[0].frame_number = 2;  // halfway between the two keyframes
     // Dry rooms seen from the water wobble, water rooms shimmer.
     BuildWobbleTables();
-    pc::AddPeriodicEvent(60, [] { ++TickCounter; });
+    tick_ = pc::AddPeriodicEvent(60, [] { ++TickCounter; });
   }
+  // The tick stops with the test, so later tests in the program count their own.
+  void TearDown() override { pc::RemoveEvent(tick_); }
 
   ::testing::AssertionResult Render(const Shot& shot) {
     LookAt(shot.eye[0], shot.eye[1], shot.eye[2], shot.target[0], shot.target[1], shot.target[2],
@@ -285,6 +287,7 @@ class LevelRender : public ::testing::Test {
 
   testsupport::LevelFixture fixture_;
   std::vector<uint8_t> screen_;
+  pc::EventId tick_ = 0;
 };
 
 TEST_F(LevelRender, FixedCamerasSeeTheRoomsThroughTheirDoorways) {

@@ -242,8 +242,8 @@ TEST(Light, NormalsMeetTheLightInTheMeshsOwnFrame) {
 }
 
 TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
+  TextureTickAccumulator = 0;
   uint16_t ranges[] = {1, 2, 5, 6, 7};
-  TextureTickAccumulator = 0;  // whatever an earlier draw left
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 5;
   for (uint16_t i = 5; i <= 7; ++i) ObjectTextureTable[i].texture_page = i;
@@ -258,13 +258,14 @@ TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
   EXPECT_EQ(ObjectTextureTable[6].texture_page, 5);
   EXPECT_EQ(ObjectTextureTable[7].texture_page, 6);
   EXPECT_EQ(TextureTickAccumulator, 5);
-  AnimTextureRanges = nullptr;  // the ranges live on this test's stack
+  // The ranges live on this test's stack: later tests must not animate through them.
+  AnimTextureRanges = nullptr;
   AnimTextureRangeWords = 0;
 }
 
 TEST(TextureAnimation, TenTicksExactlyDoNotTurn) {
-  uint16_t ranges[] = {1, 1, 3, 4};
   TextureTickAccumulator = 0;
+  uint16_t ranges[] = {1, 1, 3, 4};
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 4;
   ObjectTextureTable[3].texture_page = 3;

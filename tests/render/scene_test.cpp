@@ -445,7 +445,7 @@ TEST_F(Scene, SpriteItemsAndEffectsCountDownTheirSequence) {
 }
 
 TEST_F(Scene, FramesReportTheirTicksAndMoveTheWaves) {
-  pc::AddPeriodicEvent(60, [] { ++TickCounter; });
+  const pc::EventId tick = pc::AddPeriodicEvent(60, [] { ++TickCounter; });
   AddRoom();
   AddRoom();
   rooms_[1].flags = kRoomUnderWater;
@@ -467,6 +467,7 @@ TEST_F(Scene, FramesReportTheirTicksAndMoveTheWaves) {
   EXPECT_EQ(Viewport.clip_bottom, kHeight - 1);
   EXPECT_EQ(Rooms[0].bound_active, 0);
   EXPECT_EQ(MatrixCurrent, 0);
+  pc::RemoveEvent(tick);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ int16_t slot_item[kCreatureSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 }  // namespace
 
+int16_t EvasiveGunmanItem = -1;
+
 void SetupCreatureSlots() {
   for (int16_t& holder : slot_item) holder = -1;
 }
