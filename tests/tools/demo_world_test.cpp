@@ -111,7 +111,8 @@ TEST(DemoWorld, TheGamesFloorCodeFindsWhatThePlanSays) {
 TEST(DemoWorld, TheRoomsDrawFromInside) {
   DemoRooms rooms;
   testsupport::LevelFixture fixture;
-  ASSERT_EQ(fixture.Load(rooms.level), 1) << MessageBuffer;
+  // The window stands before the level loads, as in the game: the rooms start with its
+  // empty rectangle.
   constexpr int kWidth = 320, kHeight = 200;
   std::vector<uint8_t> screen(kWidth * kHeight, 0);
   ScreenRecord.width = kWidth;
@@ -119,6 +120,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
   ScreenRecord.back_buffer = screen.data();
   ScreenRecordInUse = &ScreenRecord;
   SetupGameWindow();
+  ASSERT_EQ(fixture.Load(rooms.level), 1) << MessageBuffer;
   SeedDrawRandom(1);  // the shimmer of the water's vertices comes from the draw generator
   BuildWobbleTables();
   pc::AddPeriodicEvent(60, [] { ++TickCounter; });
@@ -140,7 +142,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
     for (int k = 0; k < 3; ++k) palette[c][k] = static_cast<uint8_t>(GamePalette[c][k] * 4);
   }
   EXPECT_TRUE(testsupport::MatchesGolden("demo_world_hall", screen.data(), kWidth, kHeight, kWidth,
-                                         palette, 0x3E822605D51D96B1ull));
+                                         palette, 0xFFC38B7E0BDB63CCull));
 }
 
 }  // namespace

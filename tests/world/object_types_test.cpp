@@ -170,10 +170,12 @@ TEST(ObjectDrawRoutines, KindsDrawAsAnimatedItemsUnlessTheirRowSaysOtherwise) {
     int object;
     DrawRoutine draw;
   } cases[] = {
-      {0, DrawNothing},        {7, DrawAnimatedItem}, {84, DrawSpriteItem},  {113, DrawSpriteItem},
-      {126, DrawSpriteItem},   {128, DrawNothing},    {130, DrawSpriteItem}, {143, DrawSpriteItem},
-      {144, DrawSpriteItem},   {160, DrawSpriteItem}, {177, DrawNothing},    {179, DrawNothing},
-      {190, DrawAnimatedItem},
+      {0, DrawNothing},      {7, DrawAnimatedItem},   {84, DrawSpriteItem},
+      {113, DrawSpriteItem}, {126, DrawSpriteItem},   {128, DrawNothing},
+      {130, DrawSpriteItem}, {143, DrawSpriteItem},   {144, DrawSpriteItem},
+      {160, DrawSpriteItem}, {169, DrawNothing},      {170, DrawNothing},
+      {177, DrawNothing},    {179, DrawNothing},      {182, DrawAnimatedItem},
+      {183, DrawNothing},    {190, DrawAnimatedItem},
   };
   for (ObjectType& row : ObjectTypeTable) row.draw = nullptr;
   SetupObjectTypes();
