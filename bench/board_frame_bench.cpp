@@ -29,17 +29,17 @@ struct BoardLevel {
   std::vector<uint8_t> back = std::vector<uint8_t>(640 * 480);
   bool ready = false;
   BoardLevel() {
+    ScreenRecord.width = 640;
+    ScreenRecord.height = 480;
+    ScreenRecord.back_buffer = back.data();
+    ScreenRecordInUse = &ScreenRecord;
+    SetupGameWindow();
     // The program's probe, then the load starts the board for the game.
     S_InitBoard();
     S_CloseBoard();
     ready = fixture.Load(testsupport::ThreeRoomsLevel()) == 1 && BoardActive;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].draw = DrawAnimatedItem;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].shadow_size = 160;
-    ScreenRecord.width = 640;
-    ScreenRecord.height = 480;
-    ScreenRecord.back_buffer = back.data();
-    ScreenRecordInUse = &ScreenRecord;
-    SetupGameWindow();
     SeedDrawRandom(1);
     BuildWobbleTables();
     pc::AddPeriodicEvent(60, [] { ++TickCounter; });

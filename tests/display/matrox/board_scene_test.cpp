@@ -73,6 +73,13 @@ class BoardScene : public BoardTest, public ::testing::WithParamInterface<bool> 
     BoardTest::SetUp();
     low_ = GetParam();
     if (low_) pc::SetMsiMemorySize(999999);
+    // The window stands before the level loads, as in the game.
+    back_.assign(640 * 480, 0);
+    ScreenRecord.width = 640;
+    ScreenRecord.height = 480;
+    ScreenRecord.back_buffer = back_.data();
+    ScreenRecordInUse = &ScreenRecord;
+    SetupGameWindow();
     // The program's probe comes first; the level load starts the board for the game.
     ASSERT_EQ(S_InitBoard(), 1);
     S_CloseBoard();
@@ -81,12 +88,6 @@ class BoardScene : public BoardTest, public ::testing::WithParamInterface<bool> 
     ObjectTypeTable[testsupport::kThreeRoomsFigure].draw = DrawAnimatedItem;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].shadow_size = 160;
     Items[0].frame_number = 2;
-    back_.assign(640 * 480, 0);
-    ScreenRecord.width = 640;
-    ScreenRecord.height = 480;
-    ScreenRecord.back_buffer = back_.data();
-    ScreenRecordInUse = &ScreenRecord;
-    SetupGameWindow();
     // The shimmer offsets come from the drawing random numbers: the same ones every time.
     SeedDrawRandom(1997);
     BuildWobbleTables();
