@@ -5,7 +5,7 @@
 #include "display/display_layer.h"
 #include "display/matrox/board.h"
 #include "pc/scheduler.h"
-#include "render/view.h"
+#include "platform/dos_layer.h"
 #include "world/level_data.h"
 
 namespace {
@@ -39,11 +39,14 @@ void WaitFor(pc::Nanos span) {
 }  // namespace
 
 void ConvertBoardPicture() {
-  if (!HaveStore() || PictureBuffer == nullptr) return;
+  // The loaded picture as decoded: the picture buffer holds the file, the back buffer (always
+  // 640 x 480 bytes) its pixels.
+  const uint8_t* picture = ScreenRecord.back_buffer;
+  if (!HaveStore() || picture == nullptr) return;
   uint16_t* out = BoardLowResolution ? FullSizePicture : Store();
   if (out == nullptr) return;
   for (int32_t i = 0; i < kFullWidth * kFullHeight; ++i) {
-    const uint8_t* entry = GamePalette[PictureBuffer[i]];
+    const uint8_t* entry = GamePalette[picture[i]];
     out[i] = static_cast<uint16_t>(((entry[0] & 0x3E) << 10) | ((entry[1] & 0x3F) << 5) |
                                    ((entry[2] & 0x3E) >> 1));
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "display/display_layer.h"
 #include "display/matrox/board.h"
@@ -19,9 +20,15 @@ class BoardPictures : public BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     SetGreyPalette();
-    if (PictureBuffer == nullptr) PictureBuffer = static_cast<uint8_t*>(std::malloc(640 * 480));
-    std::memset(PictureBuffer, 0, 640 * 480);
+    // A decoded picture lies in the back buffer.
+    back_.assign(640 * 480, 0);
+    ScreenRecord.back_buffer = back_.data();
   }
+  void TearDown() override {
+    ScreenRecord.back_buffer = nullptr;
+    BoardTest::TearDown();
+  }
+  std::vector<uint8_t> back_;
 
   static const uint16_t* Store(uint32_t bytes) {
     return reinterpret_cast<const uint16_t*>(pc::MsiAccess(PictureStore, bytes));
@@ -41,9 +48,9 @@ TEST_F(BoardPictures, APictureBecomesFiveSixFiveThroughThePalette) {
     GamePalette[index][0] = cases[i].r;
     GamePalette[index][1] = cases[i].g;
     GamePalette[index][2] = cases[i].b;
-    PictureBuffer[1000 + i] = index;
+    back_[1000 + i] = index;
   }
-  PictureBuffer[640 * 480 - 1] = 205;
+  back_[640 * 480 - 1] = 205;
   ConvertPictureToBoard();
   const uint16_t* store = Store(614400);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(store[1000 + i], cases[i].word) << i;
@@ -66,7 +73,7 @@ TEST_F(BoardPictures, AtLowResolutionThePictureIsScaledNearestWithTheShortStep) 
   EXPECT_EQ(from(4, 0), 4);  // 4 x 81918 >> 16 = 4: the step is a hair short of 1.25
   EXPECT_EQ(from(5, 0), 6);
   // The conversion at low resolution goes through the full-size buffer.
-  PictureBuffer[0] = 255;
+  back_[0] = 255;
   ConvertPictureToBoard();
   EXPECT_EQ(FullSizePicture[0], (31 << 11) | (63 << 5) | 31);
   EXPECT_EQ(Store(393216)[0], (31 << 11) | (63 << 5) | 31);
