@@ -6,6 +6,7 @@
 #include "render/item_draw.h"
 #include "render/scene.h"
 #include "world/cutscene.h"
+#include "world/effects.h"
 #include "world/item_collision.h"
 #include "world/level_data.h"
 
@@ -388,6 +389,13 @@ void SetupGeneralObjects() {
       {.object = 179, .draw = DrawNothing},
       {.object = 182, .flags = P | F | A},
       {.object = 183, .flags = F},
+      {.object = kSplashEmitterObject, .control = SplashEmitterControl, .draw = DrawNothing},
+      {.object = kExplosionObject, .control = ExplosionControl},
+      {.object = kSplashObject, .control = SplashControl},
+      {.object = kBubbleObject, .control = BubbleControl},
+      {.object = kBloodObject, .control = BloodControl},
+      {.object = kRicochetObject, .control = RicochetControl},
+      {.object = kSparkleObject, .control = SparkleControl},
   });
   ApplyRange(57, 64, {.object = 0, .flags = F | A, .collision = MovingObjectCollision});
   ApplyRange(65, 66, {.object = 0, .flags = F | A});
