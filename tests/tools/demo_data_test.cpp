@@ -16,16 +16,19 @@
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "render/fixed_math.h"
+#include "render/pictures.h"
 #include "render/scene.h"
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo/demo_levels.h"
 #include "tools/demo/media.h"
+#include "tools/demo/pictures.h"
 #include "world/camera.h"
 #include "world/floor.h"
 #include "world/items.h"
 #include "world/level_data.h"
+#include "world/level_loader.h"
 
 namespace {
 
@@ -45,8 +48,8 @@ TEST(DemoData, IsTheSameEveryTime) {
     EXPECT_EQ(Slurp(entry.path()), Slurp(twin)) << entry.path();
     ++files;
   }
-  // Five levels, eleven movies, the sound settings and the disc's tracks.
-  EXPECT_EQ(files, 5 + tools::demo::kMovieCount + 1 + tools::demo::kLastTrack);
+  // Five levels, six pictures, eleven movies, the sound settings and the disc's tracks.
+  EXPECT_EQ(files, 5 + 6 + tools::demo::kMovieCount + 1 + tools::demo::kLastTrack);
 }
 
 TEST(DemoData, EveryLevelLoadsWithThePlayerOnItsFloor) {
@@ -115,6 +118,25 @@ TEST(DemoData, MoviesOpenWithTheMovieReader) {
     EXPECT_EQ(h.precision, 16);
     EXPECT_EQ(h.lastChunk, 1);
     RPL_FreeHeader(&h);
+  }
+  pc::UnmapDrive('D');
+}
+
+TEST(DemoData, PicturesLoadWithTheGamesPictureReader) {
+  testsupport::TempDir dir;
+  tools::demo::WriteDemoData(dir.path());
+  pc::MapDrive('D', tools::demo::DemoDataLayout(dir.path()).disc);
+  DataDriveLetter = 'D';
+  std::vector<uint8_t> screen(640 * 480);
+  ScreenRecord.width = 640;
+  ScreenRecord.height = 480;
+  ScreenRecord.back_buffer = screen.data();
+  for (const char* name : tools::demo::kPictureNames) {
+    std::fill(screen.begin(), screen.end(), 0);
+    ASSERT_EQ(LoadPicture(name), 1) << name << ": " << MessageBuffer;
+    // The lettering is drawn in the palette's last colour, over a ramp of the first ones.
+    EXPECT_GT(std::count(screen.begin(), screen.end(), 255), 1000) << name;
+    EXPECT_GT(std::count(screen.begin(), screen.end(), 0), 0) << name;
   }
   pc::UnmapDrive('D');
 }

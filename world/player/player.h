@@ -55,5 +55,7 @@ struct PlayerData {
 extern Item* PlayerItem;
 extern PlayerData Player;
 
+// Level start, once the items are set up.
+void SetupPlayer();
 // The player's game frame, after every other item and effect has run.
 void PlayerControl();
