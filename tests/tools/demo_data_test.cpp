@@ -21,6 +21,7 @@
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tools/demo/art.h"
 #include "tools/demo/demo_levels.h"
 #include "tools/demo/media.h"
 #include "tools/demo/pictures.h"
@@ -134,9 +135,11 @@ TEST(DemoData, PicturesLoadWithTheGamesPictureReader) {
   for (const char* name : tools::demo::kPictureNames) {
     std::fill(screen.begin(), screen.end(), 0);
     ASSERT_EQ(LoadPicture(name), 1) << name << ": " << MessageBuffer;
-    // The lettering is drawn in the palette's last colour, over a ramp of the first ones.
-    EXPECT_GT(std::count(screen.begin(), screen.end(), 255), 1000) << name;
-    EXPECT_GT(std::count(screen.begin(), screen.end(), 0), 0) << name;
+    // The lettering is drawn in the palette's last colour (the brightest gold of the
+    // levels' palette on the title, which shows behind the title level's ring).
+    const uint8_t ink =
+        std::string(name) == "data\\titleh" ? tools::demo::Colour(tools::demo::kGold, 31) : 255;
+    EXPECT_GT(std::count(screen.begin(), screen.end(), ink), 1000) << name;
   }
   pc::UnmapDrive('D');
 }

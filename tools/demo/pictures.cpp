@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "render/text_strings.h"
+#include "tools/demo/art.h"
 #include "tools/font_writer.h"
 #include "tools/pcx_writer.h"
 
@@ -52,7 +53,7 @@ struct Picture {
   }
 
   // A line of text in the game font, each font pixel `scale` picture pixels, centred on x.
-  void Text(const std::string& text, int cx, int top, int scale) {
+  void Text(const std::string& text, int cx, int top, int scale, uint8_t ink = kInk) {
     static const FontPage font = MakeFontPage(0, 1);
     constexpr int kSpace = 8;
     const auto advance = [](char c) {
@@ -88,6 +89,28 @@ struct Picture {
   std::vector<uint8_t> Pcx() const { return WritePcx(kWidth, kHeight, pixels, palette); }
 };
 
+// The title background is shown behind the ring while the title level is loaded, whose
+// palette then holds the screen: it is drawn in the levels' palette.
+std::vector<uint8_t> TitlePicture() {
+  Picture p({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+  const Palette level = DemoPalette();
+  for (int c = 0; c < kPaletteColours; ++c) {
+    for (int k = 0; k < 3; ++k) p.palette[c * 3 + k] = static_cast<uint8_t>(level[c][k] * 4);
+  }
+  for (int y = 0; y < kHeight; ++y) {
+    const uint8_t c = Colour(kWood, 10 - y * 9 / kHeight);
+    std::fill_n(p.pixels.begin() + y * kWidth, kWidth, c);
+  }
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 60; x < 580; ++x) {
+      const double d = std::hypot(x - 320, (y - 90) * 2.0) / 260.0;
+      if (d < 1.0) p.pixels[y * kWidth + x] = Colour(kGold, static_cast<int>(4 + 14 * (1.0 - d)));
+    }
+  }
+  p.Text("KREL ZANDOR", 320, 40, 4, Colour(kGold, 31));
+  return p.Pcx();
+}
+
 }  // namespace
 
 std::vector<uint8_t> DemoPicture(const std::string& name) {
@@ -98,12 +121,7 @@ std::vector<uint8_t> DemoPicture(const std::string& name) {
     p.Text("PRESENTS", 320, 330, 4);
     return p.Pcx();
   }
-  if (name == "data\\titleh") {
-    Picture p({60, 30, 10}, {5, 5, 20}, {255, 210, 90});
-    p.Glow(320, 90, 260);
-    p.Text("KREL ZANDOR", 320, 40, 4);
-    return p.Pcx();
-  }
+  if (name == "data\\titleh") return TitlePicture();
   if (name == "data\\end") {
     Picture p({0, 0, 0}, {40, 10, 10}, {240, 240, 240});
     p.Glow(320, 240, 180);
