@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/level_sequence.h"
+#include "frontend/settings.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -210,6 +211,9 @@ class Cutscene : public testing::Test {
     pc::AddPeriodicEvent(60, [] { ++TickCounter; });
     Camera = CameraRecord{};
     CutsceneAccumulator = 0;
+    // Program-load values of the music, as a test run alone has them.
+    MusicVolumeStep = 255;
+    CurrentMusic = -1;
     std::fill(std::begin(KeyboardState->keys), std::end(KeyboardState->keys), 0);
   }
   void TearDown() override { KeyboardState->keys[kEscape] = 0; }
