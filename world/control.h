@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "world/level_data.h"
 #include "world/level_types.h"
 
 // Game frames still owed, 16.16; carried across calls and levels, never reset.
@@ -34,3 +35,15 @@ void AnimateItem(Item* item);
 int GetChange(Item* item, const Anim* anim);
 // Moves the item by an offset in its own frame: x to its right, y down, z ahead.
 void TranslateItem(Item* item, int32_t x, int32_t y, int32_t z);
+
+// Calls visit(code, operands) for each command of the animation, in order; the loader has
+// checked every code and operand count.
+template <typename Visit>
+void ForEachCommand(const Anim& anim, Visit visit) {
+  const int16_t* command = AnimCommands + anim.first_command;
+  for (int c = 0; c < anim.command_count; ++c) {
+    const int16_t code = *command++;
+    visit(code, command);
+    command += kAnimCommandOperands[code];
+  }
+}

@@ -9,6 +9,7 @@
 #include "world/effects.h"
 #include "world/item_collision.h"
 #include "world/level_data.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -87,7 +88,9 @@ const KindSetup kCreatures[] = {
      .hit_points = 1000,
      .shadow_size = 160,
      .flags = P | H | F | A,
+     .initialise = InitialisePlayerItem,
      .draw = DrawNothing},
+    {.object = 5, .control = ExtraObjectControl},
     {.object = 6,
      .hit_points = 1000,
      .shadow_size = 160,
@@ -385,10 +388,11 @@ void SetupGeneralObjects() {
       {.object = 128, .draw = DrawNothing},
       {.object = 143, .draw = DrawSpriteItem},
       {.object = 160, .draw = DrawSpriteItem},
+      {.object = 169, .draw = DrawNothing},
       {.object = 177, .draw = DrawNothing},
       {.object = 179, .draw = DrawNothing},
       {.object = 182, .flags = P | F | A},
-      {.object = 183, .flags = F},
+      {.object = 183, .flags = F, .draw = DrawNothing},
       {.object = kSplashEmitterObject, .control = SplashEmitterControl, .draw = DrawNothing},
       {.object = kExplosionObject, .control = ExplosionControl},
       {.object = kSplashObject, .control = SplashControl},

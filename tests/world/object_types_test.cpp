@@ -10,6 +10,7 @@
 #include "world/cutscene.h"
 #include "world/item_collision.h"
 #include "world/level_data.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ void PrintTo(const KindCase& c, std::ostream* os) {
 }
 
 const KindCase kKinds[] = {
-    {0, false, 1000, 0, 10, kStaleSmartness, 160, P | H | F | A},
+    {0, false, 1000, 0, 10, kStaleSmartness, 160, P | H | F | A, nullptr, nullptr,
+     InitialisePlayerItem},
+    {5, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, ExtraObjectControl},
     {6, false, 1000, 0, 10, kStaleSmartness, 160, P | H, CreatureBodyCollision},
     {7, true, 6, 375, 341, 8192, 128, kSetupBits, CreatureBodyCollision},
     {7, false, -16384, 0, 10, kStaleSmartness, 0, 0},
@@ -167,10 +170,12 @@ TEST(ObjectDrawRoutines, KindsDrawAsAnimatedItemsUnlessTheirRowSaysOtherwise) {
     int object;
     DrawRoutine draw;
   } cases[] = {
-      {0, DrawNothing},        {7, DrawAnimatedItem}, {84, DrawSpriteItem},  {113, DrawSpriteItem},
-      {126, DrawSpriteItem},   {128, DrawNothing},    {130, DrawSpriteItem}, {143, DrawSpriteItem},
-      {144, DrawSpriteItem},   {160, DrawSpriteItem}, {177, DrawNothing},    {179, DrawNothing},
-      {190, DrawAnimatedItem},
+      {0, DrawNothing},      {7, DrawAnimatedItem},   {84, DrawSpriteItem},
+      {113, DrawSpriteItem}, {126, DrawSpriteItem},   {128, DrawNothing},
+      {130, DrawSpriteItem}, {143, DrawSpriteItem},   {144, DrawSpriteItem},
+      {160, DrawSpriteItem}, {169, DrawNothing},      {170, DrawNothing},
+      {177, DrawNothing},    {179, DrawNothing},      {182, DrawAnimatedItem},
+      {183, DrawNothing},    {190, DrawAnimatedItem},
   };
   for (ObjectType& row : ObjectTypeTable) row.draw = nullptr;
   SetupObjectTypes();
