@@ -101,6 +101,8 @@ constexpr int32_t kRplEndOfMovie = 32;
 constexpr int32_t kRplSoundPastEnd = 33;
 // A frame record or sound portion that does not fit its chunk or the ring.
 constexpr int32_t kRplBadChunkData = 36;
+// A frame rate the player cannot pace by.
+constexpr int32_t kRplBadFrameRate = 37;
 
 RplState* RPL_NewState(int32_t ringSize);
 void RPL_FreeState(RplState* state);
