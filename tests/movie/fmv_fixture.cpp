@@ -33,7 +33,8 @@ void DrainAudio(std::vector<pc::AudioFrame>& into) {
 }  // namespace
 
 int16_t SignalSample(int64_t i, int c) {
-  const auto v = static_cast<int16_t>(1 + i % 30000);
+  // The top byte is never 0 either, so that 8-bit sound is never silent.
+  const auto v = static_cast<int16_t>(0x100 + i % 30000);
   return c == 0 ? v : static_cast<int16_t>(-v);
 }
 
