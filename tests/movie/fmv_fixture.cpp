@@ -125,6 +125,12 @@ std::string MoviePlayerTest::Place(const tools::MovieDescription& movie, const s
   return "D:\\FMV\\" + name;
 }
 
+std::string MoviePlayerTest::PlaceBytes(const std::vector<uint8_t>& bytes,
+                                        const std::string& name) {
+  drive_.Write("fmv/" + name, std::string(bytes.begin(), bytes.end()));
+  return "D:\\FMV\\" + name;
+}
+
 PlayRecord MoviePlayerTest::Play(const std::string& path, const PlayOptions& o) {
   PlayRecord r;
   RplState* state = nullptr;
@@ -154,7 +160,7 @@ PlayRecord MoviePlayerTest::Play(const std::string& path, const PlayOptions& o) 
       DrainAudio(r.audio);
       r.audio.clear();
       const int32_t limit = (h.lastChunk + 1) * h.framesPerChunk - 2;
-      while (state->framesShown < limit) {
+      for (int64_t pass = 0; state->framesShown < limit && pass < o.maxPasses; ++pass) {
         const int32_t shown = state->framesShown;
         r.endResult = FmvPlayFrame(state, video, sound, nullptr, 0, o.general ? y : 0);
         if (r.endResult != 0) break;

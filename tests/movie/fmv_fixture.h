@@ -58,6 +58,7 @@ struct PlayOptions {
   bool doubled = true;
   bool general = false;  // the out-of-place frame
   int32_t escAfterFrames = -1;
+  int64_t maxPasses = 1'000'000;  // a bound on the frame loop for damaged files
 };
 
 class MoviePlayerTest : public ::testing::Test {
@@ -66,6 +67,8 @@ class MoviePlayerTest : public ::testing::Test {
   void TearDown() override;
   void StartSoundDriver();
 
+  // Writes the movie as D:\FMV\<name> and answers its path; the bytes as they are.
+  std::string PlaceBytes(const std::vector<uint8_t>& bytes, const std::string& name);
   // Writes the movie as D:\FMV\<name> and answers its path.
   std::string Place(const tools::MovieDescription& movie, const std::string& name = "TEST.RPL");
   // The movie request's road through the Fmv operations, with the loop's waits.
