@@ -1,8 +1,9 @@
 // A doubled 320x240 movie played headless through the game's movie operations, as the
 // movie request plays it: paced by the movie clock under virtual time, so the run takes only
-// as long as reading, decoding and showing the frames. Every frame is a keyframe of random
-// two-colour blocks, the heaviest a frame can be. Reports the movie's own length over the
-// wall time it took (x_realtime).
+// as long as reading, decoding and showing the frames. Every fifth frame is a keyframe of
+// random two-colour blocks, the heaviest a frame can be; the others random frames of the
+// format, as the reading at one block a step can keep up with. Reports the movie's own length over
+// the wall time it took (x_realtime).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 320, kHeight = 240, kChunks = 4, kFramesPerChunk = 15;
+// A chunk must fit the 1 MB ring whole.
+constexpr int32_t kWidth = 320, kHeight = 240, kChunks = 12, kFramesPerChunk = 5;
 constexpr float kFps = 15.0f;
 
 std::filesystem::path WriteBenchMovie() {
@@ -39,6 +41,13 @@ std::filesystem::path WriteBenchMovie() {
   for (int c = 0; c < kChunks; ++c) {
     tools::MovieChunk chunk;
     for (int f = 0; f < kFramesPerChunk; ++f) {
+      tools::MovieFrame frame;
+      if (f != 0) {
+        frame.data = tools::WriteFrame124(tools::RandomFrame124(rng, superblocks, depths),
+                                          superblocks, depths);
+        chunk.frames.push_back(std::move(frame));
+        continue;
+      }
       std::vector<uint16_t> image(kWidth * kHeight);
       for (int32_t y = 0; y < kHeight; y += 2) {
         for (int32_t x = 0; x < kWidth; x += 2) {
@@ -46,7 +55,6 @@ std::filesystem::path WriteBenchMovie() {
           for (int k = 0; k < 4; ++k) image[(y + k / 2) * kWidth + x + k % 2] = rng() % 2 ? a : b;
         }
       }
-      tools::MovieFrame frame;
       frame.data = tools::WriteFrame124(tools::ExactImageFrame(image, kWidth, kHeight, rng()),
                                         superblocks, depths);
       chunk.frames.push_back(std::move(frame));
