@@ -1,9 +1,9 @@
 // A doubled 320x240 movie played headless through the game's movie operations, as the
 // movie request plays it: paced by the movie clock under virtual time, so the run takes only
 // as long as reading, decoding and showing the frames. Every fifth frame is a keyframe of
-// random two-colour blocks, the heaviest a frame can be; the others random frames of the
-// format, as the reading at one block a step can keep up with. Reports the movie's own length over
-// the wall time it took (x_realtime).
+// random two-colour blocks, the heaviest a frame can be; the others are random frames of the
+// format, light enough for reading at one block a step to keep up. Reports the movie's own
+// length over the wall time it took (x_realtime).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
