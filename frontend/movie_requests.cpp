@@ -48,8 +48,9 @@ bool Play(int32_t movie, int32_t doubled, MovieHandles& m, bool& skipped) {
                      doubled ? kDoubleFlags : kSingleFlags) != 0) {
     return false;
   }
-  // A movie whose sound the player cannot play shows its pictures in silence.
-  if (SoundEnabled && RplPlaysSound(h) &&
+  // A movie whose sound the player cannot play, or a game without a running driver, shows
+  // the pictures in silence.
+  if (SoundEnabled && GetSoundDriver() && RplPlaysSound(h) &&
       FmvCreateAudio(&m.sound, kSoundBufferBytes, 1, 1, kSoundUnitsPerCall, h.channels, h.soundRate,
                      h.precision) != 0) {
     return false;

@@ -313,7 +313,9 @@ TEST_F(FmvPlayer, DamagedMoviesEndCleanly) {
       const PlayRecord r = Play(Place(movie.description), o);
       EXPECT_EQ(r.setupError, c.setupError);
       EXPECT_EQ(r.endResult, c.endResult);
-      if (c.endResult) EXPECT_EQ(r.framesShown, spec.framesPerChunk);
+      if (c.endResult) {
+        EXPECT_EQ(r.framesShown, spec.framesPerChunk);
+      }
     }
   }
   // Frame data garbled past the record headers: the decoders stop or paint, and the movie
