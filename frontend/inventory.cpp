@@ -51,3 +51,13 @@ int RunInventory(int32_t mode) {
 
 // The ring has no texts yet.
 void SetInventoryTextColours() {}
+
+// The rings do not hold anything yet.
+void ClearInventoryRings() {}
+int AddInventoryItem(int16_t) {
+  return 0;
+}
+int RemoveInventoryItem(int16_t) {
+  return 0;
+}
+

@@ -8,8 +8,10 @@
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "render/text_strings.h"
+#include "tools/player_figure.h"
 #include "render/view.h"
 #include "tools/pcx_writer.h"
+#include "tools/player_figure.h"
 #include "world/level_loader.h"
 
 void FrontEndTest::SetUp() {
@@ -61,4 +63,10 @@ std::string TextStartingWith(const std::string& start) {
     if (text.rfind(start, 0) == 0) return text;
   }
   return "";
+}
+
+tools::LevelDescription PlayableLevel() {
+  tools::LevelDescription level = tools::MinimalLevel();
+  tools::AddPlayerFigure(level);
+  return level;
 }

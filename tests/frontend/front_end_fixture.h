@@ -25,5 +25,9 @@ class FrontEndTest : public ::testing::Test {
   testsupport::TempDir current_;
 };
 
+// The writer's small level with the player's figure in place of its one-mesh object, as
+// the level start needs every animation the player code names.
+tools::LevelDescription PlayableLevel();
+
 // The text in a slot in use whose text starts with `start`, or "" when none has.
 std::string TextStartingWith(const std::string& start);

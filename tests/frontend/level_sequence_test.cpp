@@ -149,7 +149,7 @@ TEST_F(LevelSequenceTest, StatisticsShowTheLevelsCountsAndUseUpTheSecretBits) {
 }
 
 TEST_F(LevelSequenceTest, LevelNumbersFromOutsideAreCheckedBeforeTheyNameAFile) {
-  PlaceLevel(3, tools::MinimalLevel());
+  PlaceLevel(3, PlayableLevel());
   struct Case {
     int32_t n;
     int16_t saved_level;
@@ -183,7 +183,7 @@ TEST_F(LevelSequenceTest, ALevelThatDoesNotLoadReturnsToTheTitle) {
 }
 
 TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {
-  PlaceLevel(2, tools::MinimalLevel());
+  PlaceLevel(2, PlayableLevel());
   FlipStatus = 1;
   FlipGroupFlags[3] = 0x3e00;
   TrackTriggerFlags[40] = 0x100;
@@ -211,7 +211,7 @@ TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {
 }
 
 TEST_F(LevelSequenceTest, TheIdleFlagEndsALevelForTheTitle) {
-  PlaceLevel(2, tools::MinimalLevel());
+  PlaceLevel(2, PlayableLevel());
   SaveGame.kills = 3;
   EXPECT_EQ(PlayLevel(2), kFlowTitle);
   EXPECT_EQ(CurrentLevel, 2);

@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "pc/scheduler.h"
 #include "platform/input.h"
+#include "tests/frontend/front_end_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 #include "tools/level_writer.h"
@@ -46,7 +47,7 @@ void WritePicture(const testsupport::TempDir& dir, const std::string& name, uint
 
 // Levels in the pictures' colours (six bits a component, as the DAC takes them).
 tools::LevelDescription Level() {
-  tools::LevelDescription level = tools::MinimalLevel();
+  tools::LevelDescription level = PlayableLevel();
   const std::vector<uint8_t> palette = Palette();
   for (int c = 0; c < 256; ++c) {
     for (int k = 0; k < 3; ++k) level.palette[c][k] = palette[3 * c + k] >> 2;

@@ -49,7 +49,7 @@ std::vector<uint8_t> DemoBlock(const std::vector<int32_t>& placement, int frames
 }
 
 tools::LevelDescription DemoLevel(int frames) {
-  tools::LevelDescription level = tools::MinimalLevel();
+  tools::LevelDescription level = PlayableLevel();
   level.items = {ItemRecord{0, 0, 2048, 0, 2048, 0, 4096, 0}};
   level.demo = DemoBlock({1536, 0, 2560, 0, 0x4000, 0, 0}, frames, kInputForward);
   return level;
@@ -143,7 +143,7 @@ TEST_F(DemoTest, AHeldKeyEndsTheDemoBeforeItsFirstRecordedWord) {
 }
 
 TEST_F(DemoTest, TheRecordingPlacesThePlayer) {
-  tools::LevelDescription level = tools::MinimalLevel();
+  tools::LevelDescription level = PlayableLevel();
   level.items = {ItemRecord{0, 0, 2048, 0, 2048, 0, 4096, 0}};
   PlaceLevel(2, level);
   ASSERT_EQ(StartLevel(2), 1);
@@ -233,7 +233,7 @@ class TitleTest : public FrontEndTest {
 };
 
 TEST_F(TitleTest, AnUntouchedTitleRunsTheDemoAndKeepsTheTitleLevel) {
-  PlaceLevel(kTitleLevel, tools::MinimalLevel());
+  PlaceLevel(kTitleLevel, PlayableLevel());
   EXPECT_EQ(TitleScreen(), kFlowDemo);
   EXPECT_EQ(IdleFlag, 0);
   EXPECT_EQ(TitleLevelLoaded, 1);
@@ -244,7 +244,7 @@ TEST_F(TitleTest, AnUntouchedTitleRunsTheDemoAndKeepsTheTitleLevel) {
 }
 
 TEST_F(TitleTest, TheTitlesChoices) {
-  PlaceLevel(kTitleLevel, tools::MinimalLevel());
+  PlaceLevel(kTitleLevel, PlayableLevel());
   KeyboardState->keys[kKeyEnter] = 1;
   SaveGame.start[5].flags = kStartAvailable;
   EXPECT_EQ(TitleScreen(), kFirstGameLevel);  // a new game

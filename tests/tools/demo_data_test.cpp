@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "display/display_layer.h"
 #include "movie/rpl_format.h"
 #include "pc/drives.h"
 #include "pc/scheduler.h"
@@ -32,6 +33,13 @@
 #include "world/level_loader.h"
 
 namespace {
+
+// The rooms seen from the camera, sorted and rasterised, without the overlay on top.
+void DrawRoomsOnly(int16_t room) {
+  S_BeginFrame();
+  DrawRooms(room);
+  S_FlushFrame();
+}
 
 std::vector<char> Slurp(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -95,7 +103,7 @@ TEST(DemoData, EveryRoomIsClosedAllRound) {
         std::fill(screen.begin(), screen.end(), 0);
         LookAt(x, y, z, x + look[0], y + 300, z + look[1], 0);
         Camera.pos = GameVector{x, y, z, static_cast<int16_t>(r)};
-        DrawGameFrame();
+        DrawRoomsOnly(static_cast<int16_t>(r));
         const auto holes = std::count(screen.begin(), screen.end(), 0);
         EXPECT_LT(holes, kWidth * kHeight / 50)
             << demo.file << " room " << r << " looking " << look[0] << "," << look[1];

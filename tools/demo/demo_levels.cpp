@@ -7,18 +7,22 @@
 #include "render/text_strings.h"
 #include "tools/demo/art.h"
 #include "tools/font_writer.h"
+#include "tools/player_figure.h"
 
 namespace tools::demo {
 
 namespace {
 
-// Sets up the parts every level shares: textures, palette and depth cue, and the objects
-// of the small level the writer makes (the player's object and its one animation).
+// Sets up the parts every level shares: textures, palette and depth cue, and the player's
+// figure with its animation set.
 struct LevelKit {
   LevelDescription level = MinimalLevel();
   TextureAtlas atlas;
   DemoTextures tex{};
-  LevelKit() { tex = AddDemoTextures(atlas); }
+  LevelKit() {
+    tex = AddDemoTextures(atlas);
+    AddPlayerFigure(level);
+  }
 
   DemoLevel Finish(int number, const std::string& file, std::vector<RoomPlan> rooms, int start_room,
                    int start_x, int start_z, uint16_t start_angle) {

@@ -10,3 +10,7 @@ extern int16_t EvasiveGunmanItem;
 
 // 1 when the item holds a slot afterwards, 0 when none could be had.
 int UnpauseBaddie(int16_t item_number, int always);
+
+struct CreaturePath;
+// Gives the path record a cleared node buffer of one node per box; 1.
+int CreatePathRecord(CreaturePath* path);
