@@ -168,7 +168,9 @@ TEST_F(CameraTest, ChaseCameraStaysInsideTheRooms) {
     }
     EXPECT_EQ(Camera.pos.room_number, c.eye_room);
     EXPECT_EQ(Camera.type, kCameraFollow);
-    if (c.step_x == 0 && c.step_z == 0) EXPECT_TRUE(ClearOfWalls(240));
+    if (c.step_x == 0 && c.step_z == 0) {
+      EXPECT_TRUE(ClearOfWalls(240));
+    }
   }
 }
 
@@ -236,7 +238,9 @@ TEST_F(CameraTest, HeadTurnsTowardALookAtItemWithinReach) {
       previous = Player.head_rot_y;
     }
     EXPECT_EQ((item.status & kStatusLookedAt) != 0, c.looked_at);
-    if (c.looked_at) EXPECT_EQ(Player.head_rot_y, yaw);
+    if (c.looked_at) {
+      EXPECT_EQ(Player.head_rot_y, yaw);
+    }
     // The request lasts one frame.
     EXPECT_EQ(Camera.item, nullptr);
     EXPECT_EQ(Camera.last_item, &item);
@@ -337,9 +341,15 @@ TEST_F(CameraTest, LookCameraFollowsTheHead) {
     const int16_t wanted = static_cast<int16_t>(0x4000 + c.head_y);
     EXPECT_NEAR(static_cast<int16_t>(Camera.actual_angle - wanted), 0, 200);
     // Looking down puts the eye above the target, looking up below it.
-    if (c.head_x < 0) EXPECT_LT(Camera.pos.y, Camera.target.y - 500);
-    if (c.head_x > 0) EXPECT_GT(Camera.pos.y, Camera.target.y + 500);
-    if (c.head_x == 0) EXPECT_NEAR(Camera.pos.y, Camera.target.y, 20);
+    if (c.head_x < 0) {
+      EXPECT_LT(Camera.pos.y, Camera.target.y - 500);
+    }
+    if (c.head_x > 0) {
+      EXPECT_GT(Camera.pos.y, Camera.target.y + 500);
+    }
+    if (c.head_x == 0) {
+      EXPECT_NEAR(Camera.pos.y, Camera.target.y, 20);
+    }
     // After a look the camera follows again.
     EXPECT_EQ(Camera.type, kCameraFollow);
   }

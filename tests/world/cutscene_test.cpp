@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/level_sequence.h"
+#include "frontend/settings.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -93,7 +94,7 @@ tools::LevelRoom SceneRoom(int16_t floor_texture) {
   for (int16_t a = lo; a < hi; a += 1024) {
     for (int16_t b = lo; b < hi; b += 1024) {
       room.At(a / 1024, b / 1024) = Sector{0, -1, kNoRoom, 0, kNoRoom, kFloorHigh};
-      const int16_t texture = ((a + b) / 1024) % 2 ? floor_texture : kTexDark;
+      const int16_t texture = ((a + b) / 1024) % 2 ? floor_texture : int16_t{kTexDark};
       const int16_t a2 = static_cast<int16_t>(a + 1024), b2 = static_cast<int16_t>(b + 1024);
       g.Quad({a, 0, b2}, {a2, 0, b2}, {a2, 0, b}, {a, 0, b}, texture);
     }
@@ -210,6 +211,9 @@ class Cutscene : public testing::Test {
     pc::AddPeriodicEvent(60, [] { ++TickCounter; });
     Camera = CameraRecord{};
     CutsceneAccumulator = 0;
+    // Program-load values of the music, as a test run alone has them.
+    MusicVolumeStep = 255;
+    CurrentMusic = -1;
     std::fill(std::begin(KeyboardState->keys), std::end(KeyboardState->keys), 0);
   }
   void TearDown() override { KeyboardState->keys[kEscape] = 0; }
@@ -424,7 +428,9 @@ TEST_F(Cutscene, StartPlaysTheSceneAsALevel) {
     EXPECT_EQ(Camera.pos.z, kActorZ);
     // A played scene takes its frames' time: two ticks a drawn frame at least, and the first
     // call, from nothing owed, runs two game frames.
-    if (c.path_frame_after == kPathFrames) EXPECT_GE(TickCounter - start, 2u * (kPathFrames - 1));
+    if (c.path_frame_after == kPathFrames) {
+      EXPECT_GE(TickCounter - start, 2u * (kPathFrames - 1));
+    }
   }
 }
 
