@@ -16,7 +16,7 @@ namespace {
 
 struct SeenCall {
   uint32_t ax, bx, cx, dx;
-  bool realMode;
+  bool realMode = false;
 };
 
 // Records every call of one interrupt vector before the machine answers it.
