@@ -27,8 +27,8 @@ constexpr uint8_t kRplReading = 2;
 using RplReadDoneRoutine = void (*)(int32_t instance);
 using RplProgressRoutine = void (*)(RplState* state);
 
-// The decoder's per-frame entry, given the frame record the stream has reached. It belongs to
-// the decoder's module, which sets it; while it is empty frames pass without being drawn.
+// The decoder's per-frame entry, given the frame record the stream has reached: the video
+// decoder's RPL_VideoStreamDecode. While it is empty frames pass without being drawn.
 using RplFrameDecodeRoutine = void (*)(RplVideoHandle* video, const uint8_t* frameRecord,
                                        void* surface, uint8_t* output, int32_t x, int32_t y);
 extern RplFrameDecodeRoutine RplFrameDecoder;

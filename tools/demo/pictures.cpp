@@ -77,7 +77,7 @@ struct Picture {
             for (int dx = 0; dx < scale; ++dx) {
               const int px = x + u * scale + dx, py = top + v * scale + dy;
               if (px >= 0 && px < kWidth && py >= 0 && py < kHeight)
-                pixels[py * kWidth + px] = kInk;
+                pixels[py * kWidth + px] = ink;
             }
           }
         }
