@@ -8,7 +8,6 @@
 #include "pc/faults.h"
 #include "pc/memory.h"
 #include "pc/msi_raster.h"
-#include "pc/scheduler.h"
 
 namespace pc {
 namespace {
@@ -197,7 +196,6 @@ void msiSplashScreen() {
     std::fill_n(page + static_cast<size_t>(y) * b.status.width, b.status.width, colour);
   }
   ++b.status.splashScreens;
-  FramePresented();
 }
 
 int32_t msiSetParameters(const MsiParameters* parameters) {
@@ -256,7 +254,6 @@ int32_t msiEndFrame(int32_t, int32_t, int32_t) {
   b.info.drawPage = MsiAddress{b.drawPage, kMsiBoardSelector};
   ++b.status.framesShown;
   ShowOnAdapter();
-  FramePresented();
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "display/display_layer.h"
 #include "display/matrox/frame_pacing.h"
 #include "frontend/level_sequence.h"
+#include "pc/scheduler.h"
 #include "platform/game_system.h"
 #include "render/view.h"
 
@@ -157,6 +158,8 @@ void ResetRenderState() {
 
 int32_t FlipFrame() {
   pc::msiEndFrame(0, 0, 0);
+  // The drawn page is on the screen: a presented frame for the machine and its host.
+  pc::FramePresented();
   pc::msiStartFrame(0, 0, 0, 0, 1, 0);
   if (PendingPaletteReload) {
     BoardParameters.paletteLoadBytes = kPaletteReloadBytes;
