@@ -64,7 +64,9 @@ TEST_F(HeadlessSoundEffects, EachEffectIsLouderOnItsOwnSide) {
   for (const pc::AudioFrame& f : wav->frames) {
     if (f.left == 0 && f.right == 0) continue;
     const Side side = f.right == 0 ? Side::kLeft : f.left == 0 ? Side::kRight : Side::kBoth;
-    if (side == Side::kBoth) EXPECT_EQ(f.left, f.right);
+    if (side == Side::kBoth) {
+      EXPECT_EQ(f.left, f.right);
+    }
     const int level = f.left > f.right ? f.left : f.right;
     if (runs.empty() || runs.back().side != side) runs.push_back({side, 0, level});
     ++runs.back().frames;

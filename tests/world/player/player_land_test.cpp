@@ -268,7 +268,9 @@ TEST(PlayerLand, VaultHeightsFollowTheStepSize) {
     level.Frames(60, 0);
     EXPECT_EQ(p.pos.y, c.final_y) << c.clicks;
     EXPECT_EQ(p.current_anim_state, kStateStop) << c.clicks;
-    if (c.final_y < 0) EXPECT_GT(p.pos.z, 3 * 1024) << c.clicks;
+    if (c.final_y < 0) {
+      EXPECT_GT(p.pos.z, 3 * 1024) << c.clicks;
+    }
   }
 }
 
@@ -302,7 +304,9 @@ TEST(PlayerLand, VaultSnapsTheHeadingWithinItsBand) {
       vaulted = p.current_anim_state == kStateClimbUp;
     }
     EXPECT_EQ(vaulted, c.vaults) << c.heading;
-    if (vaulted) EXPECT_EQ(p.pos.y_rot, 0) << c.heading;
+    if (vaulted) {
+      EXPECT_EQ(p.pos.y_rot, 0) << c.heading;
+    }
   }
 }
 
@@ -510,7 +514,9 @@ TEST(PlayerLand, SideStepsStopAboveADrop) {
     Item& p = level.player();
     level.Frames(60, kInputStepRight);
     EXPECT_EQ(p.pos.x > 2048, c.crosses) << c.drop_clicks << " x " << p.pos.x;
-    if (!c.crosses) EXPECT_EQ(p.pos.x, 2048 - kRadius - 1);
+    if (!c.crosses) {
+      EXPECT_EQ(p.pos.x, 2048 - kRadius - 1);
+    }
     EXPECT_EQ(p.pos.y, 0);
     // The first step frame still moves along the stand's movement angle: the step's own angle
     // is set by its collision routine, after the animation step.
@@ -609,7 +615,9 @@ TEST(PlayerLand, LandingsFromDivesAndJumps) {
     EXPECT_EQ(p.goal_anim_state, c.goal) << c.state << " " << c.fall_speed;
     EXPECT_EQ(p.hit_points, 1000) << c.state;
     EXPECT_EQ(p.pos.y, 0);
-    if (c.landing_anim >= 0) EXPECT_EQ(level.anim(), c.landing_anim) << c.input;
+    if (c.landing_anim >= 0) {
+      EXPECT_EQ(level.anim(), c.landing_anim) << c.input;
+    }
   }
 }
 
@@ -717,7 +725,9 @@ TEST(PlayerLand, CrouchJumpTakesTheFirstOpenDirection) {
     ASSERT_EQ(p.current_anim_state, kStateJumpCrouch);
     level.Frame(c.input);
     EXPECT_EQ(p.goal_anim_state, c.goal) << c.input;
-    if (c.goal != kStateJumpCrouch) EXPECT_EQ(Player.move_angle, c.move_angle) << c.input;
+    if (c.goal != kStateJumpCrouch) {
+      EXPECT_EQ(Player.move_angle, c.move_angle) << c.input;
+    }
   }
 }
 
