@@ -130,17 +130,21 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
   second.lights = {LightOver(second, 2, 3, -2500, 3500, 5000)};
   RoomPlan deep = kit.Room(16, 1, 2, 2, 8, 0, t.water_floor, t.tiles, t.tiles);
   deep.water = true;
-  DemoLevel demo = kit.Finish(number, file, {first, corridor, second, deep}, 0, 1, 1, 0x4000);
+  DemoLevel demo = kit.Finish(number, file, {first, corridor, second, deep}, 0, 0, 2, 0x4000);
   if (number == 2 || number == 3) {
-    // Across the first hall, through the corridor and round the second hall.
+    // Across the first hall, up the step into the corridor and on into the second hall;
+    // a turn, a jump back towards the corridor, and a walk to the pool's edge.
     const std::vector<DemoStep> walk = {
-        {30, 0},           {60, kInputForward},
-        {12, kInputRight}, {20, kInputForward | kInputWalk},
-        {12, kInputLeft},  {90, kInputForward},
-        {16, kInputLeft},  {40, kInputForward},
-        {10, kInputJump},  {30, 0},
-        {24, kInputRight}, {60, kInputForward},
         {30, 0},
+        {300, kInputForward},
+        {30, 0},
+        {40, kInputLeft},
+        {20, 0},
+        {15, kInputForward | kInputJump},
+        {40, 0},
+        {20, kInputRight},
+        {40, kInputForward | kInputWalk},
+        {60, 0},
     };
     demo.level.demo = RecordDemo(demo.level.items[0], walk);
   }
