@@ -84,16 +84,18 @@ void AddTwoStateFigure(LevelDescription& level, const TwoStateFigure& figure) {
       {figure.second_state, figure.second_offset, figure.second_offset, 0, 2, figure.first_state},
       {figure.first_state, figure.second_offset, figure.first_offset, moves, 0, -1},
   };
-  // Frame numbers run on through the set, so each animation has frames of its own.
+  // A rest lasts two frames, so the frame a state change is looked for at (one past the
+  // current) still lies inside it. Frame numbers run on through the set.
+  const auto length = [](const Part& part) { return part.frames > 0 ? part.frames : 2; };
   int16_t first[4];
   int16_t frame = 0;
   for (int a = 0; a < 4; ++a) {
     first[a] = frame;
-    frame = static_cast<int16_t>(frame + std::max<int16_t>(1, parts[a].frames));
+    frame = static_cast<int16_t>(frame + length(parts[a]));
   }
   for (int a = 0; a < 4; ++a) {
     const Part& part = parts[a];
-    const int16_t last = static_cast<int16_t>(first[a] + std::max<int16_t>(1, part.frames) - 1);
+    const auto last = static_cast<int16_t>(first[a] + length(part) - 1);
     Anim anim{};
     anim.frame_base = static_cast<int32_t>(level.frames.size() * 2);
     anim.interval = 1;
