@@ -11,6 +11,7 @@
 #include "world/level_data.h"
 #include "world/objects/bridges.h"
 #include "world/objects/doors.h"
+#include "world/objects/switches.h"
 #include "world/player/player.h"
 
 namespace {
@@ -374,8 +375,11 @@ void SetupGeneralObjects() {
        .ceiling = DrawbridgeCeiling,
        .collision = DrawbridgeCollision},
       {.object = 47, .flags = P | F | A, .collision = SolidObjectCollision},
-      {.object = 55, .flags = F | A},
-      {.object = 56, .flags = F | A},
+      {.object = 55, .flags = F | A, .control = SwitchControl, .collision = SwitchCollision},
+      {.object = 56,
+       .flags = F | A,
+       .control = SwitchControl,
+       .collision = UnderwaterSwitchCollision},
       {.object = 68, .floor = BridgeFlatFloor, .ceiling = BridgeFlatCeiling},
       {.object = 69, .floor = BridgeTilt1Floor, .ceiling = BridgeTilt1Ceiling},
       {.object = 70, .floor = BridgeTilt2Floor, .ceiling = BridgeTilt2Ceiling},

@@ -12,6 +12,7 @@
 #include "world/level_data.h"
 #include "world/objects/bridges.h"
 #include "world/objects/doors.h"
+#include "world/objects/switches.h"
 #include "world/player/player.h"
 
 namespace {
@@ -60,6 +61,8 @@ const KindCase kKinds[] = {
      DrawbridgeFloor, DrawbridgeCeiling},
     {43, false, -16384, 0, 10, kStaleSmartness, 256, P | F | A},
     {50, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
+    {55, false, -16384, 0, 10, kStaleSmartness, 0, F | A, SwitchCollision, SwitchControl},
+    {56, false, -16384, 0, 10, kStaleSmartness, 0, F | A, UnderwaterSwitchCollision, SwitchControl},
     {57, false, -16384, 0, 10, kStaleSmartness, 0, F | A, MovingObjectCollision, DoorControl,
      InitialiseDoor},
     {64, false, -16384, 0, 10, kStaleSmartness, 0, F | A, MovingObjectCollision, DoorControl,
