@@ -165,6 +165,46 @@ TEST_F(Switches, TimedSwitchGoesBackWhenItsTimeRunsOut) {
   EXPECT_EQ(lever.timer, 0);
 }
 
+TEST_F(Switches, UnderWaterThePlayerSwimsToItsPlaceBeforeThePull) {
+  Load();
+  Item& lever = Items[switch_];
+  Item& player = level_.player();
+  PlacePlayer();  // 400 in front of the switch; its place is 108 in front
+  Player.water_status = kUnderWater;
+  player.current_anim_state = kStateUnderwaterStop;
+  player.fall_speed = 30;
+  InputFlags = kInputAction;
+  CollisionRecord coll{};
+  int calls = 0;
+  while (ItemStatusField(lever) == kItemInactive && calls < 40) {
+    const int32_t before = player.pos.z;
+    UnderwaterSwitchCollision(switch_, &player, &coll);
+    ++calls;
+    if (ItemStatusField(lever) == kItemInactive) {
+      EXPECT_LE(before - player.pos.z, 16);  // at most 16 units a frame
+      EXPECT_LT(player.pos.z, before);
+    }
+  }
+  // 292 units at 16 a frame: 19 frames of swimming, the pull on the last.
+  EXPECT_EQ(calls, 19);
+  EXPECT_EQ(player.pos.z, SquareMiddle(0, 2) + 108);
+  EXPECT_EQ(player.fall_speed, 0);
+  EXPECT_EQ(ItemStatusField(lever), kItemActive);
+  EXPECT_EQ(lever.current_anim_state, 0);  // both ways; from up it goes down
+  EXPECT_EQ(Player.gun_status, kHandsBusy);
+
+  // On land, or not floating still, an under-water switch does nothing.
+  for (const bool on_land : {true, false}) {
+    Load();
+    PlacePlayer(0, -292);
+    Player.water_status = on_land ? kOnLand : kUnderWater;
+    level_.player().current_anim_state = on_land ? kStateUnderwaterStop : kStateSwim;
+    InputFlags = kInputAction;
+    UnderwaterSwitchCollision(switch_, &level_.player(), &coll);
+    EXPECT_EQ(ItemStatusField(Items[switch_]), kItemInactive) << on_land;
+  }
+}
+
 TEST(TriggerTests, FireOnlyFromTheStatusThatEndsTheUse) {
   Item items[1]{};
   Items = items;
