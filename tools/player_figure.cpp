@@ -405,6 +405,8 @@ std::vector<AnimSpec> Animations() {
   const Pose fall = Flying(70), dive = Flying(90), lying = Lying();
   const Pose swim = Swimming();
   const Pose on_ledge = Shifted(stand, kPlayerHangTop, kPlayerClimbReach);
+  // A switch keeps the hands busy until the pull is over.
+  const std::vector<int16_t> freed = {kCommandEmptyHands};
   const Pose pulling = Shifted(crouch, kPlayerHangTop + 260, kPlayerClimbReach / 2);
 
   const std::vector<Change> run_changes = {Any(kWalk, 1, 22), Any(kStop, 3, 74),
@@ -532,8 +534,8 @@ std::vector<AnimSpec> Animations() {
       {35, kForwardJump, 570, 572, 34, 492, 0, 0, {crouch, air}, {}, Jump(-30, 60)},
       {36, kBackJump, 575, 577, 16, 250, 0, 0, {crouch, air}, {}, Jump(-30, 60)},
       {37, kPickUp, 3420, 3460, 11, 185, 0, 0, {stand, crouch, stand}},
-      {38, kSwitchOn, 580, 619, 11, 185, 0, 0, {stand, Reaching(90), stand}},
-      {39, kSwitchOff, 620, 659, 11, 185, 0, 0, {stand, Reaching(90), stand}},
+      {38, kSwitchOn, 580, 619, 11, 185, 0, 0, {stand, Reaching(90), stand}, {}, freed},
+      {39, kSwitchOff, 620, 659, 11, 185, 0, 0, {stand, Reaching(90), stand}, {}, freed},
       {40, kUseKey, 660, 699, 11, 185, 0, 0, {stand, Reaching(80), stand}},
       {41, kUsePuzzle, 3350, 3390, 11, 185, 0, 0, {stand, Reaching(70), stand}},
       {42,

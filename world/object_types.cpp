@@ -9,6 +9,9 @@
 #include "world/effects.h"
 #include "world/item_collision.h"
 #include "world/level_data.h"
+#include "world/objects/bridges.h"
+#include "world/objects/doors.h"
+#include "world/objects/switches.h"
 #include "world/player/player.h"
 
 namespace {
@@ -365,10 +368,21 @@ void SetupTrapObjects() {
 
 void SetupGeneralObjects() {
   ApplyAll({
-      {.object = 41, .guarded = true, .flags = F | A},
+      {.object = 41,
+       .guarded = true,
+       .flags = F | A,
+       .floor = DrawbridgeFloor,
+       .ceiling = DrawbridgeCeiling,
+       .collision = DrawbridgeCollision},
       {.object = 47, .flags = P | F | A, .collision = SolidObjectCollision},
-      {.object = 55, .flags = F | A},
-      {.object = 56, .flags = F | A},
+      {.object = 55, .flags = F | A, .control = SwitchControl, .collision = SwitchCollision},
+      {.object = 56,
+       .flags = F | A,
+       .control = SwitchControl,
+       .collision = UnderwaterSwitchCollision},
+      {.object = 68, .floor = BridgeFlatFloor, .ceiling = BridgeFlatCeiling},
+      {.object = 69, .floor = BridgeTilt1Floor, .ceiling = BridgeTilt1Ceiling},
+      {.object = 70, .floor = BridgeTilt2Floor, .ceiling = BridgeTilt2Ceiling},
       {.object = 77,
        .hit_points = 1,
        .initialise = InitCutscenePlayer,
@@ -401,7 +415,12 @@ void SetupGeneralObjects() {
       {.object = kRicochetObject, .control = RicochetControl},
       {.object = kSparkleObject, .control = SparkleControl},
   });
-  ApplyRange(57, 64, {.object = 0, .flags = F | A, .collision = MovingObjectCollision});
+  ApplyRange(57, 64,
+             {.object = 0,
+              .flags = F | A,
+              .initialise = InitialiseDoor,
+              .control = DoorControl,
+              .collision = MovingObjectCollision});
   ApplyRange(65, 66, {.object = 0, .flags = F | A});
   ApplyRange(74, 76, {.object = 0, .flags = F});
   ApplyRange(78, 79,

@@ -219,6 +219,9 @@ TEST_F(Floor, TriggerEntryKeepsTheFirstTriggerUnlessADeadlyFloorFollows) {
 
 TEST_F(Floor, TriggeredItemsChangeTheHeights) {
   const Sector* sector = SectorOf(1, 1, 1);
+  // Without routines the item leaves the square's own heights.
+  ObjectTypeTable[kBridge].floor = nullptr;
+  ObjectTypeTable[kBridge].ceiling = nullptr;
   EXPECT_EQ(GetHeight(sector, 7500, 0, 1500), 2 * 256);
   ObjectTypeTable[kBridge].floor = BridgeFloor;
   ObjectTypeTable[kBridge].ceiling = BridgeCeiling;

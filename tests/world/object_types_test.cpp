@@ -10,6 +10,9 @@
 #include "world/cutscene.h"
 #include "world/item_collision.h"
 #include "world/level_data.h"
+#include "world/objects/bridges.h"
+#include "world/objects/doors.h"
+#include "world/objects/switches.h"
 #include "world/player/player.h"
 
 namespace {
@@ -30,6 +33,8 @@ struct KindCase {
   CollisionRoutine collision = nullptr;
   ControlRoutine control = nullptr;
   InitialiseRoutine initialise = nullptr;
+  HeightRoutine floor = nullptr;
+  HeightRoutine ceiling = nullptr;
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) {
@@ -52,10 +57,22 @@ const KindCase kKinds[] = {
     {36, false, -16384, 0, 10, kStaleSmartness, 128, F | A, TrapObjectCollision},
     {39, false, -16384, 0, 10, kStaleSmartness, 128, F, SolidObjectCollision},
     {41, false, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {41, true, -16384, 0, 10, kStaleSmartness, 0, F | A},
+    {41, true, -16384, 0, 10, kStaleSmartness, 0, F | A, DrawbridgeCollision, nullptr, nullptr,
+     DrawbridgeFloor, DrawbridgeCeiling},
     {43, false, -16384, 0, 10, kStaleSmartness, 256, P | F | A},
     {50, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
-    {60, false, -16384, 0, 10, kStaleSmartness, 0, F | A, MovingObjectCollision},
+    {55, false, -16384, 0, 10, kStaleSmartness, 0, F | A, SwitchCollision, SwitchControl},
+    {56, false, -16384, 0, 10, kStaleSmartness, 0, F | A, UnderwaterSwitchCollision, SwitchControl},
+    {57, false, -16384, 0, 10, kStaleSmartness, 0, F | A, MovingObjectCollision, DoorControl,
+     InitialiseDoor},
+    {64, false, -16384, 0, 10, kStaleSmartness, 0, F | A, MovingObjectCollision, DoorControl,
+     InitialiseDoor},
+    {68, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, nullptr, nullptr, BridgeFlatFloor,
+     BridgeFlatCeiling},
+    {69, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, nullptr, nullptr, BridgeTilt1Floor,
+     BridgeTilt1Ceiling},
+    {70, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, nullptr, nullptr, BridgeTilt2Floor,
+     BridgeTilt2Ceiling},
     {77, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneActorControl, InitCutscenePlayer},
     {79, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneActorControl, InitCutsceneActor},
     {80, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneObjectControl, InitCutsceneActor},
@@ -101,6 +118,8 @@ TEST_P(ObjectKinds, RowGetsItsNumbersAndSaveBits) {
   EXPECT_EQ(row.control, c.control);
   EXPECT_EQ(row.collision, c.collision);
   EXPECT_EQ(row.initialise, c.initialise);
+  EXPECT_EQ(row.floor, c.floor);
+  EXPECT_EQ(row.ceiling, c.ceiling);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ObjectKinds, testing::ValuesIn(kKinds));

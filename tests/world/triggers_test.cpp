@@ -69,6 +69,8 @@ class Triggers : public testing::Test {
           ItemRecord{object, 0, SquareMiddle(0, xi), 0, SquareMiddle(0, zi), 0, 0, flags});
     };
     place(kDoor, 2, 2, 0);
+    // Facing along x, the shut door walls up square (3, 2), which no trigger here uses.
+    level_.items.back().heading = static_cast<int16_t>(0xC000);
     place(kSwitch, 4, 4, 0);
     place(kMovableBlock, 2, 3, 0);
     place(kCreature, 3, 4, kItemOneShot);  // the level's one-shot flag: invisible at start

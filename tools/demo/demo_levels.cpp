@@ -7,11 +7,16 @@
 #include "render/text_strings.h"
 #include "tools/demo/art.h"
 #include "tools/font_writer.h"
+#include "tools/object_figures.h"
 #include "tools/player_figure.h"
+#include "world/triggers.h"
 
 namespace tools::demo {
 
 namespace {
+
+constexpr int16_t kDemoSwitchObject = 55;
+constexpr int16_t kDemoDoorObject = 57;
 
 // Sets up the parts every level shares: textures, palette and depth cue, and the player's
 // figure with its animation set.
@@ -108,6 +113,25 @@ DemoLevel TrainingLevel() {
   annex.At(0, 0).open = false;
   annex.At(0, 4).open = false;
   annex.lights = {LightOver(annex, 2, 2, -1500, 2500, 3000)};
+
+  // A door shuts the annex off at its doorway's middle, opened by a lever on the hall's
+  // north wall; the doorway's other squares are walled up.
+  annex.At(0, 1).open = false;
+  annex.At(0, 3).open = false;
+  const auto lever = static_cast<int16_t>(kit.level.items.size());
+  const auto door = static_cast<int16_t>(lever + 1);
+  AddTwoStateFigure(kit.level, SwitchFigure(kDemoSwitchObject));
+  AddTwoStateFigure(kit.level, DoorFigure(kDemoDoorObject));
+  const int16_t shade = kit.level.items[0].shade;
+  kit.level.items.push_back(ItemRecord{kDemoSwitchObject, 0, SquareCentreX(hall, 3), 0,
+                                       SquareCentreZ(hall, 0), static_cast<int16_t>(0x8000), shade,
+                                       0});
+  kit.level.items.push_back(ItemRecord{kDemoDoorObject, 2, SquareCentreX(annex, 0), 0,
+                                       SquareCentreZ(annex, 2), 0x4000, shade, 0});
+  SquarePlan& pull = hall.At(3, 0);
+  pull.trigger_kind = kTriggerSwitch;
+  pull.trigger_setup = TriggerSetupWord(0, false, 0x1f);
+  pull.trigger_actions = {{kActionObject, lever}, {kActionObject, door}};
 
   return kit.Finish(0, "data\\gym.kvd", {hall, pool, annex}, 0, 1, 2, 0x4000);
 }

@@ -1,0 +1,37 @@
+// Figures for the level's moving scenery: one mesh per object and an animation set that
+// rests in one of two states and moves between them, as doors and switches do.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/level_writer.h"
+
+namespace tools {
+
+// Animations, counted from the object's first: 0 rest in `first_state`, 1 the move to the
+// other rest (in `second_state` from its first frame), 2 rest in `second_state`, 3 the move
+// back (in `first_state`). A goal of the other state starts the move from a rest.
+struct TwoStateFigure {
+  int object = 0;
+  ObjectMesh mesh;
+  int16_t first_state = 0;
+  int16_t second_state = 1;
+  ShortVector first_offset{};  // where the mesh sits in each rest
+  ShortVector second_offset{};
+  int16_t move_frames = 16;
+  // The moves end by deactivating the item, as a switch tells its trigger it is done.
+  bool moves_deactivate = false;
+};
+
+// Appends the figure's mesh and animations and its object row.
+void AddTwoStateFigure(LevelDescription& level, const TwoStateFigure& figure);
+
+// A box mesh of one colour between the two corners.
+ObjectMesh SlabMesh(ShortVector low, ShortVector high, int16_t colour);
+
+// A door panel filling the square's side against the heading, rising 1024 to open.
+TwoStateFigure DoorFigure(int object);
+// A lever on the wall ahead of the square's middle, down in state 0 and up at rest (state 1).
+TwoStateFigure SwitchFigure(int object);
+
+}  // namespace tools
