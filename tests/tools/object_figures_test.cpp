@@ -52,7 +52,9 @@ TEST_P(TwoStateFigures, RestsAndMovesChainInACircle) {
       EXPECT_EQ(range.next_anim, base + a + 1);
     }
     EXPECT_EQ(anim.command_count, !rest && f.moves_deactivate ? 1 : 0);
-    if (anim.command_count) EXPECT_EQ(level.commands[anim.first_command], kCommandDeactivate);
+    if (anim.command_count) {
+      EXPECT_EQ(level.commands[anim.first_command], kCommandDeactivate);
+    }
   }
   // The move's first keyframe sits at the first rest and its last at the second: the root
   // offset is words 6 to 8 of a keyframe.
