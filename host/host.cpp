@@ -131,6 +131,11 @@ std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& 
 
 void Start(std::string_view programName) {
   Session& s = S();
+  // A fresh session, whatever an earlier start in this process left.
+  s.wav.Close();
+  s.input.reset();
+  s.window = false;
+  s.framesPresented = 0;
   s.programName = programName;
   std::string error;
   auto settings = ReadHostSettings([](const char* name) { return std::getenv(name); }, error);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/audio_out.h"
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
 
 namespace pc {
@@ -78,6 +79,10 @@ void MixDueFrames() {
     m.mixedUpTo += n;
   }
   m.mixing = false;
+}
+
+void ResetAudioMixState() {
+  M() = MixState{};
 }
 
 }  // namespace pc

@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 
+#include "pc/power_on.h"
+
 namespace pc {
 namespace {
 
@@ -42,6 +44,11 @@ size_t AudioRead(std::span<AudioFrame> frames) {
 
 size_t AudioQueued() {
   return R().written.load(std::memory_order_acquire) - R().read.load(std::memory_order_acquire);
+}
+
+void ResetAudioOutState() {
+  R().written.store(0);
+  R().read.store(0);
 }
 
 }  // namespace pc

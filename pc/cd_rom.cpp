@@ -5,12 +5,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/byte_reader.h"
 #include "pc/audio_mix.h"
 #include "pc/faults.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
-#include "base/byte_reader.h"
 
 namespace pc {
 namespace {
@@ -446,6 +447,10 @@ uint32_t CdCurrentSector() {
   Drive& d = D();
   UpdatePlay();
   return d.playing ? SectorAt(d.segments.back(), NowFrame()) : d.headSector;
+}
+
+void ResetCdRomState() {
+  D() = Drive{};
 }
 
 }  // namespace pc

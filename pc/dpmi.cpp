@@ -6,6 +6,7 @@
 #include "pc/faults.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/power_on.h"
 
 namespace pc {
 namespace {
@@ -125,6 +126,10 @@ void Dispatch(Regs& regs, SRegs&, bool) {
 
 void InstallDpmi() {
   SetInterruptHandler(0x31, Dispatch);
+}
+
+void ResetDpmiState() {
+  D() = DpmiState{};
 }
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include "pc/adapter.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
 
 namespace pc {
@@ -153,6 +154,10 @@ uint8_t VgaSequencer(uint8_t index) {
 }
 uint8_t VgaGraphics(uint8_t index) {
   return index < 9 ? G().gfx[index] : 0xFF;
+}
+
+void ResetVgaState() {
+  G() = VgaState{};
 }
 
 }  // namespace pc

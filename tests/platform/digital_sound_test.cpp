@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "pc/audio_out.h"
 #include "pc/call_log.h"
 #include "pc/faults.h"
@@ -12,7 +13,6 @@
 #include "pc/sound_kit_timer.h"
 #include "tests/platform/machine_fixture.h"
 #include "tests/support/audio_capture.h"
-#include "base/byte_writer.h"
 #include "tools/wav_writer.h"
 
 namespace {

@@ -300,7 +300,10 @@ TEST_F(DosLayer, DosBlocksComeAndGo) {
   S_FreeDosMemory(a);
   EXPECT_EQ(LogOf({"int31"}).size(), 1u);
   // The slot is free again: 31 more blocks fit beside b.
-  for (int i = 0; i < 31; ++i) S_AllocDosMemory(16);
+  std::vector<uint32_t> more;
+  for (int i = 0; i < 31; ++i) more.push_back(S_AllocDosMemory(16));
+  for (uint32_t block : more) S_FreeDosMemory(block);
+  S_FreeDosMemory(b);
 }
 
 struct FatalCase {

@@ -189,6 +189,11 @@ class PaletteFades : public ScreenModes {
  protected:
   void SetUp() override {
     ScreenModes::SetUp();
+    // The fade's own palette is black when the program loads; a 1-step fade makes it so
+    // again after an earlier test in this process.
+    S_StartPaletteFade(1, black_);
+    S_PaletteFadeStep();
+    S_PaletteFadeStep();
     for (int i = 0; i < 768; ++i) target_[i] = uint8_t(i % 64);
   }
   bool DacIs(const uint8_t* palette) {

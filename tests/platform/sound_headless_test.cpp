@@ -6,15 +6,15 @@
 #include <fstream>
 #include <vector>
 
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "host/host.h"
 #include "pc/machine.h"
 #include "pc/scheduler.h"
 #include "pc/sound_kit_timer.h"
-#include "base/byte_reader.h"
 #include "platform/cd_audio.h"
 #include "platform/digital_sound.h"
 #include "tests/support/temp_dir.h"
-#include "base/byte_writer.h"
 #include "tools/wav_writer.h"
 
 namespace {
