@@ -132,6 +132,7 @@ std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& 
 void Start(std::string_view programName) {
   Session& s = S();
   // A fresh session, whatever an earlier start in this process left.
+  if (s.window) CloseWindow();
   s.wav.Close();
   s.input.reset();
   s.window = false;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "pc/audio_mix.h"
 #include "pc/audio_out.h"
 #include "pc/faults.h"
@@ -14,7 +15,6 @@
 #include "pc/scheduler.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/temp_dir.h"
-#include "base/byte_writer.h"
 #include "tools/wav_writer.h"
 
 namespace {

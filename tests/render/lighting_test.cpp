@@ -243,6 +243,7 @@ TEST(Light, NormalsMeetTheLightInTheMeshsOwnFrame) {
 
 TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
   uint16_t ranges[] = {1, 2, 5, 6, 7};
+  TextureTickAccumulator = 0;
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 5;
   for (uint16_t i = 5; i <= 7; ++i) ObjectTextureTable[i].texture_page = i;
@@ -261,6 +262,7 @@ TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
 
 TEST(TextureAnimation, TenTicksExactlyDoNotTurn) {
   uint16_t ranges[] = {1, 1, 3, 4};
+  TextureTickAccumulator = 0;
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 4;
   ObjectTextureTable[3].texture_page = 3;

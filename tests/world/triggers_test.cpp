@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "frontend/level_sequence.h"
@@ -11,6 +13,7 @@
 #include "platform/game_system.h"
 #include "tests/world/room_levels.h"
 #include "world/camera.h"
+#include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/floor.h"
 #include "world/items.h"
@@ -78,6 +81,13 @@ class Triggers : public testing::Test {
     level_.rooms[1].At(2, 3).box = 0;
     level_.cameras = {LevelCamera{100, 200, 300, 5, 1}, LevelCamera{400, 500, 600, 7, 2}};
     ASSERT_EQ(fixture_.Load(level_), 1) << MessageBuffer;
+    // What the level start clears, and the game's counts as the program loads them.
+    SetupCreatureSlots();
+    FlipStatus = 0;
+    std::fill(std::begin(FlipGroupFlags), std::end(FlipGroupFlags), 0);
+    RunningFlipEffect = -1;
+    LevelComplete = 0;
+    SaveGame = SaveGameBlock{};
 
     for (int16_t object : {kCreature, kSwitch, kDoor}) ObjectTypeTable[object].control = Control;
     PlayerItem = &Items[kPlayer];
@@ -645,6 +655,8 @@ TEST(TrackTriggers, LastTrackEndsTheLevelAfter120Frames) {
   static Item player;  // the game keeps a pointer to the player for the whole run
   player = Item{};
   PlayerItem = &player;
+  LevelComplete = 0;
+  TrackTriggerCounter = 0;
   TrackTriggerFlags[50] = kItemOneShot;
   for (int frame = 1; frame < 120; ++frame) {
     TrackTrigger(50, SetupWord(0, false, kAllCodes), kTriggerPlain);
