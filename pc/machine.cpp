@@ -50,6 +50,7 @@ void ResetMachine() {
   ResetGamePortState();
   ResetKeyboardControllerState();
   ResetInterruptControllerState();
+  ResetMouseState();
   ResetLocalClockState();
   ResetDpmiState();
   ResetSoundKitState();

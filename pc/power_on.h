@@ -16,6 +16,7 @@ void ResetLocalClockState();
 void ResetInterruptControllerState();
 void ResetKeyboardControllerState();
 void ResetGamePortState();
+void ResetMouseState();
 void ResetVgaState();
 void ResetVesaState();
 void ResetVideoBiosState();
