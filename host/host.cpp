@@ -15,6 +15,7 @@
 #include "host/settings.h"
 #include "host/wav_file.h"
 #include "host/window_host.h"
+#include "pc/audio_mix.h"
 #include "pc/audio_out.h"
 #include "pc/cd_rom.h"
 #include "pc/drives.h"
@@ -101,6 +102,8 @@ void Present() {
 void End() {
   Session& s = S();
   if (s.settings.captureFolder) WriteCapture("final.png", pc::CapturePicture());
+  // The WAV runs to the end of machine time, silent where nothing sounded.
+  if (s.wav.IsOpen()) pc::MixDueFrames();
   if (!s.window) DrainAudio();
   if (s.wav.IsOpen() && !s.wav.Close())
     std::fprintf(stderr, "%s: cannot finish %s\n", s.programName.c_str(), s.settings.wav->c_str());
@@ -134,6 +137,7 @@ void Start(std::string_view programName) {
   // A fresh session, whatever an earlier start in this process left.
   if (s.window) CloseWindow();
   s.wav.Close();
+  pc::SetAudioSink(nullptr);
   s.input.reset();
   s.window = false;
   s.framesPresented = 0;
@@ -167,8 +171,10 @@ void Start(std::string_view programName) {
       std::fprintf(stderr, "%s: no window (%s), running headless\n", s.programName.c_str(),
                    error.c_str());
   }
-  if (s.settings.wav && !s.window && !s.wav.Open(*s.settings.wav))
-    Refuse("KREL_WAV: cannot write " + s.settings.wav->string());
+  if (s.settings.wav && !s.window) {
+    if (!s.wav.Open(*s.settings.wav)) Refuse("KREL_WAV: cannot write " + s.settings.wav->string());
+    pc::SetAudioSink([](std::span<const pc::AudioFrame> frames) { S().wav.Append(frames); });
+  }
   if (s.window) SetHostLocalTime();
   pc::SetClockKind(s.window ? pc::ClockKind::Real : pc::ClockKind::Virtual);
   pc::SetHostPoll(Poll);

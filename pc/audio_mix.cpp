@@ -36,8 +36,12 @@ MixState& M() {
 
 int AddMixSource(MixSource source) {
   MixState& m = M();
-  // A source joining late starts at the present, not at the beginning of time.
-  if (m.sources.empty()) m.mixedUpTo = std::max(m.mixedUpTo, OutputFrameAt(Now()));
+  if (m.sources.empty()) {
+    if (AudioSinkSet())
+      MixDueFrames();
+    else
+      m.mixedUpTo = std::max(m.mixedUpTo, OutputFrameAt(Now()));
+  }
   m.sources.push_back({m.nextId, std::move(source)});
   return m.nextId++;
 }
