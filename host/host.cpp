@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "host/input_script.h"
 #include "host/png_file.h"
@@ -154,7 +156,10 @@ void Start(std::string_view programName) {
                                                             : std::filesystem::current_path(ec));
   if (s.settings.inputScript) s.input = LoadInputScript(*s.settings.inputScript);
   if (s.settings.cdFolder) {
-    auto disc = pc::LoadDiscFolder(*s.settings.cdFolder, error);
+    std::vector<std::string> warnings;
+    auto disc = pc::LoadDiscFolder(*s.settings.cdFolder, error, warnings);
+    for (const std::string& warning : warnings)
+      std::fprintf(stderr, "%s: KREL_CD %s\n", s.programName.c_str(), warning.c_str());
     if (!disc) Refuse("KREL_CD " + error);
     pc::CdAttachDrive();
     pc::CdInsertDisc(std::move(*disc));

@@ -156,4 +156,30 @@ TEST(HeadlessSound, TheWavFollowsMachineTimeFromTheStartWithThePausesBetweenTrac
   }
 }
 
+[[noreturn]] void PlayTrackThree() {
+  host::Start("test");
+  if (S_CDAudioInit() != 0 || S_CDAudioPlayTrack(3) != 0) std::exit(5);
+  pc::AdvanceTime(300 * kMs);
+  pc::EndProgram(0);
+}
+
+TEST(HeadlessSound, ADamagedTrackIsNamedOnTheErrorOutputAndTheOthersPlay) {
+  testsupport::TempDir dir;
+  ByteWriter w;
+  for (int i = 0; i < 4410; ++i) w.I16(kFirstLevel);
+  dir.Write("cd/track01.wav", Text(tools::MakeWav({22050, 1, 16}, w.bytes())));
+  dir.Write("cd/track02.wav", "RIFF, but not really");
+  dir.Write("cd/track03.wav", Text(tools::MakeWav({22050, 1, 16}, w.bytes())));
+  setenv("KREL_HOST", "headless", 1);
+  setenv("KREL_CD", (dir.path() / "cd").c_str(), 1);
+  setenv("KREL_WAV", (dir.path() / "out.wav").c_str(), 1);
+  EXPECT_EXIT(PlayTrackThree(), ::testing::ExitedWithCode(0),
+              "test: KREL_CD .*track02.wav: not a RIFF WAVE file; the track is left silent");
+  const auto frames = WavFrames(dir.path() / "out.wav");
+  ASSERT_EQ(frames.size(), 6615u);  // 0.3 s
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i].first, i < 4410 ? kFirstLevel : 0) << i;
+  }
+}
+
 }  // namespace
