@@ -9,10 +9,13 @@
 #include "pc/faults.h"
 #include "pc/memory.h"
 #include "pc/power_on.h"
+#include "pc/vga.h"
 #include "pc/video_bios.h"
 
 namespace pc {
 namespace {
+
+constexpr uint32_t kVideoRomUnused = 0xC0000;
 
 struct VesaMode {
   uint16_t number;
@@ -82,7 +85,8 @@ void ControllerInfo(Regs& r, const SRegs& s, bool realMode) {
   std::memcpy(p, "VESA", 4);
   Write16(at + 4, 0x0200);
   Write32(at + 6, (kVesaOemString >> 4) << 16 | (kVesaOemString & 0xF));
-  Write32(at + 14, (kVesaModeList >> 4) << 16 | (kVesaModeList & 0xF));
+  Write16(at + 14, kVesaModeListOffset);
+  Write16(at + 16, kVesaModeListSegment);
   Write16(at + 18, static_cast<uint16_t>(kVideoMemorySize / 0x10000));
   SetResult(r, true);
 }
@@ -151,6 +155,7 @@ void SetMode(Regs& r) {
   a.displayStart = 0;
   a.modeNumber = number;
   SetVideoWindowOffset(0);
+  VgaLoadModeRegisters(false);
   if (clear) std::memset(VideoMemory().data(), 0, a.pitch * a.height);
   V().current = number;
   V().bytesPerPixel = bpp;
@@ -228,6 +233,9 @@ void VesaBios(Regs& r, SRegs& s, bool realMode) {
 
 void InstallVesaBios() {
   V() = VesaState{};
+  // The video ROM's unused bytes before the list read FFh, as erased ROM does.
+  std::memset(Linear(kVideoRomUnused, kVesaModeList - kVideoRomUnused), 0xFF,
+              kVesaModeList - kVideoRomUnused);
   const char oem[] = "krel stand-in VGA";
   std::memcpy(Linear(kVesaOemString, sizeof oem), oem, sizeof oem);
   WriteModeList();

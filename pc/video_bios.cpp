@@ -125,6 +125,7 @@ void SetBiosMode(uint8_t mode, bool clear) {
     Write8(kBiosTextRows, 24);
     a.height = 25;
     if (clear) ClearTextPage(25);
+    VgaLoadModeRegisters(true);
   } else if (mode == 0x13) {
     SetVideoWindowOffset(0);
     a.kind = ScanKind::Indexed8;
@@ -137,6 +138,7 @@ void SetBiosMode(uint8_t mode, bool clear) {
     Write8(kBiosTextRows, 24);
     Write16(kBiosCharHeight, 8);
     if (clear) std::memset(VideoMemory().data(), 0, kVideoWindowSize);
+    VgaLoadModeRegisters(false);
   } else {
     return;
   }

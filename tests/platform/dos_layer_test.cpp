@@ -176,7 +176,7 @@ TEST_F(DosLayer, StartFromAGraphicsModeMakesNoDissolveAndSetsItAgain) {
   TestScreen screen(640, 480);
   pc::ClearCallLog();
   S_InitDosLayer(&screen, 0x1D);
-  EXPECT_EQ(pc::VgaSequencer(4), 0x00);  // the font planes were never opened
+  EXPECT_EQ(pc::VgaSequencer(4), 0x0E);  // as mode 13h left it: the font planes stayed shut
   EXPECT_TRUE(LogOf({"video font info"}).empty());
   pc::ClearCallLog();
   S_ShutdownDosLayer();
