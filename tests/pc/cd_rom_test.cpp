@@ -182,6 +182,87 @@ TEST_F(CdRom, StopPausesResumeGoesOnAndASecondStopForgets) {
   EXPECT_EQ(Simple(0x88), 0x810C);
 }
 
+TEST_F(CdRom, PausedStateFollowsPlayStopAndResume) {
+  struct Step {
+    char op;  // 'P' play track 2, 'Q' play track 3, 'S' stop, 'R' resume, 'W' wait 500 ms
+    uint16_t status;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool paused, busy;
+    uint32_t sector;  // under the head at the end
+  };
+  const Case cases[] = {
+      {"a stop while playing pauses", {{'P', 0x300}, {'W', 0}, {'S', 0x100}}, true, false, 187},
+      {"a play after a pause is not paused",
+       {{'P', 0x300}, {'W', 0}, {'S', 0x100}, {'Q', 0x300}},
+       false,
+       true,
+       375},
+      {"a resume after a pause is not paused",
+       {{'P', 0x300}, {'W', 0}, {'S', 0x100}, {'R', 0x300}},
+       false,
+       true,
+       187},
+      {"a stop while stopped forgets the pause",
+       {{'P', 0x300}, {'W', 0}, {'S', 0x100}, {'S', 0x100}, {'R', 0x810C}},
+       false,
+       false,
+       187},
+      {"a stop after a resume pauses again",
+       {{'P', 0x300}, {'W', 0}, {'S', 0x100}, {'R', 0x300}, {'W', 0}, {'S', 0x100}},
+       true,
+       false,
+       224},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::CdInsertDisc(ThreeTracks());  // stopped, nothing paused
+    for (const Step& step : c.steps) {
+      switch (step.op) {
+        case 'P':
+          EXPECT_EQ(Play(150, 225), step.status);
+          break;
+        case 'Q':
+          EXPECT_EQ(Play(375, 150), step.status);
+          break;
+        case 'S':
+          EXPECT_EQ(Simple(0x85), step.status);
+          break;
+        case 'R':
+          EXPECT_EQ(Simple(0x88), step.status);
+          break;
+        default:
+          pc::AdvanceTime(500 * kMs);
+          break;
+      }
+    }
+    ASSERT_EQ(Ioctl(3, {0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) & 0x8000, 0);
+    EXPECT_EQ(pc::Read16(kBuffer + 27), c.paused ? 1 : 0);
+    EXPECT_EQ(pc::CdAudioBusy(), c.busy);
+    EXPECT_EQ(pc::CdCurrentSector(), c.sector);
+  }
+}
+
+TEST_F(CdRom, ANewPlayCutsTheOneStillPlaying) {
+  Play(150, 225);  // track 2, 3 s
+  const auto before = Run(500);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(Play(375, 75), 0x300);  // track 3 for 1 s
+  EXPECT_EQ(pc::CdCurrentSector(), 375u);
+  // Track 2 runs on up to the moment of the new play (less than one mix of the drive's
+  // line), then only track 3 sounds, then nothing.
+  const auto out = Run(2000);
+  size_t at = 0;
+  while (at < out.size() && out[at].left != Count(20001)) ++at;
+  ASSERT_LT(at, 300u);
+  ASSERT_GE(out.size(), at + 22050);
+  for (size_t i = 0; i < at; ++i) ASSERT_EQ(out[i].left, before.back().left + 1 + int(i)) << i;
+  for (int i = 0; i < 22050; ++i) ASSERT_EQ(out[at + i].left, Count(20001 + i)) << i;
+  for (size_t i = at + 22050; i < out.size(); ++i) ASSERT_EQ(out[i].left, 0) << i;
+}
+
 TEST_F(CdRom, DoorOpenStopsAudioAndCloseReportsAMediaChange) {
   ASSERT_EQ(Ioctl(3, {9, 0}), 0x100);
   EXPECT_EQ(pc::Read8(kBuffer + 27), 0xFF);  // the disc went in at set-up
