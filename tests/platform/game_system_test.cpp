@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "pc/drives.h"
@@ -49,7 +50,11 @@ TEST(FatalExit, EndsOnceSelectIsReleasedWithAnArenaHeld) {
 
 class InitGameSystemTest : public testing::TestWithParam<int> {
  protected:
-  void TearDown() override { S_ShutdownDosLayer(); }
+  void TearDown() override {
+    S_ShutdownDosLayer();
+    std::free(ScreenRecord.back_buffer);
+    ScreenRecord.back_buffer = nullptr;
+  }
 };
 
 TEST_P(InitGameSystemTest, StartsEverythingInOrder) {

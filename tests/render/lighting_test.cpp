@@ -241,9 +241,18 @@ TEST(Light, NormalsMeetTheLightInTheMeshsOwnFrame) {
   EXPECT_EQ(ScreenVertexBuffer[1].shade, 1000);
 }
 
-TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
+// The ranges live in each test: they leave with it, and the tick count starts as loaded.
+class TextureAnimation : public testing::Test {
+ protected:
+  void SetUp() override { TextureTickAccumulator = 0; }
+  void TearDown() override {
+    AnimTextureRanges = nullptr;
+    AnimTextureRangeWords = 0;
+  }
+};
+
+TEST_F(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
   uint16_t ranges[] = {1, 2, 5, 6, 7};
-  TextureTickAccumulator = 0;
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 5;
   for (uint16_t i = 5; i <= 7; ++i) ObjectTextureTable[i].texture_page = i;
@@ -260,9 +269,8 @@ TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
   EXPECT_EQ(TextureTickAccumulator, 5);
 }
 
-TEST(TextureAnimation, TenTicksExactlyDoNotTurn) {
+TEST_F(TextureAnimation, TenTicksExactlyDoNotTurn) {
   uint16_t ranges[] = {1, 1, 3, 4};
-  TextureTickAccumulator = 0;
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 4;
   ObjectTextureTable[3].texture_page = 3;

@@ -22,6 +22,7 @@ class Window : public ::testing::Test {
   void SetUp() override {
     pc::InstallMachine();
     pc::SetCurrentDirectoryFolder(dir_.path());
+    ScreenRecord = ScreenInfo{};
     ScreenRecord.width = 640;
     ScreenRecord.height = 480;
     S_InitDosLayer(&ScreenRecord, 0x1D);
@@ -31,7 +32,11 @@ class Window : public ::testing::Test {
     std::memset(WaterPalette, 20, sizeof WaterPalette);
     SetupGameWindow();
   }
-  void TearDown() override { S_ShutdownDosLayer(); }
+  void TearDown() override {
+    S_ShutdownDosLayer();
+    std::free(ScreenRecord.back_buffer);  // the layer's start took it for this test
+    ScreenRecord.back_buffer = nullptr;
+  }
 
   static bool DacIs(uint8_t value) {
     for (int i = 0; i < 768; ++i) {
