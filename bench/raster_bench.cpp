@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/floor_ratio.h"
 #include "render/sort_list.h"
 #include "render/view.h"
 #include "world/level_data.h"
@@ -64,37 +65,35 @@ void AddFrame(bool perspective) {
   }
 }
 
+void MemsetBackBuffer() {
+  auto& buffer = BackBuffer();
+  std::memset(buffer.data(), 0, buffer.size());
+  benchmark::DoNotOptimize(buffer.data());
+}
+
 void RasteriseFrame(benchmark::State& state, bool perspective) {
   SetUpFrame();
-  for (auto _ : state) {
-    AddFrame(perspective);
-    SortPolyList();
-    DrawPolyList();
-    benchmark::DoNotOptimize(BackBuffer().data());
-    benchmark::ClobberMemory();
-  }
+  bench::TimeAgainstFloor(
+      state,
+      [&] {
+        AddFrame(perspective);
+        SortPolyList();
+        DrawPolyList();
+        benchmark::DoNotOptimize(BackBuffer().data());
+      },
+      MemsetBackBuffer);
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight);
 }
 
-void BM_AffineFrame(benchmark::State& state) {
+// The floor case: quads side by side from one corner of one page at nearly one shade.
+void BM_AffineQuadsFrame(benchmark::State& state) {
   RasteriseFrame(state, false);
 }
-void BM_PerspectiveFrame(benchmark::State& state) {
+void BM_PerspectiveQuadsFrame(benchmark::State& state) {
   RasteriseFrame(state, true);
 }
 
-void BM_MemsetBackBuffer(benchmark::State& state) {
-  auto& buffer = BackBuffer();
-  for (auto _ : state) {
-    std::memset(buffer.data(), 0, buffer.size());
-    benchmark::DoNotOptimize(buffer.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * kWidth * kHeight);
-}
-
-BENCHMARK(BM_AffineFrame);
-BENCHMARK(BM_PerspectiveFrame);
-BENCHMARK(BM_MemsetBackBuffer);
+BENCHMARK(BM_AffineQuadsFrame)->UseManualTime();
+BENCHMARK(BM_PerspectiveQuadsFrame)->UseManualTime();
 
 }  // namespace

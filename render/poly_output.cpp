@@ -265,27 +265,15 @@ void EmitSprite(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_
     BoardDrawSprite(left, top, right, bottom, depth, sprite, shade);
     return;
   }
-  int16_t* p = AddPrimitive(7, key);
-  if (p == nullptr) return;
-  p[0] = kPrimSprite;
-  p[1] = ToWord(left);
-  p[2] = ToWord(top);
-  p[3] = ToWord(right);
-  p[4] = ToWord(bottom);
-  p[5] = static_cast<int16_t>(sprite);
-  p[6] = static_cast<int16_t>(shade);
+  InsertSprite(left, top, right, bottom, key, sprite, shade);
 }
 
-struct SpriteRect {
-  int32_t left, top, right, bottom;
-};
-
 // The sprite's extents around a view-space point, in window pixels.
-SpriteRect ProjectSpriteRect(int32_t view_x, int32_t view_y, int32_t view_z,
+ScreenRect ProjectSpriteRect(int32_t view_x, int32_t view_y, int32_t view_z,
                              const SpriteTexture& tex) {
   int32_t p = view_z / Viewport.focal;
   if (p == 0) p = 1;
-  return SpriteRect{Viewport.centre_x + (view_x + (tex.left << kFracShift)) / p,
+  return ScreenRect{Viewport.centre_x + (view_x + (tex.left << kFracShift)) / p,
                     Viewport.centre_y + (view_y + (tex.top << kFracShift)) / p,
                     Viewport.centre_x + (view_x + (tex.right << kFracShift)) / p,
                     Viewport.centre_y + (view_y + (tex.bottom << kFracShift)) / p};
@@ -295,7 +283,7 @@ SpriteRect ProjectSpriteRect(int32_t view_x, int32_t view_y, int32_t view_z,
 void DrawViewSprite(int32_t view_x, int32_t view_y, int32_t view_z, int32_t sprite, int32_t shade) {
   const SpriteTexture* tex = Sprite(sprite);
   if (tex == nullptr || view_z < Viewport.near_z || view_z > ViewportFarZ) return;
-  const SpriteRect r = ProjectSpriteRect(view_x, view_y, view_z, *tex);
+  const ScreenRect r = ProjectSpriteRect(view_x, view_y, view_z, *tex);
   if (r.right < 0 || r.bottom < 0 || r.left >= Viewport.width || r.top >= Viewport.height) return;
   if (view_z > (kDepthCueStart << kFracShift)) {
     shade = static_cast<int16_t>(shade + (view_z >> kFracShift) - kDepthCueStart);
@@ -358,7 +346,7 @@ const int16_t* DrawRoomSprites(const int16_t* sprites, int count) {
     const ScreenVertex* v = VertexRow(sprites[0]);
     const SpriteTexture* tex = Sprite(sprites[1]);
     if (v == nullptr || tex == nullptr || (v->clip & kClipNear) != 0) continue;
-    const SpriteRect r = ProjectSpriteRect(v->view_x, v->view_y, v->view_z, *tex);
+    const ScreenRect r = ProjectSpriteRect(v->view_x, v->view_y, v->view_z, *tex);
     if (r.right >= Viewport.clip_left && r.bottom >= Viewport.clip_top &&
         r.left < Viewport.clip_right && r.top < Viewport.clip_bottom) {
       EmitSprite(r.left, r.top, r.right, r.bottom, v->view_z, v->view_z, sprites[1], v->shade);
@@ -413,18 +401,39 @@ void DrawMatrixSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t s
                  m.m20 * x + m.m21 * y + m.m22 * z + m.tz, sprite, shade);
 }
 
-void DrawScreenSpriteAt(int32_t x, int32_t y, int32_t scale, int32_t sprite, int32_t shade) {
+void InsertSprite(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t key,
+                  int32_t sprite, int32_t shade) {
+  int16_t* p = AddPrimitive(7, key);
+  if (p == nullptr) return;
+  p[0] = kPrimSprite;
+  p[1] = ToWord(left);
+  p[2] = ToWord(top);
+  p[3] = ToWord(right);
+  p[4] = ToWord(bottom);
+  p[5] = static_cast<int16_t>(sprite);
+  p[6] = static_cast<int16_t>(shade);
+}
+
+bool ScreenSpriteRect(int32_t x, int32_t y, int32_t x_scale, int32_t y_scale, int shift,
+                      int32_t sprite, ScreenRect* out) {
   const SpriteTexture* tex = Sprite(sprite);
-  if (tex == nullptr) return;
-  const auto at = [scale](int32_t origin, int16_t extent) {
-    return static_cast<int16_t>(origin + ((scale * extent) >> 16));
+  if (tex == nullptr) return false;
+  const auto at = [shift](int32_t origin, int32_t scale, int16_t extent) {
+    return static_cast<int16_t>(origin + ((scale * (extent >> shift)) >> 16));
   };
-  const int16_t right = at(x, tex->right);
-  const int16_t bottom = at(y, tex->bottom);
-  const int16_t left = at(x, tex->left);
-  const int16_t top = at(y, tex->top);
-  if (right < 0 || bottom < 0 || left >= Viewport.width || top >= Viewport.height) return;
-  EmitSprite(left, top, right, bottom, 200, 0, sprite, shade);
+  const int16_t right = at(x, x_scale, tex->right);
+  const int16_t bottom = at(y, y_scale, tex->bottom);
+  const int16_t left = at(x, x_scale, tex->left);
+  const int16_t top = at(y, y_scale, tex->top);
+  if (right < 0 || bottom < 0 || left >= Viewport.width || top >= Viewport.height) return false;
+  *out = ScreenRect{left, top, right, bottom};
+  return true;
+}
+
+void DrawScreenSpriteAt(int32_t x, int32_t y, int32_t scale, int32_t sprite, int32_t shade) {
+  ScreenRect r;
+  if (!ScreenSpriteRect(x, y, scale, scale, 0, sprite, &r)) return;
+  EmitSprite(r.left, r.top, r.right, r.bottom, 200, 0, sprite, shade);
 }
 
 int32_t DrawShadowPolygon(const ScreenVertex* vertices, int32_t level) {

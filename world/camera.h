@@ -22,6 +22,7 @@ struct CameraRecord {
   int16_t last = -1;          // level camera of the previous frame
   int16_t timer = 0;          // frames the level camera still lasts; -1 ran out, 0 no limit
   int16_t speed = 0;          // easing divisor of the eye's movement
+  int32_t bounce = 0;         // shake: above 0 one upward jolt, below 0 a shake dying by 5 a frame
   Item* item = nullptr;       // item to look at
   Item* last_item = nullptr;  // look-at item of the previous frame
 };

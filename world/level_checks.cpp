@@ -35,6 +35,12 @@ class WordWalk {
     ok_ = ok_ && n >= 0 && n * size <= count_ - at_;
     return ok_;
   }
+  // The next `n` words, once Has has said they are there; the walk moves past them.
+  const int16_t* Take(int64_t n) {
+    const int16_t* at = words_ + at_;
+    at_ += n;
+    return at;
+  }
 
  private:
   const int16_t* words_;
@@ -47,13 +53,13 @@ class WordWalk {
 bool CheckFaces(WordWalk& walk, int vertices, int corners, int32_t textures) {
   const int16_t count = walk.Next();
   if (!walk.Has(count, corners + 1)) return false;
-  for (int f = 0; f < count; ++f) {
-    for (int c = 0; c < corners; ++c) {
-      if (!InRange(walk.Next(), vertices)) return false;
-    }
-    if (!InRange(walk.Next(), textures)) return false;
+  const int16_t* face = walk.Take(int64_t{count} * (corners + 1));
+  bool ok = true;
+  for (int f = 0; f < count; ++f, face += corners + 1) {
+    for (int c = 0; c < corners; ++c) ok &= InRange(face[c], vertices);
+    ok &= InRange(face[corners], textures);
   }
-  return true;
+  return ok;
 }
 
 int Fail(const char* text) {
@@ -67,7 +73,7 @@ bool CheckRoomGeometry(const Room& room) {
   WordWalk walk(room.data, room.data_words, 0);
   const int16_t vertices = walk.Next();
   if (vertices > kMaxMeshVertices || !walk.Has(vertices, 4)) return false;
-  for (int v = 0; v < vertices * 4; ++v) walk.Next();
+  walk.Take(int64_t{vertices} * 4);
   if (!CheckFaces(walk, vertices, 4, ObjectTextureCount)) return false;
   if (!CheckFaces(walk, vertices, 3, ObjectTextureCount)) return false;
   return CheckFaces(walk, vertices, 1, SpriteTextureCount);

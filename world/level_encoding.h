@@ -26,6 +26,33 @@ struct LevelReadIo {
   void I32(int32_t& v) { v = r.I32(); }
 };
 
+// Reads fields from bytes already known to hold the whole record array (taken from the
+// file's reader once for all of it), so that no field needs a check of its own.
+struct LevelSpanIo {
+  const uint8_t* p;
+  void U8(uint8_t& v) { v = *p++; }
+  void I8(int8_t& v) { v = static_cast<int8_t>(*p++); }
+  void U16(uint16_t& v) {
+    v = static_cast<uint16_t>(p[0] | p[1] << 8);
+    p += 2;
+  }
+  void I16(int16_t& v) {
+    uint16_t u;
+    U16(u);
+    v = static_cast<int16_t>(u);
+  }
+  void U32(uint32_t& v) {
+    v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    p += 4;
+  }
+  void I32(int32_t& v) {
+    uint32_t u;
+    U32(u);
+    v = static_cast<int32_t>(u);
+  }
+};
+
 // Writes fields through any little-endian writer with the ByteWriter calls.
 template <class W>
 struct LevelWriteIo {

@@ -1,14 +1,16 @@
 #include "world/level_loader.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "pc/dosfile.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
-#include "base/byte_reader.h"
 #include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -62,22 +64,41 @@ T* ArenaArray(int64_t count, int kind) {
   return static_cast<T*>(game_malloc(static_cast<int32_t>(count * sizeof(T)), kind));
 }
 
-// Reads `count` records of their file layout into a fresh arena block.
+// Reads `count` records of their file layout into a fresh arena block. The bytes of the
+// whole array are taken at once; a short file leaves the block zeroed and the reader failed.
 template <class T>
 T* ReadRecords(ByteReader& file, int32_t count, int kind) {
   T* block = ArenaArray<T>(count, kind);
-  for (int32_t i = 0; i < count; ++i) block[i] = ReadRecord<T>(file);
+  const auto bytes = file.Take(static_cast<size_t>(count) * RecordFileBytes<T>());
+  if (bytes.size() != static_cast<size_t>(count) * RecordFileBytes<T>()) {
+    std::fill(block, block + count, T{});
+    return block;
+  }
+  LevelSpanIo io{bytes.data()};
+  for (int32_t i = 0; i < count; ++i) {
+    T record{};
+    Fields(io, record);
+    block[i] = record;
+  }
   return block;
 }
 
 template <class T>
 T* ReadWords(ByteReader& file, int32_t count, int kind) {
   T* block = ArenaArray<T>(count, kind);
-  for (int32_t i = 0; i < count; ++i) {
+  const auto bytes = file.Take(static_cast<size_t>(count) * sizeof(T));
+  if (bytes.size() != static_cast<size_t>(count) * sizeof(T)) {
+    std::fill(block, block + count, T{});
+    return block;
+  }
+  const uint8_t* p = bytes.data();
+  for (int32_t i = 0; i < count; ++i, p += sizeof(T)) {
     if constexpr (sizeof(T) == 2) {
-      block[i] = static_cast<T>(file.U16());
+      block[i] = static_cast<T>(p[0] | p[1] << 8);
     } else {
-      block[i] = static_cast<T>(file.U32());
+      block[i] =
+          static_cast<T>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
     }
   }
   return block;
@@ -736,11 +757,11 @@ int S_LoadLevel(const char* name, int level) {
     FatalExit(MessageBuffer);
   }
   const int32_t length = pc::DosFileLength(handle);
-  std::vector<uint8_t> bytes(length > 0 ? static_cast<size_t>(length) : 0);
-  const int32_t got = bytes.empty() ? 0 : pc::DosRead(handle, bytes.data(), length);
+  // Left uninitialised: the read fills it, and only what was read is looked at.
+  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[length > 0 ? static_cast<size_t>(length) : 1]);
+  const int32_t got = length > 0 ? pc::DosRead(handle, bytes.get(), length) : 0;
   pc::DosClose(handle);
-  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  ByteReader file(bytes.data(), bytes.size());
+  ByteReader file(bytes.get(), got > 0 ? static_cast<size_t>(got) : 0);
 
   const int32_t version = file.I32();
   if (version != kLevelVersion) {

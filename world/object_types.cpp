@@ -5,6 +5,7 @@
 
 #include "render/item_draw.h"
 #include "render/scene.h"
+#include "world/effects.h"
 #include "world/level_data.h"
 
 namespace {
@@ -350,6 +351,13 @@ void SetupGeneralObjects() {
       {.object = 179, .draw = DrawNothing},
       {.object = 182, .flags = P | F | A},
       {.object = 183, .flags = F},
+      {.object = kSplashEmitterObject, .control = SplashEmitterControl, .draw = DrawNothing},
+      {.object = kExplosionObject, .control = ExplosionControl},
+      {.object = kSplashObject, .control = SplashControl},
+      {.object = kBubbleObject, .control = BubbleControl},
+      {.object = kBloodObject, .control = BloodControl},
+      {.object = kRicochetObject, .control = RicochetControl},
+      {.object = kSparkleObject, .control = SparkleControl},
   });
   ApplyRange(57, 64, {.object = 0, .flags = F | A});
   ApplyRange(65, 66, {.object = 0, .flags = F | A});

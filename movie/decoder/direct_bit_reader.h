@@ -18,43 +18,45 @@ class BitReader {
     uint32_t bit = 0;
   };
 
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) { Restore({}); }
 
-  // Reads an n-bit field, 0 <= n <= 30.
-  uint32_t Read(unsigned n) {
-    if (n == 0) return 0;
-    const uint32_t value = static_cast<uint32_t>(Pair() >> pos_.bit) & ((1u << n) - 1);
-    pos_.bit += n;
-    if (pos_.bit >= 32) {
-      pos_.bit -= 32;
-      ++pos_.word;
+  // Reads an n-bit field, 0 <= n <= 30. At least 32 bits are always waiting in the
+  // buffer, so a field never needs more than the one refill after it. Inlined everywhere:
+  // the decoders read a field or two per macroblock.
+  [[gnu::always_inline]] uint32_t Read(unsigned n) {
+    const uint32_t value = static_cast<uint32_t>(bits_ & ((uint64_t{1} << n) - 1));
+    bits_ >>= n;
+    waiting_ -= n;
+    if (waiting_ < 32) {
+      bits_ |= uint64_t{Word(next_++)} << waiting_;
+      waiting_ += 32;
     }
     return value;
   }
 
-  Position Save() const { return pos_; }
-  void Restore(Position p) { pos_ = p; }
-
-  // True once a field has taken a bit past the record's end.
-  bool Overrun() const { return pos_.word * 32 + pos_.bit > size_ * 8; }
-
- private:
-  // The word holding the next bit and the one after it.
-  uint64_t Pair() const {
-    const size_t at = pos_.word * 4;
-    if constexpr (std::endian::native == std::endian::little) {
-      if (at + 8 <= size_) {
-        uint64_t pair;
-        std::memcpy(&pair, data_ + at, 8);
-        return pair;
-      }
-    }
-    return Word(pos_.word) | (uint64_t{Word(pos_.word + 1)} << 32);
+  Position Save() const {
+    const size_t taken = next_ * 32 - waiting_;
+    return Position{taken / 32, static_cast<uint32_t>(taken % 32)};
+  }
+  void Restore(Position p) {
+    next_ = p.word;
+    bits_ = Word(next_++);
+    waiting_ = 32;
+    Read(p.bit);
   }
 
+  // True once a field has taken a bit past the record's end.
+  bool Overrun() const { return next_ * 32 - waiting_ > size_ * 8; }
+
+ private:
   uint32_t Word(size_t index) const {
     const size_t at = index * 4;
     if (at + 4 <= size_) {
+      if constexpr (std::endian::native == std::endian::little) {
+        uint32_t w;
+        std::memcpy(&w, data_ + at, 4);
+        return w;
+      }
       return uint32_t{data_[at]} | uint32_t{data_[at + 1]} << 8 | uint32_t{data_[at + 2]} << 16 |
              uint32_t{data_[at + 3]} << 24;
     }
@@ -68,7 +70,9 @@ class BitReader {
 
   const uint8_t* data_;
   size_t size_;
-  Position pos_;
+  uint64_t bits_ = 0;     // the waiting bits, the next one lowest
+  unsigned waiting_ = 0;  // how many of them there are: 32 to 63
+  size_t next_ = 0;       // the word that refills them next
 };
 
 }  // namespace dec124

@@ -6,6 +6,7 @@
 // saved stream position, so each bank is switched to about once a frame.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -27,6 +28,22 @@ constexpr uint32_t kCodebook2Flag = 0x80000;
 // Bit of macroblock n (row-major) in a macroblock mask, whose bits run quadrant by quadrant.
 constexpr uint16_t kMaskBit[16] = {0x0001, 0x0002, 0x0010, 0x0020, 0x0004, 0x0008, 0x0040, 0x0080,
                                    0x0100, 0x0200, 0x1000, 0x2000, 0x0400, 0x0800, 0x4000, 0x8000};
+
+// A macroblock mask in row-major order (bit n = macroblock n), so that the macroblocks it
+// names can be visited lowest first by their set bits alone.
+struct RowMajorMasks {
+  uint16_t low[256], high[256];
+  constexpr RowMajorMasks() : low(), high() {
+    for (unsigned v = 0; v < 256; ++v) {
+      for (unsigned n = 0; n < 16; ++n) {
+        if (kMaskBit[n] & v) low[v] |= static_cast<uint16_t>(1u << n);
+        if (kMaskBit[n] & (v << 8)) high[v] |= static_cast<uint16_t>(1u << n);
+      }
+    }
+  }
+  uint32_t operator()(uint32_t mask) const { return low[mask & 0xFF] | high[(mask >> 8) & 0xFF]; }
+};
+inline constexpr RowMajorMasks kRowMajor;
 
 template <Zoom Z, Pixels P>
 class FrameDecoder {
@@ -89,13 +106,17 @@ class FrameDecoder {
     return true;
   }
 
+  // The stream is read through a local copy of the reader, which the compiler can keep in
+  // registers while entries are written.
   bool ReadEntries(std::span<uint32_t> book, uint64_t count) {
     if (count > book.size() / 2) return false;
+    BitReader r = reader_;
     uint32_t* out = book.data();
     for (uint64_t i = 0; i < count; ++i, out += 2) {
-      const unsigned p = reader_.Read(4);
-      ReadPattern<Z, P>(reader_, p, out);
+      const unsigned p = r.Read(4);
+      ReadPattern<Z, P>(r, p, out);
     }
+    reader_ = r;
     return !reader_.Overrun();
   }
 
@@ -216,52 +237,61 @@ class FrameDecoder {
 
   // One codebook reference: the choice code (0: the remembered codebook; 1 then b: the
   // codebook 1 + b further along the cycle codebook 1, 0, 2) and the index.
-  const uint32_t* ReadEntry(size_t codebook1Base) {
-    if (reader_.Read(1)) s_.CodebookChoice = (s_.CodebookChoice + 1 + reader_.Read(1)) % 3;
-    switch (s_.CodebookChoice) {
+  [[gnu::always_inline]] const uint32_t* ReadEntry(BitReader& r, uint8_t& choice,
+                                                   size_t codebook1Base) const {
+    if (r.Read(1)) choice = static_cast<uint8_t>((choice + 1 + r.Read(1)) % 3);
+    switch (choice) {
       case 0:
-        return s_.Codebook1 +
-               2 * (codebook1Base + (reader_.Read(s_.Codebook1Depth) & s_.Codebook1Mask));
+        return s_.Codebook1 + 2 * (codebook1Base + (r.Read(s_.Codebook1Depth) & s_.Codebook1Mask));
       case 1:
-        return s_.Codebook0 + 2 * size_t{reader_.Read(s_.Codebook0Depth) & s_.Codebook0Mask};
+        return s_.Codebook0 + 2 * size_t{r.Read(s_.Codebook0Depth) & s_.Codebook0Mask};
       default:
-        return s_.Codebook2 + 2 * size_t{reader_.Read(s_.Codebook2Depth) & s_.Codebook2Mask};
+        return s_.Codebook2 + 2 * size_t{r.Read(s_.Codebook2Depth) & s_.Codebook2Mask};
     }
   }
 
   // The superblock syntax: phase 1 (entries with macroblock masks), then phase 2 (a mask
   // built by the selector, one entry per macroblock) or phase 3 (a list of entries and
   // macroblock numbers).
+  // The store, the reader, the codebook choice and the covered mask live in locals while
+  // the superblock is read, and go back to the decoder's state at its end.
   template <class Store>
-  void Superblock(const Store& store, size_t codebook1Base) {
-    s_.CoveredMask = 0;
-    if (!reader_.Read(1)) {
+  void Superblock(const Store store, size_t codebook1Base) {
+    BitReader r = reader_;
+    uint8_t choice = s_.CodebookChoice;
+    uint32_t covered = 0;
+    if (!r.Read(1)) {
       for (;;) {
-        const uint32_t* entry = ReadEntry(codebook1Base);
-        const uint32_t field = reader_.Read(17);
-        s_.CoveredMask |= field & 0xFFFF;
-        for (unsigned n = 0; n < 16; ++n) {
-          if (field & kMaskBit[n]) store.Paint(n, entry);
+        const uint32_t* entry = ReadEntry(r, choice, codebook1Base);
+        const uint32_t field = r.Read(17);
+        covered |= field & 0xFFFF;
+        for (uint32_t m = kRowMajor(field); m != 0; m &= m - 1) {
+          store.Paint(static_cast<unsigned>(std::countr_zero(m)), entry);
         }
         if (field & 0x10000) break;
       }
     }
-    if (!reader_.Read(1)) {
-      const uint32_t selector = reader_.Read(4);
+    if (!r.Read(1)) {
+      const uint32_t selector = r.Read(4);
       uint32_t v = 0;
       for (unsigned q = 0; q < 4; ++q) {
-        v |= ((selector >> q) & 1 ? 0xFu : reader_.Read(4)) << (4 * q);
+        v |= ((selector >> q) & 1 ? 0xFu : r.Read(4)) << (4 * q);
       }
-      s_.CoveredMask ^= v;
-      for (unsigned n = 0; n < 16; ++n) {
-        if (s_.CoveredMask & kMaskBit[n]) store.Paint(n, ReadEntry(codebook1Base));
+      covered ^= v;
+      // Entries come in the order of the macroblocks they fill.
+      for (uint32_t m = kRowMajor(covered); m != 0; m &= m - 1) {
+        store.Paint(static_cast<unsigned>(std::countr_zero(m)),
+                    ReadEntry(r, choice, codebook1Base));
       }
     } else if (s_.FrameFlags & kPhase3Flag) {
-      while (!reader_.Read(1)) {
-        const uint32_t* entry = ReadEntry(codebook1Base);
-        store.Paint(reader_.Read(4), entry);
+      while (!r.Read(1)) {
+        const uint32_t* entry = ReadEntry(r, choice, codebook1Base);
+        store.Paint(r.Read(4), entry);
       }
     }
+    reader_ = r;
+    s_.CodebookChoice = choice;
+    s_.CoveredMask = covered;
   }
 
   Dec124VesaState<Z>& s_;

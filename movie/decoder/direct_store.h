@@ -3,6 +3,7 @@
 // bank end.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -31,28 +32,36 @@ struct Runs {
 
  private:
   static void Put(uint8_t* at, uint32_t w) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(w >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at, &w, 4);
+    } else {
+      for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(w >> (8 * i));
+    }
   }
 };
 
 // Stores into the window for a superblock at in-bank offset `offset`. Before the bank end
 // (the bank of the superblock in the window) it writes the runs that begin before the end;
 // after it (the next bank in the window) the others, 65536 bytes lower. For a superblock
-// wholly in its bank the first kind writes every run. Every run goes through the machine's
-// window, which refuses a range outside it.
+// wholly in its bank the first kind writes every run. The machine's window is looked up
+// once per superblock, for the whole bank (which refuses a window outside video memory);
+// runs never cross a bank end, so each lies inside it.
 template <Zoom Z>
 struct WindowStore {
-  uint32_t screenBase;
+  uint8_t* window;
   uint32_t offset;
   bool afterEnd;
+
+  WindowStore(uint32_t screenBase, uint32_t offset, bool afterEnd)
+      : window(pc::Linear(screenBase, kBankSize)), offset(offset), afterEnd(afterEnd) {}
 
   void Paint(unsigned n, const uint32_t* entry) const {
     const Runs<Z> runs(entry);
     for (unsigned k = 0; k < 2; ++k) {
       const uint32_t at = offset + Geometry<Z>::RunOffset(n, k);
       if ((at >= kBankSize) != afterEnd) continue;
-      std::memcpy(pc::Linear(screenBase + at % kBankSize, Geometry<Z>::kRunBytes), runs.bytes[k],
-                  Geometry<Z>::kRunBytes);
+      static_assert(kBankSize % Geometry<Z>::kRunBytes == 0);
+      std::memcpy(window + at % kBankSize, runs.bytes[k], Geometry<Z>::kRunBytes);
     }
   }
 };

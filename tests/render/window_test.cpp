@@ -34,7 +34,8 @@ class Window : public ::testing::Test {
   }
   void TearDown() override {
     S_ShutdownDosLayer();
-    std::free(ScreenRecord.back_buffer);  // the layer's start took it for this test
+    // The next start allocates a new back buffer.
+    std::free(ScreenRecord.back_buffer);
     ScreenRecord.back_buffer = nullptr;
   }
 

@@ -2,6 +2,7 @@
 // end-of-animation jump, the commands, gravity and speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/game_system.h"
@@ -82,6 +83,7 @@ class Animation : public testing::Test {
       level.anims.push_back(anim);
     }
     ASSERT_EQ(fixture_.Load(level), 1) << MessageBuffer;
+    std::copy(std::begin(FlipEffectTable), std::end(FlipEffectTable), kept_table_);
     FillFlipTable(std::make_integer_sequence<int, kFlipEffectCount>());
     flip_calls.clear();
   }
@@ -95,7 +97,13 @@ class Animation : public testing::Test {
     return item;
   }
 
+  // The game's own flip effects come back for the tests that follow in this process.
+  void TearDown() override {
+    std::copy(std::begin(kept_table_), std::end(kept_table_), FlipEffectTable);
+  }
+
   testsupport::LevelFixture fixture_;
+  FlipEffectRoutine kept_table_[kFlipEffectCount] = {};
 };
 
 TEST_F(Animation, StepAdvancesTheFrameAndClearsTouchAndHit) {

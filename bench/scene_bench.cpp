@@ -1,0 +1,77 @@
+// A frame of the demo data's training level drawn through the whole pipeline at 640x480
+// (portals, transform, clip, sort, rasterise: overdraw, several textures, varied shades,
+// affine and perspective spans), next to a memset of the same back buffer.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "bench/floor_ratio.h"
+#include "display/display_layer.h"
+#include "pc/drives.h"
+#include "platform/dos_layer.h"
+#include "platform/game_system.h"
+#include "render/fixed_math.h"
+#include "render/scene.h"
+#include "render/view.h"
+#include "tools/demo/demo_levels.h"
+#include "world/camera.h"
+#include "world/level_loader.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+struct LoadedLevel {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "krel_scene_bench";
+  std::vector<uint8_t> screen = std::vector<uint8_t>(kWidth * kHeight);
+  LoadedLevel() {
+    std::filesystem::create_directories(dir / "data");
+    const auto bytes = tools::WriteLevel(tools::demo::MakeDemoLevel(0).level).bytes;
+    std::FILE* f = std::fopen((dir / "data" / "gym.kvd").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    pc::MapDrive('D', dir);
+    DataDriveLetter = 'D';
+    GameArena.start = static_cast<uint8_t*>(std::malloc(kGameArenaSize));
+    GameArena.size = kGameArenaSize;
+    if (S_LoadLevel("data\\gym.kvd", 0) != 1) std::fprintf(stderr, "%s\n", MessageBuffer);
+    ScreenRecord.width = kWidth;
+    ScreenRecord.height = kHeight;
+    ScreenRecord.back_buffer = screen.data();
+    ScreenRecordInUse = &ScreenRecord;
+    SetupGameWindow();
+    SeedDrawRandom(1);
+    BuildWobbleTables();
+  }
+};
+
+void BM_SceneFrame(benchmark::State& state) {
+  static LoadedLevel level;
+  // From the far corner of the hall: the steps, the ledges, the pool and its water room,
+  // and the side room through its doorway.
+  const int32_t eye[3] = {8500, -1800, 6500}, target[3] = {1500, -200, 1500};
+  bench::TimeAgainstFloor(
+      state,
+      [&] {
+        LookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], 0);
+        Camera.pos = GameVector{eye[0], eye[1], eye[2], 0};
+        // The frame as drawn, without its presentation (the copy to the screen and the
+        // wait for the tick), which no rendering work changes.
+        S_BeginFrame();
+        DrawRooms(0);
+        S_FlushFrame();
+        benchmark::DoNotOptimize(level.screen.data());
+      },
+      [&] {
+        std::memset(level.screen.data(), 0, level.screen.size());
+        benchmark::DoNotOptimize(level.screen.data());
+      });
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_SceneFrame)->UseManualTime();
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The bundled demo data: made the same way every time, every level loads through the game's
+// loader with the player standing on its floor, every room is closed all round when drawn
+// from inside, and the movies open with the game's movie reader.
+#include "tools/demo/demo_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "movie/rpl_format.h"
+#include "pc/drives.h"
+#include "pc/scheduler.h"
+#include "platform/dos_layer.h"
+#include "platform/game_system.h"
+#include "render/fixed_math.h"
+#include "render/scene.h"
+#include "render/view.h"
+#include "tests/fixtures/level_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tools/demo/demo_levels.h"
+#include "tools/demo/media.h"
+#include "world/camera.h"
+#include "world/floor.h"
+#include "world/items.h"
+#include "world/level_data.h"
+
+namespace {
+
+std::vector<char> Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DemoData, IsTheSameEveryTime) {
+  testsupport::TempDir a, b;
+  tools::demo::WriteDemoData(a.path());
+  tools::demo::WriteDemoData(b.path());
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(a.path())) {
+    if (!entry.is_regular_file()) continue;
+    const auto twin = b.path() / std::filesystem::relative(entry.path(), a.path());
+    EXPECT_EQ(Slurp(entry.path()), Slurp(twin)) << entry.path();
+    ++files;
+  }
+  // Five levels, eleven movies, the sound settings and the disc's tracks.
+  EXPECT_EQ(files, 5 + tools::demo::kMovieCount + 1 + tools::demo::kLastTrack);
+}
+
+TEST(DemoData, EveryLevelLoadsWithThePlayerOnItsFloor) {
+  for (const int number : tools::demo::DemoLevelNumbers()) {
+    const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(number);
+    const auto broken = tools::CheckLevel(demo.level);
+    EXPECT_TRUE(broken.empty()) << demo.file << ": " << broken.front();
+    testsupport::LevelFixture fixture;
+    ASSERT_EQ(fixture.Load(demo.level), 1) << demo.file << ": " << MessageBuffer;
+    const ItemRecord& start = demo.level.items[0];
+    int16_t room = start.room;
+    const Sector* sector = FindSector(start.x, start.y - 100, start.z, &room);
+    EXPECT_EQ(room, start.room) << demo.file;
+    EXPECT_EQ(GetHeight(sector, start.x, start.y - 100, start.z), start.y) << demo.file;
+  }
+}
+
+TEST(DemoData, EveryRoomIsClosedAllRound) {
+  constexpr int kWidth = 160, kHeight = 100;
+  std::vector<uint8_t> screen(kWidth * kHeight, 0);
+  ScreenRecord.width = kWidth;
+  ScreenRecord.height = kHeight;
+  ScreenRecord.back_buffer = screen.data();
+  ScreenRecordInUse = &ScreenRecord;
+  pc::AddPeriodicEvent(60, [] { ++TickCounter; });
+  for (const int number : tools::demo::DemoLevelNumbers()) {
+    const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(number);
+    testsupport::LevelFixture fixture;
+    ASSERT_EQ(fixture.Load(demo.level), 1) << demo.file << ": " << MessageBuffer;
+    SetupGameWindow();
+    BuildWobbleTables();
+    for (size_t r = 0; r < demo.rooms.size(); ++r) {
+      const tools::demo::RoomPlan& plan = demo.rooms[r];
+      // The eye in the middle of the room, half way up; four looks along the axes.
+      const int xi = plan.width / 2, zi = plan.depth / 2;
+      const int32_t x = tools::demo::SquareCentreX(plan, xi);
+      const int32_t z = tools::demo::SquareCentreZ(plan, zi);
+      const tools::demo::SquarePlan& s = plan.At(xi, zi);
+      const int32_t y = (s.floor + s.ceiling) * kHeightStep / 2;
+      const int32_t looks[4][2] = {{4096, 0}, {-4096, 0}, {0, 4096}, {0, -4096}};
+      for (const auto& look : looks) {
+        std::fill(screen.begin(), screen.end(), 0);
+        LookAt(x, y, z, x + look[0], y + 300, z + look[1], 0);
+        Camera.pos = GameVector{x, y, z, static_cast<int16_t>(r)};
+        DrawGameFrame();
+        const auto holes = std::count(screen.begin(), screen.end(), 0);
+        EXPECT_LT(holes, kWidth * kHeight / 50)
+            << demo.file << " room " << r << " looking " << look[0] << "," << look[1];
+      }
+    }
+  }
+}
+
+TEST(DemoData, MoviesOpenWithTheMovieReader) {
+  testsupport::TempDir dir;
+  tools::demo::WriteDemoData(dir.path());
+  pc::MapDrive('D', tools::demo::DemoDataLayout(dir.path()).disc);
+  for (int m = 0; m < tools::demo::kMovieCount; ++m) {
+    RplHeader h{};
+    ASSERT_EQ(RPL_OpenHeader(&h, std::string("D:\\") + tools::demo::kMovieFiles[m]), 0)
+        << tools::demo::kMovieFiles[m];
+    EXPECT_EQ(h.videoFormat, 124);
+    EXPECT_EQ(h.width, 320);
+    EXPECT_EQ(h.height, 160);
+    EXPECT_EQ(h.soundRate, 22050);
+    EXPECT_EQ(h.precision, 16);
+    EXPECT_EQ(h.lastChunk, 1);
+    RPL_FreeHeader(&h);
+  }
+  pc::UnmapDrive('D');
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include "tools/demo/demo_levels.h"
+
+#include <stdexcept>
+
+#include "base/byte_writer.h"
+#include "platform/input.h"
+#include "tools/demo/art.h"
+
+namespace tools::demo {
+
+namespace {
+
+// Sets up the parts every level shares: textures, palette and depth cue, and the objects
+// of the small level the writer makes (the player's object and its one animation).
+struct LevelKit {
+  LevelDescription level = MinimalLevel();
+  TextureAtlas atlas;
+  DemoTextures tex{};
+  LevelKit() { tex = AddDemoTextures(atlas); }
+
+  DemoLevel Finish(int number, const std::string& file, std::vector<RoomPlan> rooms, int start_room,
+                   int start_x, int start_z, uint16_t start_angle) {
+    level.texture_pages = atlas.pages();
+    level.object_textures = atlas.textures();
+    level.palette = DemoPalette();
+    level.depth_cue = DemoDepthCue();
+    const auto problems = BuildRooms(rooms, level);
+    if (!problems.empty()) throw std::logic_error(file + ": " + problems.front());
+    const RoomPlan& start = rooms[static_cast<size_t>(start_room)];
+    ItemRecord& player = level.items[0];
+    player.room = static_cast<int16_t>(start_room);
+    player.x = SquareCentreX(start, start_x);
+    player.z = SquareCentreZ(start, start_z);
+    player.y = start.At(start_x, start_z).floor * kHeightStep;
+    player.heading = static_cast<int16_t>(start_angle);
+    return DemoLevel{number, file, std::move(level), std::move(rooms)};
+  }
+
+  RoomPlan Room(int sx, int sz, int w, int d, int floor, int ceiling, int16_t floor_tex,
+                int16_t wall_tex, int16_t ceiling_tex) const {
+    RoomPlan r(sx, sz, w, d, floor, ceiling);
+    r.floor_texture = floor_tex;
+    r.wall_texture = wall_tex;
+    r.ceiling_texture = ceiling_tex;
+    return r;
+  }
+};
+
+LightPlan LightOver(const RoomPlan& room, int xi, int zi, int y, int16_t intensity, int falloff) {
+  return LightPlan{SquareCentreX(room, xi), y, SquareCentreZ(room, zi), intensity, falloff};
+}
+
+// A small hall the title ring's objects are drawn in.
+DemoLevel TitleLevel() {
+  LevelKit kit;
+  RoomPlan hall = kit.Room(1, 1, 4, 4, 0, -8, kit.tex.stone_floor, kit.tex.brick, kit.tex.planks);
+  hall.lights = {LightOver(hall, 2, 2, -1500, 3000, 4096)};
+  return kit.Finish(20, "data\\title.kvd", {hall}, 0, 1, 1, 0);
+}
+
+// The training level: a hall with steps, a low and a high ledge, a slope and a pool over a
+// water room, and a side room through a doorway under a lower ceiling.
+DemoLevel TrainingLevel() {
+  LevelKit kit;
+  const DemoTextures& t = kit.tex;
+  RoomPlan hall = kit.Room(1, 1, 8, 6, 0, -12, t.stone_floor, t.brick, t.planks);
+  // Steps up along x in the far corner.
+  for (int x = 5; x < 8; ++x) hall.Each(x, 4, x, 5, [&](SquarePlan& s) { s.floor = -(x - 4); });
+  // A low ledge to vault onto and a high one to climb.
+  hall.Each(0, 4, 1, 5, [](SquarePlan& s) { s.floor = -2; });
+  hall.Each(0, 0, 0, 1, [&](SquarePlan& s) {
+    s.floor = -4;
+    s.floor_texture = t.moss;
+  });
+  // A gentle slope down towards +x.
+  hall.Each(5, 0, 6, 1, [&](SquarePlan& s) {
+    s.floor = -2;
+    s.floor_x_slope = -1;
+    s.floor_texture = t.sand;
+  });
+  hall.Each(7, 0, 7, 1, [](SquarePlan& s) { s.floor = -1; });
+  // The pool.
+  hall.Each(2, 2, 3, 3, [](SquarePlan& s) { s.open_below = true; });
+  hall.lights = {LightOver(hall, 2, 2, -2500, 3500, 5000),
+                 LightOver(hall, 6, 4, -2000, 2500, 3000)};
+
+  RoomPlan pool = kit.Room(3, 3, 2, 2, 6, 0, t.water_floor, t.tiles, t.tiles);
+  pool.water = true;
+  pool.lights = {LightOver(pool, 0, 0, 800, 2000, 3000)};
+
+  RoomPlan annex = kit.Room(9, 1, 4, 5, 0, -8, t.planks, t.metal, t.metal);
+  // Only the middle of its west side opens onto the hall.
+  annex.At(0, 0).open = false;
+  annex.At(0, 4).open = false;
+  annex.lights = {LightOver(annex, 2, 2, -1500, 2500, 3000)};
+
+  return kit.Finish(0, "data\\gym.kvd", {hall, pool, annex}, 0, 1, 2, 0x4000);
+}
+
+// A corridor between two halls, one of them flooded at its far end.
+DemoLevel SequenceLevel(int number, const std::string& file) {
+  LevelKit kit;
+  const DemoTextures& t = kit.tex;
+  const int16_t floor_tex = number == 2 ? t.sand : t.stone_floor;
+  RoomPlan first = kit.Room(1, 1, 6, 6, 0, -10, floor_tex, t.brick, t.planks);
+  first.Each(4, 4, 5, 5, [](SquarePlan& s) { s.floor = -2; });
+  first.lights = {LightOver(first, 3, 3, -2000, 3000, 4096)};
+  RoomPlan corridor = kit.Room(7, 3, 6, 2, -1, -6, t.tiles, t.metal, t.metal);
+  corridor.Each(0, 0, 5, 1, [](SquarePlan& s) { s.floor = -1; });
+  corridor.lights = {LightOver(corridor, 3, 1, -1200, 2000, 2500)};
+  RoomPlan second = kit.Room(13, 1, 6, 6, 0, -12, floor_tex, t.brick, t.planks);
+  second.Each(0, 2, 0, 3, [](SquarePlan& s) { s.floor = -1; });
+  second.Each(3, 0, 4, 1, [](SquarePlan& s) { s.open_below = true; });
+  second.Each(5, 4, 5, 5, [](SquarePlan& s) { s.floor = -4; });
+  second.lights = {LightOver(second, 2, 3, -2500, 3500, 5000)};
+  RoomPlan deep = kit.Room(16, 1, 2, 2, 8, 0, t.water_floor, t.tiles, t.tiles);
+  deep.water = true;
+  DemoLevel demo = kit.Finish(number, file, {first, corridor, second, deep}, 0, 1, 1, 0x4000);
+  if (number == 2 || number == 3) {
+    // Across the first hall, through the corridor and round the second hall.
+    const std::vector<DemoStep> walk = {
+        {30, 0},           {60, kInputForward},
+        {12, kInputRight}, {20, kInputForward | kInputWalk},
+        {12, kInputLeft},  {90, kInputForward},
+        {16, kInputLeft},  {40, kInputForward},
+        {10, kInputJump},  {30, 0},
+        {24, kInputRight}, {60, kInputForward},
+        {30, 0},
+    };
+    demo.level.demo = RecordDemo(demo.level.items[0], walk);
+  }
+  return demo;
+}
+
+}  // namespace
+
+std::vector<uint8_t> RecordDemo(const ItemRecord& start, const std::vector<DemoStep>& steps) {
+  ByteWriter w;
+  for (const int32_t word : {start.x, start.y, start.z, 0, static_cast<int32_t>(start.heading), 0,
+                             static_cast<int32_t>(start.room)}) {
+    w.I32(word);
+  }
+  for (const DemoStep& step : steps) {
+    for (int f = 0; f < step.frames; ++f) w.I32(step.input);
+  }
+  w.I32(-1);
+  return w.bytes();
+}
+
+std::vector<int> DemoLevelNumbers() {
+  return {0, 1, 2, 3, 20};
+}
+
+DemoLevel MakeDemoLevel(int number) {
+  switch (number) {
+    case 0:
+      return TrainingLevel();
+    case 1:
+      return SequenceLevel(1, "data\\level1.kvd");
+    case 2:
+      return SequenceLevel(2, "data\\level2.kvd");
+    case 3:
+      return SequenceLevel(3, "data\\level3a.kvd");
+    case 20:
+      return TitleLevel();
+    default:
+      throw std::invalid_argument("the demo data has no level " + std::to_string(number));
+  }
+}
+
+}  // namespace tools::demo

@@ -1,0 +1,19 @@
+// Writes the bundled demo data: make_demo_data FOLDER
+#include <cstdio>
+#include <exception>
+
+#include "tools/demo/demo_data.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_demo_data FOLDER\n");
+    return 2;
+  }
+  try {
+    tools::demo::WriteDemoData(argv[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_demo_data: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
