@@ -134,15 +134,22 @@ std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& 
 
 }  // namespace
 
-void Start(std::string_view programName) {
+void Stop() {
   Session& s = S();
-  // A fresh session, whatever an earlier start in this process left.
   if (s.window) CloseWindow();
   s.wav.Close();
   pc::SetAudioSink(nullptr);
+  pc::SetHostPoll(nullptr);
+  pc::SetFramePresenter(nullptr);
+  pc::SetEndHook(nullptr);
   s.input.reset();
   s.window = false;
   s.framesPresented = 0;
+}
+
+void Start(std::string_view programName) {
+  Session& s = S();
+  Stop();  // a fresh session, whatever an earlier start in this process left
   s.programName = programName;
   std::string error;
   auto settings = ReadHostSettings([](const char* name) { return std::getenv(name); }, error);

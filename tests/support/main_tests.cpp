@@ -1,12 +1,14 @@
 // The entry of every test program. Each test starts on a machine at power-on and with
-// the environment the program was started with, so running a whole test program in one
-// process (or under a debugger) gives the same results as ctest's one process per test.
+// the environment the program was started with, and ends with the host stopped, so running
+// a whole test program in one process (or under a debugger) gives the same results as
+// ctest's one process per test.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 #include <string>
 
+#include "host/host.h"
 #include "pc/machine.h"
 
 extern char** environ;
@@ -36,6 +38,8 @@ class FreshMachine : public ::testing::EmptyTestEventListener {
     for (const auto& [name, value] : startEnvironment_) setenv(name.c_str(), value.c_str(), 1);
     pc::ResetMachine();
   }
+  // A window a test opened goes with it: its threads must not meet the next death test.
+  void OnTestEnd(const ::testing::TestInfo&) override { host::Stop(); }
 
   const std::map<std::string, std::string> startEnvironment_;
 };
