@@ -128,6 +128,12 @@ void InstallDpmi() {
   SetInterruptHandler(0x31, Dispatch);
 }
 
+std::vector<uint16_t> DpmiDosBlockSegments() {
+  std::vector<uint16_t> segments;
+  for (const auto& [segment, block] : D().blocks) segments.push_back(segment);
+  return segments;
+}
+
 void ResetDpmiState() {
   D() = DpmiState{};
 }

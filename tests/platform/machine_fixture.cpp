@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "pc/call_log.h"
+#include "pc/dpmi.h"
 #include "pc/drives.h"
 #include "pc/faults.h"
 #include "pc/interrupts.h"
@@ -52,6 +53,8 @@ void MachineTest::TearDown() {
   // the layer's DOS blocks), so the next test in this process starts its layers afresh.
   pc::ClearFaults();
   S_ShutdownDosLayer();
+  // Blocks a test took and kept go back through the layer, which forgets their slots.
+  for (uint16_t segment : pc::DpmiDosBlockSegments()) S_FreeDosMemory(segment * 16u);
 }
 
 std::vector<std::string> MachineTest::LogOf(std::initializer_list<const char*> prefixes) {
