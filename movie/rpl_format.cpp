@@ -67,16 +67,14 @@ bool SamplesPerFrame(const RplHeader& h, int32_t* out) {
   return true;
 }
 
+// The sound lines play no part here: a movie whose sound the player cannot play (or that
+// has none) still shows its pictures.
 bool ValidHeader(const RplHeader& h, int64_t fileLength) {
   if (h.videoFormat != kRplVideoFormat || h.width <= 0 || h.height <= 0) return false;
-  if (!std::isfinite(h.framesPerSecond) || h.framesPerSecond <= 0.0f) return false;
-  if (h.soundRate <= 0 || h.channels < 1 || h.channels > 2) return false;
-  if (h.precision != 4 && h.precision != 8 && h.precision != 16) return false;
   if (h.framesPerChunk <= 0 || h.lastChunk < 0) return false;
   if (int64_t{h.framesPerChunk} * (int64_t{h.lastChunk} + 1) > INT32_MAX) return false;
+  if (!RplFrameRateUsable(h, h.framesPerSecond)) return false;
   if (h.catalogueOffset > fileLength) return false;
-  int32_t perFrame;
-  if (!SamplesPerFrame(h, &perFrame)) return false;
   if (h.catalogue.size() != static_cast<size_t>(h.lastChunk) + 1) return false;
   if (h.catalogue[0].offset < 0) return false;
   for (int32_t k = 0; k <= h.lastChunk; ++k) {
@@ -89,6 +87,21 @@ bool ValidHeader(const RplHeader& h, int64_t fileLength) {
 }
 
 }  // namespace
+
+bool RplFrameRateUsable(const RplHeader& header, float framesPerSecond) {
+  if (!std::isfinite(framesPerSecond) || framesPerSecond <= 0.0f) return false;
+  const double ticks = static_cast<double>(RplTotalFrames(header)) * kRplClockHz / framesPerSecond;
+  return ticks < 2147483648.0;
+}
+
+bool RplPlaysSound(const RplHeader& header) {
+  return header.soundRate > 0 && (header.channels == 1 || header.channels == 2) &&
+         (header.precision == 8 || header.precision == 16);
+}
+
+int64_t RplTotalFrames(const RplHeader& header) {
+  return int64_t{header.framesPerChunk} * (int64_t{header.lastChunk} + 1);
+}
 
 int64_t RplChunkSize(const RplHeader& header, int32_t chunk) {
   const int64_t end =

@@ -44,9 +44,10 @@ constexpr int32_t kRplVideoFormat = 124;
 constexpr int32_t kRplCannotOpen = 19;
 constexpr int32_t kRplBadHeader = 20;
 
-// 0, or one of the errors above. Besides the format number, every value the player divides
-// by, allocates by or indexes with is checked, and the catalogue must describe chunks that
-// lie in order inside the file, each holding its video and sound bytes.
+// 0, or one of the errors above. Besides the format number, every value of the pictures the
+// player divides by, allocates by or indexes with is checked, and the catalogue must describe
+// chunks that lie in order inside the file, each holding its video and sound bytes. The
+// sound lines are kept as read, whatever they say: see RplPlaysSound.
 int32_t RPL_OpenHeader(RplHeader* header, const std::string& fileName);
 int32_t RPL_ReadHeader(int file, RplHeader* header);
 int32_t RPL_ParseARMovie(int file, RplHeader* header);
@@ -56,3 +57,18 @@ void RPL_FreeHeader(RplHeader* header);
 
 // Bytes from the chunk's offset to the next chunk's (the last one ends at the catalogue).
 int64_t RplChunkSize(const RplHeader& header, int32_t chunk);
+
+// Frames per chunk times the number of chunks.
+int64_t RplTotalFrames(const RplHeader& header);
+
+// The movie clock's rate in ticks a second.
+constexpr int32_t kRplClockHz = 200;
+
+// A frame rate the player can pace by: above 0, and slow enough of it that the whole movie
+// still fits the 32-bit movie clock.
+bool RplFrameRateUsable(const RplHeader& header, float framesPerSecond);
+
+// Whether the movie's sound is one the player plays: raw 8- or 16-bit samples, one or two
+// channels, at a rate. A movie without sound says rate, channels and precision 0; it and any
+// other layout play their pictures in silence.
+bool RplPlaysSound(const RplHeader& header);

@@ -6,7 +6,17 @@
 #include <cstdint>
 
 struct RplSoundHandle;
-struct FmvAudioSync;
+struct FmvSampleLink;
+
+// How the movie's sound keeps the movie clock: buffers the stream has filled since playback
+// began, the step by which each pacing pass nudges the clock toward the sound, the clock
+// ticks one buffer lasts, and the sample playing the buffers.
+struct FmvAudioSync {
+  int32_t buffersFilled = 0;
+  int32_t driftStep = 1;
+  float ticksPerBuffer = 0.0f;
+  FmvSampleLink* link = nullptr;
+};
 
 // Called with the sound handle each time a buffer has been filled.
 using RplBufferFullRoutine = void (*)(RplSoundHandle* handle);

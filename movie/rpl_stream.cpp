@@ -4,9 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "movie/video_decoder.h"
 #include "pc/dosfile.h"
 
-RplFrameDecodeRoutine RplFrameDecoder = nullptr;
+RplFrameDecodeRoutine RplFrameDecoder = RPL_VideoStreamDecode;
 RplListNode* RplOpenMovies = nullptr;
 
 namespace {

@@ -27,8 +27,8 @@ constexpr uint8_t kRplReading = 2;
 using RplReadDoneRoutine = void (*)(int32_t instance);
 using RplProgressRoutine = void (*)(RplState* state);
 
-// The decoder's per-frame entry, given the frame record the stream has reached. It belongs to
-// the decoder's module, which sets it; while it is empty frames pass without being drawn.
+// The decoder's per-frame entry, given the frame record the stream has reached: the video
+// decoder's RPL_VideoStreamDecode. While it is empty frames pass without being drawn.
 using RplFrameDecodeRoutine = void (*)(RplVideoHandle* video, const uint8_t* frameRecord,
                                        void* surface, uint8_t* output, int32_t x, int32_t y);
 extern RplFrameDecodeRoutine RplFrameDecoder;
@@ -101,6 +101,8 @@ constexpr int32_t kRplEndOfMovie = 32;
 constexpr int32_t kRplSoundPastEnd = 33;
 // A frame record or sound portion that does not fit its chunk or the ring.
 constexpr int32_t kRplBadChunkData = 36;
+// A frame rate the player cannot pace by.
+constexpr int32_t kRplBadFrameRate = 37;
 
 RplState* RPL_NewState(int32_t ringSize);
 void RPL_FreeState(RplState* state);

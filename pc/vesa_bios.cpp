@@ -33,6 +33,7 @@ constexpr std::array<VesaMode, 19> kModes = {{
 
 struct VesaState {
   uint16_t granularityKb = 64;
+  uint8_t windowA = 0x07, windowB = 0x07;  // exists, readable, writable
   std::set<uint16_t> absent;
   uint16_t current = 0;
   uint32_t bytesPerPixel = 1;  // of the mode set last
@@ -100,8 +101,8 @@ void ModeInfo(Regs& r, const SRegs& s, bool realMode) {
   std::memset(Linear(at, 256), 0, 256);
   const uint32_t bpp = BytesPerPixel(*m);
   Write16(at + 0, 0x001B);  // supported, extended info, BIOS output, colour, graphics
-  Write8(at + 2, 0x07);     // window A: exists, readable, writable
-  Write8(at + 3, 0x07);     // window B: the same place
+  Write8(at + 2, V().windowA);
+  Write8(at + 3, V().windowB);
   Write16(at + 4, V().granularityKb);
   Write16(at + 6, 64);
   Write16(at + 8, 0xA000);
@@ -243,6 +244,11 @@ void InstallVesaBios() {
 
 void SetVesaWindowGranularityKb(uint16_t kb) {
   V().granularityKb = kb;
+}
+
+void SetVesaWindowAttributes(uint8_t windowA, uint8_t windowB) {
+  V().windowA = windowA;
+  V().windowB = windowB;
 }
 
 void SetVesaModeAbsent(uint16_t mode, bool absent) {

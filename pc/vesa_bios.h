@@ -22,6 +22,9 @@ void InstallVesaBios();
 void VesaBios(Regs& regs, SRegs& sregs, bool realMode);
 
 void SetVesaWindowGranularityKb(uint16_t kb);
+// The window attributes the mode information reports (bit 0 exists, 1 readable, 2
+// writable); both 07h at installation. Either window still moves the same view.
+void SetVesaWindowAttributes(uint8_t windowA, uint8_t windowB);
 // An absent mode is neither listed nor settable.
 void SetVesaModeAbsent(uint16_t mode, bool absent = true);
 // Told by the video BIOS when a BIOS mode replaces a VESA mode.

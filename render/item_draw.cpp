@@ -19,7 +19,6 @@ int16_t InterpolatedBounds[6] = {};
 
 namespace {
 
-constexpr int kPlayerObject = 0;
 constexpr int16_t kHitAnims[4] = {125, 127, 126, 128};
 constexpr int kFrameOffset = 6;  // root offset x, y, z after the six bounds
 

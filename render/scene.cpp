@@ -1,8 +1,10 @@
 #include "render/scene.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "display/display_layer.h"
+#include "platform/game_system.h"
 #include "render/fixed_math.h"
 #include "render/item_draw.h"
 #include "render/lighting.h"
@@ -21,7 +23,6 @@ int32_t FrameTicks = 0;
 
 namespace {
 
-constexpr int kPlayerObject = 0;
 constexpr uint16_t kStaticVisible = 2;
 constexpr int16_t kNeutralShade = 4096;
 
@@ -42,14 +43,6 @@ void SetWholeWindow(Room& room) {
   room.bound_top = 0;
   room.bound_right = static_cast<int16_t>(Viewport.width - 1);
   room.bound_bottom = static_cast<int16_t>(Viewport.height - 1);
-}
-
-// Turned inside out so that the first rectangle seen through a portal replaces it.
-void SetEmptyRectangle(Room& room) {
-  room.bound_left = static_cast<int16_t>(Viewport.width - 1);
-  room.bound_right = 0;
-  room.bound_top = static_cast<int16_t>(Viewport.height - 1);
-  room.bound_bottom = 0;
 }
 
 void ClipToRoom(const Room& room) {
@@ -121,8 +114,15 @@ void DrawRooms(int16_t camera_room) {
 }
 
 void WalkPortals(int16_t room_number) {
-  // Each room deeper takes a matrix slot; the walk goes no deeper than the stack.
-  if (MatrixCurrent + 1 >= kMatrixStackSlots) return;
+  // Each room deeper takes a matrix slot. A level whose portals lead the walk deeper than the
+  // stack holds is broken, though it shows only from some places: it stops the program as
+  // any push past the stack does, naming the room, rather than drop rooms from the picture.
+  if (MatrixCurrent + 1 >= kMatrixStackSlots) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer,
+                  "WalkPortals(): Portals nest deeper than %d rooms at room %d",
+                  kMatrixStackSlots - 1, room_number);
+    FatalExit(MessageBuffer);
+  }
   const Room& room = Rooms[room_number];
   PushMatrix();
   MatTranslateAbs(room.x, room.y, room.z);
@@ -264,3 +264,10 @@ void DrawSpriteItem(Item* item) {
 }
 
 void DrawNothing(Item*) {}
+
+void SetEmptyRectangle(Room& room) {
+  room.bound_left = static_cast<int16_t>(Viewport.width - 1);
+  room.bound_right = 0;
+  room.bound_top = static_cast<int16_t>(Viewport.height - 1);
+  room.bound_bottom = 0;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Item;
+struct Room;
 struct RoomDoor;
 
 // The rooms to draw this frame, the camera's room first. The collision code reads it too.
@@ -26,3 +27,7 @@ void DrawRoom(int16_t room_number);
 void DrawEffect(int16_t fx_number);
 void DrawSpriteItem(Item* item);
 void DrawNothing(Item* item);
+
+// Turned inside out (left at the window's right limit, top at its bottom limit), so that the
+// first rectangle seen through a portal replaces it. Rooms hold it between frames.
+void SetEmptyRectangle(Room& room);

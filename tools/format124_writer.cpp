@@ -9,9 +9,16 @@
 namespace tools {
 
 void BitWriter::Put(uint32_t value, unsigned bits) {
-  for (unsigned i = 0; i < bits; ++i, ++bits_) {
-    if (bits_ % 8 == 0) bytes_.push_back(0);
-    if ((value >> i) & 1) bytes_.back() |= static_cast<uint8_t>(1u << (bits_ % 8));
+  uint64_t rest = value & ((uint64_t{1} << bits) - 1);
+  // A byte at a time: what is left of the last byte, then whole ones.
+  while (bits > 0) {
+    const unsigned at = bits_ % 8;
+    if (at == 0) bytes_.push_back(0);
+    const unsigned take = std::min(8 - at, bits);
+    bytes_.back() |= static_cast<uint8_t>((rest & ((1u << take) - 1)) << at);
+    rest >>= take;
+    bits -= take;
+    bits_ += take;
   }
 }
 

@@ -31,17 +31,6 @@ constexpr int16_t kFastFallLimit = 128;
 constexpr int16_t kFastFallStep = 6;
 constexpr int32_t kRingInputs = kInputInventory | kInputLoad | kInputSave;
 
-// Calls visit(code, operands) for each command of the animation, in order.
-template <typename Visit>
-void ForEachCommand(const Anim& anim, Visit visit) {
-  const int16_t* command = AnimCommands + anim.first_command;
-  for (int c = 0; c < anim.command_count; ++c) {
-    const int16_t code = *command++;
-    visit(code, command);
-    command += kAnimCommandOperands[code];
-  }
-}
-
 // Step 8 of a frame: the game-over ring. Non-zero ends the frame with that result.
 int GameOverStep(int demo_mode) {
   const int16_t dead = Player.death_count;
@@ -107,6 +96,16 @@ int RunGameFrame(int demo_mode, InputReader read_input) {
   if (const int result = GameOverStep(demo_mode)) return result;
   if (const int result = RingStep()) return result;
 
+  RunActiveControls();
+  PlayerControl();
+  UpdateCamera();
+  UpdateSoundSources();
+  ++SaveGame.time_taken;
+  --HealthBarTimer;
+  return 0;
+}
+
+void RunActiveControls() {
   // Each link is read before the routine runs: a routine may take its item off the list.
   for (int16_t i = NextActiveItem; i != kNoItem;) {
     const int16_t next = Items[i].next_active;
@@ -122,13 +121,6 @@ int RunGameFrame(int demo_mode, InputReader read_input) {
     }
     i = next;
   }
-
-  PlayerControl();
-  UpdateCamera();
-  UpdateSoundSources();
-  ++SaveGame.time_taken;
-  --HealthBarTimer;
-  return 0;
 }
 
 int RunGameFrameWithInput(int demo_mode, int32_t input) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "world/level_data.h"
 #include "world/level_types.h"
 
 // Game frames still owed, 16.16; carried across calls and levels, never reset.
@@ -25,9 +26,24 @@ int RunGameFrame(int demo_mode, InputReader read_input);
 // One game frame whose input word is `input` where the frame would read the keyboard.
 int RunGameFrameWithInput(int demo_mode, int32_t input);
 
+// The control routine of every active item, then of every active effect.
+void RunActiveControls();
+
 void AnimateItem(Item* item);
 // 1 when a state change of `anim` applies at the item's frame (the item's animation and
 // frame are then switched), else 0.
 int GetChange(Item* item, const Anim* anim);
 // Moves the item by an offset in its own frame: x to its right, y down, z ahead.
 void TranslateItem(Item* item, int32_t x, int32_t y, int32_t z);
+
+// Calls visit(code, operands) for each command of the animation, in order; the loader has
+// checked every code and operand count.
+template <typename Visit>
+void ForEachCommand(const Anim& anim, Visit visit) {
+  const int16_t* command = AnimCommands + anim.first_command;
+  for (int c = 0; c < anim.command_count; ++c) {
+    const int16_t code = *command++;
+    visit(code, command);
+    command += kAnimCommandOperands[code];
+  }
+}

@@ -14,6 +14,7 @@
 #include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
+#include "render/scene.h"
 #include "world/items.h"
 #include "world/level_checks.h"
 #include "world/level_data.h"
@@ -203,10 +204,7 @@ int LoadRoomRecord(ByteReader& file, Room& room) {
   room.flipped_room = file.I16();
   room.flags = file.U16();
 
-  room.bound_left = ScreenRecord.window_left + ScreenRecord.window_width;
-  room.bound_right = 0;
-  room.bound_top = ScreenRecord.window_top + ScreenRecord.window_height;
-  room.bound_bottom = 0;
+  SetEmptyRectangle(room);
   room.bound_active = 0;
   room.item_number = kNoItem;
   room.fx_number = kNoItem;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,14 +11,46 @@
 
 namespace testmovie {
 
-AuditedWindow::AuditedWindow(uint32_t granularity, uint32_t seed) : granularity_(granularity) {
-  // A cheap generator: the pattern only has to be unlikely to be written by chance.
+namespace {
+
+// A cheap generator: the pattern only has to be unlikely to be written by chance.
+uint64_t XorShift(uint64_t& x) {
+  x ^= x << 13;
+  x ^= x >> 7;
+  x ^= x << 17;
+  return x;
+}
+
+// One noise pattern the size of video memory, made once: every window then starts from it
+// turned by its own seed, a word at a time, so each test's memory still differs in every
+// byte while costing a copy instead of a generator step per byte.
+const std::vector<uint64_t>& Noise() {
+  static const std::vector<uint64_t> noise = [] {
+    std::vector<uint64_t> words(pc::kVideoMemorySize / sizeof(uint64_t));
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (uint64_t& w : words) w = XorShift(x);
+    return words;
+  }();
+  return noise;
+}
+
+// Eight bytes none of which is 0, so that turning the noise by them changes every byte.
+uint64_t SeedWord(uint32_t seed) {
   uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (uint8_t& b : pc::VideoMemory()) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    b = static_cast<uint8_t>(x >> 24);
+  uint64_t word = 0;
+  for (int b = 0; b < 8; ++b) word |= uint64_t{1 + XorShift(x) % 255} << (8 * b);
+  return word;
+}
+
+}  // namespace
+
+AuditedWindow::AuditedWindow(uint32_t granularity, uint32_t seed) : granularity_(granularity) {
+  const std::vector<uint64_t>& noise = Noise();
+  const uint64_t turn = SeedWord(seed);
+  const auto video = pc::VideoMemory();
+  for (size_t i = 0; i < noise.size(); ++i) {
+    const uint64_t w = noise[i] ^ turn;
+    std::memcpy(video.data() + 8 * i, &w, sizeof w);
   }
   pc::SetVideoWindowOffset(0);
   pc::SetInterruptHandler(0x10, [this](pc::Regs& r, pc::SRegs&, bool) {
@@ -72,10 +105,12 @@ void DrawExpected(std::vector<uint8_t>& screen, const SuperblockTable& table,
   }
 }
 
-std::string VideoDifference(const std::vector<uint8_t>& want) {
+namespace {
+
+std::string DifferenceIn(const std::vector<uint8_t>& want, size_t from, size_t to) {
   const auto got = pc::VideoMemory();
-  if (got.size() == want.size() && std::memcmp(got.data(), want.data(), got.size()) == 0) return "";
-  for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
+  if (std::memcmp(got.data() + from, want.data() + from, to - from) == 0) return "";
+  for (size_t i = from; i < to; ++i) {
     if (got[i] != want[i]) {
       char text[96];
       std::snprintf(text, sizeof text, "row %zu, byte %zu: got %02x, want %02x", i / 1280, i % 1280,
@@ -83,7 +118,26 @@ std::string VideoDifference(const std::vector<uint8_t>& want) {
       return text;
     }
   }
-  return got.size() == want.size() ? "" : "sizes differ";
+  return "";
+}
+
+}  // namespace
+
+std::string VideoDifference(const std::vector<uint8_t>& want) {
+  if (want.size() != pc::VideoMemory().size()) return "sizes differ";
+  return DifferenceIn(want, 0, want.size());
+}
+
+std::string VideoDifferenceInWindows(const std::vector<uint8_t>& want,
+                                     const std::vector<uint32_t>& offsets) {
+  if (want.size() != pc::VideoMemory().size()) return "sizes differ";
+  for (const uint32_t offset : offsets) {
+    const size_t from = std::min<size_t>(offset, want.size());
+    const size_t to = std::min<size_t>(size_t{offset} + pc::kVideoWindowSize, want.size());
+    std::string difference = DifferenceIn(want, from, to);
+    if (!difference.empty()) return difference;
+  }
+  return "";
 }
 
 std::vector<uint32_t> ExpectedBanks(const SuperblockTable& table, const std::vector<uint32_t>& walk,

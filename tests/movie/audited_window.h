@@ -59,6 +59,10 @@ std::vector<uint32_t> ExpectedBanks(const SuperblockTable& table, const std::vec
 
 // First byte where video memory differs from `want`, as "row r, byte b: got x, want y", or "".
 std::string VideoDifference(const std::vector<uint8_t>& want);
+// The same over the 64 KB windows at these offsets only: all a decoder can reach while the
+// window stands at them.
+std::string VideoDifferenceInWindows(const std::vector<uint8_t>& want,
+                                     const std::vector<uint32_t>& offsets);
 
 // A decoder record with the table storage the player gives a movie of this size.
 std::unique_ptr<RplVideoDecoder> NewDecoder(uint32_t w, uint32_t h, bool is2x);

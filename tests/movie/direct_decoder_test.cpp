@@ -139,22 +139,27 @@ TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
       const tools::FrameCode frame =
           tools::RandomFrame124(rng, d->table->width * d->table->height, d->codebookState.depths);
       audit.calls().clear();
+      // Where the window stands before the frame and wherever the frame moves it: every byte
+      // the frame can write. The whole of video memory is compared once the movie is over.
+      std::vector<uint32_t> reached = {pc::VideoWindowOffset()};
       std::vector<uint32_t> walk;
       Decode(b, *d, frame, &walk);
       model.Apply(frame);
       ASSERT_EQ(d->codebookState.depths, model.depths());
       testmovie::DrawExpected(want, *d->table, model, b.is565, b.is2x);
-      ASSERT_EQ(testmovie::VideoDifference(want), "") << "frame " << f;
       std::vector<uint32_t> banks;
       for (const auto& c : audit.calls()) {
         ASSERT_EQ(c.window, flag ? 0 : 1);
         banks.push_back(c.position * granularity / 65536);
+        reached.push_back(c.position * granularity);
       }
+      ASSERT_EQ(testmovie::VideoDifferenceInWindows(want, reached), "") << "frame " << f;
       const bool picture = frame.pictureFlags != 0;
       ASSERT_EQ(banks, picture ? testmovie::ExpectedBanks(*d->table, walk, b.is2x)
                                : std::vector<uint32_t>{})
           << "frame " << f;
     }
+    ASSERT_EQ(testmovie::VideoDifference(want), "");
   }
 }
 

@@ -369,6 +369,76 @@ TEST(RplStream, OpenMoviesAreListedAndReadsMarkTheirOwnNode) {
   EXPECT_EQ(RplOpenMovies, nullptr);
 }
 
+// The prebuffer's whole blocks come off the file bytes left (its first read, up to a sector
+// boundary, does not); reading then goes on from there and stops with nothing left.
+TEST(RplStream, ThePrebufferCountsTheFileBytesLeftDown) {
+  struct Case {
+    Shape shape;
+    int32_t ring;
+  } cases[] = {
+      {{.chunks = 40, .framesPerChunk = 4, .frameBytes = 3000, .soundBytes = 0},
+       20 * kRplBlockSize},
+      {{.chunks = 3, .framesPerChunk = 4, .frameBytes = 100, .soundBytes = 0}, 4 * kRplBlockSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape.chunks);
+    const tools::MovieDescription description = MakeMovie(c.shape);
+    const int64_t fileSize = static_cast<int64_t>(tools::WriteMovie(description).size());
+    Movie movie(description, c.ring);
+    ASSERT_EQ(RPL_Prebuffer(movie.state, movie.video, nullptr), 0);
+    // The first read stops at the sector boundary, or at the end of a short file.
+    const int64_t offset = movie.state->header.catalogue[0].offset;
+    const int64_t first = std::min(kRplSectorSize - offset % kRplSectorSize, fileSize - offset);
+    const int64_t blocks = (movie.state->writePos - first) / kRplBlockSize;
+    EXPECT_EQ(movie.state->writePos, first + blocks * kRplBlockSize);
+    EXPECT_EQ(movie.state->fileBytesLeft, movie.state->fileBytesTotal - blocks * kRplBlockSize);
+    int32_t result = 0;
+    for (int pass = 0; (result = movie.Step(nullptr, 1)) == 0 || result == kRplVideoUnderrun;
+         ++pass) {
+      ASSERT_LT(pass, kStepLimit);
+    }
+    EXPECT_EQ(result, kRplEndOfMovie);
+    EXPECT_EQ(decoded, Count(0, c.shape.chunks * 4 - 2));
+    EXPECT_LE(movie.state->fileBytesLeft, 0);
+  }
+}
+
+// Any format-124 video opens, whatever its sound lines say; the player plays the sound only
+// in a layout it knows, and the pictures always.
+TEST(RplStream, MoviesWithoutSoundOrWithSoundThePlayerDoesNotPlayShowTheirPictures) {
+  struct Case {
+    const char* what;
+    int32_t rate, channels, precision;
+    bool playsSound;
+  } cases[] = {
+      {"no sound", 0, 0, 0, false},         {"negative rate", -22050, 1, 16, false},
+      {"no channels", 22050, 0, 16, false}, {"three channels", 22050, 3, 16, false},
+      {"12-bit", 22050, 1, 12, false},      {"4-bit", 22050, 2, 4, false},
+      {"no precision", 22050, 1, 0, false}, {"16-bit mono", 22050, 1, 16, true},
+      {"8-bit stereo", 11025, 2, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tools::MovieDescription description =
+        MakeMovie({.chunks = 5, .framesPerChunk = 4, .soundBytes = c.playsSound ? 500 : 0});
+    description.soundType = c.rate ? "1" : "0";
+    description.soundRate = c.rate;
+    description.channels = c.channels;
+    description.precision = c.precision;
+    Movie movie(description);
+    ASSERT_NE(movie.state, nullptr);
+    EXPECT_EQ(RplPlaysSound(movie.state->header), c.playsSound);
+    EXPECT_EQ(movie.state->header.soundRate, c.rate);
+    ASSERT_EQ(RPL_Prebuffer(movie.state, movie.video, nullptr), 0);
+    int32_t result = 0;
+    for (int pass = 0; (result = movie.Step(nullptr, 1)) == 0; ++pass) {
+      ASSERT_LT(pass, kStepLimit);
+    }
+    EXPECT_EQ(result, kRplEndOfMovie);
+    EXPECT_EQ(decoded, Count(0, 5 * 4 - 2));
+  }
+}
+
 TEST(RplStream, TheFirstReadEndsAtASectorBoundary) {
   testsupport::TempDir dir;
   tools::MovieLayout layout;

@@ -124,6 +124,17 @@ TEST_F(Video, ModeInformationDescribesTheWindowsAndPixels) {
   EXPECT_EQ(Vesa(0x4F01, 0, 0x155).eax & 0xFFFF, 0x014Fu);
 }
 
+TEST_F(Video, WindowAttributesAreReportedAsSet) {
+  pc::SetVesaWindowAttributes(0x03, 0x05);
+  Vesa(0x4F01, 0, 0x110);
+  EXPECT_EQ(pc::Read8(kBuffer + 2), 0x03);
+  EXPECT_EQ(pc::Read8(kBuffer + 3), 0x05);
+  pc::SetVesaWindowAttributes(0x07, 0x07);
+  Vesa(0x4F01, 0, 0x110);
+  EXPECT_EQ(pc::Read8(kBuffer + 2), 0x07);
+  EXPECT_EQ(pc::Read8(kBuffer + 3), 0x07);
+}
+
 TEST_F(Video, SettingAModeDescribesThePicture) {
   struct Case {
     uint16_t mode;

@@ -244,16 +244,18 @@ struct Shot {
 class LevelRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(fixture_.Load(ThreeRooms()), 1) << MessageBuffer;
-    ObjectTypeTable[kFigureObject].draw = DrawAnimatedItem;
-    ObjectTypeTable[kFigureObject].shadow_size = 160;
-    Items[0].frame_number = 2;  // halfway between the two keyframes
+    // The window stands before the level loads, as in the game: the rooms start with its
+    // empty rectangle.
     screen_.assign(kWidth * kHeight, 0);
     ScreenRecord.width = kWidth;
     ScreenRecord.height = kHeight;
     ScreenRecord.back_buffer = screen_.data();
     ScreenRecordInUse = &ScreenRecord;
     SetupGameWindow();
+    ASSERT_EQ(fixture_.Load(ThreeRooms()), 1) << MessageBuffer;
+    ObjectTypeTable[kFigureObject].draw = DrawAnimatedItem;
+    ObjectTypeTable[kFigureObject].shadow_size = 160;
+    Items[0].frame_number = 2;  // halfway between the two keyframes
     // Dry rooms seen from the water wobble, water rooms shimmer.
     BuildWobbleTables();
     tick_ = pc::AddPeriodicEvent(60, [] { ++TickCounter; });
@@ -295,7 +297,7 @@ TEST_F(LevelRender, FixedCamerasSeeTheRoomsThroughTheirDoorways) {
        {2048, -900, 600},
        {2048, -700, 6000},
        {0, 1, 2},
-       0x80F3B1F13CBFE4B7ull},
+       0xF8E7B8AB5B7CF597ull},
       {"figure_and_block",
        1,
        {3300, -1300, 4096 + 700},

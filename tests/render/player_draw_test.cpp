@@ -9,8 +9,8 @@
 #include "render/lighting.h"
 #include "render/sort_list.h"
 #include "render/view.h"
-#include "tests/render/raster_fixture.h"
 #include "tests/fixtures/skeleton_fixture.h"
+#include "tests/render/raster_fixture.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
 
@@ -38,27 +38,34 @@ std::map<int, Point> Drawn() {
   return out;
 }
 
+// Keyframe k puts the hips 100 k to the right; slot n's mesh has colour n.
+SkeletonObject PlayerSkeleton() {
+  SkeletonObject player;
+  for (int16_t slot = 0; slot < kPlayerMeshSlots; ++slot) {
+    player.meshes.push_back(testsupport::TriangleMesh(slot, 8));
+  }
+  player.bones.assign(14, {0, 0, -60, 0});
+  player.bones[7] = {0, 0, 0, 0};  // right shoulder at the torso's origin
+  player.bones[8] = {0, 0, 0, 300};
+  player.bones[9] = {0, 0, 0, 300};
+  for (int16_t k = 0; k < kKeyFrames; ++k) {
+    player.keyframes.push_back(
+        KeyFrame{{-400, 400, -800, 0, -400, 400}, {static_cast<int16_t>(100 * k), -400, 0}, {}});
+  }
+  player.last_frame = kKeyFrames - 1;
+  return player;
+}
+
 class PlayerDraw : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Keyframe k puts the hips 100 k to the right; slot n's mesh has colour n.
-    SkeletonObject player;
-    for (int16_t slot = 0; slot < kPlayerMeshSlots; ++slot) {
-      player.meshes.push_back(testsupport::TriangleMesh(slot, 8));
-    }
-    player.bones.assign(14, {0, 0, -60, 0});
-    player.bones[7] = {0, 0, 0, 0};  // right shoulder at the torso's origin
-    player.bones[8] = {0, 0, 0, 300};
-    player.bones[9] = {0, 0, 0, 300};
-    for (int16_t k = 0; k < kKeyFrames; ++k) {
-      player.keyframes.push_back(
-          KeyFrame{{-400, 400, -800, 0, -400, 400}, {static_cast<int16_t>(100 * k), -400, 0}, {}});
-    }
-    player.last_frame = kKeyFrames - 1;
+  void SetUp() override { Install(PlayerSkeleton()); }
+
+  void Install(const SkeletonObject& player) {
     SkeletonObject flash;
     flash.meshes = {testsupport::TriangleMesh(kFlashColour, 8)};
     flash.keyframes = {KeyFrame{}};
     testsupport::InstallSkeletons({{0, player}, {kGunFlashObject, flash}});
+    Player = PlayerData{};
     for (int slot = 0; slot < kPlayerMeshSlots; ++slot) {
       Player.meshes[slot] = MeshPointers[ObjectTypeTable[0].first_mesh + slot];
     }
@@ -164,6 +171,69 @@ TEST_F(PlayerDraw, PistolArmsKeepTheirAimWhateverTheTorsoDoes) {
     Player.torso_rot_y = 0x2000;
     const Point turned = Draw(0)[10];
     EXPECT_EQ(straight == turned, !c.hand_follows_torso) << c.gun_status << "/" << c.gun_type;
+  }
+}
+
+// Held guns and the shotgun pose their arms by the arms' own keyframes, whatever the body's
+// keyframe; free hands go with the body. Here keyframe k only turns both elbows by k x 0x1000.
+TEST_F(PlayerDraw, ArmsWithGunsFollowTheirOwnKeyframes) {
+  SkeletonObject player = PlayerSkeleton();
+  player.bones[10] = {0, 0, 0, 0};  // the left arm built as the right one
+  player.bones[11] = player.bones[12] = {0, 0, 0, 300};
+  for (int16_t k = 0; k < kKeyFrames; ++k) {
+    player.keyframes[k].offset = {0, -400, 0};
+    player.keyframes[k].rotations.assign(kPlayerMeshSlots, 0);
+    player.keyframes[k].rotations[9] = player.keyframes[k].rotations[12] =
+        PackRotation(k * 0x1000, 0, 0);
+  }
+  Install(player);
+  item_.pos.z = 1500;
+  const struct {
+    int16_t gun_type;
+    bool own;
+  } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, true}};
+  for (const auto& c : cases) {
+    Player.hit_direction = -1;
+    Player.gun_status = kGunReady;
+    Player.gun_type = c.gun_type;
+    Player.right_arm.frame_base = Player.left_arm.frame_base = ObjectTypeTable[0].frame_base;
+    const auto pose = [&](int16_t body, int16_t arms) {
+      Player.right_arm.frame_number = Player.left_arm.frame_number = arms;
+      return Draw(body);
+    };
+    const auto rest = pose(0, 0), arms_bent = pose(0, 3), body_bent = pose(3, 0);
+    for (const int hand : {10, 13}) {
+      SCOPED_TRACE(testing::Message() << "gun " << c.gun_type << " hand " << hand);
+      EXPECT_EQ(arms_bent.at(hand) != rest.at(hand), c.own);
+      EXPECT_EQ(body_bent.at(hand) == rest.at(hand), c.own);
+    }
+  }
+}
+
+// A held pistol arm hangs from the item's own orientation, not the view's nor the torso's:
+// with no hip, torso or aim turn its hand lies where a free hand does, on a keyframe and
+// between two, however the item is turned, and a torso turn moves only the free hand.
+TEST_F(PlayerDraw, PistolArmsHangFromTheItemsOrientation) {
+  anims_[0].interval = 2;
+  anims_[0].last_frame = 2 * (kKeyFrames - 1);
+  item_.pos.z = 1500;
+  Player.hit_direction = -1;
+  Player.right_arm.frame_base = Player.left_arm.frame_base = ObjectTypeTable[0].frame_base;
+  for (const int16_t frame : {0, 1}) {
+    for (const uint16_t yaw : {0x1800, 0xE000}) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame << " yaw " << yaw);
+      item_.pos.y_rot = static_cast<int16_t>(yaw);
+      const auto hand = [&](int16_t gun_type, int16_t torso) {
+        Player.gun_status = kGunReady;
+        Player.gun_type = gun_type;
+        Player.torso_rot_y = torso;
+        return Draw(frame).at(10);
+      };
+      const Point free_hand = hand(0, 0);
+      EXPECT_EQ(hand(1, 0), free_hand);
+      EXPECT_EQ(hand(1, 0x2000), free_hand);
+      EXPECT_NE(hand(0, 0x2000), free_hand);
+    }
   }
 }
 

@@ -278,6 +278,34 @@ TEST_F(PolyOutput, SpriteRectanglesFollowTheirExtents) {
   EXPECT_EQ(SortList[2].key, 0);
 }
 
+// A world sprite is placed by where it lies from the camera, on every axis: the same offset
+// from any camera position gives the same rectangle.
+TEST_F(PolyOutput, WorldSpritesArePlacedFromTheCamera) {
+  // 40 right of the eye, 30 above it and 100 ahead; sprite 0 reaches 8 units each way.
+  const int32_t p = (100 << 14) / Viewport.focal;
+  const auto at = [p](int32_t centre, int32_t offset, int32_t extent) {
+    return static_cast<int16_t>(centre + ((offset + extent) << 14) / p);
+  };
+  const std::vector<int16_t> rect = {at(32, 40, -8), at(24, -30, -8), at(32, 40, 8),
+                                     at(24, -30, 8)};
+  ASSERT_GT(rect[0], 32);
+  ASSERT_LT(rect[3], 24);
+  const struct {
+    int32_t x, y, z;
+  } cameras[] = {{0, 0, 0}, {500, -300, 700}, {-2000, 1200, -50}, {0, 15000, 0}};
+  for (const auto& c : cameras) {
+    ViewMatrixCopy.tx = c.x;
+    ViewMatrixCopy.ty = c.y;
+    ViewMatrixCopy.tz = c.z;
+    ResetSortList();
+    DrawWorldSprite(c.x + 40, c.y - 30, c.z + 100, 0, 4096);
+    ASSERT_EQ(SortListCount, 1) << c.x << "," << c.y << "," << c.z;
+    const int16_t* w = Primitive(0);
+    EXPECT_EQ(std::vector<int16_t>(w + 1, w + 5), rect) << c.x << "," << c.y << "," << c.z;
+    EXPECT_EQ(SortList[0].key, 100 << 14);
+  }
+}
+
 TEST_F(PolyOutput, RoomSpritesSitOnTheirVerticesInsideTheRoomRectangle) {
   Project({{0, 0, 1000}, {0, 0, 5}, {2000, 0, 100}});
   ScreenVertexBuffer[0].shade = 2222;

@@ -225,17 +225,26 @@ TEST_F(Scene, TheDrawListHoldsAHundredRoomsAndNoMore) {
   }
 }
 
-TEST_F(Scene, APortalChainDeeperThanTheStackStopsTheWalk) {
-  // Every room sees the next through the same door: 60 rooms deep.
-  for (int i = 0; i < 60; ++i) {
-    AddRoom();
-    if (i > 0) AddDoor(i - 1, DoorAcrossZ(static_cast<int16_t>(i), 1024, -256, 256));
-  }
-  Install();
+TEST_F(Scene, APortalChainDeeperThanTheStackStopsTheProgram) {
+  // Every room sees the next through the same door.
+  const auto chain = [&](int depth) {
+    rooms_.clear();
+    doors_.clear();
+    for (int i = 0; i < depth; ++i) {
+      AddRoom();
+      if (i > 0) AddDoor(i - 1, DoorAcrossZ(static_cast<int16_t>(i), 1024, -256, 256));
+    }
+    Install();
+  };
+  // The camera room and 38 behind it take every slot after the view's.
+  chain(kMatrixStackSlots - 1);
   Walk(0);
-  // Rooms 0..38 take slots 1..39; room 39 is seen from the last of them but not walked.
-  EXPECT_EQ(RoomDrawCount, kMatrixStackSlots);
+  ASSERT_EQ(RoomDrawCount, kMatrixStackSlots - 1);
   for (int i = 0; i < RoomDrawCount; ++i) EXPECT_EQ(RoomDrawList[i], i);
+  // One room more is a level the stack cannot draw.
+  chain(kMatrixStackSlots);
+  EXPECT_EXIT(Walk(0), testing::ExitedWithCode(1),
+              "WalkPortals\\(\\): Portals nest deeper than 39 rooms at room 39");
 }
 
 std::vector<int16_t> drawn_items;

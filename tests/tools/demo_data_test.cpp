@@ -10,24 +10,36 @@
 #include <iterator>
 #include <string>
 
+#include "display/display_layer.h"
 #include "movie/rpl_format.h"
 #include "pc/drives.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "render/fixed_math.h"
+#include "render/pictures.h"
 #include "render/scene.h"
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tools/demo/art.h"
 #include "tools/demo/demo_levels.h"
 #include "tools/demo/media.h"
+#include "tools/demo/pictures.h"
 #include "world/camera.h"
 #include "world/floor.h"
 #include "world/items.h"
 #include "world/level_data.h"
+#include "world/level_loader.h"
 
 namespace {
+
+// The rooms seen from the camera, sorted and rasterised, without the overlay on top.
+void DrawRoomsOnly(int16_t room) {
+  S_BeginFrame();
+  DrawRooms(room);
+  S_FlushFrame();
+}
 
 std::vector<char> Slurp(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -45,8 +57,8 @@ TEST(DemoData, IsTheSameEveryTime) {
     EXPECT_EQ(Slurp(entry.path()), Slurp(twin)) << entry.path();
     ++files;
   }
-  // Five levels, eleven movies, the sound settings and the disc's tracks.
-  EXPECT_EQ(files, 5 + tools::demo::kMovieCount + 1 + tools::demo::kLastTrack);
+  // Five levels, six pictures, eleven movies, the sound settings and the disc's tracks.
+  EXPECT_EQ(files, 5 + 6 + tools::demo::kMovieCount + 1 + tools::demo::kLastTrack);
 }
 
 TEST(DemoData, EveryLevelLoadsWithThePlayerOnItsFloor) {
@@ -91,7 +103,7 @@ TEST(DemoData, EveryRoomIsClosedAllRound) {
         std::fill(screen.begin(), screen.end(), 0);
         LookAt(x, y, z, x + look[0], y + 300, z + look[1], 0);
         Camera.pos = GameVector{x, y, z, static_cast<int16_t>(r)};
-        DrawGameFrame();
+        DrawRoomsOnly(static_cast<int16_t>(r));
         const auto holes = std::count(screen.begin(), screen.end(), 0);
         EXPECT_LT(holes, kWidth * kHeight / 50)
             << demo.file << " room " << r << " looking " << look[0] << "," << look[1];
@@ -115,6 +127,27 @@ TEST(DemoData, MoviesOpenWithTheMovieReader) {
     EXPECT_EQ(h.precision, 16);
     EXPECT_EQ(h.lastChunk, 1);
     RPL_FreeHeader(&h);
+  }
+  pc::UnmapDrive('D');
+}
+
+TEST(DemoData, PicturesLoadWithTheGamesPictureReader) {
+  testsupport::TempDir dir;
+  tools::demo::WriteDemoData(dir.path());
+  pc::MapDrive('D', tools::demo::DemoDataLayout(dir.path()).disc);
+  DataDriveLetter = 'D';
+  std::vector<uint8_t> screen(640 * 480);
+  ScreenRecord.width = 640;
+  ScreenRecord.height = 480;
+  ScreenRecord.back_buffer = screen.data();
+  for (const char* name : tools::demo::kPictureNames) {
+    std::fill(screen.begin(), screen.end(), 0);
+    ASSERT_EQ(LoadPicture(name), 1) << name << ": " << MessageBuffer;
+    // The lettering is drawn in the palette's last colour (the brightest gold of the
+    // levels' palette on the title, which shows behind the title level's ring).
+    const uint8_t ink =
+        std::string(name) == "data\\titleh" ? tools::demo::Colour(tools::demo::kGold, 31) : 255;
+    EXPECT_GT(std::count(screen.begin(), screen.end(), ink), 1000) << name;
   }
   pc::UnmapDrive('D');
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "display/display_layer.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -20,6 +21,13 @@
 #include "world/level_data.h"
 
 namespace {
+
+// The rooms seen from the camera, sorted and rasterised, without the overlay on top.
+void DrawRoomsOnly(int16_t room) {
+  S_BeginFrame();
+  DrawRooms(room);
+  S_FlushFrame();
+}
 
 using tools::demo::RoomPlan;
 
@@ -103,7 +111,8 @@ TEST(DemoWorld, TheGamesFloorCodeFindsWhatThePlanSays) {
 TEST(DemoWorld, TheRoomsDrawFromInside) {
   DemoRooms rooms;
   testsupport::LevelFixture fixture;
-  ASSERT_EQ(fixture.Load(rooms.level), 1) << MessageBuffer;
+  // The window stands before the level loads, as in the game: the rooms start with its
+  // empty rectangle.
   constexpr int kWidth = 320, kHeight = 200;
   std::vector<uint8_t> screen(kWidth * kHeight, 0);
   ScreenRecord.width = kWidth;
@@ -111,6 +120,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
   ScreenRecord.back_buffer = screen.data();
   ScreenRecordInUse = &ScreenRecord;
   SetupGameWindow();
+  ASSERT_EQ(fixture.Load(rooms.level), 1) << MessageBuffer;
   SeedDrawRandom(1);  // the shimmer of the water's vertices comes from the draw generator
   BuildWobbleTables();
   pc::AddPeriodicEvent(60, [] { ++TickCounter; });
@@ -118,7 +128,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
   const int32_t eye[3] = {1400, -1200, 1300}, target[3] = {6500, -600, 3000};
   LookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], 0);
   Camera.pos = GameVector{eye[0], eye[1], eye[2], 0};
-  DrawGameFrame();
+  DrawRoomsOnly(0);
   // Every room is seen: the hall, the side room through its doorway, the pool below.
   std::vector<int> listed(RoomDrawList, RoomDrawList + RoomDrawCount);
   std::sort(listed.begin(), listed.end());
@@ -132,7 +142,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
     for (int k = 0; k < 3; ++k) palette[c][k] = static_cast<uint8_t>(GamePalette[c][k] * 4);
   }
   EXPECT_TRUE(testsupport::MatchesGolden("demo_world_hall", screen.data(), kWidth, kHeight, kWidth,
-                                         palette, 0x3E822605D51D96B1ull));
+                                         palette, 0xFFC38B7E0BDB63CCull));
 }
 
 }  // namespace

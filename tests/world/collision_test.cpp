@@ -245,6 +245,27 @@ TEST_F(Collision, LowCeilings) {
   }
 }
 
+// The centre's ceiling is measured where the body stands: under a ceiling that slopes along
+// x, a point and its mirror across the square's diagonal find different heights.
+TEST_F(Collision, CentreCeilingIsMeasuredAtTheBody) {
+  Load([](LevelDescription& level) {
+    level.rooms[0].At(3, 3).floor_data_index =
+        FloorList().CeilingSlope(0, 2).Append(level.floor_data);
+  });
+  struct Case {
+    int32_t x, z;
+    int32_t mid_ceiling;
+  } cases[] = {
+      {3072 + 100, 3072 + 900, -2048 - 50 + kHeight},
+      {3072 + 900, 3072 + 100, -2048 - 450 + kHeight},
+  };
+  for (const Case& c : cases) {
+    CollisionRecord coll = Move(0);
+    Probe(coll, c.x, 0, c.z);
+    EXPECT_EQ(coll.mid_ceiling, c.mid_ceiling) << c.x << " " << c.z;
+  }
+}
+
 TEST_F(Collision, NoFloorAtTheCentreGoesBack) {
   Load();
   CollisionRecord coll = Move(0xC000, -30, 4);
@@ -413,6 +434,12 @@ TEST_F(Collision, NearbyRoomsListEachRoomOnce) {
       {6000, 3584, 150, {0, 1}},
       {6200, 3584, 150, {1, 0}},
       {6300, 3584, 150, {1}},
+      // Beside a corner of the portal each corner of the body alone reaches the other room.
+      {6000, 2100, 150, {0, 1}},
+      {6000, 5050, 150, {0, 1}},
+      {6250, 2100, 150, {1, 0}},
+      {6250, 5050, 150, {1, 0}},
+      {6000, 1850, 150, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);

@@ -253,6 +253,9 @@ TEST_F(ControlPhase, RingKeysAskForTheRingAndItOpensNextFrame) {
 }
 
 TEST_F(ControlPhase, HeldLoadKeyReachesTheRingThroughTheKeyboard) {
+  Player.death_count = 0;
+  InventoryRequest = kRequestIdle;
+  InventoryChoice.ring_mode = -1;
   KeyboardState->keys[kKeyF6] = 1;
   FrameAccumulator = 0;
   EXPECT_EQ(RunControlPhase(1, 0), 0);  // one frame: the request

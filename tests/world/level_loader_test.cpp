@@ -8,7 +8,9 @@
 
 #include "pc/drives.h"
 #include "pc/machine.h"
+#include "platform/dos_layer.h"
 #include "platform/game_system.h"
+#include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/level_writer.h"
@@ -47,11 +49,25 @@ TEST(LevelFixups, RoomsStartWithEmptyListsAndNoBounds) {
   testsupport::LevelFixture fixture;
   LevelDescription level = tools::MinimalLevel();
   level.items.clear();
+  // A window 240 x 160 placed at (40, 20) on the screen: the empty rectangle is in window
+  // coordinates, from its last column and row.
+  const ScreenInfo screen = ScreenRecord;
+  const auto view = Viewport;
+  ScreenRecord.window_left = 40;
+  ScreenRecord.window_top = 20;
+  ScreenRecord.window_width = 240;
+  ScreenRecord.window_height = 160;
+  SetupViewport(40, 20, 240, 160, 10, 20480, 80, 320, nullptr);
   ASSERT_EQ(fixture.Load(level), 1) << MessageBuffer;
   EXPECT_EQ(Rooms[0].item_number, kNoItem);
   EXPECT_EQ(Rooms[0].fx_number, kNoItem);
+  EXPECT_EQ(Rooms[0].bound_left, 239);
   EXPECT_EQ(Rooms[0].bound_right, 0);
+  EXPECT_EQ(Rooms[0].bound_top, 159);
   EXPECT_EQ(Rooms[0].bound_bottom, 0);
+  EXPECT_EQ(Rooms[0].bound_active, 0);
+  ScreenRecord = screen;
+  Viewport = view;
   EXPECT_EQ(Rooms[0].doors, nullptr);
   EXPECT_EQ(Rooms[0].static_mesh, nullptr);
 }
@@ -79,6 +95,51 @@ TEST(LevelFixups, ALevelWithoutOptionalBlocksLeavesNothingOfTheLevelBefore) {
   EXPECT_EQ(NextActiveItem, kNoItem);
   ASSERT_NE(DemoBuffer, nullptr);
   EXPECT_EQ(DemoLength, 0);
+}
+
+// Every count and table of the level, by name: what a failed load must not leave behind.
+std::vector<std::pair<const char*, int64_t>> LevelCounts() {
+  const auto set = [](const void* p) { return static_cast<int64_t>(p != nullptr); };
+  return {
+      {"rooms", RoomCount},
+      {"room table", set(Rooms)},
+      {"floor data", FloorDataCount},
+      {"meshes", MeshWordCount},
+      {"mesh pointers", MeshPointerCount},
+      {"animations", AnimCount},
+      {"bones", BoneWordCount},
+      {"frames", FrameWordCount},
+      {"object textures", ObjectTextureCount},
+      {"sprite textures", SpriteTextureCount},
+      {"texture pages", TexturePageCount},
+      {"level cameras", LevelCameraCount},
+      {"sound sources", SoundSourceCount},
+      {"boxes", BoxCount},
+      {"box table", set(Boxes)},
+      {"overlaps", OverlapCount},
+      {"ground zone", set(GroundZone[0])},
+      {"cinematic frames", CinematicFrameCount},
+      {"sample infos", SampleInfoCount},
+      {"items", LevelItemCount},
+      {"item table", set(Items)},
+  };
+}
+
+TEST(LevelFixups, ALoadThatFailsEarlyLeavesNothingOfTheLevelBefore) {
+  testsupport::LevelFixture fixture;
+  LevelDescription full = tools::MinimalLevel();
+  full.cameras = {{1, 2, 3, 0, 0}};
+  full.sound_sources = {{1, 2, 3, 0, 0}};
+  full.cinematic_frames = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  full.bones = {0, 0, 0, 0};  // one link no object uses
+  const tools::WrittenLevel written = tools::WriteLevel(full);
+  ASSERT_EQ(fixture.LoadBytes(written.bytes), 1) << MessageBuffer;
+  for (const auto& [name, value] : LevelCounts()) ASSERT_NE(value, 0) << name;
+
+  // Only the version word: the load fails in its first block, long before the boxes.
+  const std::vector<uint8_t> cut(written.bytes.begin(), written.bytes.begin() + 4);
+  ASSERT_EQ(fixture.LoadBytes(cut), 0);
+  for (const auto& [name, value] : LevelCounts()) EXPECT_EQ(value, 0) << name;
 }
 
 TEST(LevelFixups, SampleOffsetTableIsHandedBackToTheArena) {

@@ -7,7 +7,10 @@
 
 #include "render/item_draw.h"
 #include "render/scene.h"
+#include "world/cutscene.h"
+#include "world/item_collision.h"
 #include "world/level_data.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -24,6 +27,9 @@ struct KindCase {
   bool loaded;
   int16_t hit_points, pivot, radius, smartness, shadow;
   uint16_t flags;  // bits 1 to 5
+  CollisionRoutine collision = nullptr;
+  ControlRoutine control = nullptr;
+  InitialiseRoutine initialise = nullptr;
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) {
@@ -31,32 +37,35 @@ void PrintTo(const KindCase& c, std::ostream* os) {
 }
 
 const KindCase kKinds[] = {
-    {0, false, 1000, 0, 10, kStaleSmartness, 160, P | H | F | A},
-    {6, false, 1000, 0, 10, kStaleSmartness, 160, P | H},
-    {7, true, 6, 375, 341, 8192, 128, kSetupBits},
+    {0, false, 1000, 0, 10, kStaleSmartness, 160, P | H | F | A, nullptr, nullptr,
+     InitialisePlayerItem},
+    {5, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, ExtraObjectControl},
+    {6, false, 1000, 0, 10, kStaleSmartness, 160, P | H, CreatureBodyCollision},
+    {7, true, 6, 375, 341, 8192, 128, kSetupBits, CreatureBodyCollision},
     {7, false, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {9, true, 1, 0, 102, 1024, 128, kSetupBits},
-    {18, true, 100, 2000, 341, 32767, 64, kSetupBits},
-    {24, true, 18, 0, 10, kStaleSmartness, 0, H | F | A},
-    {27, true, 50, 0, 102, 32767, 128, kSetupBits},
-    {34, true, 500, 0, 341, 32767, 85, kSetupBits},
+    {9, true, 1, 0, 102, 1024, 128, kSetupBits, CreatureBodyCollision},
+    {18, true, 100, 2000, 341, 32767, 64, kSetupBits, CreatureBodyCollision},
+    {24, true, 18, 0, 10, kStaleSmartness, 0, H | F | A, SolidObjectCollision},
+    {27, true, 50, 0, 102, 32767, 128, kSetupBits, CreatureBodyCollision},
+    {34, true, 500, 0, 341, 32767, 85, kSetupBits, CreatureBodyCollision},
     {35, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
-    {36, false, -16384, 0, 10, kStaleSmartness, 128, F | A},
-    {39, false, -16384, 0, 10, kStaleSmartness, 128, F},
+    {36, false, -16384, 0, 10, kStaleSmartness, 128, F | A, TrapObjectCollision},
+    {39, false, -16384, 0, 10, kStaleSmartness, 128, F, SolidObjectCollision},
     {41, false, -16384, 0, 10, kStaleSmartness, 0, 0},
     {41, true, -16384, 0, 10, kStaleSmartness, 0, F | A},
     {43, false, -16384, 0, 10, kStaleSmartness, 256, P | F | A},
     {50, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
-    {60, false, -16384, 0, 10, kStaleSmartness, 0, F | A},
-    {77, false, 1, 0, 10, kStaleSmartness, 0, 0},
-    {79, false, 1, 0, 10, kStaleSmartness, 0, 0},
+    {60, false, -16384, 0, 10, kStaleSmartness, 0, F | A, MovingObjectCollision},
+    {77, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneActorControl, InitCutscenePlayer},
+    {79, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneActorControl, InitCutsceneActor},
+    {80, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneObjectControl, InitCutsceneActor},
     {90, false, -16384, 0, 10, kStaleSmartness, 0, F},
     {123, false, -16384, 0, 10, kStaleSmartness, 0, F},
     {145, false, 5, 0, 10, kStaleSmartness, 0, F},
     {150, true, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {161, true, -16384, 0, 10, kStaleSmartness, 0, F | A},
+    {161, true, -16384, 0, 10, kStaleSmartness, 0, F | A, SolidObjectCollision},
     {163, false, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {180, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
+    {180, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, CreatureBodyCollision},
     {182, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
 };
 
@@ -89,8 +98,9 @@ TEST_P(ObjectKinds, RowGetsItsNumbersAndSaveBits) {
   EXPECT_EQ(row.flags & kSetupBits, c.flags);
   EXPECT_EQ(row.flags & 0xc0, 0xc0);
   EXPECT_EQ((row.flags & kObjectLoaded) != 0, c.loaded);
-  EXPECT_EQ(row.control, nullptr);
-  EXPECT_EQ(row.collision, nullptr);
+  EXPECT_EQ(row.control, c.control);
+  EXPECT_EQ(row.collision, c.collision);
+  EXPECT_EQ(row.initialise, c.initialise);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ObjectKinds, testing::ValuesIn(kKinds));
@@ -160,10 +170,12 @@ TEST(ObjectDrawRoutines, KindsDrawAsAnimatedItemsUnlessTheirRowSaysOtherwise) {
     int object;
     DrawRoutine draw;
   } cases[] = {
-      {0, DrawNothing},        {7, DrawAnimatedItem}, {84, DrawSpriteItem},  {113, DrawSpriteItem},
-      {126, DrawSpriteItem},   {128, DrawNothing},    {130, DrawSpriteItem}, {143, DrawSpriteItem},
-      {144, DrawSpriteItem},   {160, DrawSpriteItem}, {177, DrawNothing},    {179, DrawNothing},
-      {190, DrawAnimatedItem},
+      {0, DrawNothing},      {7, DrawAnimatedItem},   {84, DrawSpriteItem},
+      {113, DrawSpriteItem}, {126, DrawSpriteItem},   {128, DrawNothing},
+      {130, DrawSpriteItem}, {143, DrawSpriteItem},   {144, DrawSpriteItem},
+      {160, DrawSpriteItem}, {169, DrawNothing},      {170, DrawNothing},
+      {177, DrawNothing},    {179, DrawNothing},      {182, DrawAnimatedItem},
+      {183, DrawNothing},    {190, DrawAnimatedItem},
   };
   for (ObjectType& row : ObjectTypeTable) row.draw = nullptr;
   SetupObjectTypes();

@@ -92,6 +92,13 @@ class Triggers : public testing::Test {
     for (int16_t object : {kCreature, kSwitch, kDoor}) ObjectTypeTable[object].control = Control;
     PlayerItem = &Items[kPlayer];
     Camera = CameraRecord{};
+    // What a level start clears, whatever an earlier level left.
+    SetupCreatureSlots();
+    FlipStatus = 0;
+    for (int32_t& group : FlipGroupFlags) group = 0;
+    for (uint16_t& track : TrackTriggerFlags) track = 0;
+    SaveGame.secrets_found = 0;
+    LevelComplete = 0;
   }
 
   // The player (or a moved object) on square (xi, 1) of room 0.
@@ -290,6 +297,34 @@ TEST_F(Triggers, InvisibleCreatureStartsWhenASlotIsFree) {
   Run();
   EXPECT_EQ(ItemStatusField(Items[kWaitingCreature]), kItemActive);
   EXPECT_TRUE(OnActiveList(kWaitingCreature));
+}
+
+// Whatever touched an item before it slept is forgotten when a trigger wakes it, whether or
+// not a waiting creature gets an AI slot; an item the trigger leaves alone keeps its bits.
+TEST_F(Triggers, WokenItemsForgetWhatTouchedThem) {
+  constexpr uint32_t kStale = 0x0005A5A5;
+  struct Case {
+    const char* name;
+    int16_t item;
+    int status;           // before
+    uint32_t touch_bits;  // after
+  } cases[] = {
+      {"sleeping creature", kFirstCreature, kItemInactive, 0},
+      {"invisible creature", kWaitingCreature, kItemInvisible, 0},
+      {"deactivated creature", kFirstCreature, kItemDeactivated, kStale},
+      {"door", kDoorItem, kItemInactive, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(FloorList().Trigger(kTriggerPlain, SetupWord(0, false, kAllCodes),
+                             {{kActionObject, c.item}}));
+    Item& item = Items[c.item];
+    SetItemStatusField(item, c.status);
+    item.touch_bits = kStale;
+    Run();
+    EXPECT_EQ(OnActiveList(c.item), c.status != kItemDeactivated);
+    EXPECT_EQ(item.touch_bits, c.touch_bits);
+  }
 }
 
 struct CameraCase {
@@ -658,6 +693,8 @@ TEST(TrackTriggers, LastTrackEndsTheLevelAfter120Frames) {
   LevelComplete = 0;
   TrackTriggerCounter = 0;
   TrackTriggerFlags[50] = kItemOneShot;
+  TrackTriggerCounter = 0;
+  LevelComplete = 0;
   for (int frame = 1; frame < 120; ++frame) {
     TrackTrigger(50, SetupWord(0, false, kAllCodes), kTriggerPlain);
     ASSERT_EQ(LevelComplete, 0) << frame;

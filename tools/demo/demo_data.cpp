@@ -5,6 +5,7 @@
 
 #include "tools/demo/demo_levels.h"
 #include "tools/demo/media.h"
+#include "tools/demo/pictures.h"
 
 namespace tools::demo {
 
@@ -37,6 +38,9 @@ void WriteDemoData(const std::filesystem::path& root) {
   for (const int number : DemoLevelNumbers()) {
     const DemoLevel level = MakeDemoLevel(number);
     WriteFile(HostPath(folders.disc, level.file), WriteLevel(level.level).bytes);
+  }
+  for (const char* picture : kPictureNames) {
+    WriteFile(HostPath(folders.disc, std::string(picture) + ".pcx"), DemoPicture(picture));
   }
   for (int movie = 0; movie < kMovieCount; ++movie) {
     WriteFile(HostPath(folders.disc, kMovieFiles[movie]), DemoMovie(movie));

@@ -4,24 +4,39 @@
 
 #include "base/byte_writer.h"
 #include "platform/input.h"
+#include "render/text_strings.h"
 #include "tools/demo/art.h"
+#include "tools/font_writer.h"
+#include "tools/player_figure.h"
 
 namespace tools::demo {
 
 namespace {
 
-// Sets up the parts every level shares: textures, palette and depth cue, and the objects
-// of the small level the writer makes (the player's object and its one animation).
+// Sets up the parts every level shares: textures, palette and depth cue, and the player's
+// figure with its animation set.
 struct LevelKit {
   LevelDescription level = MinimalLevel();
   TextureAtlas atlas;
   DemoTextures tex{};
-  LevelKit() { tex = AddDemoTextures(atlas); }
+  LevelKit() {
+    tex = AddDemoTextures(atlas);
+    AddPlayerFigure(level);
+  }
 
   DemoLevel Finish(int number, const std::string& file, std::vector<RoomPlan> rooms, int start_room,
                    int start_x, int start_z, uint16_t start_angle) {
     level.texture_pages = atlas.pages();
     level.object_textures = atlas.textures();
+    // The game font: its glyphs on a page of their own, drawn in the palette's brightest gold.
+    const FontPage font =
+        MakeFontPage(static_cast<uint16_t>(level.texture_pages.size()), Colour(kGold, 31));
+    level.texture_pages.push_back(font.texels);
+    level.sprite_sequences.push_back(
+        SpriteSequenceRecord{kFontObject, static_cast<int16_t>(-kFontGlyphs),
+                             static_cast<int16_t>(level.sprite_textures.size())});
+    level.sprite_textures.insert(level.sprite_textures.end(), font.sprites.begin(),
+                                 font.sprites.end());
     level.palette = DemoPalette();
     level.depth_cue = DemoDepthCue();
     const auto problems = BuildRooms(rooms, level);

@@ -1,11 +1,19 @@
 #include "world/creatures/creature_slots.h"
 
+#include <cstring>
+
+#include "platform/game_system.h"
+#include "world/creatures/creature_ai.h"
+#include "world/level_data.h"
+
 namespace {
 
 constexpr int kCreatureSlots = 8;
 int16_t slot_item[kCreatureSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 }  // namespace
+
+int16_t EvasiveGunmanItem = -1;
 
 void SetupCreatureSlots() {
   for (int16_t& holder : slot_item) holder = -1;
@@ -24,4 +32,11 @@ int UnpauseBaddie(int16_t item_number, int) {
     }
   }
   return 0;
+}
+
+int CreatePathRecord(CreaturePath* path) {
+  const int32_t bytes = static_cast<int32_t>(BoxCount * sizeof(PathNode));
+  path->node = static_cast<PathNode*>(game_malloc(bytes, kArenaCreatureLot));
+  std::memset(path->node, 0, static_cast<size_t>(BoxCount) * sizeof(PathNode));
+  return 1;
 }

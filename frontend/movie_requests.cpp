@@ -1,0 +1,114 @@
+#include "frontend/movie_requests.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "display/display_layer.h"
+#include "movie/fmv_player.h"
+#include "pc/ports.h"
+#include "pc/scheduler.h"
+#include "platform/digital_sound.h"
+#include "platform/game_system.h"
+#include "platform/keyboard.h"
+#include "render/view.h"
+#include "world/level_loader.h"
+
+const char* const MovieFileTable[kMovieCount] = {
+    "fmv\\cafe.rpl",   "fmv\\mansion.rpl", "fmv\\snow.rpl",    "fmv\\lift.rpl",
+    "fmv\\vision.rpl", "fmv\\canyon.rpl",  "fmv\\pyramid.rpl", "fmv\\prison.rpl",
+    "fmv\\end.rpl",    "fmv\\vemo.rpl",    "fmv\\escape.rpl"};
+
+namespace {
+
+constexpr int32_t kRingBytes = 0x100000;
+constexpr int32_t kScreenWidth = 640, kScreenHeight = 480;
+constexpr uint32_t kSingleFlags = 0x05;
+constexpr uint32_t kDoubleFlags = 0x45;
+constexpr int32_t kSoundBufferBytes = 44100;
+constexpr int32_t kSoundUnitsPerCall = 22050;
+constexpr uint8_t kEscKey = 1;
+constexpr int32_t kMovieArenaSize = kGameArenaSize;
+
+struct MovieHandles {
+  RplState* state = nullptr;
+  RplVideoHandle* video = nullptr;
+  RplSoundHandle* sound = nullptr;
+};
+
+// Sets the movie up and plays it; false when a set-up step failed. `skipped` tells whether
+// Esc ended it.
+bool Play(int32_t movie, int32_t doubled, MovieHandles& m, bool& skipped) {
+  // A missing or damaged file ends this movie only: the game goes on without it.
+  if (FmvOpen(&m.state, nullptr, 0, MakeDataPath(MovieFileTable[movie]), kRingBytes) != 0) {
+    return false;
+  }
+  const RplHeader& h = m.state->header;
+  const int32_t y = doubled ? (kScreenHeight - 2 * h.height) >> 1 : 0;
+  if (FmvCreateVideo(&m.video, h.width, h.height, 0, y, 0, 0, kScreenWidth, kScreenHeight, 0,
+                     doubled ? kDoubleFlags : kSingleFlags) != 0) {
+    return false;
+  }
+  // A movie whose sound the player cannot play, or a game without a running driver, shows
+  // the pictures in silence.
+  if (SoundEnabled && GetSoundDriver() && RplPlaysSound(h) &&
+      FmvCreateAudio(&m.sound, kSoundBufferBytes, 1, 1, kSoundUnitsPerCall, h.channels, h.soundRate,
+                     h.precision) != 0) {
+    return false;
+  }
+  if (FmvPrebuffer(m.state, m.video, m.sound) != 0 || FmvEnterVideoMode() != 0) return false;
+  FmvSetupVideoOutput(m.video, 0);
+  const int32_t total = (h.lastChunk + 1) * h.framesPerChunk;
+  std::snprintf(MessageBuffer, sizeof MessageBuffer, "Frames %d\n", total);
+  if (FmvStartClock(m.state) != 0) return false;
+  if (m.sound && FmvStartAudio(m.sound) != 0) return false;
+  const int32_t limit = total - 2;
+  while (m.state->framesShown < limit) {
+    const int32_t shown = m.state->framesShown;
+    if (FmvPlayFrame(m.state, m.video, m.sound, nullptr, 0, 0) != 0) break;
+    if (KeyboardState->keys[kEscKey]) {
+      skipped = true;
+      break;
+    }
+    // Nothing was due: wait for the clock.
+    if (m.state->framesShown == shown) pc::WaitForInterrupt();
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t PlayMovie(int32_t movie, int32_t doubled) {
+  if (movie < 0 || movie >= kMovieCount) return 1;
+  if (FmvStartTimer(GetSoundDriverHandle(), GetSoundDriver()) != 0) {
+    FmvStopTimer();
+    return 1;
+  }
+  MovieHandles m;
+  bool skipped = false;
+  Play(movie, doubled, m, skipped);
+  if (m.sound) FmvStopAudio(m.sound);
+  FmvFreeAudio(m.sound);
+  FmvFreeVideo(m.video);
+  FmvClose(m.state);
+  FmvStopTimer();
+  return skipped ? 0 : 1;
+}
+
+int32_t PlayMovieFreeArena(int32_t movie, int32_t doubled) {
+  if (BoardActive) {
+    S_CloseBoard();
+    // The text cursor off, so that it does not blink through the movie.
+    pc::OutPort(0x3D4, 0x0A);
+    pc::OutPort(0x3D5, pc::InPort(0x3D5) | 0x20);
+  }
+  if (GameArena.start) {
+    std::free(GameArena.start);
+    GameArena.start = nullptr;
+  }
+  const int32_t result = PlayMovie(movie, doubled);
+  ResolutionMode = -1;
+  GameArena.start = static_cast<uint8_t*>(std::malloc(kMovieArenaSize));
+  if (!GameArena.start) FatalExit("ERROR: Could not allocate enough memory");
+  game_arena_reset();
+  return result;
+}

@@ -1,0 +1,161 @@
+// Movies asked for by number, played on the stand-in machine with the DOS layer running.
+#include "frontend/movie_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "pc/adapter.h"
+#include "pc/keyboard_controller.h"
+#include "pc/memory.h"
+#include "pc/scheduler.h"
+#include "platform/game_system.h"
+#include "render/view.h"
+#include "tests/frontend/front_end_fixture.h"
+#include "tools/format124_writer.h"
+#include "tools/movie_writer.h"
+
+namespace {
+
+constexpr int32_t kLogoMovie = 9;
+constexpr uint8_t kEscScanCode = 1;
+
+// A silent movie of flat-coloured frames, 2 chunks of 10 frames at 15 a second.
+tools::MovieDescription FlatMovie(int32_t width, int32_t height) {
+  tools::MovieDescription m;
+  m.width = width;
+  m.height = height;
+  m.framesPerChunk = 10;
+  m.soundRate = m.channels = m.precision = 0;
+  m.soundType = "0";
+  const auto superblocks = static_cast<uint32_t>((width / 8) * (height / 8));
+  tools::Depths124 depths{};
+  for (int c = 0; c < 2; ++c) {
+    tools::MovieChunk chunk;
+    for (int f = 0; f < 10; ++f) {
+      const std::vector<uint16_t> image(static_cast<size_t>(width * height),
+                                        static_cast<uint16_t>(0x1000 + c * 10 + f));
+      tools::MovieFrame frame;
+      frame.data = tools::WriteFrame124(
+          tools::ExactImageFrame(image, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                 static_cast<uint32_t>(f)),
+          superblocks, depths);
+      chunk.frames.push_back(std::move(frame));
+    }
+    m.chunks.push_back(std::move(chunk));
+  }
+  return m;
+}
+
+class MovieRequests : public FrontEndTest {
+ protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    pc::SetFramePresenter([this] {
+      ++presented_;
+      if (presented_ == escAt_) pc::KeyboardPress(kEscScanCode, false, true);
+    });
+  }
+  void TearDown() override {
+    pc::KeyboardPress(kEscScanCode, false, false);
+    for (int i = 0; i < 5; ++i) pc::WaitForInterrupt();
+    pc::SetFramePresenter(nullptr);
+    FrontEndTest::TearDown();
+  }
+  void PlaceMovie(int32_t number, const tools::MovieDescription& movie) {
+    std::string name = MovieFileTable[number];
+    std::replace(name.begin(), name.end(), '\\', '/');
+    tools::SaveMovie(drive_.path() / name, movie);
+  }
+  // Rows of the movie screen with any pixel lit.
+  static std::pair<int, int> LitRows() {
+    const auto video = pc::VideoMemory();
+    int first = -1, last = -1;
+    for (int y = 0; y < 480; ++y) {
+      const auto row = video.subspan(static_cast<size_t>(y) * 1280, 1280);
+      if (std::any_of(row.begin(), row.end(), [](uint8_t b) { return b != 0; })) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    return {first, last};
+  }
+  int presented_ = 0;
+  int escAt_ = -1;
+};
+
+// Doubled and centred: the lit rows lie inside the band the movie's doubled height takes,
+// and every frame but the last two is shown.
+TEST_F(MovieRequests, MoviePlaysDoubledAndCentredToItsEnd) {
+  for (const int32_t height : {48, 176, 240}) {
+    SCOPED_TRACE(height);
+    presented_ = 0;
+    PlaceMovie(kLogoMovie, FlatMovie(64, height));
+    EXPECT_EQ(PlayMovie(kLogoMovie, 1), 1);
+    EXPECT_EQ(presented_, 18);
+    EXPECT_EQ(pc::Adapter().modeNumber, 0x110);
+    const int top = (480 - 2 * height) >> 1;
+    const auto [first, last] = LitRows();
+    ASSERT_GE(first, 0);
+    EXPECT_GE(first, top);
+    EXPECT_LT(last, top + 2 * height + 16);
+    // Doubled: lit rows alternate with dark ones.
+    const auto video = pc::VideoMemory();
+    EXPECT_NE(video[static_cast<size_t>(first) * 1280], 0);
+    EXPECT_EQ(video[static_cast<size_t>(first + 1) * 1280], 0);
+  }
+}
+
+TEST_F(MovieRequests, EscEndsTheMovieAfterTheCurrentStep) {
+  PlaceMovie(kLogoMovie, FlatMovie(64, 48));
+  escAt_ = 5;
+  EXPECT_EQ(PlayMovie(kLogoMovie, 1), 0);
+  // The key reaches the key table at the next interrupt; the step after it ends the movie.
+  EXPECT_GE(presented_, 5);
+  EXPECT_LE(presented_, 6);
+}
+
+// Whatever is wrong with a movie, the request returns 1 and the game goes on.
+TEST_F(MovieRequests, MoviesThatCannotPlayReturnOne) {
+  tools::MovieDescription broken = FlatMovie(64, 48);
+  broken.fault = tools::MovieFault::CatalogueShort;
+  PlaceMovie(0, broken);
+  tools::MovieDescription badRecords = FlatMovie(64, 48);
+  badRecords.fault = tools::MovieFault::RecordLengthPastChunk;
+  badRecords.faultChunk = 1;
+  PlaceMovie(1, badRecords);
+  PlaceMovie(2, FlatMovie(1024, 48));  // wider than the screen
+  struct Case {
+    const char* name;
+    int32_t movie;
+    int frames;
+  };
+  for (const Case& c :
+       {Case{"missing file", 3, 0}, Case{"bad catalogue", 0, 0}, Case{"bad frame record", 1, 10},
+        Case{"too wide", 2, 0}, Case{"number past the table", kMovieCount, 0},
+        Case{"negative number", -1, 0}}) {
+    SCOPED_TRACE(c.name);
+    presented_ = 0;
+    EXPECT_EQ(PlayMovie(c.movie, 1), 1);
+    EXPECT_EQ(presented_, c.frames);
+  }
+}
+
+// Between levels the arena block is given back for the movie and a fresh one taken after.
+TEST_F(MovieRequests, FreeArenaFormTakesANewArenaAndAsksForAScreenMode) {
+  PlaceMovie(kLogoMovie, FlatMovie(64, 48));
+  ResolutionMode = 1;
+  EXPECT_EQ(PlayMovieFreeArena(kLogoMovie, 1), 1);
+  EXPECT_EQ(presented_, 18);
+  ASSERT_NE(GameArena.start, nullptr);
+  EXPECT_EQ(GameArena.used, 0);
+  EXPECT_EQ(GameArena.current, GameArena.start);
+  EXPECT_EQ(ResolutionMode, -1);
+  ResolutionMode = 1;
+  EXPECT_EQ(PlayMovieFreeArena(3, 1), 1);  // no file: still a fresh arena
+  EXPECT_NE(GameArena.start, nullptr);
+  EXPECT_EQ(ResolutionMode, -1);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The player's figure and animation set: a level carrying it keeps the writer's rules, and
+// every animation, frame and state the player code names is there with the meaning the code
+// gives it.
+#include "tools/player_figure.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "world/player/player_states.h"
+
+namespace {
+
+using tools::LevelDescription;
+
+LevelDescription FigureLevel() {
+  LevelDescription level = tools::MinimalLevel();
+  tools::AddPlayerFigure(level);
+  return level;
+}
+
+const ObjectRecord& PlayerRecord(const LevelDescription& level) {
+  for (const ObjectRecord& o : level.objects) {
+    if (o.object_number == kPlayerObject) return o;
+  }
+  static const ObjectRecord none{};
+  ADD_FAILURE() << "no player object";
+  return none;
+}
+
+const Anim& AnimOf(const LevelDescription& level, int number) {
+  return level.anims.at(PlayerRecord(level).anim_index + number);
+}
+
+// The keyframe k of an animation.
+const int16_t* KeyFrameOf(const LevelDescription& level, int number, int k) {
+  return level.frames.data() + AnimOf(level, number).frame_base / 2 + k * FrameWords(15);
+}
+
+TEST(PlayerFigure, ALevelWithTheFigureKeepsTheRules) {
+  const LevelDescription level = FigureLevel();
+  EXPECT_EQ(tools::CheckLevel(level), std::vector<std::string>{});
+  const ObjectRecord& record = PlayerRecord(level);
+  EXPECT_EQ(record.mesh_count, kPlayerMeshSlots);
+  EXPECT_EQ(level.objects.size(), 1u) << "the figure replaces the small level's player";
+  EXPECT_GE(level.anims.size(), size_t(record.anim_index) + 151);
+  EXPECT_EQ(static_cast<int32_t>(level.bones.size()) - record.bone_index, 4 * 14);
+}
+
+// Every entry point the land code starts: the animation's state and its frame range.
+TEST(PlayerFigure, NamedEntriesStartWhereTheCodeExpects) {
+  struct Case {
+    PlayerAnimEntry entry;
+    int16_t state;
+    bool first;  // the code starts the animation at its first frame
+  };
+  const Case cases[] = {
+      {kAnimStandStill, kStateStop, true},
+      {kAnimWalkStopLong, kStateStop, true},
+      {kAnimWalkStopShort, kStateStop, true},
+      {kAnimFallForward, kStateForwardJump, true},
+      {kAnimFallBackward, kStateFallBack, true},
+      {kAnimWalkStepDownLate, kStateWalk, true},
+      {kAnimWalkStepDownEarly, kStateWalk, true},
+      {kAnimWalkStepUpLate, kStateWalk, true},
+      {kAnimWalkStepUpEarly, kStateWalk, true},
+      {kAnimRunStepUpEarly, kStateRun, true},
+      {kAnimRunStepUpLate, kStateRun, true},
+      {kAnimBackStepDownLate, kStateWalkBack, true},
+      {kAnimBackStepDownEarly, kStateWalkBack, true},
+      {kAnimWallBumpEarly, kStateWallBump, true},
+      {kAnimWallBumpLate, kStateWallBump, true},
+      {kAnimFastFallLand, kStateStop, true},
+      {kAnimFastFall, kStateFastFall, true},
+      {kAnimSlide, kStateSlide, true},
+      {kAnimSlideBack, kStateSlideBack, true},
+      {kAnimVaultTwoClicks, kStateClimbUp, true},
+      {kAnimVaultThreeClicks, kStateClimbUp, true},
+      {kAnimGrabWall, kStateHang, true},
+      {kAnimGrabFree, kStateHang, true},
+      {kAnimGrabFromUpJump, kStateHang, false},
+      {kAnimHangStill, kStateHang, false},
+      {kAnimLetGo, kStateUpJump, true},
+      {kAnimRoll, kStateRoll, true},
+      {kAnimUnderwaterStop, kStateUnderwaterStop, true},
+      {kAnimEnterWater, kStateDive, true},
+      {kAnimSurfaceTread, kStateSurfaceTread, true},
+  };
+  const LevelDescription level = FigureLevel();
+  for (const Case& c : cases) {
+    const Anim& anim = AnimOf(level, c.entry.anim);
+    EXPECT_EQ(anim.state, c.state) << c.entry.anim;
+    EXPECT_LE(anim.first_frame, c.entry.frame) << c.entry.anim;
+    EXPECT_GE(anim.last_frame, c.entry.frame) << c.entry.anim;
+    if (c.first) EXPECT_EQ(anim.first_frame, c.entry.frame) << c.entry.anim;
+  }
+}
+
+// The frame ranges the collision routines compare lie inside the animation of that state.
+TEST(PlayerFigure, ComparedFrameRangesLieInTheirAnimations) {
+  struct Case {
+    FrameRange range;
+    int16_t state;
+  };
+  const Case cases[] = {
+      {kWalkStopLongFrames, kStateWalk},         {kWalkStopShortFrames[0], kStateWalk},
+      {kWalkStopShortFrames[1], kStateWalk},     {kWalkStepDownLateFrames, kStateWalk},
+      {kWalkStepUpLateFrames, kStateWalk},       {kRunStepUpEarlyFrames, kStateRun},
+      {kWallBumpEarlyFrames, kStateRun},         {kWallBumpLateFrames, kStateRun},
+      {kBackStepDownLateFrames, kStateWalkBack},
+  };
+  const LevelDescription level = FigureLevel();
+  for (const Case& c : cases) {
+    bool inside = false;
+    for (int n = 0; n < 151; ++n) {
+      const Anim& anim = AnimOf(level, n);
+      inside |= anim.state == c.state && anim.first_frame <= c.range.first &&
+                anim.last_frame >= c.range.last;
+    }
+    EXPECT_TRUE(inside) << c.range.first << ".." << c.range.last;
+  }
+}
+
+// From standing, following state changes and animation ends (and the entry points the code
+// jumps to), the set reaches every land state the player can be in.
+TEST(PlayerFigure, StateChangesReachEveryLandState) {
+  const LevelDescription level = FigureLevel();
+  const int base = PlayerRecord(level).anim_index;
+  std::set<int> seen;
+  std::vector<int> open = {base + kAnimStandStill.anim,     base + kAnimGrabWall.anim,
+                           base + kAnimVaultTwoClicks.anim, base + kAnimSlide.anim,
+                           base + kAnimSlideBack.anim,      base + kAnimRoll.anim,
+                           base + kAnimWallBumpEarly.anim,  base + kAnimFallBackward.anim};
+  std::set<int> states;
+  while (!open.empty()) {
+    const int a = open.back();
+    open.pop_back();
+    if (!seen.insert(a).second) continue;
+    const Anim& anim = level.anims.at(a);
+    states.insert(anim.state);
+    open.push_back(anim.next_anim);
+    for (int c = 0; c < anim.change_count; ++c) {
+      const AnimStateChange& change = level.changes.at(anim.first_change + c);
+      for (int r = 0; r < change.range_count; ++r) {
+        const AnimRange& range = level.ranges.at(change.first_range + r);
+        EXPECT_GE(range.low_frame, anim.first_frame) << a;
+        EXPECT_LE(range.high_frame, anim.last_frame) << a;
+        open.push_back(range.next_anim);
+      }
+    }
+  }
+  const int land_states[] = {
+      kStateWalk,          kStateRun,       kStateStop,      kStateForwardJump, kStateHopBack,
+      kStateTurnRight,     kStateTurnLeft,  kStateDeath,     kStateFastFall,    kStateHang,
+      kStateReach,         kStateWallBump,  kStateLand,      kStateJumpCrouch,  kStateWalkBack,
+      kStateClimbUp,       kStateFastTurn,  kStateStepRight, kStateStepLeft,    kStateSlide,
+      kStateBackJump,      kStateRightJump, kStateLeftJump,  kStateUpJump,      kStateFallBack,
+      kStateHangLeft,      kStateHangRight, kStateSlideBack, kStatePushBlock,   kStatePullBlock,
+      kStatePushPullReady, kStatePickUp,    kStateSwitchOn,  kStateSwitchOff,   kStateUseKey,
+      kStateUsePuzzle,     kStateRoll,      kStateSwanDive,  kStateFastDive,    kStateHandstand,
+  };
+  for (int state : land_states) EXPECT_TRUE(states.count(state)) << state;
+}
+
+// The moves the vaults and climbs end with agree with the heights the code lifts the player
+// by, and the hanging frames hold the hands at the ledge.
+TEST(PlayerFigure, ClimbsEndOnTheLedgeTheCodeMeasured) {
+  struct Case {
+    int anim;
+    int16_t rise;
+  };
+  const Case cases[] = {
+      {kAnimVaultTwoClicks.anim, -512},
+      {kAnimVaultThreeClicks.anim, -768},
+      {31, tools::kPlayerHangTop},  // climbing up from hanging
+  };
+  const LevelDescription level = FigureLevel();
+  for (const Case& c : cases) {
+    const Anim& anim = AnimOf(level, c.anim);
+    ASSERT_EQ(anim.command_count, 1) << c.anim;
+    const int16_t* command = level.commands.data() + anim.first_command;
+    EXPECT_EQ(command[0], kCommandSetPosition) << c.anim;
+    EXPECT_EQ(command[2], c.rise) << c.anim;
+    EXPECT_EQ(command[3], tools::kPlayerClimbReach) << c.anim;
+    EXPECT_EQ(AnimOf(level, anim.next_anim - PlayerRecord(level).anim_index).state, kStateStop);
+  }
+  for (int anim : {int(kAnimHangStill.anim), int(kAnimGrabFree.anim), 29, 30}) {
+    const int keys = (AnimOf(level, anim).last_frame - AnimOf(level, anim).first_frame) /
+                     AnimOf(level, anim).interval;
+    EXPECT_EQ(KeyFrameOf(level, anim, keys)[2], tools::kPlayerHangTop) << anim;
+  }
+  EXPECT_EQ(KeyFrameOf(level, kAnimLetGo.anim, 0)[2], tools::kPlayerUpJumpTop);
+  // Standing frames put the feet on the floor.
+  EXPECT_EQ(KeyFrameOf(level, kAnimStandStill.anim, 0)[3], 0);
+}
+
+}  // namespace

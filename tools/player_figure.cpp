@@ -1,0 +1,722 @@
+#include "tools/player_figure.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tools {
+
+namespace {
+
+constexpr int kMeshes = 15;
+constexpr int kAnimCount = 151;
+
+// Mesh slots: hips, left leg (1-3), right leg (4-6), torso, right arm (8-10), left arm
+// (11-13), head.
+enum Slot {
+  kHips,
+  kLThigh,
+  kLShin,
+  kLFoot,
+  kRThigh,
+  kRShin,
+  kRFoot,
+  kTorso,
+  kRUpper,
+  kRFore,
+  kRHand,
+  kLUpper,
+  kLFore,
+  kLHand,
+  kHead
+};
+
+struct Box3 {
+  int16_t x0, x1, y0, y1, z0, z1;
+};
+
+// Each part: its box in its own frame, and the bone that places it from its parent.
+struct Part {
+  Box3 box;
+  int32_t flags, x, y, z;  // bone of this mesh (unused for the hips)
+  int parent;
+  int16_t colour;
+};
+
+constexpr int32_t kPop = 1, kPush = 2;
+// Colours of the demo palette (hue x 32 + brightness): skin, a blue shirt, green trousers,
+// dark boots, red-brown hair.
+constexpr int16_t kSkin = 5 * 32 + 24, kShirt = 6 * 32 + 24, kTrousers = 4 * 32 + 18,
+                  kBoots = 0 * 32 + 8, kHair = 1 * 32 + 12;
+
+const std::array<Part, kMeshes> kParts = {{
+    {{-70, 70, -40, 40, -45, 45}, 0, 0, 0, 0, -1, kTrousers},
+    {{-32, 32, 0, 190, -32, 32}, kPush, 55, 20, 0, kHips, kTrousers},
+    {{-28, 28, 0, 180, -28, 28}, 0, 0, 190, 0, kLThigh, kTrousers},
+    {{-25, 25, 0, 40, -25, 80}, 0, 0, 180, 0, kLShin, kBoots},
+    {{-32, 32, 0, 190, -32, 32}, kPop | kPush, -55, 20, 0, kHips, kTrousers},
+    {{-28, 28, 0, 180, -28, 28}, 0, 0, 190, 0, kRThigh, kTrousers},
+    {{-25, 25, 0, 40, -25, 80}, 0, 0, 180, 0, kRShin, kBoots},
+    {{-85, 85, -200, 0, -50, 50}, kPop, 0, -40, 0, kHips, kShirt},
+    {{-26, 26, 0, 150, -26, 26}, kPush, -110, -185, 0, kTorso, kShirt},
+    {{-22, 22, 0, 140, -22, 22}, 0, 0, 150, 0, kRUpper, kSkin},
+    {{-18, 18, 0, 60, -18, 18}, 0, 0, 140, 0, kRFore, kSkin},
+    {{-26, 26, 0, 150, -26, 26}, kPop | kPush, 110, -185, 0, kTorso, kShirt},
+    {{-22, 22, 0, 140, -22, 22}, 0, 0, 150, 0, kLUpper, kSkin},
+    {{-18, 18, 0, 60, -18, 18}, 0, 0, 140, 0, kLFore, kSkin},
+    {{-55, 55, -120, 0, -55, 60}, kPop, 0, -200, 0, kTorso, kHair},
+}};
+
+ObjectMesh BoxMesh(const Part& part) {
+  const Box3& b = part.box;
+  ObjectMesh mesh;
+  mesh.centre = {static_cast<int16_t>((b.x0 + b.x1) / 2), static_cast<int16_t>((b.y0 + b.y1) / 2),
+                 static_cast<int16_t>((b.z0 + b.z1) / 2)};
+  const int dx = b.x1 - b.x0, dy = b.y1 - b.y0, dz = b.z1 - b.z0;
+  mesh.radius = static_cast<int16_t>(std::sqrt(double(dx * dx + dy * dy + dz * dz)) / 2);
+  for (int i = 0; i < 8; ++i) {
+    mesh.vertices.push_back({i & 1 ? b.x1 : b.x0, i & 2 ? b.y1 : b.y0, i & 4 ? b.z1 : b.z0});
+    // Lighter on top and in front, so the boxes read as solid.
+    mesh.shades.push_back(static_cast<int16_t>(i & 2 ? 5600 : 3400 - (i & 4 ? 900 : 0)));
+  }
+  const int16_t c = part.colour;
+  mesh.coloured_quads = {
+      {{0, 1, 3, 2}, c}, {{4, 6, 7, 5}, c}, {{0, 2, 6, 4}, c},
+      {{1, 5, 7, 3}, c}, {{0, 4, 5, 1}, c}, {{2, 3, 7, 6}, c},
+  };
+  return mesh;
+}
+
+// A pose: joint pitches (x rotation) in degrees, a sideways spread of the arms, the root's
+// rotation and where the root sits. `anchor` picks how the root's height is found.
+enum class Anchor { kGround, kHands, kFixed };
+struct Pose {
+  double hips = 0, torso = 0, head = 0;
+  double thigh[2] = {0, 0}, shin[2] = {0, 0};  // left, right
+  double upper[2] = {0, 0}, fore[2] = {0, 0};
+  double spread = 0;  // arms out to the sides
+  double root_roll = 0;
+  Anchor anchor = Anchor::kGround;
+  double root_x = 0, root_y = 0, root_z = 0;  // root_y only for kFixed; x and z always
+  double hands_top = kPlayerHangTop;          // for kHands
+};
+
+struct Vec {
+  double x, y, z;
+};
+struct Mat {
+  double m[3][3];
+  Vec Apply(const Vec& v) const {
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+            m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+  }
+  Mat operator*(const Mat& o) const {
+    Mat r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) r.m[i][j] += m[i][k] * o.m[k][j];
+    return r;
+  }
+};
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The renderer's turns: a pitch swings a limb hanging along +y toward +z, a roll swings +x
+// toward +y.
+Mat RotX(double degrees) {
+  const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+  return {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+}
+Mat RotZ(double degrees) {
+  const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+  return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+// Per mesh: pitch and roll in degrees.
+struct Joint {
+  double pitch, roll;
+};
+std::array<Joint, kMeshes> Joints(const Pose& p) {
+  std::array<Joint, kMeshes> j{};
+  j[kHips] = {p.hips, p.root_roll};
+  j[kLThigh] = {p.thigh[0], 0};
+  j[kLShin] = {p.shin[0], 0};
+  j[kRThigh] = {p.thigh[1], 0};
+  j[kRShin] = {p.shin[1], 0};
+  j[kLFoot] = {-p.thigh[0] - p.shin[0], 0};
+  j[kRFoot] = {-p.thigh[1] - p.shin[1], 0};
+  j[kTorso] = {p.torso, 0};
+  j[kRUpper] = {p.upper[1], p.spread};
+  j[kRFore] = {p.fore[1], 0};
+  j[kLUpper] = {p.upper[0], -p.spread};
+  j[kLFore] = {p.fore[0], 0};
+  j[kHead] = {p.head, 0};
+  return j;
+}
+
+uint16_t Angle(double degrees) {
+  return static_cast<uint16_t>(std::lround(degrees * 65536 / 360) & 0xFFFF);
+}
+
+uint32_t Packed(const Joint& j) {
+  const auto bits = [](double degrees) { return static_cast<uint32_t>(Angle(degrees) >> 6); };
+  return bits(0) << 10 | bits(j.pitch) << 20 | bits(j.roll);
+}
+
+// The pose's keyframe: bounds from the posed boxes, the root offset, the rotations.
+std::vector<int16_t> KeyFrame(const Pose& pose) {
+  const std::array<Joint, kMeshes> joints = Joints(pose);
+  std::array<Mat, kMeshes> turn{};
+  std::array<Vec, kMeshes> origin{};
+  Vec low{1e9, 1e9, 1e9}, high{-1e9, -1e9, -1e9};
+  for (int n = 0; n < kMeshes; ++n) {
+    const Part& part = kParts[n];
+    // Packed angles keep 10 bits: pose with what the renderer will turn by.
+    const auto q = [](double d) { return (Angle(d) >> 6 << 6) * 360.0 / 65536; };
+    const Mat local = RotX(q(joints[n].pitch)) * RotZ(q(joints[n].roll));
+    if (part.parent < 0) {
+      turn[n] = local;
+      origin[n] = {0, 0, 0};
+    } else {
+      const Mat& up = turn[part.parent];
+      const Vec bone = up.Apply({double(part.x), double(part.y), double(part.z)});
+      origin[n] = {origin[part.parent].x + bone.x, origin[part.parent].y + bone.y,
+                   origin[part.parent].z + bone.z};
+      turn[n] = up * local;
+    }
+    const Box3& b = part.box;
+    for (int i = 0; i < 8; ++i) {
+      const Vec corner = turn[n].Apply(
+          {double(i & 1 ? b.x1 : b.x0), double(i & 2 ? b.y1 : b.y0), double(i & 4 ? b.z1 : b.z0)});
+      const Vec at{origin[n].x + corner.x, origin[n].y + corner.y, origin[n].z + corner.z};
+      low = {std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)};
+      high = {std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)};
+    }
+  }
+  double root_y = pose.root_y;
+  if (pose.anchor == Anchor::kGround) root_y = -high.y;
+  if (pose.anchor == Anchor::kHands) root_y = pose.hands_top - low.y;
+  const auto word = [](double v) { return static_cast<int16_t>(std::lround(v)); };
+  std::vector<int16_t> frame = {word(low.x + pose.root_x), word(high.x + pose.root_x),
+                                word(low.y + root_y),      word(high.y + root_y),
+                                word(low.z + pose.root_z), word(high.z + pose.root_z),
+                                word(pose.root_x),         word(root_y),
+                                word(pose.root_z),         0};
+  for (const Joint& j : joints) {
+    const uint32_t r = Packed(j);
+    frame.push_back(static_cast<int16_t>(r & 0xFFFF));
+    frame.push_back(static_cast<int16_t>(r >> 16));
+  }
+  return frame;
+}
+
+Pose Mix(const Pose& a, const Pose& b, double t) {
+  const auto m = [t](double x, double y) { return x + (y - x) * t; };
+  Pose p = t < 0.5 ? a : b;
+  p.hips = m(a.hips, b.hips);
+  p.torso = m(a.torso, b.torso);
+  p.head = m(a.head, b.head);
+  for (int s = 0; s < 2; ++s) {
+    p.thigh[s] = m(a.thigh[s], b.thigh[s]);
+    p.shin[s] = m(a.shin[s], b.shin[s]);
+    p.upper[s] = m(a.upper[s], b.upper[s]);
+    p.fore[s] = m(a.fore[s], b.fore[s]);
+  }
+  p.spread = m(a.spread, b.spread);
+  p.root_roll = m(a.root_roll, b.root_roll);
+  p.root_x = m(a.root_x, b.root_x);
+  p.root_z = m(a.root_z, b.root_z);
+  if (a.anchor == Anchor::kFixed && b.anchor == Anchor::kFixed) p.root_y = m(a.root_y, b.root_y);
+  return p;
+}
+
+// The poses.
+Pose Stand() {
+  Pose p;
+  p.spread = 8;
+  return p;
+}
+Pose Stride(double legs, double arms, double knee, double lean) {
+  Pose p;
+  p.thigh[0] = legs;
+  p.thigh[1] = -legs;
+  p.shin[0] = legs > 0 ? -knee / 3 : -knee;
+  p.shin[1] = legs > 0 ? -knee : -knee / 3;
+  p.upper[0] = -arms;
+  p.upper[1] = arms;
+  p.fore[0] = p.fore[1] = arms == 0 ? 0 : 25;
+  p.torso = -lean;
+  p.spread = 6;
+  return p;
+}
+Pose Crouch() {
+  Pose p;
+  p.thigh[0] = p.thigh[1] = 70;
+  p.shin[0] = p.shin[1] = -110;
+  p.torso = -25;
+  p.upper[0] = p.upper[1] = 20;
+  return p;
+}
+Pose ArmsUp(Anchor anchor, double legs = 0) {
+  Pose p;
+  p.upper[0] = p.upper[1] = 180;
+  p.thigh[0] = p.thigh[1] = legs;
+  p.shin[0] = p.shin[1] = -legs;
+  p.anchor = anchor;
+  return p;
+}
+Pose Flying(double spread) {
+  Pose p;
+  p.thigh[0] = 20;
+  p.thigh[1] = 10;
+  p.shin[0] = p.shin[1] = -30;
+  p.upper[0] = p.upper[1] = 60;
+  p.spread = spread;
+  return p;
+}
+Pose Lying() {
+  Pose p;
+  p.hips = -90;
+  p.spread = 30;
+  return p;
+}
+Pose Reaching(double forward_arm) {
+  Pose p = Stand();
+  p.upper[1] = forward_arm;
+  return p;
+}
+Pose Shifted(Pose p, double up, double ahead) {
+  p.anchor = Anchor::kFixed;
+  p.root_y = -430 + up;
+  p.root_z = ahead;
+  return p;
+}
+Pose Swimming() {
+  Pose p;
+  p.hips = 90;
+  p.upper[0] = p.upper[1] = 160;
+  p.anchor = Anchor::kFixed;
+  p.root_y = -200;
+  return p;
+}
+Pose Rolled(double degrees) {
+  Pose p = Crouch();
+  p.hips = degrees;
+  return p;
+}
+
+// One animation of the set.
+struct Range {
+  int16_t low, high, next_anim, next_frame;
+};
+struct Change {
+  int16_t goal;
+  std::vector<Range> ranges;
+};
+struct AnimSpec {
+  int number;
+  int16_t state;
+  int16_t first, last;
+  int16_t next_anim, next_frame;
+  int32_t speed = 0, acceleration = 0;  // world units a frame, and per frame, as 16.16
+  std::vector<Pose> poses = {};         // spread evenly over the animation
+  std::vector<Change> changes = {};
+  std::vector<int16_t> commands = {};
+  int16_t interval = 0;  // 0: one keyframe per pose
+};
+
+// A change that applies on every frame of the animation.
+Change Any(int16_t goal, int16_t anim, int16_t frame) {
+  return {
+      goal,
+      {{std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), anim, frame}}};
+}
+
+std::vector<int16_t> Jump(int16_t fall, int16_t speed) {
+  return {kCommandJump, fall, speed};
+}
+std::vector<int16_t> Move(int16_t up, int16_t ahead) {
+  return {kCommandSetPosition, 0, up, ahead};
+}
+
+enum : int16_t {
+  kWalk = 0,
+  kRun = 1,
+  kStop = 2,
+  kForwardJump = 3,
+  kHopBack = 5,
+  kTurnRight = 6,
+  kTurnLeft = 7,
+  kDeath = 8,
+  kFastFall = 9,
+  kHang = 10,
+  kReach = 11,
+  kWallBump = 12,
+  kUnderwaterStop = 13,
+  kLand = 14,
+  kJumpCrouch = 15,
+  kWalkBack = 16,
+  kClimbUp = 19,
+  kFastTurn = 20,
+  kStepRight = 21,
+  kStepLeft = 22,
+  kSlide = 24,
+  kBackJump = 25,
+  kRightJump = 26,
+  kLeftJump = 27,
+  kUpJump = 28,
+  kFallBack = 29,
+  kHangLeft = 30,
+  kHangRight = 31,
+  kSlideBack = 32,
+  kSurfaceTread = 33,
+  kDive = 35,
+  kPushBlock = 36,
+  kPullBlock = 37,
+  kPushPullReady = 38,
+  kPickUp = 39,
+  kSwitchOn = 40,
+  kSwitchOff = 41,
+  kUseKey = 42,
+  kUsePuzzle = 43,
+  kRoll = 45,
+  kSpecialDeath = 46,
+  kTransmute = 50,
+  kTransformDeath = 51,
+  kSwanDive = 52,
+  kFastDive = 53,
+  kHandstand = 54,
+  kWaterOut = 55,
+};
+
+std::vector<AnimSpec> Animations() {
+  const Pose stand = Stand();
+  const Pose walk_a = Stride(22, 18, 20, 0), walk_b = Stride(-22, -18, 20, 0);
+  const Pose run_a = Stride(45, 40, 70, 10), run_b = Stride(-45, -40, 70, 10);
+  const Pose crouch = Crouch();
+  const Pose hang = ArmsUp(Anchor::kHands);
+  const Pose air = ArmsUp(Anchor::kGround, 15);
+  const Pose reach = ArmsUp(Anchor::kHands, 10);
+  Pose up_jump = reach;
+  up_jump.hands_top = kPlayerUpJumpTop;
+  const Pose fall = Flying(70), dive = Flying(90), lying = Lying();
+  const Pose swim = Swimming();
+  const Pose on_ledge = Shifted(stand, kPlayerHangTop, kPlayerClimbReach);
+  const Pose pulling = Shifted(crouch, kPlayerHangTop + 260, kPlayerClimbReach / 2);
+
+  const std::vector<Change> run_changes = {Any(kWalk, 1, 22), Any(kStop, 3, 74),
+                                           Any(kForwardJump, 4, 90), Any(kDeath, 8, 124)};
+  const std::vector<Change> walk_changes = {Any(kRun, 0, 0), Any(kStop, 2, 58),
+                                            Any(kDeath, 8, 124)};
+  const std::vector<Change> turn_changes = {Any(kStop, 11, 185), Any(kFastTurn, 65, 3000),
+                                            Any(kWalk, 1, 22), Any(kRun, 0, 0)};
+  const std::vector<Change> to_stand = {Any(kStop, 11, 185)};
+  const std::vector<Change> air_changes = {Any(kStop, 22, 300), Any(kFastFall, 32, 481),
+                                           Any(kDeath, 8, 124)};
+  std::vector<Change> jump_changes = air_changes;
+  jump_changes.insert(jump_changes.end(),
+                      {Any(kRun, 0, 0), Any(kReach, 25, 380), Any(kSwanDive, 26, 390)});
+  std::vector<Change> fall_back_changes = air_changes;
+  fall_back_changes.push_back(Any(kReach, 25, 380));
+  const std::vector<Change> hang_changes = {Any(kHangLeft, 29, 460), Any(kHangRight, 30, 472),
+                                            Any(kClimbUp, 31, 500), Any(kHandstand, 33, 530)};
+  const std::vector<Change> stand_changes = {
+      Any(kWalk, 1, 22),       Any(kRun, 0, 0),           Any(kTurnLeft, 7, 112),
+      Any(kTurnRight, 6, 100), Any(kStepLeft, 12, 215),   Any(kStepRight, 10, 167),
+      Any(kHopBack, 9, 151),   Any(kWalkBack, 49, 960),   Any(kJumpCrouch, 13, 227),
+      Any(kUpJump, 14, 235),   Any(kDeath, 8, 124),       Any(kPushPullReady, 43, 2085),
+      Any(kPickUp, 37, 3420),  Any(kSwitchOn, 38, 580),   Any(kSwitchOff, 39, 620),
+      Any(kUseKey, 40, 660),   Any(kUsePuzzle, 41, 3350),
+  };
+  const Change into_water = Any(kDive, 112, 1895);
+  const auto late = [](int16_t goal, int16_t anim, int16_t frame) {
+    return Change{goal, {{230, 234, anim, frame}}};
+  };
+
+  constexpr int32_t U = 1 << 16;
+  return {
+      {0, kRun, 0, 21, 0, 0, kPlayerRunSpeed * U, 0, {run_a, run_b, run_a}, run_changes},
+      {1, kWalk, 22, 57, 1, 22, kPlayerWalkSpeed * U, 0, {walk_a, walk_b, walk_a}, walk_changes},
+      {2, kStop, 58, 73, 11, 185, 0, 0, {walk_a, stand}},
+      {3, kStop, 74, 84, 11, 185, 0, 0, {run_b, stand}},
+      {4,
+       kForwardJump,
+       90,
+       93,
+       34,
+       492,
+       kPlayerRunSpeed * U,
+       0,
+       {run_a, air},
+       {},
+       Jump(kPlayerRunJumpFall, kPlayerRunJumpSpeed)},
+      {5, kForwardJump, 95, 97, 34, 492, 0, 0, {crouch, air}, {}, Jump(-38, 70)},
+      {6, kTurnRight, 100, 111, 6, 100, 0, 0, {stand, walk_a, stand}, turn_changes},
+      {7, kTurnLeft, 112, 123, 7, 112, 0, 0, {stand, walk_b, stand}, turn_changes},
+      {8, kDeath, 124, 150, 8, 150, 0, 0, {stand, crouch, lying, lying}},
+      {9, kHopBack, 151, 166, 11, 185, 0, 3 * U, {crouch, air, stand}},
+      {10, kStepRight, 167, 178, 10, 167, 12 * U, 0, {stand, walk_a, stand}, to_stand},
+      {11, kStop, 185, 214, 11, 185, 0, 0, {stand, stand}, stand_changes},
+      {12, kStepLeft, 215, 226, 12, 215, 12 * U, 0, {stand, walk_b, stand}, to_stand},
+      {13,
+       kJumpCrouch,
+       227,
+       234,
+       14,
+       235,
+       0,
+       0,
+       {stand, crouch},
+       {late(kForwardJump, 5, 95), late(kBackJump, 15, 240), late(kLeftJump, 20, 280),
+        late(kRightJump, 17, 260)}},
+      {14, kUpJump, 235, 236, 28, 448, 0, 0, {crouch, air}, {}, Jump(kPlayerUpJumpFall, 2)},
+      {15, kBackJump, 240, 242, 16, 250, 0, 0, {crouch, air}, {}, Jump(-38, 60)},
+      {16, kBackJump, 250, 259, 16, 250, 0, 0, {air, fall}, air_changes},
+      {17, kRightJump, 260, 262, 19, 270, 0, 0, {crouch, air}, {}, Jump(-38, 60)},
+      {19, kRightJump, 270, 279, 19, 270, 0, 0, {air, fall}, air_changes},
+      {20, kLeftJump, 280, 282, 21, 290, 0, 0, {crouch, air}, {}, Jump(-38, 60)},
+      {21, kLeftJump, 290, 299, 21, 290, 0, 0, {air, fall}, air_changes},
+      {22, kLand, 300, 309, 11, 185, 0, 0, {crouch, stand}},
+      {24, kStop, 358, 370, 11, 185, 0, 0, {crouch, crouch, stand}},
+      {25, kReach, 380, 389, 25, 380, 0, 0, {reach, reach}, air_changes},
+      {26,
+       kSwanDive,
+       390,
+       399,
+       26,
+       390,
+       0,
+       0,
+       {dive, dive},
+       {Any(kStop, 22, 300), Any(kFastDive, 27, 400), Any(kDeath, 8, 124), into_water}},
+      {27,
+       kFastDive,
+       400,
+       409,
+       27,
+       400,
+       0,
+       0,
+       {dive, dive},
+       {Any(kStop, 22, 300), Any(kDeath, 8, 124), into_water}},
+      {28, kUpJump, 448, 457, 28, 448, 0, 0, {up_jump, up_jump}, air_changes},
+      {29, kHangLeft, 460, 471, 29, 460, 8 * U, 0, {hang, hang}, {Any(kHang, 96, 1514)}},
+      {30, kHangRight, 472, 479, 30, 472, 8 * U, 0, {hang, hang}, {Any(kHang, 96, 1514)}},
+      {31,
+       kClimbUp,
+       500,
+       529,
+       11,
+       185,
+       0,
+       0,
+       {hang, pulling, on_ledge},
+       {},
+       Move(kPlayerHangTop, kPlayerClimbReach)},
+      {32, kFastFall, 481, 490, 32, 481, 0, 0, {fall, fall}, {Any(kDeath, 8, 124)}},
+      {33,
+       kHandstand,
+       530,
+       569,
+       11,
+       185,
+       0,
+       0,
+       {hang, pulling, Shifted(Rolled(180), kPlayerHangTop, 100), on_ledge},
+       {},
+       Move(kPlayerHangTop, kPlayerClimbReach)},
+      {34, kForwardJump, 492, 501, 34, 492, 0, 0, {air, fall}, jump_changes},
+      {35, kForwardJump, 570, 572, 34, 492, 0, 0, {crouch, air}, {}, Jump(-30, 60)},
+      {36, kBackJump, 575, 577, 16, 250, 0, 0, {crouch, air}, {}, Jump(-30, 60)},
+      {37, kPickUp, 3420, 3460, 11, 185, 0, 0, {stand, crouch, stand}},
+      {38, kSwitchOn, 580, 619, 11, 185, 0, 0, {stand, Reaching(90), stand}},
+      {39, kSwitchOff, 620, 659, 11, 185, 0, 0, {stand, Reaching(90), stand}},
+      {40, kUseKey, 660, 699, 11, 185, 0, 0, {stand, Reaching(80), stand}},
+      {41, kUsePuzzle, 3350, 3390, 11, 185, 0, 0, {stand, Reaching(70), stand}},
+      {42,
+       kClimbUp,
+       614,
+       643,
+       11,
+       185,
+       0,
+       0,
+       {stand, Shifted(crouch, -600, 80), Shifted(stand, -768, kPlayerClimbReach)},
+       {},
+       Move(-768, kPlayerClimbReach)},
+      {43,
+       kPushPullReady,
+       2085,
+       2095,
+       43,
+       2091,
+       0,
+       0,
+       {Reaching(90), Reaching(90)},
+       {Any(kStop, 11, 185), Any(kPushBlock, 44, 2100), Any(kPullBlock, 45, 2160)}},
+      {44, kPushBlock, 2100, 2159, 43, 2091, 17 * U, 0, {Reaching(90), walk_a, Reaching(90)}},
+      {45, kPullBlock, 2160, 2219, 43, 2091, -17 * U, 0, {Reaching(90), walk_b, Reaching(90)}},
+      {46, kTransmute, 700, 739, 11, 185, 0, 0, {stand, Reaching(60), stand}},
+      {47, kTransformDeath, 1000, 1240, 47, 1240, 0, 0, {stand, crouch, lying}},
+      {48, kSpecialDeath, 1250, 1280, 48, 1280, 0, 0, {stand, lying}},
+      {49, kWalkBack, 960, 999, 49, 960, 12 * U, 0, {walk_b, walk_a, walk_b}, to_stand},
+      {50,
+       kClimbUp,
+       759,
+       788,
+       11,
+       185,
+       0,
+       0,
+       {stand, Shifted(crouch, -400, 80), Shifted(stand, -512, kPlayerClimbReach)},
+       {},
+       Move(-512, kPlayerClimbReach)},
+      {53, kWallBump, 800, 814, 11, 185, -6 * U, 0, {Stride(0, 0, 0, -20), stand}},
+      {54, kWallBump, 815, 829, 11, 185, -6 * U, 0, {Stride(0, 0, 0, -20), stand}},
+      {55, kRun, 830, 836, 0, 0, kPlayerRunSpeed * U, 0, {run_b, run_a}, run_changes},
+      {56, kRun, 837, 843, 0, 11, kPlayerRunSpeed * U, 0, {run_a, run_b}, run_changes},
+      {57, kWalk, 844, 857, 1, 40, kPlayerWalkSpeed * U, 0, {walk_a, walk_b}, walk_changes},
+      {58, kWalk, 858, 873, 1, 22, kPlayerWalkSpeed * U, 0, {walk_b, walk_a}, walk_changes},
+      {59, kWalk, 874, 886, 1, 22, kPlayerWalkSpeed * U, 0, {walk_b, walk_a}, walk_changes},
+      {60, kWalk, 887, 898, 1, 40, kPlayerWalkSpeed * U, 0, {walk_a, walk_b}, walk_changes},
+      {61, kWalkBack, 899, 929, 49, 960, 12 * U, 0, {walk_a, walk_b}, to_stand},
+      {62, kWalkBack, 930, 959, 49, 980, 12 * U, 0, {walk_b, walk_a}, to_stand},
+      {65, kFastTurn, 3000, 3011, 65, 3000, 0, 0, {walk_a, walk_b, walk_a}, to_stand},
+      {70,
+       kSlide,
+       1133,
+       1142,
+       70,
+       1133,
+       40 * U,
+       0,
+       {crouch, crouch},
+       {Any(kForwardJump, 35, 570), Any(kStop, 11, 185)}},
+      {93, kFallBack, 1473, 1482, 93, 1473, 0, 0, {fall, air}, fall_back_changes},
+      {96, kHang, 1493, 1520, 96, 1514, 0, 0, {reach, hang, hang}, hang_changes},
+      {104,
+       kSlideBack,
+       1677,
+       1686,
+       104,
+       1677,
+       40 * U,
+       0,
+       {crouch, crouch},
+       {Any(kBackJump, 36, 575), Any(kStop, 11, 185)}},
+      {108, kUnderwaterStop, 1736, 1765, 108, 1736, 0, 0, {swim, swim}},
+      {111,
+       kWaterOut,
+       1849,
+       1879,
+       11,
+       185,
+       0,
+       0,
+       {hang, pulling, on_ledge},
+       {},
+       Move(kPlayerHangTop, kPlayerClimbReach)},
+      {112, kDive, 1895, 1910, 108, 1736, 0, 0, {dive, swim}},
+      {114, kSurfaceTread, 1937, 1966, 114, 1937, 0, 0, {swim, swim}},
+      {119, kDive, 2041, 2056, 108, 1736, 0, 0, {swim, swim}},
+      {146, kRoll, 3857, 3876, 11, 185, 20 * U, 0, {crouch, Rolled(-120), Rolled(-240), crouch}},
+      {150, kHang, 3974, 3989, 96, 1514, 0, 0, {reach, hang}, hang_changes},
+  };
+}
+
+// Numbers the player code never names hold a standing pose.
+AnimSpec Spare(int number) {
+  return {number, kStop, 185, 214, 11, 185, 0, 0, {Stand(), Stand()}};
+}
+
+}  // namespace
+
+void AddPlayerFigure(LevelDescription& level) {
+  const int first_mesh = static_cast<int>(level.mesh_pointers.size());
+  for (const Part& part : kParts) level.AddMesh(BoxMesh(part));
+  const int32_t bone_index = static_cast<int32_t>(level.bones.size());
+  for (int n = 1; n < kMeshes; ++n) {
+    const Part& p = kParts[n];
+    level.bones.insert(level.bones.end(), {p.flags, p.x, p.y, p.z});
+  }
+  const int16_t anim_base = static_cast<int16_t>(level.anims.size());
+  const int32_t frame_offset = static_cast<int32_t>(level.frames.size() * 2);
+
+  std::vector<AnimSpec> specs(kAnimCount);
+  std::vector<bool> named(kAnimCount);
+  for (AnimSpec& spec : Animations()) {
+    named[spec.number] = true;
+    specs[spec.number] = std::move(spec);
+  }
+  for (int n = 0; n < kAnimCount; ++n) {
+    if (!named[n]) specs[n] = Spare(n);
+  }
+
+  for (const AnimSpec& spec : specs) {
+    const int length = spec.last - spec.first;
+    const int16_t interval = spec.interval > 0 ? spec.interval
+                             : spec.poses.size() > 1
+                                 ? static_cast<int16_t>(std::max<int>(
+                                       1, length / static_cast<int>(spec.poses.size() - 1)))
+                                 : static_cast<int16_t>(std::max(1, length));
+    Anim anim{};
+    anim.frame_base = static_cast<int32_t>(level.frames.size() * 2);
+    anim.interval = interval;
+    anim.state = spec.state;
+    anim.speed = spec.speed;
+    anim.acceleration = spec.acceleration;
+    anim.first_frame = spec.first;
+    anim.last_frame = spec.last;
+    anim.next_anim = static_cast<int16_t>(anim_base + spec.next_anim);
+    anim.next_frame = spec.next_frame;
+    anim.change_count = static_cast<int16_t>(spec.changes.size());
+    anim.first_change = static_cast<int16_t>(level.changes.size());
+    anim.command_count = 0;
+    anim.first_command = static_cast<int16_t>(level.commands.size());
+    for (size_t at = 0; at < spec.commands.size();) {
+      const int16_t code = spec.commands[at];
+      const int words = 1 + kAnimCommandOperands[code];
+      level.commands.insert(level.commands.end(), spec.commands.begin() + at,
+                            spec.commands.begin() + at + words);
+      at += words;
+      ++anim.command_count;
+    }
+    for (const Change& change : spec.changes) {
+      level.changes.push_back({change.goal, static_cast<int16_t>(change.ranges.size()),
+                               static_cast<int16_t>(level.ranges.size())});
+      for (const Range& r : change.ranges) {
+        level.ranges.push_back({std::max(r.low, spec.first), std::min(r.high, spec.last),
+                                static_cast<int16_t>(anim_base + r.next_anim), r.next_frame});
+      }
+    }
+    // One keyframe per interval and one past the last, so a pose between them always has
+    // its second keyframe.
+    const int keys = length / interval + 2;
+    for (int k = 0; k < keys; ++k) {
+      const double u = length == 0 ? 0 : std::min(1.0, double(k * interval) / length);
+      const double along = u * double(spec.poses.size() - 1);
+      const size_t i = std::min(static_cast<size_t>(along), spec.poses.size() - 1);
+      const size_t j = std::min(i + 1, spec.poses.size() - 1);
+      const std::vector<int16_t> frame =
+          KeyFrame(Mix(spec.poses[i], spec.poses[j], along - double(i)));
+      level.frames.insert(level.frames.end(), frame.begin(), frame.end());
+    }
+    level.anims.push_back(anim);
+  }
+
+  ObjectRecord record{0,          kMeshes,      static_cast<int16_t>(first_mesh),
+                      bone_index, frame_offset, anim_base};
+  bool replaced = false;
+  for (ObjectRecord& object : level.objects) {
+    if (object.object_number == 0) {
+      object = record;
+      replaced = true;
+    }
+  }
+  if (!replaced) level.objects.push_back(record);
+}
+
+}  // namespace tools
