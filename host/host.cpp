@@ -9,12 +9,15 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "host/input_script.h"
 #include "host/png_file.h"
 #include "host/settings.h"
 #include "host/wav_file.h"
 #include "host/window_host.h"
+#include "pc/audio_mix.h"
 #include "pc/audio_out.h"
 #include "pc/cd_rom.h"
 #include "pc/drives.h"
@@ -101,6 +104,8 @@ void Present() {
 void End() {
   Session& s = S();
   if (s.settings.captureFolder) WriteCapture("final.png", pc::CapturePicture());
+  // The WAV runs to the end of machine time, silent where nothing sounded.
+  if (s.wav.IsOpen()) pc::MixDueFrames();
   if (!s.window) DrainAudio();
   if (s.wav.IsOpen() && !s.wav.Close())
     std::fprintf(stderr, "%s: cannot finish %s\n", s.programName.c_str(), s.settings.wav->c_str());
@@ -129,8 +134,22 @@ std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& 
 
 }  // namespace
 
+void Stop() {
+  Session& s = S();
+  if (s.window) CloseWindow();
+  s.wav.Close();
+  pc::SetAudioSink(nullptr);
+  pc::SetHostPoll(nullptr);
+  pc::SetFramePresenter(nullptr);
+  pc::SetEndHook(nullptr);
+  s.input.reset();
+  s.window = false;
+  s.framesPresented = 0;
+}
+
 void Start(std::string_view programName) {
   Session& s = S();
+  Stop();  // a fresh session, whatever an earlier start in this process left
   s.programName = programName;
   std::string error;
   auto settings = ReadHostSettings([](const char* name) { return std::getenv(name); }, error);
@@ -144,7 +163,10 @@ void Start(std::string_view programName) {
                                                             : std::filesystem::current_path(ec));
   if (s.settings.inputScript) s.input = LoadInputScript(*s.settings.inputScript);
   if (s.settings.cdFolder) {
-    auto disc = pc::LoadDiscFolder(*s.settings.cdFolder, error);
+    std::vector<std::string> warnings;
+    auto disc = pc::LoadDiscFolder(*s.settings.cdFolder, error, warnings);
+    for (const std::string& warning : warnings)
+      std::fprintf(stderr, "%s: KREL_CD %s\n", s.programName.c_str(), warning.c_str());
     if (!disc) Refuse("KREL_CD " + error);
     pc::CdAttachDrive();
     pc::CdInsertDisc(std::move(*disc));
@@ -161,8 +183,10 @@ void Start(std::string_view programName) {
       std::fprintf(stderr, "%s: no window (%s), running headless\n", s.programName.c_str(),
                    error.c_str());
   }
-  if (s.settings.wav && !s.window && !s.wav.Open(*s.settings.wav))
-    Refuse("KREL_WAV: cannot write " + s.settings.wav->string());
+  if (s.settings.wav && !s.window) {
+    if (!s.wav.Open(*s.settings.wav)) Refuse("KREL_WAV: cannot write " + s.settings.wav->string());
+    pc::SetAudioSink([](std::span<const pc::AudioFrame> frames) { S().wav.Append(frames); });
+  }
   if (s.window) SetHostLocalTime();
   pc::SetClockKind(s.window ? pc::ClockKind::Real : pc::ClockKind::Virtual);
   pc::SetHostPoll(Poll);

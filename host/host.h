@@ -16,4 +16,9 @@ namespace host {
 
 void Start(std::string_view programName);
 
+// Undoes Start without ending the process: the window (and SDL with it) and the WAV file
+// are closed, the hooks taken out. The test programs call it after every test, so no
+// window thread outlives the test that opened it.
+void Stop();
+
 }  // namespace host

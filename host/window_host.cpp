@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/key_names.h"
 #include "pc/audio_out.h"
@@ -83,6 +85,20 @@ void ReadJoystick() {
   }
 }
 
+// SDL falls back to drivers that show nothing when there is no display; they count as a
+// window only when SDL_VIDEODRIVER names them (tests, or a user who wants no picture).
+bool InvisibleDriverNotAskedFor(std::string_view driver) {
+  if (driver != "offscreen" && driver != "dummy") return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  std::string_view list = asked ? asked : "";
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    if (list.substr(0, comma) == driver) return false;
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OpenWindow(std::string_view title, std::string& error) {
@@ -90,6 +106,12 @@ bool OpenWindow(std::string_view title, std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
     error = SDL_GetError();
     SDL_Quit();  // whatever did start before the failure
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (InvisibleDriverNotAskedFor(driver ? driver : "")) {
+    error = std::string("no display (SDL offers only its invisible \"") + driver + "\" driver)";
+    SDL_Quit();
     return false;
   }
   const std::string name(title);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/audio_out.h"
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
 
 namespace pc {
@@ -35,8 +36,12 @@ MixState& M() {
 
 int AddMixSource(MixSource source) {
   MixState& m = M();
-  // A source joining late starts at the present, not at the beginning of time.
-  if (m.sources.empty()) m.mixedUpTo = std::max(m.mixedUpTo, OutputFrameAt(Now()));
+  if (m.sources.empty()) {
+    if (AudioSinkSet())
+      MixDueFrames();
+    else
+      m.mixedUpTo = std::max(m.mixedUpTo, OutputFrameAt(Now()));
+  }
   m.sources.push_back({m.nextId, std::move(source)});
   return m.nextId++;
 }
@@ -78,6 +83,10 @@ void MixDueFrames() {
     m.mixedUpTo += n;
   }
   m.mixing = false;
+}
+
+void ResetAudioMixState() {
+  M() = MixState{};
 }
 
 }  // namespace pc

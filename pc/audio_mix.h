@@ -16,6 +16,9 @@ namespace pc {
 // holds count interleaved left/right pairs at 16-bit scale.
 using MixSource = std::function<void(uint64_t first, std::span<int32_t> mix)>;
 
+// A source joining while none sounds starts at the present: with a sink (headless) the
+// frames since the last mix are written as silence first, so the output keeps step with
+// machine time; with the ring they are skipped, as nobody would hear them.
 int AddMixSource(MixSource source);
 void RemoveMixSource(int id);
 

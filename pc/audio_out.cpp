@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 
+#include "pc/power_on.h"
+
 namespace pc {
 namespace {
 
@@ -18,9 +20,26 @@ Ring& R() {
   return ring;
 }
 
+AudioSink& Sink() {
+  static AudioSink sink;
+  return sink;
+}
+
 }  // namespace
 
+void SetAudioSink(AudioSink sink) {
+  Sink() = std::move(sink);
+}
+
+bool AudioSinkSet() {
+  return static_cast<bool>(Sink());
+}
+
 size_t AudioWrite(std::span<const AudioFrame> frames) {
+  if (const AudioSink& sink = Sink()) {
+    sink(frames);
+    return frames.size();
+  }
   Ring& r = R();
   const size_t w = r.written.load(std::memory_order_relaxed);
   const size_t space = kAudioRingFrames - (w - r.read.load(std::memory_order_acquire));
@@ -42,6 +61,12 @@ size_t AudioRead(std::span<AudioFrame> frames) {
 
 size_t AudioQueued() {
   return R().written.load(std::memory_order_acquire) - R().read.load(std::memory_order_acquire);
+}
+
+void ResetAudioOutState() {
+  R().written.store(0);
+  R().read.store(0);
+  Sink() = nullptr;
 }
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace pc {
@@ -18,7 +19,15 @@ struct AudioFrame {
   int16_t right = 0;
 };
 
-// Writes as many frames as fit; returns how many did (the rest are dropped by the caller).
+// Headless, the host takes every frame as it is written, in place of the ring: nothing is
+// dropped, and the output follows machine time from the start (silence where nothing
+// sounds; see pc/audio_mix.h). An empty sink gives the ring back.
+using AudioSink = std::function<void(std::span<const AudioFrame> frames)>;
+void SetAudioSink(AudioSink sink);
+bool AudioSinkSet();
+
+// Writes as many frames as fit (all of them into a sink); returns how many did (the rest
+// are dropped by the caller).
 size_t AudioWrite(std::span<const AudioFrame> frames);
 // Takes up to frames.size() frames, oldest first; returns how many it took.
 size_t AudioRead(std::span<AudioFrame> frames);

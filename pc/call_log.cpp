@@ -1,5 +1,9 @@
 #include "pc/call_log.h"
 
+#include <cstdio>
+
+#include "pc/power_on.h"
+
 namespace pc {
 namespace {
 
@@ -23,12 +27,24 @@ void NoteCall(std::string_view call) {
   if (Logging()) Log().emplace_back(call);
 }
 
+void NoteCall(const char* format, unsigned a, unsigned b) {
+  if (!Logging()) return;
+  char text[64];
+  std::snprintf(text, sizeof text, format, a, b);
+  Log().emplace_back(text);
+}
+
 const std::vector<std::string>& CallLog() {
   return Log();
 }
 
 void ClearCallLog() {
   Log().clear();
+}
+
+void ResetCallLogState() {
+  Log().clear();
+  Logging() = false;
 }
 
 }  // namespace pc

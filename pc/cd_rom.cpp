@@ -1,16 +1,18 @@
 #include "pc/cd_rom.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
+#include "base/byte_reader.h"
 #include "pc/audio_mix.h"
 #include "pc/faults.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
-#include "base/byte_reader.h"
 
 namespace pc {
 namespace {
@@ -27,6 +29,11 @@ constexpr uint16_t kNotReady = 0x02;
 constexpr uint16_t kUnknownCommand = 0x03;
 constexpr uint16_t kSectorNotFound = 0x08;
 constexpr uint16_t kGeneralFailure = 0x0C;
+
+constexpr uint16_t kWaveFormatPcm = 1;
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+constexpr std::array<uint8_t, 16> kPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // A stretch of output frames during which the drive plays from `startSector` on.
 struct Segment {
@@ -351,10 +358,20 @@ std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& err
       f.U16();
       bits = f.U16();
       if (!r.ok() || !f.ok()) break;
+      // The extensible header (written by most tools for 16-bit stereo) names its
+      // sample format by a GUID after the basic fields: PCM's is as good as plain PCM.
+      if (format == kWaveFormatExtensible) {
+        f.U16();  // size of the extension
+        f.U16();  // valid bits
+        f.U32();  // channel mask
+        const auto guid = f.Take(kPcmSubFormat.size());
+        if (f.ok() && std::equal(guid.begin(), guid.end(), kPcmSubFormat.begin()))
+          format = kWaveFormatPcm;
+      }
       if (size & 1) r.Skip(1);
     } else if (name == "data") {
-      if (format != 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) ||
-          rate == 0) {
+      if (format != kWaveFormatPcm || (channels != 1 && channels != 2) ||
+          (bits != 8 && bits != 16) || rate == 0) {
         error = "not 8-bit or 16-bit PCM, mono or stereo";
         return std::nullopt;
       }
@@ -380,19 +397,47 @@ std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& err
   return std::nullopt;
 }
 
-std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::string& error) {
+namespace {
+
+// The whole file, or nothing with `error` saying why.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                  std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = std::string("cannot open: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  while (size_t got = std::fread(chunk, 1, sizeof chunk, file)) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  const bool failed = std::ferror(file);
+  if (failed) error = std::string("cannot read: ") + std::strerror(errno);
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::string& error,
+                                   std::vector<std::string>& warnings) {
   std::vector<DiscTrack> tracks;
   for (int n = 1; n <= 99; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "track%02d.wav", n);
     const std::filesystem::path path = folder / name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) break;
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::optional<WavSound> sound = ReadWav(bytes, error);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) break;
+    std::string why;
+    std::optional<WavSound> sound;
+    if (const auto bytes = ReadWholeFile(path, why)) sound = ReadWav(*bytes, why);
     if (!sound) {
-      error = path.string() + ": " + error;
-      return std::nullopt;
+      // One damaged track must not cost the player the others: it stays silent.
+      warnings.push_back(path.string() + ": " + why + "; the track is left silent");
+      tracks.push_back({0, true, kDiscRate, {}});
+      continue;
     }
     tracks.push_back({0, n == 1, sound->rate, std::move(sound->frames)});
   }
@@ -446,6 +491,10 @@ uint32_t CdCurrentSector() {
   Drive& d = D();
   UpdatePlay();
   return d.playing ? SectorAt(d.segments.back(), NowFrame()) : d.headSector;
+}
+
+void ResetCdRomState() {
+  D() = Drive{};
 }
 
 }  // namespace pc

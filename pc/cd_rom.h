@@ -46,11 +46,14 @@ struct Disc {
 // one sector), and puts the lead-out after the last.
 Disc LayOutDisc(std::vector<DiscTrack> tracks);
 
-// A disc from a folder holding "track01.wav", "track02.wav", ... (consecutive, 16-bit or
-// 8-bit PCM, mono or stereo, any rate). Track 1 is the game's data track: only its length
-// counts. Nothing, with `error` set, when the folder has no track01.wav or a file is not
-// such a WAV.
-std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::string& error);
+// A disc from a folder holding "track01.wav", "track02.wav", ... (consecutive up to the
+// first number missing; 16-bit or 8-bit PCM, plain or in the extensible header, mono or
+// stereo, any rate). Track 1 is the game's data track: only its length counts. A file
+// that cannot be read or is not such a WAV becomes a silent data track of one sector, and
+// `warnings` gets a line naming it and why. Nothing, with `error` set, when the folder has
+// no track01.wav.
+std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::string& error,
+                                   std::vector<std::string>& warnings);
 
 // The PCM frames of a WAV image, or nothing with `error` set.
 struct WavSound {

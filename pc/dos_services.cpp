@@ -4,6 +4,7 @@
 
 #include "pc/interrupts.h"
 #include "pc/local_clock.h"
+#include "pc/memory.h"
 
 namespace pc {
 namespace {
@@ -31,9 +32,15 @@ void SetAl(Regs& regs, uint8_t al) {
   regs.eax = (regs.eax & ~0xFFu) | al;
 }
 
-void Dos(Regs& regs, SRegs&, bool) {
+void Dos(Regs& regs, SRegs& sregs, bool) {
   DateTime t = LocalTime();
   switch (High(regs.eax)) {
+    case 0x35: {  // get vector AL: its real-mode address, whose bytes a caller may look at
+      const uint32_t entry = Low(regs.eax) * 4u;
+      regs.ebx = Read16(entry);
+      sregs.es = Read16(entry + 2);
+      break;
+    }
     case 0x2A:
       regs.ecx = static_cast<uint32_t>(t.year);
       regs.edx = Pair(t.month, t.day);

@@ -6,6 +6,7 @@
 
 #include "pc/drives.h"
 #include "pc/faults.h"
+#include "pc/power_on.h"
 
 namespace pc {
 namespace {
@@ -103,6 +104,13 @@ bool DosRename(std::string_view fromDosPath, std::string_view toDosPath) {
   std::error_code ec;
   std::filesystem::rename(*from, *to, ec);
   return !ec;
+}
+
+void ResetDosFileState() {
+  for (std::FILE*& f : Handles()) {
+    if (f) std::fclose(f);
+  }
+  Handles().clear();
 }
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include "pc/faults.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/power_on.h"
 
 namespace pc {
 namespace {
@@ -125,6 +126,16 @@ void Dispatch(Regs& regs, SRegs&, bool) {
 
 void InstallDpmi() {
   SetInterruptHandler(0x31, Dispatch);
+}
+
+std::vector<uint16_t> DpmiDosBlockSegments() {
+  std::vector<uint16_t> segments;
+  for (const auto& [segment, block] : D().blocks) segments.push_back(segment);
+  return segments;
+}
+
+void ResetDpmiState() {
+  D() = DpmiState{};
 }
 
 }  // namespace pc

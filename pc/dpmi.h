@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace pc {
 
@@ -23,5 +24,8 @@ constexpr uint16_t kDosArenaFirstSegment = 0x1000;
 constexpr uint16_t kDosArenaEndSegment = 0xA000;
 
 void InstallDpmi();
+
+// The real-mode segments of the DOS blocks handed out and not yet freed, lowest first.
+std::vector<uint16_t> DpmiDosBlockSegments();
 
 }  // namespace pc

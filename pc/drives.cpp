@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/power_on.h"
 #include "pc/text.h"
 
 namespace pc {
@@ -104,6 +105,10 @@ std::optional<std::filesystem::path> ResolveDosPath(std::string_view dosPath) {
   (void)unused;
   if (rootEnd != canonicalRoot.end()) return std::nullopt;
   return host;
+}
+
+void ResetDriveState() {
+  D() = DriveState{};
 }
 
 }  // namespace pc

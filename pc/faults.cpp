@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "pc/power_on.h"
+
 namespace pc {
 namespace {
 
@@ -25,6 +27,10 @@ bool FaultActive(std::string_view name) {
 }
 
 void ClearFaults() {
+  Active().clear();
+}
+
+void ResetFaultState() {
   Active().clear();
 }
 

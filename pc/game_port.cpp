@@ -4,6 +4,7 @@
 #include <array>
 
 #include "pc/ports.h"
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
 
 namespace pc {
@@ -77,6 +78,10 @@ void RemoveJoystick() {
 std::optional<uint64_t> GamePortOneShotNanos(int axis) {
   if (axis < 0 || axis > 3 || !G().axes[axis]) return std::nullopt;
   return kBaseNanos + static_cast<uint64_t>(*G().axes[axis] + 32768) * kSpanNanos / 65535;
+}
+
+void ResetGamePortState() {
+  G() = GamePortState{};
 }
 
 }  // namespace pc

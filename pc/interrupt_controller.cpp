@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pc/ports.h"
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
 
 namespace pc {
@@ -90,6 +91,10 @@ uint8_t IrqsPending() {
 
 uint8_t IrqsInService() {
   return C().inService;
+}
+
+void ResetInterruptControllerState() {
+  C() = ControllerState{};
 }
 
 }  // namespace pc

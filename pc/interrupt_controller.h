@@ -1,6 +1,7 @@
 // Protected-mode interrupt vectors and the interrupt controller (ports 20h/21h).
-// Game code sets and reads vectors through DOS functions 25h/35h; since a routine's
-// address cannot travel in our registers, those two are this typed pair. Hardware
+// Game code sets and reads its interrupt routines' vectors through DOS functions 25h/35h;
+// since a routine's address cannot travel in our registers, for them those two are this
+// typed pair. Hardware
 // interrupts reach the protected-mode vector 8 + IRQ at the service point, one at a
 // time: a routine runs with interrupts off, as an interrupt gate leaves them.
 #pragma once

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pc/faults.h"
+#include "pc/power_on.h"
 
 namespace pc {
 namespace {
@@ -74,6 +75,10 @@ bool DpmiSimulateRealModeInterrupt(uint8_t vector, RealModeCall& call) {
   call.ds = sregs.ds;
   call.flags = static_cast<uint16_t>((call.flags & ~kCarryFlag) | (regs.cflag ? kCarryFlag : 0));
   return true;
+}
+
+void ResetInterruptState() {
+  Handlers().fill(nullptr);
 }
 
 }  // namespace pc

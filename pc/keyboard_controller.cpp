@@ -4,6 +4,7 @@
 
 #include "pc/interrupt_controller.h"
 #include "pc/ports.h"
+#include "pc/power_on.h"
 
 namespace pc {
 namespace {
@@ -95,6 +96,10 @@ int KeyboardQueued() {
 }
 bool KeyboardOutputFull() {
   return K().outputFull;
+}
+
+void ResetKeyboardControllerState() {
+  K() = KeyboardState{};
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
 
 namespace pc {
@@ -57,6 +58,10 @@ DateTime LocalTime() {
   t.hundredths = static_cast<int>(inDay % 100);
   t.weekday = static_cast<int>(std::chrono::weekday{dayPoint}.c_encoding());
   return t;
+}
+
+void ResetLocalClockState() {
+  L() = ClockState{};
 }
 
 }  // namespace pc

@@ -10,6 +10,7 @@
 #include "pc/interrupt_controller.h"
 #include "pc/keyboard_controller.h"
 #include "pc/mouse.h"
+#include "pc/power_on.h"
 #include "pc/vga.h"
 #include "pc/video_bios.h"
 
@@ -21,10 +22,11 @@ std::function<void()>& EndHook() {
   return hook;
 }
 
+bool installed = false;
+
 }  // namespace
 
 void InstallMachine() {
-  static bool installed = false;
   if (installed) return;
   installed = true;
   InstallDpmi();
@@ -36,6 +38,37 @@ void InstallMachine() {
   InstallVideoBios();
   InstallVga();
   InstallCdRom();
+}
+
+void ResetMachine() {
+  // The installed devices in the reverse of their install order, then the services under
+  // them, down to the clock and memory.
+  ResetCdRomState();
+  ResetVgaState();
+  ResetVesaState();
+  ResetVideoBiosState();
+  ResetGamePortState();
+  ResetKeyboardControllerState();
+  ResetInterruptControllerState();
+  ResetMouseState();
+  ResetLocalClockState();
+  ResetDpmiState();
+  ResetSoundKitState();
+  ResetSoundKitTimerState();
+  ResetAudioMixState();
+  ResetAudioOutState();
+  ResetDosFileState();
+  ResetDriveState();
+  ResetPortState();
+  ResetInterruptState();
+  ResetAdapterState();
+  ResetCallLogState();
+  ResetFaultState();
+  ResetSchedulerState();
+  ResetMemoryState();
+  EndHook() = nullptr;
+  installed = false;
+  InstallMachine();
 }
 
 void SetEndHook(std::function<void()> hook) {

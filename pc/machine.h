@@ -11,6 +11,12 @@ namespace pc {
 // CD-ROM extensions (no CD drive until one is attached). Installing twice changes nothing.
 void InstallMachine();
 
+// Puts the whole machine back to power-on: every event, device, service, mapped drive, open
+// file, fault switch and hook is forgotten, memory is cleared, and the machine is installed
+// afresh. The test programs call it before every test, so a run of one test program in one
+// process gives the same results as a run of each test on its own.
+void ResetMachine();
+
 // The host's last words before the program ends (flush captures, close the window).
 void SetEndHook(std::function<void()> hook);
 

@@ -1,8 +1,11 @@
 #include "pc/memory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
+
+#include "pc/power_on.h"
 
 namespace pc {
 namespace {
@@ -78,6 +81,13 @@ uint32_t VideoWindowOffset() {
 
 std::span<uint8_t> ConventionalMemory() {
   return State().conventional;
+}
+
+void ResetMemoryState() {
+  MemoryState& m = State();
+  std::fill(m.conventional.begin(), m.conventional.end(), 0);
+  std::fill(m.video.begin(), m.video.end(), 0);
+  m.windowOffset = 0;
 }
 
 }  // namespace pc

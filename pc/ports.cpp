@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
 
 namespace pc {
@@ -53,6 +54,10 @@ uint16_t InPortW(uint16_t port) {
 void OutPortW(uint16_t port, uint16_t value) {
   OutPort(port, static_cast<uint8_t>(value));
   OutPort(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+void ResetPortState() {
+  Devices().clear();
 }
 
 }  // namespace pc

@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "pc/power_on.h"
+
 namespace pc {
 namespace {
 
@@ -194,6 +196,10 @@ void FramePresented() {
     AdvanceTime(S().frameCost);
   else
     Service();
+}
+
+void ResetSchedulerState() {
+  S() = SchedulerState{};
 }
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include "pc/audio_out.h"
 #include "pc/call_log.h"
 #include "pc/faults.h"
+#include "pc/power_on.h"
 
 namespace pc {
 namespace {
@@ -214,6 +215,10 @@ SampleRecord* KitGetSampleRecord(int handle, int voice) {
 
 int KitSampleDone(int handle, int voice) {
   return ValidVoice(handle, voice) ? !(K().voices[voice].flags & kKitVoicePlaying) : 1;
+}
+
+void ResetSoundKitState() {
+  K() = Kit{};
 }
 
 }  // namespace pc

@@ -19,22 +19,27 @@ bool IsHeader(std::string_view line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
 
+// Sets `value` only when the whole text is one number: a refused value never lands.
 bool ParseNumber(std::string_view text, int32_t& value) {
   int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.remove_prefix(2);
     base = 16;
   }
   if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  int32_t number = 0;
   if (base == 16) {
     uint32_t u = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), u, 16);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
-    value = static_cast<int32_t>(u);
-    return true;
+    const auto r = std::from_chars(text.data(), end, u, 16);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    number = static_cast<int32_t>(u);
+  } else {
+    const auto r = std::from_chars(text.data(), end, number, 10);
+    if (r.ec != std::errc() || r.ptr != end) return false;
   }
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+  value = number;
+  return true;
 }
 
 }  // namespace

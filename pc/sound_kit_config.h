@@ -18,7 +18,8 @@ struct KitConfig {
 int KitConfigOpen(KitConfig& config, std::string_view name);
 // True when a "[name]" header exists; later reads look only inside that section.
 bool KitConfigFindSection(KitConfig& config, std::string_view name);
-// True with `value` set when the key stands in the current section with a number.
+// True with `value` set when the key stands in the current section with a number (the
+// whole value, decimal or 0x hexadecimal); otherwise `value` is left as it was.
 bool KitConfigReadNumber(const KitConfig& config, std::string_view key, int32_t& value);
 void KitConfigClose(KitConfig& config);
 

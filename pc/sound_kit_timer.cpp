@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pc/call_log.h"
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
 
 namespace pc {
@@ -59,6 +60,10 @@ void TimerRemoveEvent(int handle) {
   EventId& id = T().slots[handle];
   if (id) RemoveEvent(id);
   id = 0;
+}
+
+void ResetSoundKitTimerState() {
+  T() = TimerState{};
 }
 
 }  // namespace pc

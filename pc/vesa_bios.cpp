@@ -1,7 +1,6 @@
 #include "pc/vesa_bios.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -9,10 +8,14 @@
 #include "pc/call_log.h"
 #include "pc/faults.h"
 #include "pc/memory.h"
+#include "pc/power_on.h"
+#include "pc/vga.h"
 #include "pc/video_bios.h"
 
 namespace pc {
 namespace {
+
+constexpr uint32_t kVideoRomUnused = 0xC0000;
 
 struct VesaMode {
   uint16_t number;
@@ -39,12 +42,6 @@ struct VesaState {
 VesaState& V() {
   static VesaState state;
   return state;
-}
-
-void Note(const char* format, unsigned a, unsigned b = 0) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b);
-  NoteCall(text);
 }
 
 const VesaMode* Find(uint16_t number) {
@@ -80,7 +77,7 @@ void SetResult(Regs& r, bool ok) {
 }
 
 void ControllerInfo(Regs& r, const SRegs& s, bool realMode) {
-  Note("vesa info", 0);
+  NoteCall("vesa info", 0);
   const uint32_t at = Buffer(r, s, realMode);
   // A caller that asks for VBE 2 information gets the 512-byte block, others 256 bytes.
   const bool vbe2 = std::memcmp(Linear(at, 4), "VBE2", 4) == 0;
@@ -89,14 +86,15 @@ void ControllerInfo(Regs& r, const SRegs& s, bool realMode) {
   std::memcpy(p, "VESA", 4);
   Write16(at + 4, 0x0200);
   Write32(at + 6, (kVesaOemString >> 4) << 16 | (kVesaOemString & 0xF));
-  Write32(at + 14, (kVesaModeList >> 4) << 16 | (kVesaModeList & 0xF));
+  Write16(at + 14, kVesaModeListOffset);
+  Write16(at + 16, kVesaModeListSegment);
   Write16(at + 18, static_cast<uint16_t>(kVideoMemorySize / 0x10000));
   SetResult(r, true);
 }
 
 void ModeInfo(Regs& r, const SRegs& s, bool realMode) {
   const uint16_t number = r.ecx & 0x3FFF;
-  Note("vesa mode info %03x", number);
+  NoteCall("vesa mode info %03x", number);
   const VesaMode* m = Find(number);
   if (!m) return SetResult(r, false);
   const uint32_t at = Buffer(r, s, realMode);
@@ -139,7 +137,7 @@ void ModeInfo(Regs& r, const SRegs& s, bool realMode) {
 void SetMode(Regs& r) {
   const uint16_t number = r.ebx & 0x3FFF;
   const bool clear = (r.ebx & 0x8000) == 0;
-  Note("vesa set mode %03x", number);
+  NoteCall("vesa set mode %03x", number);
   if (number < 0x100) {
     SetBiosMode(static_cast<uint8_t>(number), clear);
     return SetResult(r, true);
@@ -158,6 +156,7 @@ void SetMode(Regs& r) {
   a.displayStart = 0;
   a.modeNumber = number;
   SetVideoWindowOffset(0);
+  VgaLoadModeRegisters(false);
   if (clear) std::memset(VideoMemory().data(), 0, a.pitch * a.height);
   V().current = number;
   V().bytesPerPixel = bpp;
@@ -169,7 +168,7 @@ void Window(Regs& r) {
   const uint32_t gran = uint32_t{V().granularityKb} * 1024;
   if (bh == 0) {
     const uint16_t position = r.edx & 0xFFFF;
-    Note("vesa window %u %u", r.ebx & 0xFF, position);
+    NoteCall("vesa window %u %u", r.ebx & 0xFF, position);
     SetVideoWindowOffset(position * gran);
   } else {
     r.edx = (r.edx & 0xFFFF0000u) | ((VideoWindowOffset() / gran) & 0xFFFF);
@@ -195,7 +194,7 @@ void DisplayStart(Regs& r) {
   const uint8_t bl = r.ebx & 0x7F;
   const uint32_t bpp = V().bytesPerPixel;
   if (bl == 0) {
-    Note("vesa display start %u %u", r.ecx & 0xFFFF, r.edx & 0xFFFF);
+    NoteCall("vesa display start %u %u", r.ecx & 0xFFFF, r.edx & 0xFFFF);
     a.displayStart = (r.edx & 0xFFFF) * a.pitch + (r.ecx & 0xFFFF) * bpp;
   } else {
     r.ecx = (r.ecx & 0xFFFF0000u) | ((a.displayStart % a.pitch) / bpp);
@@ -217,7 +216,7 @@ void VesaBios(Regs& r, SRegs& s, bool realMode) {
     case 0x02:
       return SetMode(r);
     case 0x03:
-      Note("vesa current mode", 0);
+      NoteCall("vesa current mode", 0);
       r.ebx = (r.ebx & 0xFFFF0000u) | (V().current ? V().current : Read8(kBiosVideoMode));
       return SetResult(r, true);
     case 0x05:
@@ -235,6 +234,9 @@ void VesaBios(Regs& r, SRegs& s, bool realMode) {
 
 void InstallVesaBios() {
   V() = VesaState{};
+  // The video ROM's unused bytes before the list read FFh, as erased ROM does.
+  std::memset(Linear(kVideoRomUnused, kVesaModeList - kVideoRomUnused), 0xFF,
+              kVesaModeList - kVideoRomUnused);
   const char oem[] = "krel stand-in VGA";
   std::memcpy(Linear(kVesaOemString, sizeof oem), oem, sizeof oem);
   WriteModeList();
@@ -260,6 +262,10 @@ void SetVesaModeAbsent(uint16_t mode, bool absent) {
 void VesaModeLeft() {
   V().current = 0;
   V().bytesPerPixel = 1;
+}
+
+void ResetVesaState() {
+  V() = VesaState{};
 }
 
 }  // namespace pc

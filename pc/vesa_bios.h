@@ -10,7 +10,12 @@
 
 namespace pc {
 
-constexpr uint32_t kVesaModeList = 0xC1000;  // the mode list the info block points at
+// The mode list the info block points at, as the far pointer C0E5:01B0: all four bytes of
+// the pointer differ and none is 0, so a reader that takes a wrong one lands elsewhere.
+constexpr uint16_t kVesaModeListSegment = 0xC0E5;
+constexpr uint16_t kVesaModeListOffset = 0x01B0;
+constexpr uint32_t kVesaModeList = kVesaModeListSegment * 16u + kVesaModeListOffset;
+static_assert(kVesaModeList == 0xC1000);
 constexpr uint32_t kVesaOemString = 0xC1100;
 
 void InstallVesaBios();

@@ -6,6 +6,7 @@
 #include "pc/adapter.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/power_on.h"
 #include "pc/scheduler.h"
 
 namespace pc {
@@ -27,6 +28,16 @@ struct VgaState {
 VgaState& G() {
   static VgaState state;
   return state;
+}
+
+// Where the window at A0000 looks while no plane is mapped there in text mode: the top of
+// video memory, which text mode never shows.
+constexpr uint32_t kNoPlaneWindow = kVideoMemorySize - kVideoWindowSize;
+
+// In text mode the window follows the registers (see VgaFontPlaneMapped).
+void FollowFontPlane() {
+  if (Adapter().kind == ScanKind::Text)
+    SetVideoWindowOffset(VgaFontPlaneMapped() ? 0 : kNoPlaneWindow);
 }
 
 Nanos FramePeriod() {
@@ -90,6 +101,7 @@ void Write(uint16_t port, uint8_t v) {
       return;
     case 0x3C5:
       if (g.seqIndex < g.seq.size()) g.seq[g.seqIndex] = v;
+      FollowFontPlane();
       return;
     case 0x3C7:
       g.dacRead = v;
@@ -113,6 +125,7 @@ void Write(uint16_t port, uint8_t v) {
       if (g.gfxIndex < g.gfx.size()) g.gfx[g.gfxIndex] = v;
       if (g.gfxIndex == 6 && (v & 0x0C) >= 0x08 && Adapter().kind == ScanKind::Text)
         LatchTextFont();
+      FollowFontPlane();
       return;
     case 0x3D4:
       g.crtcIndex = v;
@@ -141,8 +154,26 @@ void LatchTextFont() {
   }
 }
 
+bool VgaFontPlaneMapped() {
+  const VgaState& g = G();
+  const bool atA0000 = (g.gfx[6] & 0x0C) <= 0x04;
+  const bool planar = (g.seq[4] & 0x04) != 0 && (g.gfx[5] & 0x10) == 0;
+  const bool plane2 = (g.gfx[4] & 0x03) == 2 || (g.seq[2] & 0x0F) == 0x04;
+  return atA0000 && planar && plane2;
+}
+
+void VgaLoadModeRegisters(bool text) {
+  VgaState& g = G();
+  g.seq[2] = text ? 0x03 : 0x0F;
+  g.seq[4] = text ? 0x02 : 0x0E;
+  g.gfx[4] = 0x00;
+  g.gfx[5] = text ? 0x10 : 0x40;
+  g.gfx[6] = text ? 0x0E : 0x05;
+  FollowFontPlane();
+}
+
 void InstallVga() {
-  G() = VgaState{};
+  // The registers keep what the video BIOS's power-on mode set loaded.
   MapPorts(0x3C0, 0x3CF, Read, Write);
   MapPorts(0x3D4, 0x3D5, Read, Write);
   MapPorts(0x3DA, 0x3DA, Read, Write);
@@ -153,6 +184,10 @@ uint8_t VgaSequencer(uint8_t index) {
 }
 uint8_t VgaGraphics(uint8_t index) {
   return index < 9 ? G().gfx[index] : 0xFF;
+}
+
+void ResetVgaState() {
+  G() = VgaState{};
 }
 
 }  // namespace pc

@@ -1,12 +1,12 @@
 #include "pc/video_bios.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "pc/adapter.h"
 #include "pc/call_log.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/power_on.h"
 #include "pc/text_font.h"
 #include "pc/vesa_bios.h"
 #include "pc/vga.h"
@@ -21,12 +21,6 @@ struct BiosState {
 BiosState& B() {
   static BiosState state;
   return state;
-}
-
-void Note(const char* format, unsigned a, unsigned b = 0) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b);
-  NoteCall(text);
 }
 
 // The ROM's fonts: the adapter's power-on 8x16 font, and an 8x8 one made from it by
@@ -72,24 +66,24 @@ void VideoBios(Regs& r, SRegs& s, bool realMode) {
   const uint8_t bh = (r.ebx >> 8) & 0xFF;
   switch (ah) {
     case 0x00:
-      Note("video set mode %02x", al & 0x7F);
+      NoteCall("video set mode %02x", al & 0x7F);
       SetBiosMode(al & 0x7F, (al & 0x80) == 0);
       return;
     case 0x0F:
-      Note("video get mode", 0);
+      NoteCall("video get mode", 0);
       r.eax = (r.eax & 0xFFFF0000u) | (80u << 8) | Read8(kBiosVideoMode);
       r.ebx &= 0xFFFF00FFu;
       return;
     case 0x11:
       if (al == 0x11 || al == 0x12 || al == 0x14) {
         const int height = al == 0x12 ? 8 : al == 0x14 ? 16 : 14;
-        Note("video rom font 8x%u", height);
+        NoteCall("video rom font 8x%u", height);
         LoadTextFont(height);
         ClearTextPage(Read8(kBiosTextRows) + 1);
       } else if (al == 0x30) {
         // Our register set has no BP, so the font pointer is not returned; the rows and
         // the character height are what callers read.
-        Note("video font info %02x", bh);
+        NoteCall("video font info %02x", bh);
         r.ecx = (r.ecx & 0xFFFF0000u) | Read16(kBiosCharHeight);
         r.edx = (r.edx & 0xFFFFFF00u) | Read8(kBiosTextRows);
       }
@@ -97,7 +91,7 @@ void VideoBios(Regs& r, SRegs& s, bool realMode) {
     case 0x12:
       if (bl == 0x30 && al <= 2) {
         static constexpr int kLines[] = {200, 350, 400};
-        Note("video scan lines %u", kLines[al]);
+        NoteCall("video scan lines %u", kLines[al]);
         B().scanLines = kLines[al];
         r.eax = (r.eax & 0xFFFFFF00u) | 0x12;
       }
@@ -131,6 +125,7 @@ void SetBiosMode(uint8_t mode, bool clear) {
     Write8(kBiosTextRows, 24);
     a.height = 25;
     if (clear) ClearTextPage(25);
+    VgaLoadModeRegisters(true);
   } else if (mode == 0x13) {
     SetVideoWindowOffset(0);
     a.kind = ScanKind::Indexed8;
@@ -143,6 +138,7 @@ void SetBiosMode(uint8_t mode, bool clear) {
     Write8(kBiosTextRows, 24);
     Write16(kBiosCharHeight, 8);
     if (clear) std::memset(VideoMemory().data(), 0, kVideoWindowSize);
+    VgaLoadModeRegisters(false);
   } else {
     return;
   }
@@ -156,6 +152,10 @@ void InstallVideoBios() {
   WriteRomFonts();
   B().scanLines = 400;
   SetBiosMode(0x03);
+}
+
+void ResetVideoBiosState() {
+  B() = BiosState{};
 }
 
 }  // namespace pc

@@ -114,10 +114,10 @@ int32_t SeekToTrack(int32_t track) {
   return Send(requests.seek) == kCdStatusDone ? 0 : 1;
 }
 
-uint16_t PlayCurrentTrack() {
+uint16_t PlayWholeTrack(int32_t track) {
   requests.play[13] = 0;
-  Put32(requests.play + 14, CdAudio.track_start[CdAudio.current_track]);
-  Put32(requests.play + 18, CdAudio.track_length[CdAudio.current_track]);
+  Put32(requests.play + 14, CdAudio.track_start[track]);
+  Put32(requests.play + 18, CdAudio.track_length[track]);
   return Send(requests.play);
 }
 
@@ -235,8 +235,9 @@ int32_t S_CDAudioPlayTrack(int32_t track) {
   if (!CdAudio.present) return 0;
   S_CDAudioStop();
   if (SeekToTrack(track)) return 1;
+  // Only a track that plays becomes the current one, which the poll restarts.
+  if (!(PlayWholeTrack(track) & kCdStatusBusy)) return 1;
   CdAudio.current_track = static_cast<int16_t>(track);
-  if (!(PlayCurrentTrack() & kCdStatusBusy)) return 1;
   CdAudio.play_state = kCdPlaying;
   return 0;
 }
@@ -264,7 +265,7 @@ void S_CDAudioPoll() {
   if (++CdAudio.poll_counter < kPollInterval) return;
   CdAudio.poll_counter = 0;
   if (CdAudio.play_state == kCdReplayDue) {
-    PlayCurrentTrack();
+    PlayWholeTrack(CdAudio.current_track);
     CdAudio.play_state = kCdPlaying;
     return;
   }

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/byte_reader.h"
 #include "pc/dosfile.h"
 #include "pc/scheduler.h"
 #include "pc/sound_kit_config.h"
 #include "pc/sound_kit_timer.h"
-#include "base/byte_reader.h"
 #include "platform/dos_layer.h"
 
 DigitalDeviceConfig DigitalDevice;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/interrupts.h"
+#include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr uint16_t kGamePort = 0x201;
 constexpr int kProbeLimit = 2000;
+constexpr uint8_t kIret = 0xCF;
 
 int16_t probe_counts[4];
 uint8_t probe_buttons = 0;
@@ -120,9 +122,17 @@ void S_ReadJoystick() {
   JoystickButtons = probe_buttons;
 }
 
-// A missing driver answers the reset with AX = 0 like an absent mouse, so the reset is
-// the presence test.
 void S_StartMouse() {
+  // No driver: its vector is null or points at an IRET.
+  pc::Regs v;
+  pc::SRegs vs;
+  v.eax = 0x3533;
+  pc::Int386x(0x21, v, vs);
+  const uint16_t offset = static_cast<uint16_t>(v.ebx);
+  if ((vs.es == 0 && offset == 0) || pc::Read8(pc::RealToLinear(vs.es, offset)) == kIret) {
+    MouseButtonCount = 0;
+    return;
+  }
   MouseButtons = 0;
   MouseX = MouseY = 0;
   if (!mouse_reset) {

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, makes the bundled demo data and runs the game on it.
+# Installs what is needed, builds the programs it runs, makes the bundled demo data and runs
+# the game on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh normal
+scripts/build.sh normal --configure-only
+known=$(ninja -C build -t targets all)
+has_target() { grep -q "^$1:" <<<"$known"; }
+targets=()
+for t in make_demo_data krel; do
+  if has_target "$t"; then targets+=("$t"); fi
+done
+if ! has_target krel; then targets+=(host_check); fi
+scripts/build.sh normal "${targets[@]}"
 if [[ -x build/make_demo_data ]]; then
   build/make_demo_data demo-data
 fi

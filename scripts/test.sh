@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
-# Builds the normal, the Release and the sanitizer configurations and runs every test in each.
+# Builds the normal, the Release and the sanitizer configurations and runs every test in each:
+# through ctest (one process per test), then each test program once on its own, as a
+# developer runs it under a debugger.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=${JOBS:-$(nproc)}
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 for kind in normal release asan; do
   scripts/build.sh "$kind"
   case $kind in normal) dir=build ;; release) dir=build-release ;; asan) dir=build-asan ;; esac
   echo "== tests ($kind build)"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  echo "== each test program in one process ($kind build)"
+  mkdir -p "$dir/test-out"
+  for program in "$dir"/test_*; do
+    [[ -f $program && -x $program ]] || continue
+    log=$dir/test-out/$(basename "$program").log
+    if ! KREL_TEST_OUT=$PWD/$dir/test-out timeout 900 "$program" >"$log" 2>&1; then
+      tail -n 50 "$log"
+      echo "$program failed when run on its own (whole output: $log)" >&2
+      exit 1
+    fi
+    echo "$(basename "$program"): $(tail -n 1 "$log")"
+  done
 done

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "host/host.h"
 #include "host/png_file.h"
 #include "pc/adapter.h"
@@ -13,7 +14,6 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
-#include "base/byte_reader.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 

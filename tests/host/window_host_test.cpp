@@ -74,6 +74,37 @@ TEST(WindowHost, AskedForWindowWithoutDisplayStopsWithAMessage) {
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "krel: cannot open a window");
 }
 
+// Exits 3 when the host opened a window (real clock), 4 when it runs headless.
+[[noreturn]] void StartAndTellTheClock() {
+  host::Start("krel");
+  std::exit(pc::GetClockKind() == pc::ClockKind::Real ? 3 : 4);
+}
+
+TEST(WindowHost, InvisibleDriversCountAsAWindowOnlyWhenAskedFor) {
+  struct Case {
+    const char* videoDriver;  // SDL_VIDEODRIVER, or null
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {nullptr, 1, "krel: cannot open a window: no display"},
+      {"offscreen", 3, ""},
+      {"dummy", 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.videoDriver ? c.videoDriver : "no driver named");
+    setenv("KREL_HOST", "window", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (c.videoDriver)
+      setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+    else
+      unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EXIT(StartAndTellTheClock(), ::testing::ExitedWithCode(c.exitCode), c.message);
+  }
+}
+
 TEST(WindowHost, GuessedWindowWithoutDisplayRunsHeadless) {
   unsetenv("KREL_HOST");
   // A display named but not there. (An X display name makes SDL start its D-Bus

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "pc/audio_mix.h"
 #include "pc/audio_out.h"
 #include "pc/faults.h"
@@ -14,7 +16,6 @@
 #include "pc/scheduler.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/temp_dir.h"
-#include "base/byte_writer.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -181,6 +182,87 @@ TEST_F(CdRom, StopPausesResumeGoesOnAndASecondStopForgets) {
   EXPECT_EQ(Simple(0x88), 0x810C);
 }
 
+TEST_F(CdRom, PausedStateFollowsPlayStopAndResume) {
+  struct Step {
+    char op;  // 'P' play track 2, 'Q' play track 3, 'S' stop, 'R' resume, 'W' wait 500 ms
+    uint16_t status;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool paused, busy;
+    uint32_t sector;  // under the head at the end
+  };
+  const Case cases[] = {
+      {"a stop while playing pauses", {{'P', 0x300}, {'W', 0}, {'S', 0x100}}, true, false, 187},
+      {"a play after a pause is not paused",
+       {{'P', 0x300}, {'W', 0}, {'S', 0x100}, {'Q', 0x300}},
+       false,
+       true,
+       375},
+      {"a resume after a pause is not paused",
+       {{'P', 0x300}, {'W', 0}, {'S', 0x100}, {'R', 0x300}},
+       false,
+       true,
+       187},
+      {"a stop while stopped forgets the pause",
+       {{'P', 0x300}, {'W', 0}, {'S', 0x100}, {'S', 0x100}, {'R', 0x810C}},
+       false,
+       false,
+       187},
+      {"a stop after a resume pauses again",
+       {{'P', 0x300}, {'W', 0}, {'S', 0x100}, {'R', 0x300}, {'W', 0}, {'S', 0x100}},
+       true,
+       false,
+       224},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::CdInsertDisc(ThreeTracks());  // stopped, nothing paused
+    for (const Step& step : c.steps) {
+      switch (step.op) {
+        case 'P':
+          EXPECT_EQ(Play(150, 225), step.status);
+          break;
+        case 'Q':
+          EXPECT_EQ(Play(375, 150), step.status);
+          break;
+        case 'S':
+          EXPECT_EQ(Simple(0x85), step.status);
+          break;
+        case 'R':
+          EXPECT_EQ(Simple(0x88), step.status);
+          break;
+        default:
+          pc::AdvanceTime(500 * kMs);
+          break;
+      }
+    }
+    ASSERT_EQ(Ioctl(3, {0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) & 0x8000, 0);
+    EXPECT_EQ(pc::Read16(kBuffer + 27), c.paused ? 1 : 0);
+    EXPECT_EQ(pc::CdAudioBusy(), c.busy);
+    EXPECT_EQ(pc::CdCurrentSector(), c.sector);
+  }
+}
+
+TEST_F(CdRom, ANewPlayCutsTheOneStillPlaying) {
+  Play(150, 225);  // track 2, 3 s
+  const auto before = Run(500);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(Play(375, 75), 0x300);  // track 3 for 1 s
+  EXPECT_EQ(pc::CdCurrentSector(), 375u);
+  // Track 2 runs on up to the moment of the new play (less than one mix of the drive's
+  // line), then only track 3 sounds, then nothing.
+  const auto out = Run(2000);
+  size_t at = 0;
+  while (at < out.size() && out[at].left != Count(20001)) ++at;
+  ASSERT_LT(at, 300u);
+  ASSERT_GE(out.size(), at + 22050);
+  for (size_t i = 0; i < at; ++i) ASSERT_EQ(out[i].left, before.back().left + 1 + int(i)) << i;
+  for (int i = 0; i < 22050; ++i) ASSERT_EQ(out[at + i].left, Count(20001 + i)) << i;
+  for (size_t i = at + 22050; i < out.size(); ++i) ASSERT_EQ(out[i].left, 0) << i;
+}
+
 TEST_F(CdRom, DoorOpenStopsAudioAndCloseReportsAMediaChange) {
   ASSERT_EQ(Ioctl(3, {9, 0}), 0x100);
   EXPECT_EQ(pc::Read8(kBuffer + 27), 0xFF);  // the disc went in at set-up
@@ -238,6 +320,38 @@ TEST_F(CdRom, PlayingTrackGoesIntoTheSoundOutputThroughTheChannels) {
   }
 }
 
+// The extensible header common audio tools write: the basic fields, then the extension
+// with the sample format's GUID (PCM's, or float's when `subFormat` is 3).
+std::vector<uint8_t> ExtensibleWav(const tools::WavFormat& f, std::span<const uint8_t> data,
+                                   uint8_t subFormat = 1) {
+  const uint16_t frameBytes = static_cast<uint16_t>(f.channels * (f.bits / 8));
+  ByteWriter w;
+  w.Text("RIFF");
+  w.U32(static_cast<uint32_t>(60 + data.size()));
+  w.Text("WAVE");
+  w.Text("fmt ");
+  w.U32(40);
+  w.U16(0xFFFE);
+  w.U16(f.channels);
+  w.U32(f.rate);
+  w.U32(f.rate * frameBytes);
+  w.U16(frameBytes);
+  w.U16(f.bits);
+  w.U16(22);
+  w.U16(f.bits);
+  w.U32(f.channels == 2 ? 3 : 4);  // front left and right, or front centre
+  const uint8_t guid[16] = {subFormat, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                            0x80,      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  w.Bytes(guid);
+  w.Text("fact");  // a chunk the reader passes over
+  w.U32(4);
+  w.U32(static_cast<uint32_t>(data.size() / frameBytes));
+  w.Text("data");
+  w.U32(static_cast<uint32_t>(data.size()));
+  w.Bytes(data);
+  return w.bytes();
+}
+
 TEST(CdRomWav, ReadsPcmFormatsAndRefusesWhatIsNotPcm) {
   const std::vector<uint8_t> mono8 = {0x80, 0xC0, 0x40};
   const std::vector<int16_t> stereo16 = {100, -100, 200, -200};
@@ -259,6 +373,14 @@ TEST(CdRomWav, ReadsPcmFormatsAndRefusesWhatIsNotPcm) {
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->frames.size(), 4u);
 
+  // 16-bit stereo in the extensible header, as most tools write it.
+  auto d = pc::ReadWav(ExtensibleWav({44100, 2, 16}, tools::Pcm16Bytes(stereo16)), error);
+  ASSERT_TRUE(d) << error;
+  EXPECT_EQ(d->rate, 44100u);
+  ASSERT_EQ(d->frames.size(), 2u);
+  EXPECT_EQ(d->frames[0].left, 100);
+  EXPECT_EQ(d->frames[1].right, -200);
+
   std::vector<uint8_t> notPcm = tools::MakeWav({22050, 1, 16}, mono8);
   notPcm[20] = 3;  // float
   std::vector<uint8_t> threeChannels = tools::MakeWav({22050, 3, 16}, mono8);
@@ -269,7 +391,12 @@ TEST(CdRomWav, ReadsPcmFormatsAndRefusesWhatIsNotPcm) {
   std::vector<uint8_t> hugeChunk = tools::MakeWav({22050, 1, 8}, mono8);
   const uint8_t kHuge[] = {'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0xFF};
   hugeChunk.insert(hugeChunk.begin() + 36, std::begin(kHuge), std::end(kHuge));
-  for (const auto* bad : {&notPcm, &threeChannels, &noData, &notRiff, &hugeChunk}) {
+  std::vector<uint8_t> extensibleFloat =
+      ExtensibleWav({22050, 1, 16}, tools::Pcm16Bytes(stereo16), 3);
+  std::vector<uint8_t> extensibleCut = ExtensibleWav({22050, 1, 16}, tools::Pcm16Bytes(stereo16));
+  extensibleCut[16] = 24;  // the fmt chunk ends inside the GUID
+  for (const auto* bad :
+       {&notPcm, &threeChannels, &noData, &notRiff, &hugeChunk, &extensibleFloat, &extensibleCut}) {
     error.clear();
     EXPECT_FALSE(pc::ReadWav(*bad, error));
     EXPECT_FALSE(error.empty());
@@ -286,20 +413,57 @@ TEST(CdRomWav, DiscFolderMakesTrackOneTheDataTrack) {
   write("track02.wav", tools::MakeWav({22050, 2, 16}, tools::Pcm16Bytes(second)));
   write("track04.wav", tools::MakeWav({22050, 2, 16}, tools::Pcm16Bytes(second)));
   std::string error;
-  auto disc = pc::LoadDiscFolder(dir.path(), error);
+  std::vector<std::string> warnings;
+  auto disc = pc::LoadDiscFolder(dir.path(), error, warnings);
   ASSERT_TRUE(disc) << error;
+  EXPECT_TRUE(warnings.empty());
   ASSERT_EQ(disc->tracks.size(), 2u);  // stops at the first missing number
   EXPECT_TRUE(disc->tracks[0].data);
   EXPECT_FALSE(disc->tracks[1].data);
   EXPECT_EQ(disc->tracks[1].startSector, 75u);
   EXPECT_EQ(disc->leadOutSector, 150u);
 
-  write("track03.wav", {'j', 'u', 'n', 'k'});
-  EXPECT_FALSE(pc::LoadDiscFolder(dir.path(), error));
-  EXPECT_NE(error.find("track03.wav"), std::string::npos);
   testsupport::TempDir empty;
-  EXPECT_FALSE(pc::LoadDiscFolder(empty.path(), error));
+  EXPECT_FALSE(pc::LoadDiscFolder(empty.path(), error, warnings));
   EXPECT_NE(error.find("track01.wav"), std::string::npos);
+}
+
+TEST(CdRomWav, ADamagedTrackStaysSilentAndTheOthersPlay) {
+  struct Case {
+    const char* name;
+    std::function<void(const testsupport::TempDir&)> damage;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"not a WAV", [](auto& dir) { dir.Write("track03.wav", "junk"); }, "not a RIFF WAVE file"},
+      {"a folder in its place",
+       [](auto& dir) { std::filesystem::create_directory(dir.path() / "track03.wav"); },
+       "cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::vector<int16_t> second(44100, 5);  // 1 s at 44100, mono
+    for (const char* name : {"track01.wav", "track02.wav", "track04.wav"}) {
+      const auto bytes = tools::MakeWav({44100, 1, 16}, tools::Pcm16Bytes(second));
+      dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    c.damage(dir);
+    std::string error;
+    std::vector<std::string> warnings;
+    auto disc = pc::LoadDiscFolder(dir.path(), error, warnings);
+    ASSERT_TRUE(disc) << error;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find((dir.path() / "track03.wav").string()), std::string::npos);
+    EXPECT_NE(warnings[0].find(c.why), std::string::npos) << warnings[0];
+    ASSERT_EQ(disc->tracks.size(), 4u);
+    EXPECT_FALSE(disc->tracks[1].data);
+    EXPECT_TRUE(disc->tracks[2].data);
+    EXPECT_TRUE(disc->tracks[2].audio.empty());
+    EXPECT_FALSE(disc->tracks[3].data);
+    EXPECT_EQ(disc->tracks[3].audio.size(), 44100u);
+    EXPECT_EQ(disc->tracks[3].startSector, 151u);  // 75 + 75 + the damaged track's one
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "pc/interrupts.h"
 #include "pc/local_clock.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/mouse.h"
 #include "pc/scheduler.h"
 
 namespace {
@@ -87,11 +89,37 @@ TEST_F(DosServices, DosTimeSetFromTheRealTimeClockReadsBack) {
   EXPECT_EQ(rtc.edx >> 8, 0x30u);
 }
 
-TEST_F(DosServices, MouseResetReportsNoMouseUnlessPresent) {
-  EXPECT_EQ(Call(0x33, 0x0000).eax, 0u);
-  pc::SetFault("mouse-present");
-  const pc::Regs r = Call(0x33, 0x0000);
-  EXPECT_EQ(r.eax, 0xFFFFu);
+TEST_F(DosServices, MouseVectorAndDriverFollowTheSetup) {
+  struct Case {
+    const char* name;
+    pc::MouseSetup setup;
+    uint32_t vector;    // linear address ES:BX names, 0 for null
+    uint8_t firstByte;  // of the routine there
+    uint32_t resetAx;   // what AX=0000h answers
+    uint32_t resetBx;
+  };
+  const Case cases[] = {
+      {"power-on: no driver", pc::MouseSetup::IretVector, pc::kBiosIret, 0xCF, 0, 0x1234},
+      {"null vector", pc::MouseSetup::NullVector, 0, 0, 0, 0x1234},
+      {"driver, no mouse", pc::MouseSetup::DriverWithoutMouse, pc::kMouseDriverEntry, 0xEB, 0, 0},
+      {"driver and mouse", pc::MouseSetup::DriverWithMouse, pc::kMouseDriverEntry, 0xEB, 0xFFFF, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.setup != pc::MouseSetup::IretVector) pc::SetMouseSetup(c.setup);
+    pc::Regs r;
+    pc::SRegs s;
+    r.eax = 0x3533;
+    pc::Int386x(0x21, r, s);
+    const uint32_t at = pc::RealToLinear(s.es, static_cast<uint16_t>(r.ebx));
+    EXPECT_EQ(at, c.vector);
+    if (at) {
+      EXPECT_EQ(pc::Read8(at), c.firstByte);
+    }
+    const pc::Regs reset = pc::CallInterrupt(0x33, 0x0000, 0x1234);
+    EXPECT_EQ(reset.eax, c.resetAx);
+    EXPECT_EQ(reset.ebx, c.resetBx);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
 
@@ -22,7 +21,8 @@ void Routine() {
 class InterruptController : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::InstallMachine();
+    delivered.clear();
+    endInterrupt = true;
     pc::SetProtectedModeVector(8 + 3, Routine<3>);
     pc::SetProtectedModeVector(8 + 5, Routine<5>);
     pc::SetProtectedModeVector(8 + 6, Routine<6>);

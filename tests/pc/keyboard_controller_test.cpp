@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "pc/interrupt_controller.h"
-#include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
 
@@ -22,7 +21,7 @@ void Handler() {
 class KeyboardController : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::InstallMachine();
+    received.clear();
     pc::SetProtectedModeVector(9, Handler);
   }
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pc/drives.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,6 +52,27 @@ TEST(SoundKitConfig, ReadsTheDigitalSection) {
     EXPECT_EQ(values[1], c.port);
     EXPECT_EQ(values[2], c.dma);
     EXPECT_EQ(values[3], c.irq);
+  }
+}
+
+TEST(SoundKitConfig, AValueThatIsNotWhollyANumberIsRefusedAndNeverStored) {
+  const char* const lines[] = {
+      "DeviceID=0x",          "DeviceID=0X",   "DeviceID=57376abc",
+      "DeviceID=5 ; channel", "DeviceID=10=3", "DeviceID=",
+      "DeviceID=0xE016g",     "DeviceID=0x-1", "DeviceID=99999999999",
+      "DeviceID=0x1FFFFFFFF", "DeviceID=1 2",  "DeviceID=+7",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    testsupport::TempDir dir;
+    pc::SetCurrentDirectoryFolder(dir.path());
+    dir.Write("hmiset.cfg", std::string("[DIGITAL]\r\n") + line + "\r\n");
+    pc::KitConfig config;
+    ASSERT_EQ(pc::KitConfigOpen(config, "hmiset.cfg"), 1);
+    ASSERT_TRUE(pc::KitConfigFindSection(config, "DIGITAL"));
+    int32_t value = -1;
+    EXPECT_FALSE(pc::KitConfigReadNumber(config, "DeviceID", value));
+    EXPECT_EQ(value, -1);
   }
 }
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "pc/audio_out.h"
 #include "pc/faults.h"
 #include "pc/scheduler.h"
-#include "base/byte_writer.h"
 
 namespace {
 
@@ -157,6 +157,7 @@ void ChainOnce(SampleRecord* voice) {
 TEST_F(SoundKit, EndRoutineChainsTheNextBlockWithoutAGap) {
   const auto first = Counting16(1, 333);
   gNextBlock = Counting16(334, 401);
+  gEndCalls = 0;
   SampleRecord sample = Mono16(first);
   sample.endRoutine = ChainOnce;
   const int voice = pc::KitStartSample(handle_, &sample);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "pc/adapter.h"
 #include "pc/faults.h"
@@ -213,6 +214,41 @@ TEST_F(Video, RetraceFollowsTheModesRefreshRate) {
     EXPECT_LE(between, c.period + 50'000);
     EXPECT_GE(between, c.period - 50'000);
   }
+}
+
+TEST_F(Video, TheFontPlaneIsAtA0000InTextModeOnlyWhileTheRegistersPutItThere) {
+  struct Case {
+    const char* name;
+    uint8_t seq2, seq4, gfx4, gfx5, gfx6;
+    bool mapped;
+  };
+  const Case cases[] = {
+      {"as text mode leaves them", 0x03, 0x02, 0x00, 0x10, 0x0E, false},
+      {"set up to read plane 2", 0x03, 0x06, 0x02, 0x00, 0x05, true},
+      {"set up to write plane 2", 0x04, 0x06, 0x00, 0x00, 0x05, true},
+      {"plane 0 chosen for reading", 0x03, 0x06, 0x00, 0x00, 0x05, false},
+      {"odd/even still on (sequencer)", 0x03, 0x02, 0x02, 0x00, 0x05, false},
+      {"odd/even still on (graphics)", 0x03, 0x06, 0x02, 0x10, 0x05, false},
+      {"memory at B8000", 0x03, 0x06, 0x02, 0x00, 0x0E, false},
+      {"memory at A0000, 128 KB", 0x03, 0x06, 0x02, 0x00, 0x01, true},
+  };
+  const uint8_t glyphRow = pc::VideoMemory()['A' * 32 + 4];
+  ASSERT_NE(glyphRow, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto [port, index, value] :
+         {std::tuple{0x3C4, 2, c.seq2}, std::tuple{0x3C4, 4, c.seq4}, std::tuple{0x3CE, 4, c.gfx4},
+          std::tuple{0x3CE, 5, c.gfx5}, std::tuple{0x3CE, 6, c.gfx6}}) {
+      pc::OutPort(static_cast<uint16_t>(port), static_cast<uint8_t>(index));
+      pc::OutPort(static_cast<uint16_t>(port + 1), value);
+    }
+    EXPECT_EQ(pc::VgaFontPlaneMapped(), c.mapped);
+    EXPECT_EQ(pc::Read8(0xA0000 + 'A' * 32 + 4) == glyphRow, c.mapped);
+  }
+  // A graphics mode set maps A0000 whatever text mode had.
+  Bios(0x0013);
+  pc::Write8(0xA0000, 0x77);
+  EXPECT_EQ(pc::VideoMemory()[0], 0x77);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "pc/call_log.h"
 #include "pc/cd_rom.h"
 #include "pc/interrupts.h"
+#include "pc/memory.h"
 #include "pc/scheduler.h"
 #include "tests/platform/machine_fixture.h"
 
@@ -174,6 +175,33 @@ TEST_F(CdAudioTest, OpeningTheDoorMakesThePollWaitAndClosingItRestartsTheTrack) 
   EXPECT_EQ(CdAudio.track_length[4], 375u);
   EXPECT_TRUE(pc::CdAudioBusy());
   EXPECT_EQ(pc::CdCurrentSector(), 225u);
+}
+
+TEST_F(CdAudioTest, APlayTheDriveRefusesLeavesTheTrackPlayingBeforeAsTheCurrentOne) {
+  Attach(GameDisc());
+  S_CDAudioInit();
+  ASSERT_EQ(S_CDAudioPlayTrack(2), 0);
+  // The drive takes the seek but fails every play request from now on.
+  const pc::InterruptHandler drive = pc::GetInterruptHandler(0x2F);
+  pc::SetInterruptHandler(0x2F, [drive](pc::Regs& r, pc::SRegs& s, bool realMode) {
+    const uint32_t header = pc::RealToLinear(s.es, static_cast<uint16_t>(r.ebx));
+    if ((r.eax & 0xFFFF) == 0x1510 && pc::Read8(header + 2) == 0x84) {
+      pc::Write16(header + 3, 0x810C);
+      return;
+    }
+    drive(r, s, realMode);
+  });
+  EXPECT_EQ(S_CDAudioPlayTrack(4), 1);
+  EXPECT_EQ(CdAudio.current_track, 2);
+  EXPECT_EQ(CdAudio.play_state, kCdStopped);
+  // After the door has been opened and closed the poll restarts track 2, not track 4.
+  pc::SetInterruptHandler(0x2F, drive);
+  pc::CdSetDoorOpen(true);
+  ToNextActingPoll();
+  pc::CdSetDoorOpen(false);
+  ToNextActingPoll();
+  EXPECT_TRUE(pc::CdAudioBusy());
+  EXPECT_EQ(pc::CdCurrentSector(), 150u);
 }
 
 TEST_F(CdAudioTest, VolumeReachesBothSidesOfTheSoundOutput) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "pc/audio_out.h"
 #include "pc/call_log.h"
 #include "pc/faults.h"
@@ -12,7 +13,6 @@
 #include "pc/sound_kit_timer.h"
 #include "tests/platform/machine_fixture.h"
 #include "tests/support/audio_capture.h"
-#include "base/byte_writer.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -117,6 +117,42 @@ TEST_F(DigitalSound, ConfigurationDecidesWhetherTheDriverRuns) {
     EXPECT_EQ(S_DigitalStart(0, 0x7FFF, -1, -1) >= 0, c.initResult == 1);
     S_DigitalShutdown();
     EXPECT_EQ(GetSoundDriver(), nullptr);
+  }
+}
+
+TEST_F(DigitalSound, RefusedValuesNeverReachTheDriverSettings) {
+  struct Case {
+    const char* name;
+    const char* lines;  // after the section header
+    int32_t id, port, dma, irq;
+    int32_t initResult;
+  };
+  const Case cases[] = {
+      {"hex prefix without digits", "DeviceID=0x\r\n", -1, 0, 0, 0, 0},
+      {"trailing letters", "DeviceID=57376abc\r\n", -1, 0, 0, 0, 0},
+      {"a comment after the DMA",
+       "DeviceID=0xE016\r\nDevicePort=0x220\r\nDeviceDMA=5 ; channel\r\nDeviceIRQ=7\r\n", 0xE016,
+       0x220, 0, 0, 1},
+      {"two equals signs in the IRQ",
+       "DeviceID=0xE016\r\nDevicePort=0x220\r\nDeviceDMA=1\r\nDeviceIRQ=10=3\r\n", 0xE016, 0x220, 1,
+       0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("hmiset.cfg", std::string("[DIGITAL]\r\n") + c.lines);
+    EXPECT_EQ(S_DigitalReadConfig("hmiset.cfg"), 0);
+    EXPECT_EQ(DigitalDevice.device_id, c.id);
+    EXPECT_EQ(DigitalDevice.port, c.port);
+    EXPECT_EQ(DigitalDevice.dma, c.dma);
+    EXPECT_EQ(DigitalDevice.irq, c.irq);
+    EXPECT_EQ(S_DigitalInit(0x15), c.initResult);
+    if (const pc::DriverRecord* driver = GetSoundDriver()) {
+      EXPECT_EQ(driver->deviceId, c.id);
+      EXPECT_EQ(driver->port, static_cast<uint32_t>(c.port));
+      EXPECT_EQ(driver->dma, static_cast<uint32_t>(c.dma));
+      EXPECT_EQ(driver->irq, static_cast<uint32_t>(c.irq));
+    }
+    S_DigitalShutdown();
   }
 }
 

@@ -176,7 +176,7 @@ TEST_F(DosLayer, StartFromAGraphicsModeMakesNoDissolveAndSetsItAgain) {
   TestScreen screen(640, 480);
   pc::ClearCallLog();
   S_InitDosLayer(&screen, 0x1D);
-  EXPECT_EQ(pc::VgaSequencer(4), 0x00);  // the font planes were never opened
+  EXPECT_EQ(pc::VgaSequencer(4), 0x0E);  // as mode 13h left it: the font planes stayed shut
   EXPECT_TRUE(LogOf({"video font info"}).empty());
   pc::ClearCallLog();
   S_ShutdownDosLayer();
@@ -300,7 +300,10 @@ TEST_F(DosLayer, DosBlocksComeAndGo) {
   S_FreeDosMemory(a);
   EXPECT_EQ(LogOf({"int31"}).size(), 1u);
   // The slot is free again: 31 more blocks fit beside b.
-  for (int i = 0; i < 31; ++i) S_AllocDosMemory(16);
+  std::vector<uint32_t> more;
+  for (int i = 0; i < 31; ++i) more.push_back(S_AllocDosMemory(16));
+  for (uint32_t block : more) S_FreeDosMemory(block);
+  S_FreeDosMemory(b);
 }
 
 struct FatalCase {

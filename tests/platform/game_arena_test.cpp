@@ -20,6 +20,10 @@ class GameArenaTest : public testing::Test {
     GameArena.size = kSize;
     game_arena_reset();
   }
+  void TearDown() override {
+    std::free(GameArena.start);
+    GameArena = GameArenaRecord{};
+  }
   void ExpectInvariant() {
     EXPECT_EQ(GameArena.current, GameArena.start + GameArena.used);
     EXPECT_EQ(GameArena.used + GameArena.free, GameArena.size);

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "pc/drives.h"
 #include "pc/local_clock.h"
-#include "pc/machine.h"
 #include "platform/dos_layer.h"
 #include "platform/input.h"
+#include "tests/platform/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "world/level_loader.h"
 
@@ -35,17 +36,29 @@ TEST(FatalExit, PrintsTheBannerAndTheMessage) {
 }
 
 TEST(FatalExit, EndsOnceSelectIsReleasedWithAnArenaHeld) {
-  InputFlags = kInputSelect | 0x1;
-  GameArena.start = static_cast<uint8_t*>(std::malloc(64));
-  GameArena.size = 64;
-  game_arena_reset();
-  EXPECT_EXIT(FatalExit("stop"), testing::ExitedWithCode(1), "stop");
+  // Set up inside the child, so the held key and the arena stay out of later tests.
+  EXPECT_EXIT(
+      {
+        InputFlags = kInputSelect | 0x1;
+        GameArena.start = static_cast<uint8_t*>(std::malloc(64));
+        GameArena.size = 64;
+        game_arena_reset();
+        FatalExit("stop");
+      },
+      testing::ExitedWithCode(1), "stop");
 }
 
-class InitGameSystemTest : public testing::TestWithParam<int> {};
+class InitGameSystemTest : public testing::TestWithParam<int> {
+ protected:
+  void TearDown() override {
+    S_ShutdownDosLayer();
+    std::free(ScreenRecord.back_buffer);
+    ScreenRecord.back_buffer = nullptr;
+  }
+};
 
 TEST_P(InitGameSystemTest, StartsEverythingInOrder) {
-  pc::InstallMachine();
+  ResetPlatformLayerState();
   const testsupport::TempDir drive;
   drive.Write("DATA/TITLE.KVD", "x");
   pc::MapDrive('E', drive.path());

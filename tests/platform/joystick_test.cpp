@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
-#include "pc/faults.h"
+#include "pc/call_log.h"
 #include "pc/game_port.h"
+#include "pc/interrupts.h"
+#include "pc/mouse.h"
 #include "platform/dos_layer.h"
 #include "tests/platform/machine_fixture.h"
 
@@ -117,26 +120,47 @@ TEST_F(Joystick, UnpluggingMakesEveryProbeTimeOutTowardTheLowestCount) {
   EXPECT_EQ(JoystickButtons, 0);
 }
 
-TEST_F(Joystick, TheMouseStartsOnlyWithoutTheNoMouseFlag) {
+// One table for every mouse start: the driver is reset once per run, so the cases build
+// on each other in this order.
+TEST_F(Joystick, TheMouseStartsOnlyWithoutTheNoMouseFlagAndWithADriverInTheVector) {
+  using pc::MouseSetup;
   struct Case {
     const char* name;
     int32_t flags;
-    bool present;
+    MouseSetup setup;
     int32_t buttons;
+    std::vector<uint16_t> driverCalls;  // AX of each INT 33h call
   };
+  // Rate, ranges and sensitivity, then the first read: buttons and motion.
+  const std::vector<uint16_t> settings = {0x001C, 0x0007, 0x0008, 0x001A, 0x0003, 0x000B};
+  std::vector<uint16_t> resetAndSettings = {0x0000};
+  resetAndSettings.insert(resetAndSettings.end(), settings.begin(), settings.end());
   const Case cases[] = {
-      {"flag set, mouse present", kDosNoMouse, true, 0},
-      {"no flag, no mouse", 0, false, 0},
-      {"no flag, mouse present", 0, true, 2},
+      {"flag set, mouse present", kDosNoMouse, MouseSetup::DriverWithMouse, 0, {}},
+      {"null vector", 0, MouseSetup::NullVector, 0, {}},
+      {"vector at an IRET", 0, MouseSetup::IretVector, 0, {}},
+      {"driver without a mouse", 0, MouseSetup::DriverWithoutMouse, 0, {0x0000}},
+      {"driver with a mouse", 0, MouseSetup::DriverWithMouse, 2, resetAndSettings},
+      {"started again: no second reset", 0, MouseSetup::DriverWithMouse, 2, settings},
   };
+  std::vector<uint16_t> calls;
+  const pc::InterruptHandler driver = pc::GetInterruptHandler(0x33);
+  pc::SetInterruptHandler(0x33, [&](pc::Regs& r, pc::SRegs& s, bool realMode) {
+    calls.push_back(static_cast<uint16_t>(r.eax));
+    driver(r, s, realMode);
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pc::SetFault("mouse-present", c.present);
+    pc::SetMouseSetup(c.setup);
+    calls.clear();
     TestScreen screen;
     S_InitDosLayer(&screen, c.flags | kDosNoJoystick);
     EXPECT_EQ(MouseButtonCount, c.buttons);
     EXPECT_EQ(MouseX, 0);
     EXPECT_EQ(MouseY, 0);
+    EXPECT_EQ(calls, c.driverCalls);
+    EXPECT_EQ(LogOf({"int21 3533"}).size(), c.flags & kDosNoMouse ? 0u : 1u);
+    pc::ClearCallLog();
     S_ShutdownDosLayer();
   }
 }

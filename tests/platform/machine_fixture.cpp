@@ -4,9 +4,12 @@
 #include <cstdlib>
 
 #include "pc/call_log.h"
+#include "pc/dpmi.h"
 #include "pc/drives.h"
+#include "pc/faults.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
+#include "platform/game_system.h"
 
 namespace {
 
@@ -24,7 +27,20 @@ void Trace(uint8_t vector) {
 
 }  // namespace
 
+void ResetPlatformLayerState() {
+  ScreenRecord = ScreenInfo{};
+  ScreenRecordInUse = &ScreenRecord;
+  DosLayerFlags = 0;
+  TickCounter = 0;
+  LastSeenTick = 0;
+  LastFileSize = 0;
+  RealModeBuffer = 0;
+  for (VesaModeRow& row : VesaModeTable) row.available = 0;
+  SoundEnabled = 0;
+}
+
 void MachineTest::SetUp() {
+  ResetPlatformLayerState();
   pc::InstallMachine();
   for (uint8_t v : {0x1A, 0x21, 0x31}) Trace(v);
   pc::SetCurrentDirectoryFolder(dir_.path());
@@ -33,6 +49,12 @@ void MachineTest::SetUp() {
 
 void MachineTest::TearDown() {
   pc::SetCallLogging(false);
+  // What the test started goes as it goes when a program ends (sound, CD, hooks, the tick,
+  // the layer's DOS blocks), so the next test in this process starts its layers afresh.
+  pc::ClearFaults();
+  S_ShutdownDosLayer();
+  // Blocks a test took and kept go back through the layer, which forgets their slots.
+  for (uint16_t segment : pc::DpmiDosBlockSegments()) S_FreeDosMemory(segment * 16u);
 }
 
 std::vector<std::string> MachineTest::LogOf(std::initializer_list<const char*> prefixes) {

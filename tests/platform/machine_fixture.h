@@ -11,6 +11,11 @@
 #include "platform/dos_layer.h"
 #include "tests/support/temp_dir.h"
 
+// The platform layer's own state as the program loads it (the screen record, the mode
+// table's marks, the flags and counters), for tests that start the layer again in a
+// process where an earlier test started it.
+void ResetPlatformLayerState();
+
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -142,6 +142,16 @@ TEST_F(ScreenModes, WindowCopiesInModeThirteen) {
   }
 }
 
+TEST_F(ScreenModes, WholeCopyInModeThirteenFillsTheScreenAndNothingPastIt) {
+  SetMode(320, 200);
+  FillBackBuffer();
+  screen_.window_width = 4;  // the whole copy takes no notice of the window
+  screen_.window_height = 1;
+  S_CopyBackBuffer();
+  EXPECT_EQ(std::memcmp(Video(), screen_.back_buffer, 320 * 200), 0);
+  for (uint32_t i = 320 * 200; i < 0x10000; ++i) ASSERT_EQ(Video()[i], 0) << i;
+}
+
 TEST_F(ScreenModes, BankedWindowRowsSplitAtTheBankBoundary) {
   pc::SetVesaWindowGranularityKb(4);
   SetMode(640, 480);
@@ -189,6 +199,11 @@ class PaletteFades : public ScreenModes {
  protected:
   void SetUp() override {
     ScreenModes::SetUp();
+    // The fade's own palette is black when the program loads; a 1-step fade makes it so
+    // again after an earlier test in this process.
+    S_StartPaletteFade(1, black_);
+    S_PaletteFadeStep();
+    S_PaletteFadeStep();
     for (int i = 0; i < 768; ++i) target_[i] = uint8_t(i % 64);
   }
   bool DacIs(const uint8_t* palette) {
@@ -265,7 +280,12 @@ TEST_F(ScreenModes, TextFontReadAndWriteGoThroughTheFontPlane) {
     uint8_t font[kTextFontBytes];
     S_ReadTextFont(font);
     EXPECT_EQ(std::memcmp(font, pc::DefaultTextFont().data(), kTextFontBytes), 0);
+    // The registers are back as text mode wants them: plane 0, odd/even, the text page.
+    EXPECT_EQ(pc::VgaSequencer(4), 0x03);
+    EXPECT_EQ(pc::VgaGraphics(4), 0x00);
+    EXPECT_EQ(pc::VgaGraphics(5), 0x10);
     EXPECT_EQ(pc::VgaGraphics(6), mono ? 0x0A : 0x0E);
+    EXPECT_FALSE(pc::VgaFontPlaneMapped());
     font['A' * 16 + 3] ^= 0xFF;
     S_WriteTextFont(font);
     EXPECT_EQ(pc::Adapter().textFont['A' * 16 + 3], font['A' * 16 + 3]);

@@ -22,6 +22,7 @@ class Window : public ::testing::Test {
   void SetUp() override {
     pc::InstallMachine();
     pc::SetCurrentDirectoryFolder(dir_.path());
+    ScreenRecord = ScreenInfo{};
     ScreenRecord.width = 640;
     ScreenRecord.height = 480;
     S_InitDosLayer(&ScreenRecord, 0x1D);

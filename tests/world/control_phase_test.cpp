@@ -68,6 +68,7 @@ class ControlPhase : public testing::Test {
     effects_.resize(kNumberEffects);
     Effects = effects_.data();
     ResetEffectPool();
+    Player = PlayerData{};
     InventoryRequest = kRequestIdle;
     InventoryChoice.ring_mode = -1;
     HealthBarTimer = 100;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "frontend/level_sequence.h"
@@ -81,6 +83,13 @@ class Triggers : public testing::Test {
     level_.rooms[1].At(2, 3).box = 0;
     level_.cameras = {LevelCamera{100, 200, 300, 5, 1}, LevelCamera{400, 500, 600, 7, 2}};
     ASSERT_EQ(fixture_.Load(level_), 1) << MessageBuffer;
+    // What the level start clears, and the game's counts as the program loads them.
+    SetupCreatureSlots();
+    FlipStatus = 0;
+    std::fill(std::begin(FlipGroupFlags), std::end(FlipGroupFlags), 0);
+    RunningFlipEffect = -1;
+    LevelComplete = 0;
+    SaveGame = SaveGameBlock{};
 
     for (int16_t object : {kCreature, kSwitch, kDoor}) ObjectTypeTable[object].control = Control;
     PlayerItem = &Items[kPlayer];
@@ -683,6 +692,8 @@ TEST(TrackTriggers, LastTrackEndsTheLevelAfter120Frames) {
   static Item player;  // the game keeps a pointer to the player for the whole run
   player = Item{};
   PlayerItem = &player;
+  LevelComplete = 0;
+  TrackTriggerCounter = 0;
   TrackTriggerFlags[50] = kItemOneShot;
   TrackTriggerCounter = 0;
   LevelComplete = 0;

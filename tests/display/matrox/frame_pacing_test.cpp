@@ -10,6 +10,7 @@
 #include "display/display_layer.h"
 #include "pc/memory.h"
 #include "pc/scheduler.h"
+#include "pc/video_bios.h"
 #include "platform/dos_layer.h"
 #include "render/sort_list.h"
 
@@ -74,6 +75,7 @@ TEST_F(FramePacing, TheFirstFrameAfterAPauseReportsTheWholePause) {
 // The software path in a 320 x 200 linear mode: the view is cleared in the back buffer and a
 // presented frame, once its two ticks are over, is the back buffer on the screen.
 TEST_F(FramePacing, ClearAndPresentGoThroughTheBackBuffer) {
+  pc::SetBiosMode(0x13);  // the screen the 320 x 200 window is copied to
   std::vector<uint8_t> back(320 * 200);
   ScreenInfo screen{};
   screen.width = 320;
