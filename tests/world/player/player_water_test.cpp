@@ -7,6 +7,7 @@
 
 #include "platform/input.h"
 #include "tests/world/player/player_level.h"
+#include "world/camera.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
 #include "world/player/player_states.h"
@@ -463,6 +464,62 @@ TEST(PlayerWater, CurrentPullsTowardTheSinkWhileRenewed) {
   level.Frame(0);
   EXPECT_EQ(p.pos.x, kMidX - 18);
   EXPECT_EQ(Player.water_status, kAtSurface);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a sink box the current has no point to pull toward: nothing moves and its strength
+// is left for the trigger to renew.
+TEST(PlayerWater, CurrentWithoutASinkDoesNothing) {
+  PlayerLevel level;
+  ASSERT_TRUE(level.Load(Pool()));
+  Item& p = level.player();
+  PlaceUnderWater(p, 1000, 2560, kStateUnderwaterStop);
+  Player.path.required_box = -1;
+  Player.path.goal_x = p.pos.x + 500;
+  Player.current_strength = 12;
+  level.Frame(0);
+  EXPECT_EQ(p.pos.x, kMidX);
+  EXPECT_EQ(p.pos.z, 2560);
+  EXPECT_EQ(Player.current_strength, 12);
+}
+
+// Looking around while treading: the head turns in steps of 546 up to its limits, the torso
+// follows half the yaw and none of the pitch; let go, the head eases back by an eighth a frame
+// and snaps to 0 within 545.
+TEST(PlayerWater, LookingAroundWhileTreading) {
+  struct Case {
+    int32_t input;
+    int16_t yaw, pitch;
+  };
+  const Case cases[] = {
+      {kInputLeft, -9282, 0},
+      {kInputRight, 9282, 0},
+      {kInputForward, 0, -7644},
+      {kInputBack, 0, 7644},
+      {kInputLeft | kInputBack, -9282, 7644},
+  };
+  for (const Case& c : cases) {
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(Pool()));
+    Item& p = level.player();
+    PlaceAtSurface(p, 2048);
+    level.Frames(30, kInputLook | c.input);
+    EXPECT_EQ(Camera.type, kCameraLook);
+    EXPECT_EQ(Player.head_rot_y, c.yaw) << c.input;
+    EXPECT_EQ(Player.head_rot_x, c.pitch) << c.input;
+    EXPECT_EQ(Player.torso_rot_y, c.yaw / 2) << c.input;
+    EXPECT_EQ(Player.torso_rot_x, 0) << c.input;
+    EXPECT_EQ(p.pos.y_rot, 0) << "looking does not turn";
+    level.Frame(0);
+    EXPECT_EQ(Camera.type, kCameraFollow);
+    EXPECT_EQ(Player.head_rot_y, c.yaw - c.yaw / 8) << c.input;
+    level.Frames(40, 0);
+    EXPECT_EQ(Player.head_rot_y, 0);
+    EXPECT_EQ(Player.head_rot_x, 0);
+  }
 }
 
 }  // namespace
