@@ -523,3 +523,46 @@ TEST(PlayerWater, LookingAroundWhileTreading) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole round: run off the bank into the pool, swim up to the surface, turn back and
+// climb out onto the bank again.
+TEST(PlayerWater, RunsInSwimsUpAndClimbsBackOut) {
+  PlayerLevel level;
+  LevelDescription pool = Pool();
+  pool.items[0].room = kPoolRoom;
+  pool.items[0].y = -256;
+  pool.items[0].z = kPoolEndZ + 512;
+  pool.items[0].heading = static_cast<int16_t>(0x8000);
+  ASSERT_TRUE(level.Load(pool));
+  Item& p = level.player();
+  ASSERT_EQ(Player.water_status, kOnLand);
+
+  int frames = 0;
+  while (Player.water_status == kOnLand && frames++ < 120) level.Frame(kInputForward);
+  ASSERT_EQ(Player.water_status, kUnderWater);
+  EXPECT_EQ(p.room_number, kWaterRoom);
+  EXPECT_LT(p.pos.z, kPoolEndZ);
+
+  frames = 0;
+  while (Player.water_status == kUnderWater && frames++ < 300) {
+    level.Frame(kInputBack | kInputJump);
+  }
+  ASSERT_EQ(Player.water_status, kAtSurface);
+  EXPECT_EQ(p.pos.y, kSurface + 1);
+
+  level.Frames(45, kInputLeft);
+  EXPECT_LT(std::abs(static_cast<int16_t>(p.pos.y_rot)), 6370);
+  frames = 0;
+  while (Player.water_status == kAtSurface && frames++ < 400) {
+    level.Frame(kInputForward | kInputAction);
+  }
+  ASSERT_EQ(Player.water_status, kOnLand);
+  EXPECT_EQ(p.current_anim_state, kStateWaterOut);
+  EXPECT_TRUE(level.RunUntilState(kStateStop, 0, 60));
+  EXPECT_EQ(p.pos.z, kPoolEndZ + 100);
+  EXPECT_EQ(p.room_number, kPoolRoom);
+}
+
+}  // namespace
