@@ -7,6 +7,7 @@
 
 #include "platform/input.h"
 #include "tests/world/player/player_level.h"
+#include "tools/demo/demo_levels.h"
 #include "world/camera.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
@@ -563,6 +564,50 @@ TEST(PlayerWater, RunsInSwimsUpAndClimbsBackOut) {
   EXPECT_TRUE(level.RunUntilState(kStateStop, 0, 60));
   EXPECT_EQ(p.pos.z, kPoolEndZ + 100);
   EXPECT_EQ(p.room_number, kPoolRoom);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo data's pools: from the middle of the water the player swims up, then forward out
+// onto the floor around the pool, which lies level with the surface. Each pool is the room
+// after the one its squares open from.
+TEST(PlayerWater, DemoPoolsCanBeLeft) {
+  struct Case {
+    int level;
+    int16_t room;
+    int32_t x, z;  // the middle of the pool
+    int32_t bank_z;
+  };
+  const Case cases[] = {
+      {0, 1, 4096, 4096, 5120},
+      {1, 3, 17408, 2048, 3072},
+  };
+  for (const Case& c : cases) {
+    LevelDescription demo = tools::demo::MakeDemoLevel(c.level).level;
+    demo.items[0].room = c.room;
+    demo.items[0].x = c.x;
+    demo.items[0].y = 1000;
+    demo.items[0].z = c.z;
+    demo.items[0].heading = 0;
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(demo));
+    Item& p = level.player();
+    ASSERT_EQ(Player.water_status, kUnderWater) << c.level;
+    p.pos.x_rot = 16000;
+    int frames = 0;
+    while (Player.water_status == kUnderWater && frames++ < 300) level.Frame(kInputJump);
+    ASSERT_EQ(Player.water_status, kAtSurface) << c.level;
+    frames = 0;
+    while (Player.water_status == kAtSurface && frames++ < 300) {
+      level.Frame(kInputForward | kInputAction);
+    }
+    ASSERT_EQ(Player.water_status, kOnLand) << c.level;
+    EXPECT_EQ(p.pos.z, c.bank_z + 100) << c.level;
+    EXPECT_EQ(p.pos.y, -5) << c.level;
+    EXPECT_TRUE(level.RunUntilState(kStateStop, 0, 60)) << c.level;
+  }
 }
 
 }  // namespace
