@@ -11,6 +11,7 @@ namespace tools {
 namespace {
 
 constexpr int kMeshes = 15;
+constexpr double kPlayerTreadHips = 250;
 constexpr int kAnimCount = 151;
 
 // Mesh slots: hips, left leg (1-3), right leg (4-6), torso, right arm (8-10), left arm
@@ -415,11 +416,16 @@ std::vector<AnimSpec> Animations() {
   stroke.upper[0] = stroke.upper[1] = 90;
   stroke.thigh[0] = 20;
   stroke.thigh[1] = -20;
+  // At the surface the hips hang this far under the water, so the head is just above it.
   Pose tread = Stand();
   tread.upper[0] = tread.upper[1] = 40;
   tread.spread = 40;
   tread.anchor = Anchor::kFixed;
-  tread.root_y = -300;
+  tread.root_y = kPlayerTreadHips;
+  Pose surface_stroke = tread;
+  surface_stroke.upper[0] = surface_stroke.upper[1] = 110;
+  surface_stroke.thigh[0] = 25;
+  surface_stroke.thigh[1] = -25;
   Pose drowned = Lying();
   drowned.anchor = Anchor::kFixed;
   drowned.root_y = -200;
@@ -656,10 +662,46 @@ std::vector<AnimSpec> Animations() {
        {Shifted(hang, 760, -200), Shifted(crouch, 300, -80), stand}},
       {112, kDive, 1895, 1910, 108, 1736, 0, 0, {dive, swim}, dive_changes(1910)},
       {114, kSurfaceTread, 1937, 1966, 114, 1937, 0, 0, {tread, tread}, tread_changes},
-      {115, kSurfaceSwim, 1967, 1986, 115, 1967, 0, 0, {tread, stroke, tread}, stroke_changes},
-      {116, kSurfaceBack, 1987, 2006, 116, 1987, 0, 0, {tread, stroke, tread}, stroke_changes},
-      {117, kSurfaceLeft, 2007, 2022, 117, 2007, 0, 0, {tread, stroke, tread}, stroke_changes},
-      {118, kSurfaceRight, 2023, 2038, 118, 2023, 0, 0, {tread, stroke, tread}, stroke_changes},
+      {115,
+       kSurfaceSwim,
+       1967,
+       1986,
+       115,
+       1967,
+       0,
+       0,
+       {tread, surface_stroke, tread},
+       stroke_changes},
+      {116,
+       kSurfaceBack,
+       1987,
+       2006,
+       116,
+       1987,
+       0,
+       0,
+       {tread, surface_stroke, tread},
+       stroke_changes},
+      {117,
+       kSurfaceLeft,
+       2007,
+       2022,
+       117,
+       2007,
+       0,
+       0,
+       {tread, surface_stroke, tread},
+       stroke_changes},
+      {118,
+       kSurfaceRight,
+       2023,
+       2038,
+       118,
+       2023,
+       0,
+       0,
+       {tread, surface_stroke, tread},
+       stroke_changes},
       {119, kDive, 2041, 2056, 108, 1736, 0, 0, {swim, swim}, dive_changes(2056)},
       {146, kRoll, 3857, 3876, 11, 185, 20 * U, 0, {crouch, Rolled(-120), Rolled(-240), crouch}},
       {150, kHang, 3974, 3989, 96, 1514, 0, 0, {reach, hang}, hang_changes},

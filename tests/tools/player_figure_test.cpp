@@ -256,3 +256,19 @@ TEST(PlayerFigure, ClimbsEndOnTheLedgeTheCodeMeasured) {
 }
 
 }  // namespace
+
+namespace {
+
+// Treading and the surface strokes hold the body across the surface (the player's position):
+// the head above it, the hips and legs below.
+TEST(PlayerFigure, SurfacePosesStraddleTheWater) {
+  const LevelDescription level = FigureLevel();
+  for (int anim : {114, 115, 116, 117, 118}) {
+    const int16_t* key = KeyFrameOf(level, anim, 0);
+    EXPECT_LT(key[2], -50) << anim << ": the head is out of the water";
+    EXPECT_GT(key[3], 200) << anim << ": the legs hang in it";
+    EXPECT_GT(key[7], 0) << anim << ": the hips are under the surface";
+  }
+}
+
+}  // namespace
