@@ -11,6 +11,7 @@ namespace tools {
 namespace {
 
 constexpr int kMeshes = 15;
+constexpr double kPlayerTreadHips = 250;
 constexpr int kAnimCount = 151;
 
 // Mesh slots: hips, left leg (1-3), right leg (4-6), torso, right arm (8-10), left arm
@@ -359,6 +360,8 @@ enum : int16_t {
   kLand = 14,
   kJumpCrouch = 15,
   kWalkBack = 16,
+  kSwim = 17,
+  kGlide = 18,
   kClimbUp = 19,
   kFastTurn = 20,
   kStepRight = 21,
@@ -373,6 +376,7 @@ enum : int16_t {
   kHangRight = 31,
   kSlideBack = 32,
   kSurfaceTread = 33,
+  kSurfaceSwim = 34,
   kDive = 35,
   kPushBlock = 36,
   kPullBlock = 37,
@@ -382,8 +386,12 @@ enum : int16_t {
   kSwitchOff = 41,
   kUseKey = 42,
   kUsePuzzle = 43,
+  kUnderwaterDeath = 44,
   kRoll = 45,
   kSpecialDeath = 46,
+  kSurfaceBack = 47,
+  kSurfaceLeft = 48,
+  kSurfaceRight = 49,
   kTransmute = 50,
   kTransformDeath = 51,
   kSwanDive = 52,
@@ -404,6 +412,23 @@ std::vector<AnimSpec> Animations() {
   up_jump.hands_top = kPlayerUpJumpTop;
   const Pose fall = Flying(70), dive = Flying(90), lying = Lying();
   const Pose swim = Swimming();
+  Pose stroke = swim;
+  stroke.upper[0] = stroke.upper[1] = 90;
+  stroke.thigh[0] = 20;
+  stroke.thigh[1] = -20;
+  // At the surface the hips hang this far under the water, so the head is just above it.
+  Pose tread = Stand();
+  tread.upper[0] = tread.upper[1] = 40;
+  tread.spread = 40;
+  tread.anchor = Anchor::kFixed;
+  tread.root_y = kPlayerTreadHips;
+  Pose surface_stroke = tread;
+  surface_stroke.upper[0] = surface_stroke.upper[1] = 110;
+  surface_stroke.thigh[0] = 25;
+  surface_stroke.thigh[1] = -25;
+  Pose drowned = Lying();
+  drowned.anchor = Anchor::kFixed;
+  drowned.root_y = -200;
   const Pose on_ledge = Shifted(stand, kPlayerHangTop, kPlayerClimbReach);
   // A switch keeps the hands busy until the pull is over.
   const std::vector<int16_t> freed = {kCommandEmptyHands};
@@ -434,6 +459,19 @@ std::vector<AnimSpec> Animations() {
       Any(kUseKey, 40, 660),   Any(kUsePuzzle, 41, 3350),
   };
   const Change into_water = Any(kDive, 112, 1895);
+  // In the water: any state can drown; the dives turn into the swim over their last frames.
+  const Change drown = Any(kUnderwaterDeath, 88, 2230);
+  const std::vector<Change> swim_changes = {Any(kGlide, 87, 1797), drown};
+  const std::vector<Change> glide_changes = {Any(kSwim, 86, 1767), Any(kUnderwaterStop, 108, 1736),
+                                             drown};
+  const std::vector<Change> stop_changes = {Any(kSwim, 86, 1767), drown};
+  const auto dive_changes = [&drown](int16_t last) {
+    return std::vector<Change>{{kSwim, {{static_cast<int16_t>(last - 5), last, 86, 1767}}}, drown};
+  };
+  const std::vector<Change> tread_changes = {
+      Any(kSurfaceSwim, 115, 1967), Any(kSurfaceBack, 116, 1987), Any(kSurfaceLeft, 117, 2007),
+      Any(kSurfaceRight, 118, 2023), drown};
+  const std::vector<Change> stroke_changes = {Any(kSurfaceTread, 114, 1937), drown};
   const auto late = [](int16_t goal, int16_t anim, int16_t frame) {
     return Change{goal, {{230, 234, anim, frame}}};
   };
@@ -609,7 +647,12 @@ std::vector<AnimSpec> Animations() {
        0,
        {crouch, crouch},
        {Any(kBackJump, 36, 575), Any(kStop, 11, 185)}},
-      {108, kUnderwaterStop, 1736, 1765, 108, 1736, 0, 0, {swim, swim}},
+      {86, kSwim, 1767, 1796, 86, 1767, 0, 0, {swim, stroke, swim}, swim_changes},
+      {87, kGlide, 1797, 1826, 87, 1797, 0, 0, {swim, swim}, glide_changes},
+      {88, kUnderwaterDeath, 2230, 2260, 88, 2260, 0, 0, {swim, drowned}},
+      {108, kUnderwaterStop, 1736, 1765, 108, 1736, 0, 0, {swim, swim}, stop_changes},
+      // The climb-out places the player on the ledge first: the body starts down in the water
+      // behind the edge and rises to stand where the player now is.
       {111,
        kWaterOut,
        1849,
@@ -618,12 +661,50 @@ std::vector<AnimSpec> Animations() {
        185,
        0,
        0,
-       {hang, pulling, on_ledge},
-       {},
-       Move(kPlayerHangTop, kPlayerClimbReach)},
-      {112, kDive, 1895, 1910, 108, 1736, 0, 0, {dive, swim}},
-      {114, kSurfaceTread, 1937, 1966, 114, 1937, 0, 0, {swim, swim}},
-      {119, kDive, 2041, 2056, 108, 1736, 0, 0, {swim, swim}},
+       {Shifted(hang, 760, -200), Shifted(crouch, 300, -80), stand}},
+      {112, kDive, 1895, 1910, 108, 1736, 0, 0, {dive, swim}, dive_changes(1910)},
+      {114, kSurfaceTread, 1937, 1966, 114, 1937, 0, 0, {tread, tread}, tread_changes},
+      {115,
+       kSurfaceSwim,
+       1967,
+       1986,
+       115,
+       1967,
+       0,
+       0,
+       {tread, surface_stroke, tread},
+       stroke_changes},
+      {116,
+       kSurfaceBack,
+       1987,
+       2006,
+       116,
+       1987,
+       0,
+       0,
+       {tread, surface_stroke, tread},
+       stroke_changes},
+      {117,
+       kSurfaceLeft,
+       2007,
+       2022,
+       117,
+       2007,
+       0,
+       0,
+       {tread, surface_stroke, tread},
+       stroke_changes},
+      {118,
+       kSurfaceRight,
+       2023,
+       2038,
+       118,
+       2023,
+       0,
+       0,
+       {tread, surface_stroke, tread},
+       stroke_changes},
+      {119, kDive, 2041, 2056, 108, 1736, 0, 0, {swim, swim}, dive_changes(2056)},
       {146, kRoll, 3857, 3876, 11, 185, 20 * U, 0, {crouch, Rolled(-120), Rolled(-240), crouch}},
       {150, kHang, 3974, 3989, 96, 1514, 0, 0, {reach, hang}, hang_changes},
   };

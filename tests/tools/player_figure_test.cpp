@@ -87,6 +87,8 @@ TEST(PlayerFigure, NamedEntriesStartWhereTheCodeExpects) {
       {kAnimUnderwaterStop, kStateUnderwaterStop, true},
       {kAnimEnterWater, kStateDive, true},
       {kAnimSurfaceTread, kStateSurfaceTread, true},
+      {kAnimSurfaceDive, kStateDive, true},
+      {kAnimClimbOut, kStateWaterOut, true},
   };
   const LevelDescription level = FigureLevel();
   for (const Case& c : cases) {
@@ -123,16 +125,12 @@ TEST(PlayerFigure, ComparedFrameRangesLieInTheirAnimations) {
   }
 }
 
-// From standing, following state changes and animation ends (and the entry points the code
-// jumps to), the set reaches every land state the player can be in.
-TEST(PlayerFigure, StateChangesReachEveryLandState) {
-  const LevelDescription level = FigureLevel();
+// The states reached from the given animations, following state changes and animation
+// ends; every change's range lies inside its animation.
+std::set<int> ReachableStates(const LevelDescription& level, std::vector<int> open) {
   const int base = PlayerRecord(level).anim_index;
+  for (int& a : open) a += base;
   std::set<int> seen;
-  std::vector<int> open = {base + kAnimStandStill.anim,     base + kAnimGrabWall.anim,
-                           base + kAnimVaultTwoClicks.anim, base + kAnimSlide.anim,
-                           base + kAnimSlideBack.anim,      base + kAnimRoll.anim,
-                           base + kAnimWallBumpEarly.anim,  base + kAnimFallBackward.anim};
   std::set<int> states;
   while (!open.empty()) {
     const int a = open.back();
@@ -151,6 +149,17 @@ TEST(PlayerFigure, StateChangesReachEveryLandState) {
       }
     }
   }
+  return states;
+}
+
+// From standing (and the entry points the code jumps to), the set reaches every land state
+// the player can be in.
+TEST(PlayerFigure, StateChangesReachEveryLandState) {
+  const LevelDescription level = FigureLevel();
+  const std::set<int> states =
+      ReachableStates(level, {kAnimStandStill.anim, kAnimGrabWall.anim, kAnimVaultTwoClicks.anim,
+                              kAnimSlide.anim, kAnimSlideBack.anim, kAnimRoll.anim,
+                              kAnimWallBumpEarly.anim, kAnimFallBackward.anim});
   const int land_states[] = {
       kStateWalk,          kStateRun,       kStateStop,      kStateForwardJump, kStateHopBack,
       kStateTurnRight,     kStateTurnLeft,  kStateDeath,     kStateFastFall,    kStateHang,
@@ -162,6 +171,56 @@ TEST(PlayerFigure, StateChangesReachEveryLandState) {
       kStateUsePuzzle,     kStateRoll,      kStateSwanDive,  kStateFastDive,    kStateHandstand,
   };
   for (int state : land_states) EXPECT_TRUE(states.count(state)) << state;
+}
+
+// Each water state the goals ask for is reached from where the code puts the player into the
+// water (under water, diving in, at the surface), and drowning from each of them; the
+// climb-out ends standing.
+TEST(PlayerFigure, StateChangesReachEveryWaterState) {
+  const LevelDescription level = FigureLevel();
+  struct Case {
+    int anim;
+    std::vector<int> states;
+  };
+  const Case cases[] = {
+      {kAnimUnderwaterStop.anim,
+       {kStateUnderwaterStop, kStateSwim, kStateGlide, kStateUnderwaterDeath}},
+      {kAnimEnterWater.anim, {kStateDive, kStateSwim, kStateGlide, kStateUnderwaterStop}},
+      {kAnimSurfaceDive.anim, {kStateDive, kStateSwim}},
+      {kAnimSurfaceTread.anim,
+       {kStateSurfaceTread, kStateSurfaceSwim, kStateSurfaceBack, kStateSurfaceLeft,
+        kStateSurfaceRight, kStateUnderwaterDeath}},
+      {kAnimClimbOut.anim, {kStateWaterOut, kStateStop}},
+  };
+  for (const Case& c : cases) {
+    const std::set<int> states = ReachableStates(level, {c.anim});
+    for (int state : c.states) EXPECT_TRUE(states.count(state)) << c.anim << " " << state;
+  }
+  // Every swimming state has its own change into drowning.
+  const int base = PlayerRecord(level).anim_index;
+  for (int anim : {86, 87, 108, 112, 114, 115, 116, 117, 118, 119}) {
+    const Anim& a = AnimOf(level, anim);
+    bool drowns = false;
+    for (int c = 0; c < a.change_count; ++c) {
+      const AnimStateChange& change = level.changes.at(a.first_change + c);
+      drowns |= change.goal_state == kStateUnderwaterDeath &&
+                level.anims.at(level.ranges.at(change.first_range).next_anim).state ==
+                    kStateUnderwaterDeath;
+    }
+    EXPECT_TRUE(drowns) << anim;
+    EXPECT_GE(a.next_anim, base);
+  }
+}
+
+// The climb out of the water moves nothing itself (the code has already put the player on the
+// ledge) and ends with the feet on it.
+TEST(PlayerFigure, ClimbOutEndsStandingWhereThePlayerIs) {
+  const LevelDescription level = FigureLevel();
+  const Anim& anim = AnimOf(level, kAnimClimbOut.anim);
+  EXPECT_EQ(anim.command_count, 0);
+  const int keys = (anim.last_frame - anim.first_frame) / anim.interval;
+  EXPECT_EQ(KeyFrameOf(level, kAnimClimbOut.anim, keys)[3], 0);
+  EXPECT_GT(KeyFrameOf(level, kAnimClimbOut.anim, 0)[3], 0) << "starts low in the water";
 }
 
 // The moves the vaults and climbs end with agree with the heights the code lifts the player
@@ -194,6 +253,22 @@ TEST(PlayerFigure, ClimbsEndOnTheLedgeTheCodeMeasured) {
   EXPECT_EQ(KeyFrameOf(level, kAnimLetGo.anim, 0)[2], tools::kPlayerUpJumpTop);
   // Standing frames put the feet on the floor.
   EXPECT_EQ(KeyFrameOf(level, kAnimStandStill.anim, 0)[3], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Treading and the surface strokes hold the body across the surface (the player's position):
+// the head above it, the hips and legs below.
+TEST(PlayerFigure, SurfacePosesStraddleTheWater) {
+  const LevelDescription level = FigureLevel();
+  for (int anim : {114, 115, 116, 117, 118}) {
+    const int16_t* key = KeyFrameOf(level, anim, 0);
+    EXPECT_LT(key[2], -50) << anim << ": the head is out of the water";
+    EXPECT_GT(key[3], 200) << anim << ": the legs hang in it";
+    EXPECT_GT(key[7], 0) << anim << ": the hips are under the surface";
+  }
 }
 
 }  // namespace

@@ -23,3 +23,14 @@ struct CreaturePath {
   int16_t required_box = -1;
   int32_t goal_x = 0, goal_y = 0, goal_z = 0;  // a point inside the required box
 };
+
+struct Item;
+
+// A point a mover heads for, in world units.
+struct PathPoint {
+  int32_t x = 0, y = 0, z = 0;
+};
+
+// The point to move to now along the path toward its goal: 0 no target yet, 1 the goal
+// itself, 2 a point on the way.
+int FindPathTarget(PathPoint* out, const Item* item, CreaturePath* path);

@@ -53,22 +53,6 @@ bool BodyFitsAhead(const CollisionRecord* coll) {
          Fits(coll->left_floor, coll->left_ceiling) && Fits(coll->right_floor, coll->right_ceiling);
 }
 
-// The heading turned to the axis whose band holds it; -1 when it lies between the bands.
-struct SnapBands {
-  int16_t ahead, side_low, side_high, behind;
-};
-constexpr SnapBands kVaultBands{5460, 10924, 21844, 27307};
-constexpr SnapBands kGrabBands{6370, 10014, 22754, 26397};
-
-int32_t SnapHeading(uint16_t heading, const SnapBands& b) {
-  const int16_t a = static_cast<int16_t>(heading);
-  if (a >= -b.ahead && a <= b.ahead) return 0;
-  if (a >= b.side_low && a <= b.side_high) return 0x4000;
-  if (a >= b.behind || a <= -b.behind) return 0x8000;
-  if (a >= -b.side_high && a <= -b.side_low) return 0xC000;
-  return -1;
-}
-
 int16_t BoundsTop(const Item* item) {
   return GetFrameBounds(item)[2];
 }
@@ -142,6 +126,15 @@ int Grab(Item* item, CollisionRecord* coll, bool from_up_jump) {
 }
 
 }  // namespace
+
+int32_t SnapHeading(uint16_t heading, const SnapBands& b) {
+  const int16_t a = static_cast<int16_t>(heading);
+  if (a >= -b.ahead && a <= b.ahead) return 0;
+  if (a >= b.side_low && a <= b.side_high) return 0x4000;
+  if (a >= b.behind || a <= -b.behind) return 0x8000;
+  if (a >= -b.side_high && a <= -b.side_low) return 0xC000;
+  return -1;
+}
 
 int TestHitCeiling(Item* item, CollisionRecord* coll) {
   if (coll->coll_type != kCollideTop && coll->coll_type != kCollideClamp) return 0;

@@ -11,6 +11,7 @@
 #include "world/level_data.h"
 #include "world/player/land_collision.h"
 #include "world/player/player_states.h"
+#include "world/player/water_modes.h"
 #include "world/player/weapons.h"
 #include "world/sound_effects.h"
 #include "world/triggers.h"
@@ -61,12 +62,6 @@ void Turn(int16_t cap) {
   } else if (Held(kInputRight)) {
     Player.turn_rate = static_cast<int16_t>(std::min(Player.turn_rate + kTurnStep, +cap));
   }
-}
-
-// The value moves `step` toward 0, and is 0 within `dead` of it.
-int32_t EaseToZero(int32_t value, int32_t dead, int32_t step) {
-  if (value >= -dead && value <= dead) return 0;
-  return value < 0 ? value + step : value - step;
 }
 
 int16_t EaseHead(int16_t value) {
@@ -447,7 +442,6 @@ void WalkBackControl(Item* item, CollisionRecord*) {
   Turn(kWalkTurnCap);
 }
 
-// The water states' routines belong to the swimming code, which fills their entries.
 PlayerRoutine PlayerControlTable[kPlayerStates] = {
     WalkControl,
     RunControl,
@@ -462,12 +456,12 @@ PlayerRoutine PlayerControlTable[kPlayerStates] = {
     HangControl,
     ReachControl,
     nullptr,
-    nullptr,
+    UnderwaterStopControl,
     nullptr,
     JumpCrouchControl,
     WalkBackControl,
-    nullptr,
-    nullptr,
+    SwimControl,
+    GlideControl,
     ClearReactionControl,
     FastTurnControl,
     StepRightControl,
@@ -482,9 +476,9 @@ PlayerRoutine PlayerControlTable[kPlayerStates] = {
     HangLeftControl,
     HangRightControl,
     SlideBackControl,
-    nullptr,
-    nullptr,
-    nullptr,
+    SurfaceTreadControl,
+    SurfaceSwimControl,
+    DiveControl,
     PushBlockControl,
     PushBlockControl,
     PushPullReadyControl,
@@ -493,12 +487,12 @@ PlayerRoutine PlayerControlTable[kPlayerStates] = {
     UseSwitchControl,
     UseKeyControl,
     UseKeyControl,
-    nullptr,
+    UnderwaterDeathControl,
     nullptr,
     SpecialDeathControl,
-    nullptr,
-    nullptr,
-    nullptr,
+    SurfaceBackControl,
+    SurfaceLeftControl,
+    SurfaceRightControl,
     TransmuteItemControl,
     TransformDeathControl,
     SwanDiveControl,
@@ -521,12 +515,12 @@ PlayerRoutine PlayerCollisionTable[kPlayerStates] = {
     HangCollision,
     ReachCollision,
     WallBumpCollision,
-    nullptr,
+    SwimCollision,
     StopCollision,
     JumpCrouchCollision,
     WalkBackCollision,
-    nullptr,
-    nullptr,
+    SwimCollision,
+    SwimCollision,
     StandCollision,
     StopCollision,
     StepRightCollision,
@@ -541,9 +535,9 @@ PlayerRoutine PlayerCollisionTable[kPlayerStates] = {
     HangLeftCollision,
     HangRightCollision,
     SlideBackCollision,
-    nullptr,
-    nullptr,
-    nullptr,
+    SurfaceTreadCollision,
+    SurfaceSwimCollision,
+    SwimCollision,
     StandCollision,
     StandCollision,
     StandCollision,
@@ -552,12 +546,12 @@ PlayerRoutine PlayerCollisionTable[kPlayerStates] = {
     StandCollision,
     StandCollision,
     StandCollision,
-    nullptr,
+    UnderwaterDeathCollision,
     RollCollision,
     nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    SurfaceBackCollision,
+    SurfaceLeftCollision,
+    SurfaceRightCollision,
     StandCollision,
     StandCollision,
     SwanDiveCollision,

@@ -102,6 +102,8 @@ inline constexpr PlayerAnimEntry kAnimRoll{146, 3857};
 inline constexpr PlayerAnimEntry kAnimUnderwaterStop{108, 1736};
 inline constexpr PlayerAnimEntry kAnimEnterWater{112, 1895};
 inline constexpr PlayerAnimEntry kAnimSurfaceTread{114, 1937};
+inline constexpr PlayerAnimEntry kAnimSurfaceDive{119, 2041};
+inline constexpr PlayerAnimEntry kAnimClimbOut{111, 1849};
 
 // Frame ranges of the walk, run and walk-back animations the collision routines read.
 struct FrameRange {
@@ -142,6 +144,13 @@ int TestGrabUp(Item* item, CollisionRecord* coll);
 void TestHang(Item* item, CollisionRecord* coll);
 int TestFreeHang(Item* item, uint16_t angle);
 int TestSlide(Item* item, CollisionRecord* coll);
+// The heading turned to the axis whose band holds it; -1 when it lies between the bands.
+struct SnapBands {
+  int16_t ahead, side_low, side_high, behind;
+};
+inline constexpr SnapBands kVaultBands{5460, 10924, 21844, 27307};
+inline constexpr SnapBands kGrabBands{6370, 10014, 22754, 26397};
+int32_t SnapHeading(uint16_t heading, const SnapBands& b);
 int32_t FloorAhead(Item* item, int32_t angle, int32_t distance);
 int TestLandingDamage(Item* item);
 // The last slide direction, kept across frames and levels.
@@ -151,6 +160,12 @@ extern int16_t LastSlideAngle;
 void WalkControl(Item* item, CollisionRecord* coll);
 void RunControl(Item* item, CollisionRecord* coll);
 void WalkBackControl(Item* item, CollisionRecord* coll);
+
+// The value moves `step` toward 0, and is 0 within `dead` of it.
+inline int32_t EaseToZero(int32_t value, int32_t dead, int32_t step) {
+  if (value >= -dead && value <= dead) return 0;
+  return value < 0 ? value + step : value - step;
+}
 
 inline void SetPlayerAnim(Item* item, PlayerAnimEntry entry) {
   SetPlayerAnim(item, entry.anim, entry.frame);

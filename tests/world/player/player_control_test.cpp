@@ -27,7 +27,9 @@ void MakeWater(const Item& item) {
 
 // Into the water: a swan or fast dive keeps its dive (through the animation's state change)
 // with twice its fall speed; anything else takes the dive-in animation with half as much
-// again. Gravity is off in the water, so the step into the dive adds nothing.
+// again. Gravity is off in the water, so the step into the dive adds nothing. The player
+// enters 100 below where it was and then swims one frame along the dive: a quarter of the
+// speed along the pitch, (sin(pitch) x speed) >> 16 downward.
 TEST(PlayerModes, EnteringWaterFromEachState) {
   struct Case {
     int16_t state;
@@ -35,12 +37,13 @@ TEST(PlayerModes, EnteringWaterFromEachState) {
     int16_t fall_speed;
     int16_t expect_fall;
     uint16_t expect_pitch;
+    int32_t expect_y;
   };
   const Case cases[] = {
-      {kStateSwanDive, {26, 390}, 40, 80, static_cast<uint16_t>(-8190)},
-      {kStateFastDive, {27, 400}, 60, 120, static_cast<uint16_t>(-15470)},
-      {kStateForwardJump, kAnimFallForward, 41, 61, static_cast<uint16_t>(-8190)},
-      {kStateForwardJump, kAnimFallForward, -41, -61, static_cast<uint16_t>(-8190)},
+      {kStateSwanDive, {26, 390}, 40, 80, static_cast<uint16_t>(-8190), -885},
+      {kStateFastDive, {27, 400}, 60, 120, static_cast<uint16_t>(-15470), -870},
+      {kStateForwardJump, kAnimFallForward, 41, 61, static_cast<uint16_t>(-8190), -889},
+      {kStateForwardJump, kAnimFallForward, -41, -61, static_cast<uint16_t>(-8190), -910},
   };
   for (const Case& c : cases) {
     PlayerLevel level;
@@ -50,6 +53,7 @@ TEST(PlayerModes, EnteringWaterFromEachState) {
     p.current_anim_state = p.goal_anim_state = c.state;
     p.fall_speed = c.fall_speed;
     p.status |= kStatusGravity;
+    p.pos.y = -1000;
     Player.head_rot_y = Player.torso_rot_x = 1000;
     Player.air = 3;
     MakeWater(p);
@@ -59,7 +63,7 @@ TEST(PlayerModes, EnteringWaterFromEachState) {
     EXPECT_EQ(level.anim(), kAnimEnterWater.anim) << c.state;
     EXPECT_EQ(p.fall_speed, c.expect_fall) << c.state;
     EXPECT_EQ(p.pos.x_rot, c.expect_pitch) << c.state;
-    EXPECT_EQ(p.pos.y, 100) << c.state;
+    EXPECT_EQ(p.pos.y, c.expect_y) << c.state;
     EXPECT_FALSE(p.status & kStatusGravity);
     EXPECT_EQ(Player.head_rot_y, 0);
     EXPECT_EQ(Player.torso_rot_x, 0);
