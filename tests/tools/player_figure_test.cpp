@@ -96,7 +96,9 @@ TEST(PlayerFigure, NamedEntriesStartWhereTheCodeExpects) {
     EXPECT_EQ(anim.state, c.state) << c.entry.anim;
     EXPECT_LE(anim.first_frame, c.entry.frame) << c.entry.anim;
     EXPECT_GE(anim.last_frame, c.entry.frame) << c.entry.anim;
-    if (c.first) EXPECT_EQ(anim.first_frame, c.entry.frame) << c.entry.anim;
+    if (c.first) {
+      EXPECT_EQ(anim.first_frame, c.entry.frame) << c.entry.anim;
+    }
   }
 }
 
