@@ -32,3 +32,12 @@ extern void (*BoardDrawSprite)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
 extern void (*BoardDrawShadow)(const ScreenVertex* vertices, int32_t clipped);
 extern void (*BoardDrawLine)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t depth,
                              int32_t colour);
+// Board halves of the 2D screen and picture routines, installed the same way.
+extern void (*BoardDrawBox)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t depth,
+                            int32_t colour);
+extern void (*FadeOutBoard)();
+extern void (*ConvertPictureToBoard)();
+extern void (*DarkenCapturedScreen)();
+extern void (*BlitPicture)();
+// 1 once the board runs at 512x384 instead of 640x480; never cleared.
+extern int32_t BoardLowResolution;

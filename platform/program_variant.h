@@ -13,6 +13,15 @@ struct ProgramVariant {
   void (*close_display)() = S_CloseBoard;
   // Run last in the game-system start; null when there is nothing more to start.
   void (*finish_game_system)() = nullptr;
+  // Game frames a pick-up icon stays on screen.
+  int16_t pickup_display_frames = 75;
+  // 1: a frame with no game frame counts as one and a longer gap as 60, so the icons show in
+  // every frame; 0: such frames draw no icons.
+  int32_t pickup_gap_clamped = 0;
+  // A display that shows pictures itself while its screen device is open; null when the
+  // picture routines always work on the back buffer.
+  int32_t (*is_device_open)() = nullptr;
+  void (*show_picture)(int32_t command) = nullptr;  // 1 rebuild from the screen, 0 show
 };
 
 extern const ProgramVariant ThisProgram;

@@ -265,15 +265,7 @@ void EmitSprite(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_
     BoardDrawSprite(left, top, right, bottom, depth, sprite, shade);
     return;
   }
-  int16_t* p = AddPrimitive(7, key);
-  if (p == nullptr) return;
-  p[0] = kPrimSprite;
-  p[1] = ToWord(left);
-  p[2] = ToWord(top);
-  p[3] = ToWord(right);
-  p[4] = ToWord(bottom);
-  p[5] = static_cast<int16_t>(sprite);
-  p[6] = static_cast<int16_t>(shade);
+  InsertSprite(left, top, right, bottom, key, sprite, shade);
 }
 
 struct SpriteRect {
@@ -413,18 +405,39 @@ void DrawMatrixSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t s
                  m.m20 * x + m.m21 * y + m.m22 * z + m.tz, sprite, shade);
 }
 
-void DrawScreenSpriteAt(int32_t x, int32_t y, int32_t scale, int32_t sprite, int32_t shade) {
+void InsertSprite(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t key,
+                  int32_t sprite, int32_t shade) {
+  int16_t* p = AddPrimitive(7, key);
+  if (p == nullptr) return;
+  p[0] = kPrimSprite;
+  p[1] = ToWord(left);
+  p[2] = ToWord(top);
+  p[3] = ToWord(right);
+  p[4] = ToWord(bottom);
+  p[5] = static_cast<int16_t>(sprite);
+  p[6] = static_cast<int16_t>(shade);
+}
+
+bool ScreenSpriteRect(int32_t x, int32_t y, int32_t x_scale, int32_t y_scale, int shift,
+                      int32_t sprite, ScreenRect* out) {
   const SpriteTexture* tex = Sprite(sprite);
-  if (tex == nullptr) return;
-  const auto at = [scale](int32_t origin, int16_t extent) {
-    return static_cast<int16_t>(origin + ((scale * extent) >> 16));
+  if (tex == nullptr) return false;
+  const auto at = [shift](int32_t origin, int32_t scale, int16_t extent) {
+    return static_cast<int16_t>(origin + ((scale * (extent >> shift)) >> 16));
   };
-  const int16_t right = at(x, tex->right);
-  const int16_t bottom = at(y, tex->bottom);
-  const int16_t left = at(x, tex->left);
-  const int16_t top = at(y, tex->top);
-  if (right < 0 || bottom < 0 || left >= Viewport.width || top >= Viewport.height) return;
-  EmitSprite(left, top, right, bottom, 200, 0, sprite, shade);
+  const int16_t right = at(x, x_scale, tex->right);
+  const int16_t bottom = at(y, y_scale, tex->bottom);
+  const int16_t left = at(x, x_scale, tex->left);
+  const int16_t top = at(y, y_scale, tex->top);
+  if (right < 0 || bottom < 0 || left >= Viewport.width || top >= Viewport.height) return false;
+  *out = ScreenRect{left, top, right, bottom};
+  return true;
+}
+
+void DrawScreenSpriteAt(int32_t x, int32_t y, int32_t scale, int32_t sprite, int32_t shade) {
+  ScreenRect r;
+  if (!ScreenSpriteRect(x, y, scale, scale, 0, sprite, &r)) return;
+  EmitSprite(r.left, r.top, r.right, r.bottom, 200, 0, sprite, shade);
 }
 
 int32_t DrawShadowPolygon(const ScreenVertex* vertices, int32_t level) {

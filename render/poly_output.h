@@ -49,6 +49,17 @@ void DrawWorldSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t sh
 void DrawMatrixSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t shade);
 // scale is 16.16.
 void DrawScreenSpriteAt(int32_t x, int32_t y, int32_t scale, int32_t sprite, int32_t shade);
+
+struct ScreenRect {
+  int32_t left, top, right, bottom;
+};
+// The sprite's extents, each shifted right by `shift`, scaled (16.16) about a screen point
+// in 16-bit arithmetic; false when the sprite is unknown or lies wholly off the window.
+bool ScreenSpriteRect(int32_t x, int32_t y, int32_t x_scale, int32_t y_scale, int shift,
+                      int32_t sprite, ScreenRect* out);
+// A sprite rectangle as a sort-list entry.
+void InsertSprite(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t key,
+                  int32_t sprite, int32_t shade);
 // Eight consecutive projected vertices; 1 when drawn, 0 when culled.
 int32_t DrawShadowPolygon(const ScreenVertex* vertices, int32_t level);
 void InsertLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t depth, int32_t colour);

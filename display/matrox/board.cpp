@@ -9,6 +9,12 @@ BoardFaceRoutine BoardDrawColouredTriangles = nullptr;
 void (*BoardDrawSprite)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
 void (*BoardDrawShadow)(const ScreenVertex*, int32_t) = nullptr;
 void (*BoardDrawLine)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
+void (*BoardDrawBox)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
+void (*FadeOutBoard)() = nullptr;
+void (*ConvertPictureToBoard)() = nullptr;
+void (*DarkenCapturedScreen)() = nullptr;
+void (*BlitPicture)() = nullptr;
+int32_t BoardLowResolution = 0;
 
 // No board is started yet, and closing a board that is not running does nothing.
 void S_CloseBoard() {}

@@ -15,9 +15,9 @@
 #include "render/item_draw.h"
 #include "render/scene.h"
 #include "render/view.h"
-#include "tests/support/golden_image.h"
 #include "tests/fixtures/level_fixture.h"
 #include "tests/fixtures/skeleton_fixture.h"
+#include "tests/support/golden_image.h"
 #include "world/camera.h"
 #include "world/items.h"
 #include "world/level_data.h"
@@ -256,8 +256,10 @@ class LevelRender : public ::testing::Test {
     SetupGameWindow();
     // Dry rooms seen from the water wobble, water rooms shimmer.
     BuildWobbleTables();
-    pc::AddPeriodicEvent(60, [] { ++TickCounter; });
+    tick_ = pc::AddPeriodicEvent(60, [] { ++TickCounter; });
   }
+  // The tick stops with the test, so later tests in the program count their own.
+  void TearDown() override { pc::RemoveEvent(tick_); }
 
   ::testing::AssertionResult Render(const Shot& shot) {
     LookAt(shot.eye[0], shot.eye[1], shot.eye[2], shot.target[0], shot.target[1], shot.target[2],
@@ -283,6 +285,7 @@ class LevelRender : public ::testing::Test {
 
   testsupport::LevelFixture fixture_;
   std::vector<uint8_t> screen_;
+  pc::EventId tick_ = 0;
 };
 
 TEST_F(LevelRender, FixedCamerasSeeTheRoomsThroughTheirDoorways) {

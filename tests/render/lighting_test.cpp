@@ -242,6 +242,7 @@ TEST(Light, NormalsMeetTheLightInTheMeshsOwnFrame) {
 }
 
 TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
+  TextureTickAccumulator = 0;
   uint16_t ranges[] = {1, 2, 5, 6, 7};
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 5;
@@ -257,9 +258,13 @@ TEST(TextureAnimation, RangesTurnEveryTenTicksKeepingTheRest) {
   EXPECT_EQ(ObjectTextureTable[6].texture_page, 5);
   EXPECT_EQ(ObjectTextureTable[7].texture_page, 6);
   EXPECT_EQ(TextureTickAccumulator, 5);
+  // The ranges live on this test's stack: later tests must not animate through them.
+  AnimTextureRanges = nullptr;
+  AnimTextureRangeWords = 0;
 }
 
 TEST(TextureAnimation, TenTicksExactlyDoNotTurn) {
+  TextureTickAccumulator = 0;
   uint16_t ranges[] = {1, 1, 3, 4};
   AnimTextureRanges = ranges;
   AnimTextureRangeWords = 4;
@@ -271,6 +276,8 @@ TEST(TextureAnimation, TenTicksExactlyDoNotTurn) {
   AdvanceWaveAndTextures(7);
   EXPECT_EQ(WavePhase, 1);
   EXPECT_EQ(ObjectTextureTable[3].texture_page, 4);
+  AnimTextureRanges = nullptr;
+  AnimTextureRangeWords = 0;
 }
 
 TEST(WaterSwitches, FollowTheRoomAndTheCamera) {

@@ -12,8 +12,8 @@
 #include "render/lighting.h"
 #include "render/sort_list.h"
 #include "render/view.h"
-#include "tests/render/raster_fixture.h"
 #include "tests/fixtures/skeleton_fixture.h"
+#include "tests/render/raster_fixture.h"
 #include "world/camera.h"
 #include "world/items.h"
 #include "world/level_data.h"
@@ -436,7 +436,7 @@ TEST_F(Scene, SpriteItemsAndEffectsCountDownTheirSequence) {
 }
 
 TEST_F(Scene, FramesReportTheirTicksAndMoveTheWaves) {
-  pc::AddPeriodicEvent(60, [] { ++TickCounter; });
+  const pc::EventId tick = pc::AddPeriodicEvent(60, [] { ++TickCounter; });
   AddRoom();
   AddRoom();
   rooms_[1].flags = kRoomUnderWater;
@@ -458,6 +458,7 @@ TEST_F(Scene, FramesReportTheirTicksAndMoveTheWaves) {
   EXPECT_EQ(Viewport.clip_bottom, kHeight - 1);
   EXPECT_EQ(Rooms[0].bound_active, 0);
   EXPECT_EQ(MatrixCurrent, 0);
+  pc::RemoveEvent(tick);
 }
 
 }  // namespace

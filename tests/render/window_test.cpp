@@ -31,7 +31,12 @@ class Window : public ::testing::Test {
     std::memset(WaterPalette, 20, sizeof WaterPalette);
     SetupGameWindow();
   }
-  void TearDown() override { S_ShutdownDosLayer(); }
+  void TearDown() override {
+    S_ShutdownDosLayer();
+    // The next start allocates a new back buffer.
+    std::free(ScreenRecord.back_buffer);
+    ScreenRecord.back_buffer = nullptr;
+  }
 
   static bool DacIs(uint8_t value) {
     for (int i = 0; i < 768; ++i) {

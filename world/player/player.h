@@ -24,6 +24,11 @@ struct ArmState {
   int16_t flash = 0;  // frames of gun flash left
 };
 
+// One gun's shots left.
+struct AmmoRecord {
+  int32_t ammo = 0;
+};
+
 struct PlayerData {
   int16_t item_number = 0;
   int16_t gun_status = kHandsFree;
@@ -38,6 +43,9 @@ struct PlayerData {
   int16_t death_count = 0;       // game frames since the player died, 0 while alive
   int16_t current_strength = 0;  // of the water current the player is caught in
   CreaturePath path;             // the current's sink: required box and goal point
+  int16_t water_status = 0;      // 0 on land, 1 under water, 2 at the water surface
+  int16_t air = 0;               // 1800 when full; -1 after it ran out
+  AmmoRecord magnum_ammo, uzi_ammo, shotgun_ammo;
 };
 
 extern Item* PlayerItem;
