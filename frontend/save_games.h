@@ -17,6 +17,14 @@ struct LevelStartRecord {
   uint8_t flags;
 };
 
+// LevelStartRecord flags.
+inline constexpr uint8_t kStartAvailable = 0x01;
+inline constexpr uint8_t kStartPistols = 0x02;
+inline constexpr uint8_t kStartMagnums = 0x04;
+inline constexpr uint8_t kStartUzis = 0x08;
+inline constexpr uint8_t kStartShotgun = 0x10;
+inline constexpr uint8_t kStartAlternateBody = 0x20;
+
 inline constexpr int kLevelStartRecords = 22;
 inline constexpr int kCarriedObjectCounts = 11;
 inline constexpr int32_t kSaveStateBytes = 10240;
@@ -40,3 +48,17 @@ extern SaveGameBlock SaveGame;
 void CreateSaveGame();
 // 1, or 0 when the slot file cannot be created.
 int WriteSaveSlot(const SaveGameBlock* block, int32_t size, int32_t slot);
+
+// 1, or 0 when the slot file cannot be opened (the block then keeps what it held).
+int ReadSaveSlot(SaveGameBlock* block, int32_t size, int32_t slot);
+// The titles and counters of the slot files, for the passport.
+void ScanSaveSlots();
+// Applies the block to the level just loaded for the saved position.
+void RestoreSaveGame();
+
+// A new game's start records.
+void ResetLevelStartInfo();
+// The fixed rules of level n's start record.
+void InitLevelStartInfo(int32_t n);
+// The player's carried equipment into start record n.
+void StoreLevelStartInfo(int32_t n);

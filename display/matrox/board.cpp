@@ -1,6 +1,7 @@
 #include "display/display_layer.h"
 
 int32_t BoardActive = 0;
+int32_t BoardLowResolution = 0;
 
 BoardFaceRoutine BoardDrawTexturedQuads = nullptr;
 BoardFaceRoutine BoardDrawTexturedTriangles = nullptr;
@@ -10,11 +11,10 @@ void (*BoardDrawSprite)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, in
 void (*BoardDrawShadow)(const ScreenVertex*, int32_t) = nullptr;
 void (*BoardDrawLine)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
 void (*BoardDrawBox)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
-void (*FadeOutBoard)() = nullptr;
 void (*ConvertPictureToBoard)() = nullptr;
 void (*DarkenCapturedScreen)() = nullptr;
 void (*BlitPicture)() = nullptr;
-int32_t BoardLowResolution = 0;
+void (*FadeOutBoard)() = nullptr;
 
 // No board is started yet, and closing a board that is not running does nothing.
 void S_CloseBoard() {}

@@ -34,9 +34,13 @@ struct PlayerData {
   int16_t gun_status = kHandsFree;
   int16_t gun_type = 0;
   int16_t hit_frame = 0;
-  int16_t hit_direction = -1;  // -1 not hit; 0..3 the side the hit came from
+  int16_t hit_direction = -1;                     // -1 not hit; 0..3 the side the hit came from
+  int16_t hit_effect_count = 0;                   // frames left of a blow from a point
+  const Position3D* hit_effect_source = nullptr;  // where that blow came from
   // Word index into Meshes of the mesh drawn in each slot of the player's skeleton.
   int32_t meshes[kPlayerMeshSlots] = {};
+  Item* target = nullptr;  // the creature the guns aim at
+  int16_t target_angle_y = 0, target_angle_x = 0;
   int16_t head_rot_y = 0, head_rot_x = 0, head_rot_z = 0;
   int16_t torso_rot_y = 0, torso_rot_x = 0, torso_rot_z = 0;
   ArmState left_arm, right_arm;
@@ -51,5 +55,7 @@ struct PlayerData {
 extern Item* PlayerItem;
 extern PlayerData Player;
 
+// Level start, once the items are set up.
+void SetupPlayer();
 // The player's game frame, after every other item and effect has run.
 void PlayerControl();

@@ -1,0 +1,6 @@
+// Least version of the player's level-start routine, so the program links until the
+// player code is in. Remove this file when it is.
+#include "world/player/player.h"
+
+// The player item stands as the level placed it.
+void SetupPlayer() {}

@@ -1,0 +1,64 @@
+#include "tests/frontend/front_end_fixture.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "pc/drives.h"
+#include "pc/machine.h"
+#include "platform/dos_layer.h"
+#include "platform/game_system.h"
+#include "render/text_strings.h"
+#include "render/view.h"
+#include "tools/pcx_writer.h"
+#include "world/level_loader.h"
+
+void FrontEndTest::SetUp() {
+  pc::InstallMachine();
+  pc::SetCurrentDirectoryFolder(current_.path());
+  pc::MapDrive('D', drive_.path());
+  DataDriveLetter = 'D';
+  GameArena.start = static_cast<uint8_t*>(std::malloc(kGameArenaSize));
+  GameArena.size = kGameArenaSize;
+  game_arena_reset();
+  ScreenRecord.width = 640;
+  ScreenRecord.height = 480;
+  S_InitDosLayer(&ScreenRecord, 0x1F);
+  ResolutionMode = UserResolutionMode = 1;
+  WindowScale = UserWindowScale = 1.0;
+  SetupGameWindow();
+}
+
+void FrontEndTest::TearDown() {
+  S_ShutdownDosLayer();
+  std::free(ScreenRecord.back_buffer);
+  ScreenRecord.back_buffer = nullptr;
+  std::free(GameArena.start);
+  GameArena = GameArenaRecord{};
+  pc::UnmapDrive('D');
+}
+
+void FrontEndTest::PlaceLevel(int n, const tools::LevelDescription& level) const {
+  const std::vector<uint8_t> bytes = tools::WriteLevel(level).bytes;
+  std::string name = LevelFileNames[n];
+  for (char& c : name) c = c == '\\' ? '/' : c;
+  drive_.Write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+void FrontEndTest::PlacePicture(const std::string& name, uint8_t colour) const {
+  const std::vector<uint8_t> pixels(640 * 480, colour);
+  std::vector<uint8_t> palette(768);
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i / 3);
+  const std::vector<uint8_t> bytes = tools::WritePcx(640, 480, pixels, palette);
+  std::string path = name + ".pcx";
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  drive_.Write(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string TextStartingWith(const std::string& start) {
+  for (const TextString& slot : TextStringTable.slots) {
+    if (!(slot.flags & kTextInUse) || !slot.text) continue;
+    const std::string text = slot.text;
+    if (text.rfind(start, 0) == 0) return text;
+  }
+  return "";
+}

@@ -1,0 +1,222 @@
+// The level sequence: which levels may be played, the music and secrets of each, what
+// follows a finished level with its statistics, the end sequence, and level starts that
+// must fail without stopping the game.
+#include "frontend/level_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/game_flow.h"
+#include "frontend/inventory.h"
+#include "frontend/save_games.h"
+#include "render/overlay.h"
+#include "render/text_strings.h"
+#include "tests/frontend/front_end_fixture.h"
+#include "world/camera.h"
+#include "world/creatures/creature_slots.h"
+#include "world/effects.h"
+#include "world/items.h"
+#include "world/level_data.h"
+#include "world/triggers.h"
+
+namespace {
+
+TEST(LevelTables, EveryLevelUpToTwentyOneIsSelectableByItsLow16Bits) {
+  struct Case {
+    int32_t n;
+    int selectable;
+  };
+  const Case cases[] = {
+      {-1, 0}, {0, 1},  {1, 1},      {15, 1},      {19, 1},           {20, 1},           {21, 1},
+      {22, 0}, {63, 0}, {0x7fff, 0}, {0x10015, 1}, {-0x10000 + 3, 1}, {-0x10000 + 22, 0}};
+  for (const Case& c : cases) EXPECT_EQ(IsLevelSelectable(c.n), c.selectable) << c.n;
+}
+
+TEST(LevelTables, MusicAndSecretsOfEachLevel) {
+  const int16_t music[kLevelNumbers] = {0,  57, 57, 57, 57, 59, 59, 59, 58, 58, 59,
+                                        59, 59, 58, 60, 60, 0,  0,  0,  0,  2,  0};
+  const uint8_t secrets[kGameLevels] = {0, 3, 3, 5, 3, 4, 3, 3, 3, 2, 3, 3, 1, 3, 3, 3};
+  for (int n = 0; n < kLevelNumbers; ++n) EXPECT_EQ(LevelMusicTable[n], music[n]) << n;
+  for (int n = 0; n < kGameLevels; ++n) EXPECT_EQ(LevelSecretCounts[n], secrets[n]) << n;
+  const char* const tail[] = {"Cut Scene 1", "Cut Scene 2", "Cut Scene 3",
+                              "Cut Scene 4", "Title",       "Current Position"};
+  for (int n = 16; n < kLevelNumbers; ++n) EXPECT_STREQ(LevelTitleTable[n], tail[n - 16]);
+}
+
+TEST(LevelTables, TimeTakenPadsMinutesOnlyWithHours) {
+  struct Case {
+    uint32_t seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "TIME TAKEN 0:00"},
+      {2 * 60 + 5, "TIME TAKEN 2:05"},
+      {59 * 60 + 59, "TIME TAKEN 59:59"},
+      {3600, "TIME TAKEN 1:00:00"},
+      {3 * 3600 + 2 * 60 + 5, "TIME TAKEN 3:02:05"},
+      {12 * 3600 + 34 * 60 + 56, "TIME TAKEN 12:34:56"},
+  };
+  char text[64];
+  for (const Case& c : cases) {
+    FormatTimeTaken(text, sizeof text, c.seconds * 30 + 29);  // a part second is dropped
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+class LevelSequenceTest : public FrontEndTest {
+ protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    SaveGame = SaveGameBlock{};
+    IdleFlag = 1;  // the statistics screen shows one frame
+    for (const char* picture : {"data\\end", "data\\cred1", "data\\cred2", "data\\cred3"}) {
+      PlacePicture(picture, 9);
+    }
+  }
+  void TearDown() override {
+    IdleFlag = 0;
+    FrontEndTest::TearDown();
+  }
+};
+
+TEST_F(LevelSequenceTest, AFinishedLevelLeadsOnWithTheRightStatistics) {
+  struct Case {
+    int32_t n;
+    int32_t next;
+    int32_t statistics;  // the level whose statistics show, -1 none
+  };
+  const Case cases[] = {
+      {0, 0x1c0, -1}, {1, 2, 1},    {3, 4, 3},    {4, 0x050, -1},  {5, 6, 5},       {8, 9, 8},
+      {9, 0x051, -1}, {10, 11, 10}, {12, 13, 12}, {13, 0x052, 13}, {14, 0x053, -1}, {16, 5, 4},
+      {17, 10, 9},    {18, 14, -1}, {19, 15, 14}, {20, 0x100, -1}, {40, 0x100, -1}, {63, 0x100, -1},
+  };
+  for (const Case& c : cases) {
+    SaveGame.level_number = -7;
+    ClearTextStrings();
+    EXPECT_EQ(CompleteLevel(c.n), c.next) << c.n;
+    if (c.statistics < 0) {
+      EXPECT_EQ(SaveGame.level_number, -7) << c.n;
+      EXPECT_EQ(TextStartingWith("TIME TAKEN"), "") << c.n;
+    } else {
+      EXPECT_EQ(SaveGame.level_number, c.statistics + 1) << c.n;
+      EXPECT_EQ(TextStartingWith(LevelTitleTable[c.statistics]), LevelTitleTable[c.statistics])
+          << c.n;
+      EXPECT_TRUE(SaveGame.start[c.statistics + 1].flags & kStartAvailable) << c.n;
+    }
+  }
+}
+
+TEST_F(LevelSequenceTest, TheLastLevelCompletesTheGameAndPlaysTheEndSequence) {
+  SaveGame.start[kSavedPositionLevel].flags = kStartAvailable | kStartPistols;
+  EXPECT_EQ(CompleteLevel(15), kFlowTitle);
+  EXPECT_EQ(SaveGame.game_completed, 1);
+  EXPECT_EQ(SaveGame.level_number, 1);
+  EXPECT_EQ(SaveGame.start[kSavedPositionLevel].flags, kStartPistols);
+  EXPECT_EQ(TextStartingWith("SECRETS"), "SECRETS 0 of 3");
+}
+
+TEST_F(LevelSequenceTest, StatisticsShowTheLevelsCountsAndUseUpTheSecretBits) {
+  SaveGame.time_taken = (3 * 3600 + 2 * 60 + 5) * 30;
+  SaveGame.secrets_found = 0x8013;
+  SaveGame.pickups = 7;
+  SaveGame.kills = 12;
+  SaveGame.start[kSavedPositionLevel].flags = kStartAvailable;
+  ShowLevelStatistics(3);
+  struct Line {
+    std::string text;
+    int16_t y;
+  };
+  const Line lines[] = {{LevelTitleTable[3], -50},
+                        {"TIME TAKEN 3:02:05", 70},
+                        {"SECRETS 4 of 5", 40},
+                        {"PICKUPS 7", 10},
+                        {"KILLS 12", -20}};
+  for (const Line& line : lines) {
+    const TextString* found = nullptr;
+    for (const TextString& slot : TextStringTable.slots) {
+      if ((slot.flags & kTextInUse) && slot.text && line.text == slot.text) found = &slot;
+    }
+    ASSERT_NE(found, nullptr) << line.text;
+    EXPECT_EQ(found->y, line.y) << line.text;
+    EXPECT_EQ(found->x, 0) << line.text;
+    EXPECT_EQ(found->flags & (kTextCentreX | kTextCentreY), kTextCentreX | kTextCentreY);
+  }
+  EXPECT_EQ(SaveGame.secrets_found, 0);
+  EXPECT_EQ(SaveGame.level_number, 4);
+  EXPECT_EQ(SaveGame.start[4].flags & kStartAvailable, kStartAvailable);
+  EXPECT_EQ(SaveGame.start[kSavedPositionLevel].flags & kStartAvailable, 0);
+}
+
+TEST_F(LevelSequenceTest, LevelNumbersFromOutsideAreCheckedBeforeTheyNameAFile) {
+  PlaceLevel(3, tools::MinimalLevel());
+  struct Case {
+    int32_t n;
+    int16_t saved_level;
+    int32_t current;  // the current level afterwards
+  };
+  // Saved positions outside the levels, the title and itself; requests outside the table;
+  // then a level whose file is missing, asked for and restored.
+  const Case cases[] = {{21, 22, 0}, {21, -1, 0}, {21, 20, 0}, {21, 21, 0}, {21, 0x7fff, 0},
+                        {40, 3, 0},  {-3, 3, 0},  {22, 3, 0},  {5, 3, 5},   {21, 5, 5}};
+  for (const Case& c : cases) {
+    SaveGame.level_number = c.saved_level;
+    CurrentLevel = 9;
+    EXPECT_EQ(StartLevel(c.n), 0) << c.n << " " << c.saved_level;
+    EXPECT_EQ(CurrentLevel, c.current) << c.n << " " << c.saved_level;
+  }
+  SaveGame.level_number = 3;
+  EXPECT_EQ(StartLevel(21), 1);
+  EXPECT_EQ(CurrentLevel, 3);
+}
+
+TEST_F(LevelSequenceTest, ALevelThatDoesNotLoadReturnsToTheTitle) {
+  SaveGame.time_taken = 500;
+  SaveGame.kills = 4;
+  EXPECT_EQ(PlayLevel(21), kFlowTitle);  // the saved position is level 0, which is missing
+  EXPECT_EQ(CurrentLevel, kTrainingLevel);
+  EXPECT_EQ(SaveGame.time_taken, 500);  // a restored game keeps its statistics
+  EXPECT_EQ(PlayLevel(6), kFlowTitle);
+  EXPECT_EQ(CurrentLevel, kTrainingLevel);
+  EXPECT_EQ(SaveGame.time_taken, 0);
+  EXPECT_EQ(SaveGame.kills, 0);
+}
+
+TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {
+  PlaceLevel(2, tools::MinimalLevel());
+  FlipStatus = 1;
+  FlipGroupFlags[3] = 0x3e00;
+  TrackTriggerFlags[40] = 0x100;
+  LevelComplete = 1;
+  RunningFlipEffect = 5;
+  EvasiveGunmanItem = 4;
+  HealthBarTimer = 0;
+  Camera.underwater = 1;
+  ObjectTypeTable[150].flags |= kObjectLoaded;
+  TextString dummy;
+  AmmoTextString = &dummy;
+  ASSERT_EQ(StartLevel(2), 1);
+  EXPECT_EQ(CurrentLevel, 2);
+  EXPECT_EQ(FlipStatus, 0);
+  EXPECT_EQ(FlipGroupFlags[3], 0);
+  EXPECT_EQ(TrackTriggerFlags[40], 0);
+  EXPECT_EQ(LevelComplete, 0);
+  EXPECT_EQ(RunningFlipEffect, -1);
+  EXPECT_EQ(EvasiveGunmanItem, -1);
+  EXPECT_EQ(HealthBarTimer, 100);
+  EXPECT_EQ(Camera.underwater, 0);
+  EXPECT_EQ(ObjectTypeTable[150].flags & kObjectLoaded, 0);
+  EXPECT_EQ(AmmoTextString, nullptr);
+  EXPECT_NE(Effects, nullptr);
+}
+
+TEST_F(LevelSequenceTest, TheIdleFlagEndsALevelForTheTitle) {
+  PlaceLevel(2, tools::MinimalLevel());
+  SaveGame.kills = 3;
+  EXPECT_EQ(PlayLevel(2), kFlowTitle);
+  EXPECT_EQ(CurrentLevel, 2);
+  EXPECT_EQ(SaveGame.kills, 0);
+  EXPECT_EQ(InventoryRequest, kRequestIdle);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The whole program under the headless host on a data drive made here: the logo, the
+// title, the demo once the title sits idle, the title again, and Esc on the title quits
+// with exit code 0 after writing the settings.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/game_flow.h"
+#include "host/host.h"
+#include "pc/scheduler.h"
+#include "platform/input.h"
+#include "tests/support/png_read.h"
+#include "tests/support/temp_dir.h"
+#include "tools/level_writer.h"
+#include "tools/pcx_writer.h"
+
+namespace {
+
+constexpr uint8_t kTitleColour = 200;
+
+std::vector<uint8_t> Palette() {
+  std::vector<uint8_t> palette(768);
+  for (int c = 0; c < 256; ++c) {
+    palette[3 * c] = static_cast<uint8_t>(c);
+    palette[3 * c + 1] = static_cast<uint8_t>(255 - c);
+    palette[3 * c + 2] = static_cast<uint8_t>(c / 2);
+  }
+  return palette;
+}
+
+void WriteFile(const testsupport::TempDir& dir, const std::string& name,
+               const std::vector<uint8_t>& bytes) {
+  dir.Write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+void WritePicture(const testsupport::TempDir& dir, const std::string& name, uint8_t colour) {
+  WriteFile(dir, name,
+            tools::WritePcx(640, 480, std::vector<uint8_t>(640 * 480, colour), Palette()));
+}
+
+// Levels in the pictures' colours (six bits a component, as the DAC takes them).
+tools::LevelDescription Level() {
+  tools::LevelDescription level = tools::MinimalLevel();
+  const std::vector<uint8_t> palette = Palette();
+  for (int c = 0; c < 256; ++c) {
+    for (int k = 0; k < 3; ++k) level.palette[c][k] = palette[3 * c + k] >> 2;
+  }
+  return level;
+}
+
+tools::LevelDescription DemoLevel() {
+  tools::LevelDescription level = Level();
+  level.items = {ItemRecord{0, 0, 2048, 0, 2048, 0, 4096, 0}};
+  std::vector<int32_t> words = {1536, 0, 2560, 0, 0x4000, 0, 0};
+  words.insert(words.end(), 60, kInputForward);
+  words.push_back(-1);
+  for (const int32_t w : words) {
+    for (int i = 0; i < 4; ++i)
+      level.demo.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * i)));
+  }
+  return level;
+}
+
+TEST(ProgramRun, LogoTitleDemoTitleAndAQuitOnEsc) {
+  const testsupport::TempDir drive, current;
+  WritePicture(drive, "data/ulmakpc.pcx", 100);
+  WritePicture(drive, "data/titleh.pcx", kTitleColour);
+  WriteFile(drive, "data/title.kvd", tools::WriteLevel(Level()).bytes);
+  WriteFile(drive, "data/level2.kvd", tools::WriteLevel(DemoLevel()).bytes);
+  WriteFile(drive, "data/level3.kvd", tools::WriteLevel(DemoLevel()).bytes);
+  // 900 idle title frames of two ticks each come to 30 s; the demo follows; Esc 40 s on
+  // finds the title again. Script times are machine time, which earlier tests moved on.
+  const uint64_t start_ms = pc::Now() / 1'000'000;
+  current.Write("input.txt", std::to_string(start_ms + 40000) + " down Esc\n" +
+                                 std::to_string(start_ms + 40200) + " up Esc\n");
+  // The captures stay in the test output folder for a person to look at.
+  const std::filesystem::path shots = testsupport::TestOutputDir() / "program_run";
+  std::filesystem::remove_all(shots);
+
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("KREL_HOST", "headless", 1);
+    setenv("KREL_DRIVE_D", drive.path().c_str(), 1);
+    setenv("KREL_CWD", current.path().c_str(), 1);
+    setenv("KREL_INPUT", (current.path() / "input.txt").c_str(), 1);
+    setenv("KREL_CAPTURE", shots.c_str(), 1);
+    setenv("KREL_CAPTURE_FRAMES", "every:100", 1);
+    setenv("KREL_RUN_LIMIT_MS", std::to_string(start_ms + 120000).c_str(), 1);
+    host::Start("krel");
+    RunGameFlow(StartGame());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(std::filesystem::exists(current.path() / "settings.dat"));
+  EXPECT_EQ(std::filesystem::file_size(current.path() / "settings.dat"), 46u);
+
+  // The title's picture fills the first frames.
+  const auto title = testsupport::ReadPng(shots / "frame_000100.png");
+  ASSERT_TRUE(title);
+  const uint8_t* centre = &title->rgb[(240 * 640 + 320) * 3];
+  EXPECT_NEAR(centre[0], kTitleColour, 8);
+  EXPECT_NEAR(centre[1], 255 - kTitleColour, 8);
+  // The program ran on past the idle title and the demo until the scripted Esc: the run
+  // limit also ends with 0, but only the quit writes the settings.
+  EXPECT_TRUE(std::filesystem::exists(shots / "frame_001000.png"));
+  EXPECT_TRUE(std::filesystem::exists(shots / "final.png"));
+}
+
+}  // namespace
