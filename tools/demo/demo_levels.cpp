@@ -5,6 +5,7 @@
 #include "base/byte_writer.h"
 #include "platform/input.h"
 #include "tools/demo/art.h"
+#include "tools/demo/ring_objects.h"
 
 namespace tools::demo {
 
@@ -24,6 +25,9 @@ struct LevelKit {
     level.object_textures = atlas.textures();
     level.palette = DemoPalette();
     level.depth_cue = DemoDepthCue();
+    // Every level can open the inventory ring, so every level carries its objects and font.
+    AddRingObjects(level);
+    AddRingFont(level, Colour(kGrey, 31));
     const auto problems = BuildRooms(rooms, level);
     if (!problems.empty()) throw std::logic_error(file + ": " + problems.front());
     const RoomPlan& start = rooms[static_cast<size_t>(start_room)];
