@@ -7,8 +7,8 @@
 
 #include "frontend/inventory.h"
 #include "frontend/level_sequence.h"
-#include "tests/fixtures/level_fixture.h"
 #include "platform/game_system.h"
+#include "tests/fixtures/level_fixture.h"
 #include "tools/level_writer.h"
 #include "world/items.h"
 #include "world/level_data.h"
