@@ -464,9 +464,11 @@ void FreeControlsPage() {
 }
 
 void LayOutControlsPage() {
-  // A code from the settings that has no name cannot be shown or typed again.
+  // A code from the settings beyond the name table is no key the page knows.
   for (int a = 0; a < kKeyActions; ++a) {
-    if (KeyName(UserKeyLayout[a]) == nullptr) UserKeyLayout[a] = DefaultKeyLayout[a];
+    if (UserKeyLayout[a] < 0 || UserKeyLayout[a] >= kKeyNameCodes) {
+      UserKeyLayout[a] = DefaultKeyLayout[a];
+    }
   }
   const bool high = ResolutionMode == 1;
   const int32_t centre = BoardActive ? 256 : Viewport.width / 2;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,12 @@
 #include "platform/dos_layer.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
+#include "render/fixed_math.h"
 #include "render/overlay.h"
+#include "render/sort_list.h"
 #include "render/text_strings.h"
 #include "tests/frontend/ring_session.h"
+#include "world/level_data.h"
 
 namespace {
 
@@ -292,6 +296,103 @@ TEST_F(InventoryRingTest, TheTitleOffersANewGameWithNoSavedGamesAndIdlesIntoTheD
   EXPECT_GT(frame_, 900);
   EXPECT_LT(frame_, 1000);
   IdleFlag = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The ring's own view of an object: the camera where the ring puts it, the object in front.
+int PrimitivesOfRingObject(InventoryItem* item) {
+  Position3D eye{0, -256, 688 + 598, 0, 0, 0};
+  int16_t angles[2];
+  VectorAngles(0, -96 + 256, -598, angles);
+  eye.y_rot = static_cast<uint16_t>(angles[0]);
+  eye.x_rot = static_cast<uint16_t>(angles[1]);
+  SetViewFromCamera(eye);
+  ResetSortList();
+  const int before = MatrixCurrent;
+  PushMatrix();
+  MatTranslateAbs(0, 0, 688);
+  DrawRingObject(item);
+  PopMatrix();
+  EXPECT_EQ(MatrixCurrent, before);
+  return SortListCount;
+}
+
+TEST_F(InventoryRingTest, AnObjectTheLevelDidNotLoadIsNotDrawn) {
+  InventoryItem* compass = InventoryItemOf(kCompassObject);
+  compass->meshes_drawn = 0xFFFFFFFF;
+  EXPECT_GT(PrimitivesOfRingObject(compass), 0);
+  const struct {
+    const char* what;
+    std::function<void(ObjectType&)> spoil;
+  } cases[] = {
+      {"not loaded", [](ObjectType& t) { t.flags &= static_cast<uint16_t>(~kObjectLoaded); }},
+      {"frames beyond the frame data", [](ObjectType& t) { t.frame_base = FrameWordCount; }},
+      {"no meshes", [](ObjectType& t) { t.mesh_count = 0; }},
+  };
+  for (const auto& c : cases) {
+    const ObjectType kept = ObjectTypeTable[kCompassObject];
+    c.spoil(ObjectTypeTable[kCompassObject]);
+    EXPECT_EQ(PrimitivesOfRingObject(compass), 0) << c.what;
+    ObjectTypeTable[kCompassObject] = kept;
+  }
+}
+
+TEST_F(InventoryRingTest, KeyCodesBeyondTheNameTableFallBackToTheDefaultLayout) {
+  UserKeyLayout[2] = 0x2000;
+  UserKeyLayout[9] = -3;
+  UserKeyLayout[11] = 0x3B;  // a key without a name is still a key
+  std::vector<Step> s;
+  WaitForText(s, "Compass");
+  Tap(s, kDown, true);
+  WaitForText(s, "Game");
+  Pause(s, 2);
+  Tap(s, kLeft, true);
+  WaitForText(s, "Controls");
+  Pause(s, 2);
+  Tap(s, kEnter);
+  WaitForText(s, "Default Keys");
+  Tap(s, kRight, true);
+  WaitForText(s, "User Keys");
+  Check(s, [] {
+    EXPECT_EQ(UserKeyLayout[2], DefaultKeyLayout[2]);
+    EXPECT_EQ(UserKeyLayout[9], DefaultKeyLayout[9]);
+    EXPECT_EQ(UserKeyLayout[11], 0x3B);
+    EXPECT_EQ(SlotsShowing("LEFT"), 1);
+    EXPECT_EQ(SlotsShowing("SPACE"), 1);
+  });
+  Tap(s, kEsc);
+  WaitFor(s, [] { return SlotsShowing("User Keys") == 0; });
+  Pause(s, 30);
+  Tap(s, kEsc);
+  EXPECT_EQ(RunScripted(kRingGame, std::move(s)), 0);
+}
+
+TEST(KeyNames, NamedCodesAndCodesWithoutAName) {
+  const struct {
+    int32_t code;
+    const char* name;
+  } cases[] = {
+      {0x01, "ESC"},   {0x0B, "0"},      {0x1C, "RET"},    {0x26, "L"},     {0x2A, "SHIFT"},
+      {0x36, "SHIFT"}, {0x39, "SPACE"},  {0x47, "PAD7"},   {0x53, "PAD."},  {0x56, "\\"},
+      {0x9C, "ENTER"}, {0xB8, "ALT"},    {0xC8, "UP"},     {0xD3, "DEL"},   {0x100, "JOY5"},
+      {0x101, "JOY1"}, {0x104, "JOY3"},  {0x108, "JOY4"},  {0x110, "JOY6"}, {0x00, nullptr},
+      {0x3B, nullptr}, {0x103, nullptr}, {0x111, nullptr}, {-1, nullptr},
+  };
+  for (const auto& c : cases) {
+    const char* name = KeyName(c.code);
+    if (c.name == nullptr) {
+      EXPECT_EQ(name, nullptr) << c.code;
+    } else {
+      ASSERT_NE(name, nullptr) << c.code;
+      EXPECT_STREQ(name, c.name) << c.code;
+    }
+  }
+  int named = 0;
+  for (const char* name : KeyNameTable) named += name != nullptr ? 1 : 0;
+  EXPECT_EQ(named, 94);
 }
 
 }  // namespace
