@@ -744,8 +744,8 @@ int RunInventory(int32_t mode) {
     InventoryChoice.chosen_object = -1;
     return 0;
   }
-  // A ring already open (a keyhole reached from the ring's own use of an object) opens no
-  // second one over it.
+  // The ring also opens from inside a game frame; a request while one is already open gets
+  // no second ring over its lists and texts.
   if (InventoryChoice.ring_open) {
     InventoryChoice.chosen_object = -1;
     return 0;

@@ -127,7 +127,11 @@ void FreeRequesterTexts(Requester* r) {
   for (TextString*& t : r->line_texts) Remove(t);
 }
 
-void OpenRequester() {
+// Set while the slot list is open for loading: an empty slot cannot be loaded.
+bool RequesterLoads = false;
+
+void OpenRequester(bool loading) {
+  RequesterLoads = loading;
   Remove(PassportPageText);
   SetRequesterSize(&SaveSlotRequester);
   ResetRequesterTexts(&SaveSlotRequester);
@@ -210,7 +214,7 @@ void PassportPage(InventoryItem* item) {
     if (!RunSlotList()) {
       if (saved && mode != kRingSave) {
         PassportText("Load Game");
-        if (Pressed(kInputSelect) || mode == kRingLoad) OpenRequester();
+        if (Pressed(kInputSelect) || mode == kRingLoad) OpenRequester(true);
       } else {
         DebouncedInput |= kInputRight;
       }
@@ -225,7 +229,7 @@ void PassportPage(InventoryItem* item) {
           if (title) {
             InventoryChoice.slot = CurrentLevel;
           } else if (CurrentLevel != kTrainingLevel) {
-            OpenRequester();
+            OpenRequester(false);
           } else {
             InventoryChoice.slot = 0;
           }
@@ -330,9 +334,7 @@ int32_t LoadGameSlotList(Requester* r) {
   }
   if (Pressed(kInputSelect)) {
     const char* line = r->lines + r->stride * r->selected;
-    const bool loading =
-        PassportPageText != nullptr && std::strcmp(PassportPageText->text, "Load Game") == 0;
-    if (std::strncmp(line, "- EMPTY SLOT", 12) == 0 && loading) {
+    if (std::strncmp(line, "- EMPTY SLOT", 12) == 0 && RequesterLoads) {
       ClearInput();
       return 0;
     }

@@ -240,6 +240,28 @@ TEST_F(SaveRingTest, ASlotChosenForSavingIsTheResult) {
   EXPECT_EQ(InventoryChoice.slot, 1);
 }
 
+TEST_F(SaveRingTest, TheLoadRingOpensTheSlotListWhereAnEmptySlotCannotBeLoaded) {
+  SavedGameCount = 1;
+  std::snprintf(SaveSlotLines[0], kRequesterLineBytes, "Frozen Pass 3");
+  std::vector<Step> s;
+  WaitForText(s, "Select Level");
+  Tap(s, kDown, true);
+  Pause(s, 2);
+  Tap(s, kEnter);
+  Pause(s, 10);
+  Check(s, [] {
+    EXPECT_EQ(PassportRequesterOpen, 1);
+    EXPECT_EQ(SlotsShowing("Select Level"), 1);
+  });
+  Tap(s, kUp, true);
+  Pause(s, 2);
+  Tap(s, kEnter);
+  EXPECT_EQ(RunScripted(kRingLoad, std::move(s)), 1);
+  EXPECT_EQ(InventoryChoice.chosen_object, kPassportObject);
+  EXPECT_EQ(InventoryChoice.passport_page, kPassportLoadPage);
+  EXPECT_EQ(InventoryChoice.slot, 0);
+}
+
 TEST_F(InventoryRingTest, AHeldKeyOnTheVolumePageStepsEveryTenTicks) {
   std::vector<int16_t> steps_seen;
   std::vector<Step> s;
