@@ -15,6 +15,7 @@
 #include "render/text_strings.h"
 #include "tools/demo/art.h"
 #include "tools/demo/ring_objects.h"
+#include "world/level_data.h"
 #include "world/level_loader.h"
 #include "world/player/player.h"
 #include "world/sound_effects.h"
@@ -49,6 +50,10 @@ void RingSessionTest::SetUp() {
 void RingSessionTest::TearDown() {
   pc::SetFramePresenter({});
   StopAllSamples();
+  // The level's pages and sprites lie in the arena the fixture gives back: later tests must
+  // not draw from them.
+  SpriteTextureCount = 0;
+  TexturePageCount = 0;
   for (const uint8_t key : {0x01, 0x1C, 0x48, 0x4B, 0x4D, 0x50}) KeyboardState->keys[key] = 0;
   FrontEndTest::TearDown();
 }
