@@ -205,6 +205,10 @@ TEST_F(InventoryRingTest, AMediPackIsChosenAtOnce) {
 
 class SaveRingTest : public InventoryRingTest {
  protected:
+  void TearDown() override {
+    SavedGameCount = 0;
+    InventoryRingTest::TearDown();
+  }
   void SetUp() override {
     InventoryRingTest::SetUp();
     SaveSlotRequester.count = kRequesterLines;

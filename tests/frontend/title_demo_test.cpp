@@ -228,6 +228,7 @@ class TitleTest : public FrontEndTest {
     PlacePicture("data\\titleh", 3);
     TitleLevelLoaded = 0;
     IdleFlag = 0;
+    SavedGameCount = 0;
   }
   void TearDown() override {
     pc::SetFramePresenter({});
