@@ -3,6 +3,7 @@
 // page's repeat, the title's choices and its idle close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -53,6 +54,14 @@ class InventoryRingTest : public RingSessionTest {
     SavedGameCount = 0;
     MusicVolumeStep = 5;
     SoundVolumeStep = 5;
+  }
+  void TearDown() override {
+    // Later tests read the keys as the game starts them.
+    std::memcpy(UserKeyLayout, kUserLayout, sizeof kUserLayout);
+    std::fill(std::begin(KeyConflicts), std::end(KeyConflicts), 0);
+    MusicVolumeStep = 255;
+    SoundVolumeStep = 165;
+    RingSessionTest::TearDown();
   }
   void Check(std::vector<Step>& s, std::function<void()> check) {
     s.push_back({[] { return true; }, std::move(check)});
