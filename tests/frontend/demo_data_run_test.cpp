@@ -1,7 +1,7 @@
 // The whole program on the bundled demo data, headless, as the README's first command
 // runs it: the publisher's logo, the title, the demo after the title sits idle, Esc back to
-// the title, and Esc again there to quit. Every file the program opens must be in the data
-// (a missing one stops it with exit 1), and the captures of each screen stay in the test
+// the title, and the passport's "Exit Game" there to quit. Every file the program opens must be in
+// the data (a missing one stops it with exit 1), and the captures of each screen stay in the test
 // output folder ("demo_data_run") for a person to look at.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -36,16 +36,16 @@ TEST(DemoDataRun, LogoTitleDemoAndBackToTheTitle) {
   tools::demo::WriteDemoData(root.path());
   const auto folders = tools::demo::DemoDataLayout(root.path());
   // The title sits idle for 900 frames (30 s after it appears), then the demo runs; Esc in
-  // the demo at 50 s gives the title back, and Esc on the title at 60 s chooses nothing,
-  // which quits.
+  // the demo at 50 s gives the title back, where Enter opens the passport on "New Game",
+  // right turns to "Exit Game" and Enter quits.
   const uint64_t start_ms = pc::Now() / 1'000'000;
   const std::filesystem::path input = root.path() / "input.txt";
   {
     std::FILE* f = std::fopen(input.c_str(), "w");
-    for (const uint64_t at : {50000, 60000}) {
-      std::fprintf(f, "%llu down Esc\n%llu up Esc\n",
-                   static_cast<unsigned long long>(start_ms + at),
-                   static_cast<unsigned long long>(start_ms + at + 200));
+    for (const auto& [at, key] :
+         {std::pair{50000, "Esc"}, {60000, "Enter"}, {62000, "Right"}, {64000, "Enter"}}) {
+      std::fprintf(f, "%llu down %s\n%llu up %s\n", static_cast<unsigned long long>(start_ms + at),
+                   key, static_cast<unsigned long long>(start_ms + at + 200), key);
     }
     std::fclose(f);
   }

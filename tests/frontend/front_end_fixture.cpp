@@ -24,6 +24,8 @@ void FrontEndTest::SetUp() {
   game_arena_reset();
   ScreenRecord.width = 640;
   ScreenRecord.height = 480;
+  // A mode group left over from an earlier test would pick another row of modes.
+  ScreenRecord.mode_kind = 0;
   S_InitDosLayer(&ScreenRecord, 0x1F);
   ResolutionMode = UserResolutionMode = 1;
   WindowScale = UserWindowScale = 1.0;

@@ -1,19 +1,22 @@
 // The whole program under the headless host on a data drive made here: the logo, the
-// title, the demo once the title sits idle, the title again, and Esc on the title quits
-// with exit code 0 after writing the settings.
+// title, the demo once the title sits idle, the title again, and the passport's "Exit Game"
+// quits with exit code 0 after writing the settings.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "display/matrox/frame_pacing.h"
 #include "frontend/game_flow.h"
 #include "host/host.h"
 #include "pc/scheduler.h"
+#include "platform/dos_layer.h"
 #include "platform/input.h"
 #include "tests/frontend/front_end_fixture.h"
 #include "tests/support/png_read.h"
@@ -69,18 +72,23 @@ tools::LevelDescription DemoLevel() {
   return level;
 }
 
-TEST(ProgramRun, LogoTitleDemoTitleAndAQuitOnEsc) {
+TEST(ProgramRun, LogoTitleDemoTitleAndAQuitFromThePassport) {
   const testsupport::TempDir drive, current;
   WritePicture(drive, "data/ulmakpc.pcx", 100);
   WritePicture(drive, "data/titleh.pcx", kTitleColour);
   WriteFile(drive, "data/title.kvd", tools::WriteLevel(Level()).bytes);
   WriteFile(drive, "data/level2.kvd", tools::WriteLevel(DemoLevel()).bytes);
   WriteFile(drive, "data/level3.kvd", tools::WriteLevel(DemoLevel()).bytes);
-  // 900 idle title frames of two ticks each come to 30 s; the demo follows; Esc 40 s on
-  // finds the title again. Script times are machine time, which earlier tests moved on.
+  // 900 idle title frames of two ticks each come to 30 s; the demo follows; 40 s on the
+  // title is back: Enter opens the passport on "New Game", right turns to "Exit Game" and
+  // Enter quits. Script times are machine time, which earlier tests moved on.
   const uint64_t start_ms = pc::Now() / 1'000'000;
-  current.Write("input.txt", std::to_string(start_ms + 40000) + " down Esc\n" +
-                                 std::to_string(start_ms + 40200) + " up Esc\n");
+  std::string script;
+  for (const auto& [at, key] : {std::pair{40000, "Enter"}, {42000, "Right"}, {44000, "Enter"}}) {
+    script += std::to_string(start_ms + at) + " down " + key + "\n";
+    script += std::to_string(start_ms + at + 200) + " up " + key + "\n";
+  }
+  current.Write("input.txt", script);
   // The captures stay in the test output folder for a person to look at.
   const std::filesystem::path shots = testsupport::TestOutputDir() / "program_run";
   std::filesystem::remove_all(shots);
@@ -95,6 +103,10 @@ TEST(ProgramRun, LogoTitleDemoTitleAndAQuitOnEsc) {
     setenv("KREL_CAPTURE", shots.c_str(), 1);
     setenv("KREL_CAPTURE_FRAMES", "every:100", 1);
     setenv("KREL_RUN_LIMIT_MS", std::to_string(start_ms + 120000).c_str(), 1);
+    // A fresh program's frame pacing, whatever the tests before this one left: the counter
+    // and the pacing's last seen tick both start at 0 (the lowest minimum waits for nothing).
+    TickCounter = 0;
+    PaceFrame(INT32_MIN);
     host::Start("krel");
     RunGameFlow(StartGame());
   }
@@ -111,7 +123,7 @@ TEST(ProgramRun, LogoTitleDemoTitleAndAQuitOnEsc) {
   const uint8_t* centre = &title->rgb[(240 * 640 + 320) * 3];
   EXPECT_NEAR(centre[0], kTitleColour, 8);
   EXPECT_NEAR(centre[1], 255 - kTitleColour, 8);
-  // The program ran on past the idle title and the demo until the scripted Esc: the run
+  // The program ran on past the idle title and the demo until the scripted quit: the run
   // limit also ends with 0, but only the quit writes the settings.
   EXPECT_TRUE(std::filesystem::exists(shots / "frame_001000.png"));
   EXPECT_TRUE(std::filesystem::exists(shots / "final.png"));

@@ -25,6 +25,7 @@
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "tests/frontend/front_end_fixture.h"
+#include "tests/frontend/ring_session.h"
 #include "world/items.h"
 #include "world/level_data.h"
 #include "world/level_loader.h"
@@ -34,6 +35,8 @@ namespace {
 
 constexpr uint8_t kKeyEnter = 0x1C;
 constexpr uint8_t kKeyEsc = 0x01;
+constexpr uint8_t kKeyLeft = 0x4B;  // with the extended prefix
+constexpr uint8_t kKeyRight = 0x4D;
 
 // A demo block: the player's placement, then one input word per frame, then the end.
 std::vector<uint8_t> DemoBlock(const std::vector<int32_t>& placement, int frames, int32_t input) {
@@ -225,8 +228,10 @@ class TitleTest : public FrontEndTest {
     PlacePicture("data\\titleh", 3);
     TitleLevelLoaded = 0;
     IdleFlag = 0;
+    SavedGameCount = 0;
   }
   void TearDown() override {
+    pc::SetFramePresenter({});
     for (uint8_t key : {kKeyEnter, kKeyEsc}) KeyboardState->keys[key] = 0;
     FrontEndTest::TearDown();
   }
@@ -245,14 +250,22 @@ TEST_F(TitleTest, AnUntouchedTitleRunsTheDemoAndKeepsTheTitleLevel) {
 
 TEST_F(TitleTest, TheTitlesChoices) {
   PlaceLevel(kTitleLevel, PlayableLevel());
-  KeyboardState->keys[kKeyEnter] = 1;
   SaveGame.start[5].flags = kStartAvailable;
+  // With no saved game the passport opens on "New Game".
+  TapKeysOnTexts({{"Game", kKeyEnter}, {"New Game", kKeyEnter}});
   EXPECT_EQ(TitleScreen(), kFirstGameLevel);  // a new game
   EXPECT_EQ(SaveGame.start[5].flags & kStartAvailable, 0);
   EXPECT_EQ(SaveGame.start[1].flags & kStartAvailable, kStartAvailable);
-  KeyboardState->keys[kKeyEnter] = 0;
-  KeyboardState->keys[kKeyEsc] = 1;
-  EXPECT_EQ(TitleScreen(), kFlowQuit);  // nothing chosen
+  TapKeysOnTexts({{"Game", kKeyEnter}, {"New Game", kKeyRight, true}, {"Exit Game", kKeyEnter}});
+  EXPECT_EQ(TitleScreen(), kFlowQuit);
+  // Left past the controls and the sound to the training level, which is chosen by a
+  // second press once it has come forward.
+  TapKeysOnTexts({{"Game", kKeyLeft, true},
+                  {"Controls", kKeyLeft, true},
+                  {"Sound", kKeyLeft, true},
+                  {"Training Hall", kKeyEnter},
+                  {"Training Hall", kKeyEnter}});
+  EXPECT_EQ(TitleScreen(), kTrainingLevel);
 }
 
 TEST_F(TitleTest, AMissingTitleLevelQuits) {

@@ -2,6 +2,7 @@
 // and ring requests, and the walk over active items and effects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,10 +10,15 @@
 #include "frontend/inventory.h"
 #include "frontend/level_sequence.h"
 #include "frontend/save_games.h"
+#include "pc/keyboard_controller.h"
+#include "pc/machine.h"
+#include "pc/scheduler.h"
+#include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "render/overlay.h"
+#include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
 #include "tools/level_writer.h"
 #include "world/control.h"
@@ -25,6 +31,47 @@ namespace {
 constexpr int16_t kItemKind = 5;
 constexpr int16_t kEffectKind = 6;
 constexpr uint8_t kKeyF6 = 0x40;
+
+// A screen for the ring the control phase opens, and keys tapped while it is open so that
+// each ring closes.
+class RingScreen {
+ public:
+  RingScreen() {
+    pc::InstallMachine();
+    ScreenRecord.width = 640;
+    ScreenRecord.height = 480;
+    ScreenRecord.mode_kind = 0;
+    S_InitDosLayer(&ScreenRecord, 0x1F);
+    ResolutionMode = UserResolutionMode = 1;
+    WindowScale = UserWindowScale = 1.0;
+    SetupGameWindow();
+    // Counted from each ring's first frame: Esc leaves a ring with nothing chosen; the
+    // game-over ring ignores it and is left by Enter on the passport's last page.
+    pc::SetFramePresenter([this] {
+      if (!InventoryChoice.ring_open) {
+        frame_ = 0;
+        return;
+      }
+      const uint8_t key = InventoryChoice.ring_mode == kRingGameOver ? 0x1C : 0x01;
+      const int beat = ++frame_ % 20;
+      if (beat == 0 || beat == 1) pc::KeyboardPress(key, false, beat == 0);
+    });
+  }
+  ~RingScreen() {
+    pc::SetFramePresenter({});
+    S_ShutdownDosLayer();
+    // The tests after this one read the keyboard record as the ring left it.
+    for (const uint8_t key : {0x01, 0x1C}) KeyboardState->keys[key] = 0;
+    KeyboardState->held_count = 0;
+    std::free(ScreenRecord.back_buffer);
+    ScreenRecord.back_buffer = nullptr;
+  }
+  RingScreen(const RingScreen&) = delete;
+  RingScreen& operator=(const RingScreen&) = delete;
+
+ private:
+  int frame_ = 0;
+};
 
 std::vector<std::pair<std::string, int16_t>> calls;
 // What an item's routine does besides recording: (item, action) pairs for this frame.
@@ -178,6 +225,7 @@ TEST_F(ControlPhase, DemoPlaysItsWordsAndEndsWithTheRecording) {
 }
 
 TEST_F(ControlPhase, GameOverRingAfterDeath) {
+  const RingScreen screen;
   struct Case {
     const char* name;
     int16_t death_count;
@@ -194,8 +242,9 @@ TEST_F(ControlPhase, GameOverRingAfterDeath) {
       {"KeyTooSoon", 60, kInputJump, kRequestIdle, 0, 0, kRequestIdle, -1},
       {"LongDead", 301, 0, kRequestIdle, 0, 0, kRequestGameOver, -1},
       {"NotYetLong", 300, 0, kRequestIdle, 0, 0, kRequestIdle, -1},
-      {"RingDue", 301, 0, kRequestGameOver, 0, 0, kRequestIdle, kRingGameOver},
-      {"RingDueAlive", 0, 0, kRequestGameOver, 0, 0, kRequestIdle, kRingGameOver},
+      // The game-over ring is left only by choosing a passport page: its result ends the loop.
+      {"RingDue", 301, 0, kRequestGameOver, 0, 1, kRequestIdle, kRingGameOver},
+      {"RingDueAlive", 0, 0, kRequestGameOver, 0, 1, kRequestIdle, kRingGameOver},
       {"DemoEnds", 301, 0, kRequestIdle, 1, 1, kRequestIdle, -1},
   };
   for (const Case& c : cases) {
@@ -212,17 +261,19 @@ TEST_F(ControlPhase, GameOverRingAfterDeath) {
 }
 
 TEST_F(ControlPhase, DeathThenKeyOpensTheGameOverRingOneFrameLater) {
+  const RingScreen screen;
   Player.death_count = 61;
   EXPECT_EQ(RunGameFrameWithInput(0, 0), 0);
   EXPECT_EQ(InventoryChoice.ring_mode, -1);
   EXPECT_EQ(RunGameFrameWithInput(0, kInputAction), 0);
   EXPECT_EQ(InventoryChoice.ring_mode, -1);
-  EXPECT_EQ(RunGameFrameWithInput(0, 0), 0);
+  EXPECT_EQ(RunGameFrameWithInput(0, 0), 1);
   EXPECT_EQ(InventoryChoice.ring_mode, kRingGameOver);
   EXPECT_EQ(InventoryRequest, kRequestIdle);
 }
 
 TEST_F(ControlPhase, RingKeysAskForTheRingAndItOpensNextFrame) {
+  const RingScreen screen;
   struct Case {
     const char* name;
     int16_t death_count;
@@ -257,10 +308,13 @@ TEST_F(ControlPhase, HeldLoadKeyReachesTheRingThroughTheKeyboard) {
   InventoryRequest = kRequestIdle;
   InventoryChoice.ring_mode = -1;
   KeyboardState->keys[kKeyF6] = 1;
+  Player.death_count = 0;  // alive, whatever the test before left
   FrameAccumulator = 0;
   EXPECT_EQ(RunControlPhase(1, 0), 0);  // one frame: the request
   EXPECT_EQ(InventoryRequest, kRequestLoadRing);
   EXPECT_EQ(InventoryChoice.ring_mode, -1);
+  KeyboardState->keys[kKeyF6] = 0;
+  const RingScreen screen;
   EXPECT_EQ(RunControlPhase(1, 0), 0);  // the next: the ring
   EXPECT_EQ(InventoryChoice.ring_mode, kRingLoad);
   EXPECT_EQ(InventoryRequest, kRequestIdle);

@@ -6,7 +6,7 @@
 #include "platform/input.h"
 #include "render/text_strings.h"
 #include "tools/demo/art.h"
-#include "tools/font_writer.h"
+#include "tools/demo/ring_objects.h"
 #include "tools/object_figures.h"
 #include "tools/player_figure.h"
 #include "world/triggers.h"
@@ -33,17 +33,11 @@ struct LevelKit {
                    int start_x, int start_z, uint16_t start_angle) {
     level.texture_pages = atlas.pages();
     level.object_textures = atlas.textures();
-    // The game font: its glyphs on a page of their own, drawn in the palette's brightest gold.
-    const FontPage font =
-        MakeFontPage(static_cast<uint16_t>(level.texture_pages.size()), Colour(kGold, 31));
-    level.texture_pages.push_back(font.texels);
-    level.sprite_sequences.push_back(
-        SpriteSequenceRecord{kFontObject, static_cast<int16_t>(-kFontGlyphs),
-                             static_cast<int16_t>(level.sprite_textures.size())});
-    level.sprite_textures.insert(level.sprite_textures.end(), font.sprites.begin(),
-                                 font.sprites.end());
     level.palette = DemoPalette();
     level.depth_cue = DemoDepthCue();
+    // Every level can open the inventory ring, so every level carries its objects and font.
+    AddRingObjects(level);
+    AddRingFont(level, Colour(kGold, 31));
     const auto problems = BuildRooms(rooms, level);
     if (!problems.empty()) throw std::logic_error(file + ": " + problems.front());
     const RoomPlan& start = rooms[static_cast<size_t>(start_room)];

@@ -1,0 +1,50 @@
+// The inventory ring run on a level that carries the ring objects and the font, with keys
+// pressed by a script that waits for what the screen shows, and pictures taken on the way.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/frontend/front_end_fixture.h"
+#include "tests/support/golden_image.h"
+
+class RingSessionTest : public FrontEndTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // One step of a script: waits until `ready` holds at a presented frame, then acts.
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  // Runs RunInventory(mode) with the script driving it; the ring's result. Fails the test
+  // when the ring outlasts `frame_limit` frames.
+  int RunScripted(int mode, std::vector<Step> steps, int frame_limit = 2000);
+
+  // Steps: a key tapped (down one frame, up the next), a pause of n frames, a picture
+  // compared with its stored hash.
+  static void Tap(std::vector<Step>& steps, uint8_t scancode, bool extended = false);
+  void Pause(std::vector<Step>& steps, int frames);
+  void Picture(std::vector<Step>& steps, const std::string& name, uint64_t expected);
+  // Waits until some slot in use shows `text` (exactly).
+  static void WaitForText(std::vector<Step>& steps, const std::string& text);
+
+  int frame_ = 0;
+  testsupport::Palette palette_{};
+};
+
+// How many slots in use show exactly `text`.
+int SlotsShowing(const std::string& text);
+
+// Keys for a ring run by a caller: each is tapped once its text shows and sixteen more frames
+// have passed, so the ring has come to rest. Installs a frame presenter; the caller takes
+// it away again (pc::SetFramePresenter({})).
+struct KeyOnText {
+  std::string text;
+  uint8_t scancode;
+  bool extended = false;
+};
+void TapKeysOnTexts(std::vector<KeyOnText> keys);
