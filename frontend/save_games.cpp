@@ -1,6 +1,7 @@
 #include "frontend/save_games.h"
 
 SaveGameBlock SaveGame;
+int32_t SavedGameCount;
 
 // Nothing of a level is serialised yet.
 void CreateSaveGame() {}

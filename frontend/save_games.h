@@ -53,6 +53,8 @@ int WriteSaveSlot(const SaveGameBlock* block, int32_t size, int32_t slot);
 int ReadSaveSlot(SaveGameBlock* block, int32_t size, int32_t slot);
 // The titles and counters of the slot files, for the passport.
 void ScanSaveSlots();
+// Slot files found by the scan or written since.
+extern int32_t SavedGameCount;
 // Applies the block to the level just loaded for the saved position.
 void RestoreSaveGame();
 

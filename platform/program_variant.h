@@ -22,6 +22,13 @@ struct ProgramVariant {
   // picture routines always work on the back buffer.
   int32_t (*is_device_open)() = nullptr;
   void (*show_picture)(int32_t command) = nullptr;  // 1 rebuild from the screen, 0 show
+  // The inventory ring's timings in game frames: a turn to the next object, the opening and
+  // closing motions, and the idle title's wait before the demo.
+  int16_t ring_turn_frames = 28;
+  int16_t ring_open_frames = 36;
+  int16_t title_idle_frames = 900;
+  // 1: the options ring holds the detail object before the training-level object.
+  int16_t ring_has_detail = 0;
 };
 
 extern const ProgramVariant ThisProgram;

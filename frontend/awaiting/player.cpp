@@ -4,3 +4,6 @@
 
 // The player item stands as the level placed it.
 void SetupPlayer() {}
+
+// Nothing chosen in the ring is used yet.
+void UseCarriedItem(int16_t) {}

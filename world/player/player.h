@@ -59,3 +59,5 @@ extern PlayerData Player;
 void SetupPlayer();
 // The player's game frame, after every other item and effect has run.
 void PlayerControl();
+// The carried object chosen in the ring to be used (a gun or a medipack).
+void UseCarriedItem(int16_t object_number);
