@@ -7,3 +7,6 @@ void SetupPlayer() {}
 
 // Nothing chosen in the ring is used yet.
 void UseCarriedItem(int16_t) {}
+
+// Nothing of a start record is handed to the player yet.
+void GiveStartEquipment(int) {}

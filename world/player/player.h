@@ -57,6 +57,7 @@ extern PlayerData Player;
 
 // Level start, once the items are set up.
 void SetupPlayer();
+void GiveStartEquipment(int level);
 // The player's game frame, after every other item and effect has run.
 void PlayerControl();
 // The carried object chosen in the ring to be used (a gun or a medipack).
