@@ -58,8 +58,6 @@ constexpr int32_t kPictureFadeSteps = 60;
 constexpr int32_t kCreditTicks = 450;
 constexpr int32_t kEndMovie = 8;
 constexpr int32_t kPrisonMovie = 7;
-// A saved position names a level with its own file other than the title.
-constexpr int32_t kLastSavedLevel = 19;
 
 // The movie played before a level, -1 none.
 int32_t LevelMovie(int32_t level) {
@@ -86,7 +84,8 @@ int32_t RingChoiceRequest() {
   if (InventoryChoice.chosen_object < 0) return kFlowTitle;
   switch (InventoryChoice.passport_page) {
     case kPassportLoadPage:
-      ReadSaveSlot(&SaveGame, kSaveGameBlockBytes, InventoryChoice.slot);
+      // A slot that cannot be read whole leaves nothing to restore.
+      if (!ReadSaveSlot(&SaveGame, kSaveGameBlockBytes, InventoryChoice.slot)) return kFlowTitle;
       return kSavedPositionLevel;
     case kPassportNewGamePage:
       return kFirstGameLevel;
@@ -191,7 +190,7 @@ int StartLevel(int32_t n) {
   S_PrepareLevelScreen();
   HealthBarTimer = kHealthBarFrames;
   mn_reset_sound_effects();
-  if (n == kSavedPositionLevel) RestoreSaveGame();
+  if (n == kSavedPositionLevel && !RestoreSaveGame()) return 0;
   if (LevelMusicTable[CurrentLevel] != 0) PlayMusicTrack(LevelMusicTable[CurrentLevel]);
   Camera.underwater = 0;
   return 1;

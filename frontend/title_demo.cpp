@@ -69,7 +69,8 @@ int32_t TitleScreen() {
   if (InventoryChoice.chosen_object != kPassportObject) return kFlowQuit;
   switch (InventoryChoice.passport_page) {
     case kPassportLoadPage:
-      ReadSaveSlot(&SaveGame, kSaveGameBlockBytes, InventoryChoice.slot);
+      // A slot that cannot be read whole leaves nothing to restore.
+      if (!ReadSaveSlot(&SaveGame, kSaveGameBlockBytes, InventoryChoice.slot)) return kFlowTitle;
       return kSavedPositionLevel;
     case kPassportNewGamePage:
       ResetLevelStartInfo();

@@ -1,0 +1,327 @@
+#include "frontend/save_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
+#include "frontend/inventory.h"
+#include "platform/game_system.h"
+#include "world/creatures/creature_slots.h"
+#include "world/effects.h"
+#include "world/floor.h"
+#include "world/items.h"
+#include "world/level_data.h"
+#include "world/player/player.h"
+#include "world/triggers.h"
+
+namespace {
+
+// The groups an object type's save flags ask for, in the order they are kept.
+template <class Io, class S>
+void ItemFields(Io& io, S& s, uint16_t object_flags) {
+  if (object_flags & kObjectSavePosition) {
+    io.I32(s.pos.x);
+    io.I32(s.pos.y);
+    io.I32(s.pos.z);
+    io.U16(s.pos.x_rot);
+    io.U16(s.pos.y_rot);
+    io.U16(s.pos.z_rot);
+    io.I16(s.room_number);
+    io.I16(s.speed);
+    io.I16(s.fall_speed);
+  }
+  if (object_flags & kObjectSaveAnim) {
+    io.I16(s.current_anim_state);
+    io.I16(s.goal_anim_state);
+    io.I16(s.required_anim_state);
+    io.I16(s.anim_number);
+    io.I16(s.frame_number);
+  }
+  if (object_flags & kObjectSaveHitPoints) io.I16(s.hit_points);
+  if (object_flags & kObjectSaveFlags) {
+    io.U16(s.packed_flags);
+    io.I16(s.timer);
+    if (object_flags & kObjectIntelligent) {
+      io.I16(s.creature.head_rotation);
+      io.I16(s.creature.neck_rotation);
+      io.I16(s.creature.maximum_turn);
+      io.U16(s.creature.flags);
+      io.U8(s.creature.mood);
+    }
+  }
+}
+
+uint16_t SaveFlagsOf(int item_number) {
+  return ObjectTypeTable[Items[item_number].object_number].flags;
+}
+
+// The whole picture in the order it is kept; `state` is sized for the level beforehand.
+template <class Io, class S>
+void StateFields(Io& io, S& state) {
+  io.I32(state.flip_status);
+  for (auto& group : state.flip_groups) io.U8(group);
+  for (auto& flags : state.camera_flags) io.U16(flags);
+  for (size_t i = 0; i < state.items.size(); ++i) {
+    ItemFields(io, state.items[i], SaveFlagsOf(static_cast<int>(i)));
+  }
+  io.Bytes(state.player);
+  io.I32(state.flip_effect);
+  io.I32(state.flip_effect_timer);
+}
+
+struct WriteIo {
+  ByteWriter& w;
+  void U8(uint8_t v) { w.U8(v); }
+  void I16(int16_t v) { w.I16(v); }
+  void U16(uint16_t v) { w.U16(v); }
+  void I32(int32_t v) { w.I32(v); }
+  void Bytes(const PlayerImage& image) { w.Bytes(image); }
+};
+
+struct ReadIo {
+  ByteReader& r;
+  void U8(uint8_t& v) { v = r.U8(); }
+  void I16(int16_t& v) { v = r.I16(); }
+  void U16(uint16_t& v) { v = r.U16(); }
+  void I32(int32_t& v) { v = r.I32(); }
+  void Bytes(PlayerImage& image) { r.Bytes(image.data(), image.size()); }
+};
+
+// The flags word as kept: the item's status packed into its unused low byte.
+uint16_t PackedFlags(const Item& item) {
+  uint16_t packed = static_cast<uint16_t>(item.flags & 0xff00);
+  packed |= item.status & (kStatusActive | kStatusFieldMask | kStatusGravity);
+  if (item.status & kStatusCollidable) packed |= kPackedCollidable;
+  return packed;
+}
+
+SavedState CaptureState() {
+  SavedState state;
+  state.flip_status = FlipStatus;
+  for (int g = 0; g < kFlipGroups; ++g) {
+    state.flip_groups[g] = static_cast<uint8_t>(FlipGroupFlags[g] >> 8);
+  }
+  for (int32_t c = 0; c < LevelCameraCount; ++c)
+    state.camera_flags.push_back(LevelCameras[c].flags);
+  for (int i = 0; i < LevelItemCount; ++i) {
+    const Item& item = Items[i];
+    SavedItem s;
+    s.pos = item.pos;
+    s.room_number = item.room_number;
+    s.speed = item.speed;
+    s.fall_speed = item.fall_speed;
+    s.current_anim_state = item.current_anim_state;
+    s.goal_anim_state = item.goal_anim_state;
+    s.required_anim_state = item.required_anim_state;
+    s.anim_number = item.anim_number;
+    s.frame_number = item.frame_number;
+    s.hit_points = item.hit_points;
+    s.packed_flags = PackedFlags(item);
+    s.timer = item.timer;
+    // Creature AI records do not keep these yet; an item without one saves zeros.
+    state.items.push_back(s);
+  }
+  state.player = EncodePlayerData(Player);
+  state.flip_effect = RunningFlipEffect;
+  state.flip_effect_timer = FlipEffectTimer;
+  return state;
+}
+
+// A state number the level's animations know, or 0 (no state asked for).
+bool KnownState(int16_t state) {
+  if (state == 0) return true;
+  for (int32_t a = 0; a < AnimCount; ++a) {
+    if (Anims[a].state == state) return true;
+  }
+  for (int32_t c = 0; c < AnimChangeCount; ++c) {
+    if (AnimChanges[c].goal_state == state) return true;
+  }
+  return false;
+}
+
+bool BoxOrNone(int16_t box) {
+  return box == -1 || (box >= 0 && box < BoxCount);
+}
+
+bool ItemFits(const SavedItem& s, uint16_t object_flags) {
+  if ((object_flags & kObjectSavePosition) && (s.room_number < 0 || s.room_number >= RoomCount)) {
+    return false;
+  }
+  if (object_flags & kObjectSaveAnim) {
+    if (s.anim_number < 0 || s.anim_number >= AnimCount) return false;
+    const Anim& anim = Anims[s.anim_number];
+    if (s.frame_number < anim.first_frame || s.frame_number > anim.last_frame) return false;
+    if (!KnownState(s.current_anim_state) || !KnownState(s.goal_anim_state) ||
+        !KnownState(s.required_anim_state)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MeshKnown(int32_t mesh) {
+  return std::find(MeshPointers, MeshPointers + MeshPointerCount, mesh) !=
+         MeshPointers + MeshPointerCount;
+}
+
+bool PlayerFits(const PlayerImage& image) {
+  PlayerData data = Player;
+  DecodePlayerData(image, &data);
+  if (data.item_number != Player.item_number) return false;
+  if (data.gun_type < 0 || data.gun_type > kLargestGunType) return false;
+  if (data.gun_status < kHandsFree || data.gun_status > kGunReady) return false;
+  if (data.water_status < 0 || data.water_status > 2) return false;
+  if (!std::all_of(std::begin(data.meshes), std::end(data.meshes), MeshKnown)) return false;
+  for (const ArmState* arm : {&data.left_arm, &data.right_arm}) {
+    if (arm->frame_base < 0 || arm->frame_base >= FrameWordCount) return false;
+  }
+  return BoxOrNone(data.path.required_box) && BoxOrNone(data.path.head) &&
+         BoxOrNone(data.path.tail);
+}
+
+bool Carried(int16_t object_number) {
+  return CountInventoryItem(object_number) > 0;
+}
+
+void SpawnIfNotCarried(int16_t item_number, int16_t object_number) {
+  if (!Carried(object_number)) SpawnItemAt(item_number, object_number);
+}
+
+// Bosses drop what they carried as spawned items, which a save does not keep.
+void RestoreBossDrops(int16_t item_number) {
+  const Item& item = Items[item_number];
+  if (item.hit_points > 0) return;
+  switch (item.object_number) {
+    case 28:
+      if (!(item.flags & kItemOneShot)) return;
+      if (CountInventoryItem(143) == 1) {
+        for (const int16_t drop : {86, 144, 129}) SpawnItemAt(item_number, drop);
+      }
+      TrackTriggerFlags[55] |= 0x100;
+      return;
+    case 30:
+      SpawnIfNotCarried(item_number, 87);
+      return;
+    case 31:
+      SpawnIfNotCarried(item_number, 86);
+      TrackTriggerFlags[52] |= 0x100;
+      return;
+    case 32:
+      SpawnIfNotCarried(item_number, 85);
+      TrackTriggerFlags[51] |= 0x100;
+      return;
+    case 27:
+      TrackTriggerFlags[53] |= 0x100;
+      return;
+    default:
+      return;
+  }
+}
+
+void RestoreFlags(int16_t item_number, const SavedItem& s, uint16_t object_flags) {
+  Item& item = Items[item_number];
+  item.flags = s.packed_flags;
+  item.timer = s.timer;
+  if (item.flags & kItemKilled) {
+    KillItem(item_number);
+    SetItemStatusField(item, kItemDeactivated);
+  } else {
+    if ((s.packed_flags & kPackedActive) && !(item.status & kStatusActive)) {
+      ActivateItem(item_number);
+      // The slot's own record of head, neck, turn and mood is not kept yet, so the
+      // saved bytes have nowhere to go.
+      if (object_flags & kObjectIntelligent) UnpauseBaddie(item_number, 1);
+    }
+    SetItemStatusField(item, static_cast<uint16_t>((s.packed_flags >> kPackedStatusShift) & 3));
+    if (s.packed_flags & kPackedGravity) item.status |= kStatusGravity;
+    if (!(s.packed_flags & kPackedCollidable)) item.status &= ~kStatusCollidable;
+  }
+  item.flags &= 0xff00;
+}
+
+void RestoreItem(int16_t item_number, const SavedItem& s) {
+  Item& item = Items[item_number];
+  const uint16_t object_flags = SaveFlagsOf(item_number);
+  if (object_flags & kObjectSavePosition) {
+    item.pos = s.pos;
+    item.speed = s.speed;
+    item.fall_speed = s.fall_speed;
+    if (item.room_number != s.room_number) MoveItemToRoom(item_number, s.room_number);
+    if (ObjectTypeTable[item.object_number].shadow_size != 0) {
+      int16_t room = item.room_number;
+      const Sector* sector = FindSector(item.pos.x, item.pos.y, item.pos.z, &room);
+      item.floor = GetHeight(sector, item.pos.x, item.pos.y, item.pos.z);
+    }
+  }
+  if (object_flags & kObjectSaveAnim) {
+    item.current_anim_state = s.current_anim_state;
+    item.goal_anim_state = s.goal_anim_state;
+    item.required_anim_state = s.required_anim_state;
+    item.anim_number = s.anim_number;
+    item.frame_number = s.frame_number;
+  }
+  if (object_flags & kObjectSaveHitPoints) item.hit_points = s.hit_points;
+  if (object_flags & kObjectSaveFlags) RestoreFlags(item_number, s, object_flags);
+  RestoreBossDrops(item_number);
+}
+
+void RestorePlayer(const PlayerImage& image) {
+  PathNode* const nodes = Player.path.node;
+  DecodePlayerData(image, &Player);
+  Player.path.node = nodes;
+  // A blow's source is not kept, so the blow itself ends with the save.
+  Player.hit_effect_source = nullptr;
+  Player.hit_effect_count = 0;
+  Player.target = nullptr;
+  Player.path.target_box = -1;
+}
+
+SavedState SizedForLevel() {
+  SavedState state;
+  state.camera_flags.resize(static_cast<size_t>(std::max(LevelCameraCount, 0)));
+  state.items.resize(static_cast<size_t>(std::max(LevelItemCount, 0)));
+  return state;
+}
+
+}  // namespace
+
+void WriteSavedState(uint8_t* buffer) {
+  std::memset(buffer, 0, kSaveStateBytes);
+  SavedState state = CaptureState();
+  ByteWriter writer;
+  WriteIo io{writer};
+  StateFields(io, state);
+  if (writer.size() >= static_cast<size_t>(kSaveStateBytes)) {
+    FatalExit("FATAL: Savegame is too big to fit in buffer");
+  }
+  std::copy(writer.bytes().begin(), writer.bytes().end(), buffer);
+}
+
+bool ReadSavedState(const uint8_t* buffer, SavedState* state) {
+  SavedState read = SizedForLevel();
+  ByteReader reader(buffer, kSaveStateBytes);
+  ReadIo io{reader};
+  StateFields(io, read);
+  if (!reader.ok()) return false;
+  for (size_t i = 0; i < read.items.size(); ++i) {
+    if (!ItemFits(read.items[i], SaveFlagsOf(static_cast<int>(i)))) return false;
+  }
+  if (!PlayerFits(read.player)) return false;
+  if (read.flip_effect < -1 || read.flip_effect >= kFlipEffectCount) return false;
+  *state = std::move(read);
+  return true;
+}
+
+void ApplySavedState(const SavedState& state) {
+  if (state.flip_status != 0) SwapFlipRooms();
+  for (int g = 0; g < kFlipGroups; ++g) FlipGroupFlags[g] = state.flip_groups[g] << 8;
+  for (size_t c = 0; c < state.camera_flags.size(); ++c)
+    LevelCameras[c].flags = state.camera_flags[c];
+  for (size_t i = 0; i < state.items.size(); ++i) {
+    RestoreItem(static_cast<int16_t>(i), state.items[i]);
+  }
+  RestorePlayer(state.player);
+  RunningFlipEffect = state.flip_effect;
+  FlipEffectTimer = state.flip_effect_timer;
+}
