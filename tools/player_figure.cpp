@@ -317,7 +317,7 @@ struct Change {
   int16_t goal;
   std::vector<Range> ranges;
 };
-struct AnimSpec {
+struct AnimPlan {
   int number;
   int16_t state;
   int16_t first, last;
@@ -400,7 +400,7 @@ enum : int16_t {
   kWaterOut = 55,
 };
 
-std::vector<AnimSpec> Animations() {
+std::vector<AnimPlan> Animations() {
   const Pose stand = Stand();
   const Pose walk_a = Stride(22, 18, 20, 0), walk_b = Stride(-22, -18, 20, 0);
   const Pose run_a = Stride(45, 40, 70, 10), run_b = Stride(-45, -40, 70, 10);
@@ -711,7 +711,7 @@ std::vector<AnimSpec> Animations() {
 }
 
 // Numbers the player code never names hold a standing pose.
-AnimSpec Spare(int number) {
+AnimPlan Spare(int number) {
   return {number, kStop, 185, 214, 11, 185, 0, 0, {Stand(), Stand()}};
 }
 
@@ -728,50 +728,50 @@ void AddPlayerFigure(LevelDescription& level) {
   const int16_t anim_base = static_cast<int16_t>(level.anims.size());
   const int32_t frame_offset = static_cast<int32_t>(level.frames.size() * 2);
 
-  std::vector<AnimSpec> specs(kAnimCount);
+  std::vector<AnimPlan> plans(kAnimCount);
   std::vector<bool> named(kAnimCount);
-  for (AnimSpec& spec : Animations()) {
-    named[spec.number] = true;
-    specs[spec.number] = std::move(spec);
+  for (AnimPlan& plan : Animations()) {
+    named[plan.number] = true;
+    plans[plan.number] = std::move(plan);
   }
   for (int n = 0; n < kAnimCount; ++n) {
-    if (!named[n]) specs[n] = Spare(n);
+    if (!named[n]) plans[n] = Spare(n);
   }
 
-  for (const AnimSpec& spec : specs) {
-    const int length = spec.last - spec.first;
-    const int16_t interval = spec.interval > 0 ? spec.interval
-                             : spec.poses.size() > 1
+  for (const AnimPlan& plan : plans) {
+    const int length = plan.last - plan.first;
+    const int16_t interval = plan.interval > 0 ? plan.interval
+                             : plan.poses.size() > 1
                                  ? static_cast<int16_t>(std::max<int>(
-                                       1, length / static_cast<int>(spec.poses.size() - 1)))
+                                       1, length / static_cast<int>(plan.poses.size() - 1)))
                                  : static_cast<int16_t>(std::max(1, length));
     Anim anim{};
     anim.frame_base = static_cast<int32_t>(level.frames.size() * 2);
     anim.interval = interval;
-    anim.state = spec.state;
-    anim.speed = spec.speed;
-    anim.acceleration = spec.acceleration;
-    anim.first_frame = spec.first;
-    anim.last_frame = spec.last;
-    anim.next_anim = static_cast<int16_t>(anim_base + spec.next_anim);
-    anim.next_frame = spec.next_frame;
-    anim.change_count = static_cast<int16_t>(spec.changes.size());
+    anim.state = plan.state;
+    anim.speed = plan.speed;
+    anim.acceleration = plan.acceleration;
+    anim.first_frame = plan.first;
+    anim.last_frame = plan.last;
+    anim.next_anim = static_cast<int16_t>(anim_base + plan.next_anim);
+    anim.next_frame = plan.next_frame;
+    anim.change_count = static_cast<int16_t>(plan.changes.size());
     anim.first_change = static_cast<int16_t>(level.changes.size());
     anim.command_count = 0;
     anim.first_command = static_cast<int16_t>(level.commands.size());
-    for (size_t at = 0; at < spec.commands.size();) {
-      const int16_t code = spec.commands[at];
+    for (size_t at = 0; at < plan.commands.size();) {
+      const int16_t code = plan.commands[at];
       const int words = 1 + kAnimCommandOperands[code];
-      level.commands.insert(level.commands.end(), spec.commands.begin() + at,
-                            spec.commands.begin() + at + words);
+      level.commands.insert(level.commands.end(), plan.commands.begin() + at,
+                            plan.commands.begin() + at + words);
       at += words;
       ++anim.command_count;
     }
-    for (const Change& change : spec.changes) {
+    for (const Change& change : plan.changes) {
       level.changes.push_back({change.goal, static_cast<int16_t>(change.ranges.size()),
                                static_cast<int16_t>(level.ranges.size())});
       for (const Range& r : change.ranges) {
-        level.ranges.push_back({std::max(r.low, spec.first), std::min(r.high, spec.last),
+        level.ranges.push_back({std::max(r.low, plan.first), std::min(r.high, plan.last),
                                 static_cast<int16_t>(anim_base + r.next_anim), r.next_frame});
       }
     }
@@ -780,11 +780,11 @@ void AddPlayerFigure(LevelDescription& level) {
     const int keys = length / interval + 2;
     for (int k = 0; k < keys; ++k) {
       const double u = length == 0 ? 0 : std::min(1.0, double(k * interval) / length);
-      const double along = u * double(spec.poses.size() - 1);
-      const size_t i = std::min(static_cast<size_t>(along), spec.poses.size() - 1);
-      const size_t j = std::min(i + 1, spec.poses.size() - 1);
+      const double along = u * double(plan.poses.size() - 1);
+      const size_t i = std::min(static_cast<size_t>(along), plan.poses.size() - 1);
+      const size_t j = std::min(i + 1, plan.poses.size() - 1);
       const std::vector<int16_t> frame =
-          KeyFrame(Mix(spec.poses[i], spec.poses[j], along - double(i)));
+          KeyFrame(Mix(plan.poses[i], plan.poses[j], along - double(i)));
       level.frames.insert(level.frames.end(), frame.begin(), frame.end());
     }
     level.anims.push_back(anim);

@@ -38,45 +38,45 @@ int16_t SignalSample(int64_t i, int c) {
   return c == 0 ? v : static_cast<int16_t>(-v);
 }
 
-WrittenMovie MakeTracedMovie(const MovieSpec& spec) {
+WrittenMovie MakeTracedMovie(const MoviePlan& plan) {
   WrittenMovie out{{},
-                   tools::Format124Model(static_cast<uint32_t>(spec.width / 8),
-                                         static_cast<uint32_t>(spec.height / 8))};
+                   tools::Format124Model(static_cast<uint32_t>(plan.width / 8),
+                                         static_cast<uint32_t>(plan.height / 8))};
   tools::MovieDescription& m = out.description;
-  m.width = spec.width;
-  m.height = spec.height;
-  m.framesPerSecond = spec.framesPerSecond;
-  m.framesPerChunk = spec.framesPerChunk;
-  m.channels = spec.channels;
-  m.precision = spec.channels ? spec.precision : 0;
-  m.soundRate = spec.channels ? spec.rate : 0;
-  m.soundType = spec.channels ? "1" : "0";
-  const uint32_t superblocks = static_cast<uint32_t>((spec.width / 8) * (spec.height / 8));
-  std::mt19937 rng(spec.seed);
+  m.width = plan.width;
+  m.height = plan.height;
+  m.framesPerSecond = plan.framesPerSecond;
+  m.framesPerChunk = plan.framesPerChunk;
+  m.channels = plan.channels;
+  m.precision = plan.channels ? plan.precision : 0;
+  m.soundRate = plan.channels ? plan.rate : 0;
+  m.soundType = plan.channels ? "1" : "0";
+  const uint32_t superblocks = static_cast<uint32_t>((plan.width / 8) * (plan.height / 8));
+  std::mt19937 rng(plan.seed);
   tools::Depths124 depths{};
-  const double fps = std::stod(spec.framesPerSecond);
+  const double fps = std::stod(plan.framesPerSecond);
   int64_t sample = 0;
-  for (int32_t c = 0; c < spec.chunks; ++c) {
+  for (int32_t c = 0; c < plan.chunks; ++c) {
     tools::MovieChunk chunk;
-    for (int32_t f = 0; f < spec.framesPerChunk; ++f) {
+    for (int32_t f = 0; f < plan.framesPerChunk; ++f) {
       tools::MovieFrame frame;
       const tools::FrameCode code = tools::ExactImageFrame(
-          BlockImage(rng, static_cast<uint32_t>(spec.width), static_cast<uint32_t>(spec.height)),
-          static_cast<uint32_t>(spec.width), static_cast<uint32_t>(spec.height), rng());
+          BlockImage(rng, static_cast<uint32_t>(plan.width), static_cast<uint32_t>(plan.height)),
+          static_cast<uint32_t>(plan.width), static_cast<uint32_t>(plan.height), rng());
       frame.data = tools::WriteFrame124(code, superblocks, depths);
-      if (spec.modelFrames < 0 || c * spec.framesPerChunk + f < spec.modelFrames) {
+      if (plan.modelFrames < 0 || c * plan.framesPerChunk + f < plan.modelFrames) {
         out.model.Apply(code);
       }
       chunk.frames.push_back(std::move(frame));
     }
-    if (spec.channels) {
+    if (plan.channels) {
       // The chunk's share of the sound: its frames' time.
-      const auto samples = static_cast<int64_t>((c + 1) * spec.framesPerChunk / fps * spec.rate) -
-                           static_cast<int64_t>(c * spec.framesPerChunk / fps * spec.rate);
+      const auto samples = static_cast<int64_t>((c + 1) * plan.framesPerChunk / fps * plan.rate) -
+                           static_cast<int64_t>(c * plan.framesPerChunk / fps * plan.rate);
       for (int64_t i = 0; i < samples; ++i, ++sample) {
-        for (int ch = 0; ch < spec.channels; ++ch) {
+        for (int ch = 0; ch < plan.channels; ++ch) {
           const int16_t v = SignalSample(sample, ch);
-          if (spec.precision == 8) {
+          if (plan.precision == 8) {
             chunk.sound.push_back(static_cast<uint8_t>(0x80 + (v >> 8)));
           } else {
             chunk.sound.push_back(static_cast<uint8_t>(v));

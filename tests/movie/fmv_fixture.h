@@ -19,7 +19,7 @@
 
 namespace fmvtest {
 
-struct MovieSpec {
+struct MoviePlan {
   int32_t width = 64, height = 48;
   int32_t chunks = 4;
   int32_t framesPerChunk = 15;
@@ -39,7 +39,7 @@ struct WrittenMovie {
   tools::Format124Model model;
 };
 
-WrittenMovie MakeTracedMovie(const MovieSpec& spec);
+WrittenMovie MakeTracedMovie(const MoviePlan& plan);
 
 // What one play of a movie through the Fmv operations left.
 struct PlayRecord {

@@ -22,11 +22,11 @@ class FmvFuzz : public fmvtest::MoviePlayerTest {};
 
 TEST_F(FmvFuzz, DamagedMoviesEndWithinBounds) {
   StartSoundDriver();
-  fmvtest::MovieSpec spec;
-  spec.chunks = 3;
-  spec.framesPerChunk = 6;
-  spec.channels = 2;
-  const auto base = fmvtest::MakeTracedMovie(spec);
+  fmvtest::MoviePlan plan;
+  plan.chunks = 3;
+  plan.framesPerChunk = 6;
+  plan.channels = 2;
+  const auto base = fmvtest::MakeTracedMovie(plan);
   const std::vector<uint8_t> valid = tools::WriteMovie(base.description);
   const char* const extremes[] = {"0", "-1", "7", "2147483647", "99999", "1e30", "nan", ""};
   std::mt19937 rng(kSeed);
@@ -56,7 +56,7 @@ TEST_F(FmvFuzz, DamagedMoviesEndWithinBounds) {
     o.general = i % 5 == 4;
     o.maxPasses = 20000;
     const fmvtest::PlayRecord r = Play(PlaceBytes(bytes, "FUZZ.RPL"), o);
-    EXPECT_LE(r.framesShown, spec.chunks * spec.framesPerChunk);
+    EXPECT_LE(r.framesShown, plan.chunks * plan.framesPerChunk);
     (r.setupError ? refused : played) += 1;
   }
   // Both sides of the set-up are reached.

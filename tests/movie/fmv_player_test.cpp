@@ -17,7 +17,7 @@
 
 namespace {
 
-using fmvtest::MovieSpec;
+using fmvtest::MoviePlan;
 using fmvtest::PlayOptions;
 using fmvtest::PlayRecord;
 
@@ -41,10 +41,10 @@ constexpr size_t kScreenBytes = 640 * 480 * 2;
 
 // The first page of the movie screen as the reference model paints it: through the block
 // table a direct build makes for the placement, or at the top left for the general path.
-std::vector<uint8_t> ExpectedScreen(const BuildCase& c, const MovieSpec& spec,
+std::vector<uint8_t> ExpectedScreen(const BuildCase& c, const MoviePlan& plan,
                                     const tools::Format124Model& model) {
   std::vector<uint8_t> screen(kScreenBytes, 0);
-  const auto w = static_cast<uint32_t>(spec.width), h = static_cast<uint32_t>(spec.height);
+  const auto w = static_cast<uint32_t>(plan.width), h = static_cast<uint32_t>(plan.height);
   if (c.general) {
     for (uint32_t y = 0; y < h; ++y) {
       for (uint32_t x = 0; x < w; ++x) {
@@ -56,7 +56,7 @@ std::vector<uint8_t> ExpectedScreen(const BuildCase& c, const MovieSpec& spec,
     return screen;
   }
   auto decoder = testmovie::NewDecoder(w, h, c.doubled);
-  const int32_t y = c.doubled ? (480 - 2 * spec.height) >> 1 : 0;
+  const int32_t y = c.doubled ? (480 - 2 * plan.height) >> 1 : 0;
   EXPECT_TRUE(ChooseDirectBuild(c.is565 ? 16 : 15, c.doubled ? kVideoDoubleSize : 0)
                   .BuildBlockTable(w, h, 0, y, 0, 0, 640, 480, 1, *decoder->table));
   testmovie::DrawExpected(screen, *decoder->table, model, c.is565, c.doubled);
@@ -85,12 +85,12 @@ TEST_F(FmvPlayer, SilentMoviesPlayAtTheirFrameRateAndEndOnTheReferencePicture) {
   for (const BuildCase& c : cases) {
     for (const char* fps : {"15.0", "12.5"}) {
       SCOPED_TRACE(std::string(c.name) + " at " + fps);
-      MovieSpec spec;
-      spec.framesPerSecond = fps;
-      spec.chunks = 2;
+      MoviePlan plan;
+      plan.framesPerSecond = fps;
+      plan.chunks = 2;
       // The player shows all frames but the last two.
-      spec.modelFrames = spec.chunks * spec.framesPerChunk - 2;
-      auto movie = fmvtest::MakeTracedMovie(spec);
+      plan.modelFrames = plan.chunks * plan.framesPerChunk - 2;
+      auto movie = fmvtest::MakeTracedMovie(plan);
       pc::SetVesaModeAbsent(0x110, c.is565);
       PlayOptions o;
       o.doubled = c.doubled;
@@ -98,7 +98,7 @@ TEST_F(FmvPlayer, SilentMoviesPlayAtTheirFrameRateAndEndOnTheReferencePicture) {
       const PlayRecord r = Play(Place(movie.description), o);
       ASSERT_EQ(r.setupError, 0);
       EXPECT_EQ(r.endResult, 0);
-      const int32_t total = spec.chunks * spec.framesPerChunk;
+      const int32_t total = plan.chunks * plan.framesPerChunk;
       ASSERT_EQ(r.framesShown, total - 2);
       ASSERT_EQ(r.presentTicks.size(), static_cast<size_t>(total - 2));
       for (int32_t n = 0; n < total - 2; ++n) {
@@ -107,7 +107,7 @@ TEST_F(FmvPlayer, SilentMoviesPlayAtTheirFrameRateAndEndOnTheReferencePicture) {
       }
       EXPECT_EQ(RplScreen.depth, c.is565 ? 16 : 15);
 
-      EXPECT_EQ(ScreenDifference(ExpectedScreen(c, spec, movie.model)), "");
+      EXPECT_EQ(ScreenDifference(ExpectedScreen(c, plan, movie.model)), "");
     }
   }
 }
@@ -131,16 +131,16 @@ TEST_F(FmvPlayer, SoundPlaysThroughTheDriverInStepWithThePictures) {
     SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.precision) +
                  " bits");
     StartSoundDriver();
-    MovieSpec spec;
-    spec.channels = c.channels;
-    spec.precision = c.precision;
-    const auto movie = fmvtest::MakeTracedMovie(spec);
+    MoviePlan plan;
+    plan.channels = c.channels;
+    plan.precision = c.precision;
+    const auto movie = fmvtest::MakeTracedMovie(plan);
     PlayOptions o;
     o.sound = true;
     const PlayRecord r = Play(Place(movie.description), o);
     ASSERT_EQ(r.setupError, 0);
     EXPECT_EQ(r.endResult, 0);
-    const int32_t total = spec.chunks * spec.framesPerChunk;
+    const int32_t total = plan.chunks * plan.framesPerChunk;
     EXPECT_EQ(r.framesShown, total - 2);
 
     size_t first = 0;
@@ -170,16 +170,16 @@ TEST_F(FmvPlayer, SoundPlaysThroughTheDriverInStepWithThePictures) {
 // over whole is not the end of the pictures.
 TEST_F(FmvPlayer, MovieOfOneChunkWithSoundPlaysToItsLastFrame) {
   StartSoundDriver();
-  MovieSpec spec;
-  spec.chunks = 1;
-  spec.channels = 1;
-  const auto movie = fmvtest::MakeTracedMovie(spec);
+  MoviePlan plan;
+  plan.chunks = 1;
+  plan.channels = 1;
+  const auto movie = fmvtest::MakeTracedMovie(plan);
   PlayOptions o;
   o.sound = true;
   const PlayRecord r = Play(Place(movie.description), o);
   ASSERT_EQ(r.setupError, 0);
   EXPECT_EQ(r.endResult, 0);
-  EXPECT_EQ(r.framesShown, spec.framesPerChunk - 2);
+  EXPECT_EQ(r.framesShown, plan.framesPerChunk - 2);
 }
 
 // One buffer lasts its bytes over the bytes a second of the layout, counting channels.
@@ -249,7 +249,7 @@ TEST_F(FmvPlayer, SetUpRefusesWhatCannotPlay) {
 
 // The clock runs only while started, keeps what it had over a pause, and takes the offset.
 TEST_F(FmvPlayer, ClockCountsTicksWhileRunning) {
-  auto movie = fmvtest::MakeTracedMovie(MovieSpec{});
+  auto movie = fmvtest::MakeTracedMovie(MoviePlan{});
   const std::string path = Place(movie.description);
   ASSERT_EQ(FmvStartTimer(-1, nullptr), 0);
   RplState* state = nullptr;
@@ -303,9 +303,9 @@ TEST_F(FmvPlayer, DamagedMoviesEndCleanly) {
     if (sound) StartSoundDriver();
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (sound ? " with sound" : ""));
-      MovieSpec spec;
-      spec.channels = sound ? 2 : 0;
-      auto movie = fmvtest::MakeTracedMovie(spec);
+      MoviePlan plan;
+      plan.channels = sound ? 2 : 0;
+      auto movie = fmvtest::MakeTracedMovie(plan);
       movie.description.fault = c.fault;
       movie.description.faultChunk = 1;
       PlayOptions o;
@@ -314,14 +314,14 @@ TEST_F(FmvPlayer, DamagedMoviesEndCleanly) {
       EXPECT_EQ(r.setupError, c.setupError);
       EXPECT_EQ(r.endResult, c.endResult);
       if (c.endResult) {
-        EXPECT_EQ(r.framesShown, spec.framesPerChunk);
+        EXPECT_EQ(r.framesShown, plan.framesPerChunk);
       }
     }
   }
   // Frame data garbled past the record headers: the decoders stop or paint, and the movie
   // plays to its end.
-  MovieSpec spec;
-  auto movie = fmvtest::MakeTracedMovie(spec);
+  MoviePlan plan;
+  auto movie = fmvtest::MakeTracedMovie(plan);
   uint32_t noise = 7;
   for (tools::MovieChunk& chunk : movie.description.chunks) {
     for (tools::MovieFrame& frame : chunk.frames) {
@@ -334,7 +334,7 @@ TEST_F(FmvPlayer, DamagedMoviesEndCleanly) {
   const PlayRecord r = Play(Place(movie.description), PlayOptions{});
   EXPECT_EQ(r.setupError, 0);
   EXPECT_EQ(r.endResult, 0);
-  EXPECT_EQ(r.framesShown, spec.chunks * spec.framesPerChunk - 2);
+  EXPECT_EQ(r.framesShown, plan.chunks * plan.framesPerChunk - 2);
 }
 
 }  // namespace
