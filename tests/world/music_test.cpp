@@ -19,26 +19,11 @@ constexpr int kTracks = 12;
 constexpr int kCueEffect = 178;  // music number 30
 constexpr int kSecretEffect = 173;
 
-int16_t TrackLevel(int track) {
-  return static_cast<int16_t>(300 * track);
-}
-
 class Music : public SoundWorld {
  protected:
   void SetUp() override {
     SoundWorld::SetUp();
-    std::vector<pc::DiscTrack> tracks;
-    for (int t = 1; t <= kTracks; ++t) {
-      pc::DiscTrack track;
-      track.data = t == 1;
-      track.rate = 22050;
-      track.audio.assign(22050 * 2, {TrackLevel(t), TrackLevel(t)});
-      tracks.push_back(std::move(track));
-    }
-    pc::CdAttachDrive();
-    pc::CdInsertDisc(pc::LayOutDisc(std::move(tracks)));
-    ASSERT_EQ(S_CDAudioInit(), 0);
-    S_CDAudioSetVolume(255);
+    InsertDisc(kTracks, 2);
     Start({SampleInfo{0, 0x7FFF, 0, 1 << 2}, SampleInfo{1, 0x7FFF, 0, 1 << 2}},
           {{kCueEffect, 0}, {kSecretEffect, 1}});
   }

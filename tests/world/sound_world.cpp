@@ -2,9 +2,11 @@
 
 #include "base/byte_writer.h"
 #include "frontend/settings.h"
+#include "pc/cd_rom.h"
 #include "pc/drives.h"
 #include "pc/machine.h"
 #include "pc/sound_kit_timer.h"
+#include "platform/cd_audio.h"
 #include "platform/digital_sound.h"
 #include "platform/game_system.h"
 #include "tests/world/room_levels.h"
@@ -103,6 +105,21 @@ int SoundWorld::PlayingVoices() {
 
 Position3D SoundWorld::Near(int32_t dx, int32_t dy, int32_t dz) {
   return Position3D{kX + dx, kY + dy, kZ + dz, 0, 0, 0};
+}
+
+void SoundWorld::InsertDisc(int tracks, int seconds) {
+  std::vector<pc::DiscTrack> disc;
+  for (int t = 1; t <= tracks; ++t) {
+    pc::DiscTrack track;
+    track.data = t == 1;
+    track.rate = 22050;
+    track.audio.assign(static_cast<size_t>(22050 * seconds), {TrackLevel(t), TrackLevel(t)});
+    disc.push_back(std::move(track));
+  }
+  pc::CdAttachDrive();
+  pc::CdInsertDisc(pc::LayOutDisc(std::move(disc)));
+  ASSERT_EQ(S_CDAudioInit(), 0);
+  S_CDAudioSetVolume(255);
 }
 
 }  // namespace testsupport

@@ -34,6 +34,11 @@ class SoundWorld : public testing::Test {
 
   // Loads the level with these sample rows, effect-to-row entries and sound sources, puts
   // the listener in place and resets the sound effects. `edit` may change the level first.
+  // Puts a disc of `tracks` tracks in a fresh CD drive (track 1 the data track) and starts
+  // CD audio at full volume; track t plays a constant level `TrackLevel(t)` for `seconds`.
+  static int16_t TrackLevel(int track) { return static_cast<int16_t>(300 * track); }
+  void InsertDisc(int tracks, int seconds);
+
   void Start(std::vector<SampleInfo> infos, std::vector<std::pair<int, int16_t>> map,
              std::vector<SoundSource> sources = {},
              void (*edit)(tools::LevelDescription&) = nullptr);
