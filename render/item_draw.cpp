@@ -416,14 +416,37 @@ void DrawPlayerPose(Item* item, const int16_t* frame1, const int16_t* frame2, in
   MatrixCurrent = item_slot - 1;
 }
 
+// The room drawing narrows the clip rectangle to the portal a room is seen through; this
+// opens it to the whole game window for as long as it lives.
+class WholeWindowClip {
+ public:
+  WholeWindowClip()
+      : left_(Viewport.clip_left),
+        top_(Viewport.clip_top),
+        right_(Viewport.clip_right),
+        bottom_(Viewport.clip_bottom) {
+    Viewport.clip_left = 0;
+    Viewport.clip_top = 0;
+    Viewport.clip_right = Viewport.width - 1;
+    Viewport.clip_bottom = Viewport.height - 1;
+  }
+  ~WholeWindowClip() {
+    Viewport.clip_left = left_;
+    Viewport.clip_top = top_;
+    Viewport.clip_right = right_;
+    Viewport.clip_bottom = bottom_;
+  }
+  WholeWindowClip(const WholeWindowClip&) = delete;
+  WholeWindowClip& operator=(const WholeWindowClip&) = delete;
+
+ private:
+  int32_t left_, top_, right_, bottom_;
+};
+
 }  // namespace
 
 void DrawPlayer(Item* item) {
-  const ViewportState saved = Viewport;
-  Viewport.clip_left = 0;
-  Viewport.clip_top = 0;
-  Viewport.clip_right = Viewport.width - 1;
-  Viewport.clip_bottom = Viewport.height - 1;
+  const WholeWindowClip whole;
   const ObjectType& object = ObjectTypeTable[item->object_number];
   // The player's skeleton is fixed at 15 meshes; a row with fewer cannot be posed.
   if (object.mesh_count >= kPlayerMeshSlots) {
@@ -440,10 +463,11 @@ void DrawPlayer(Item* item) {
       DrawPlayerPose(item, frame1, frame1, 0, 1, frame1);
     }
   }
-  Viewport.clip_left = saved.clip_left;
-  Viewport.clip_top = saved.clip_top;
-  Viewport.clip_right = saved.clip_right;
-  Viewport.clip_bottom = saved.clip_bottom;
+}
+
+void DrawInWholeWindow(Item* item) {
+  const WholeWindowClip whole;
+  DrawAnimatedItem(item);
 }
 
 void DrawPlayerInterpolated(Item* item, const int16_t* frame1, const int16_t* frame2,

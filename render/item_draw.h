@@ -30,6 +30,9 @@ uint32_t FrameRotation(const int16_t* frame, int n);
 int32_t IsPlayerNearPoint(int32_t x, int32_t y, int32_t z, int32_t radius);
 
 void DrawAnimatedItem(Item* item);
+// DrawAnimatedItem with the whole game window as the clip rectangle, for items that reach
+// past the portal their room is seen through.
+void DrawInWholeWindow(Item* item);
 void DrawPlayer(Item* item);
 void DrawPlayerInterpolated(Item* item, const int16_t* frame1, const int16_t* frame2,
                             int32_t fraction, int32_t interval);

@@ -133,6 +133,94 @@ void AddTwoStateFigure(LevelDescription& level, const TwoStateFigure& figure) {
                                        anim_base});
 }
 
+namespace {
+
+// One move of a travelling block: the goal that starts it from rest `from`, the state it
+// runs in, the rest it ends in and the direction it carries the item.
+struct BlockMove {
+  int16_t goal, state;
+  int from, to;
+  int16_t direction;  // 1 ahead, -1 back
+};
+
+constexpr int16_t kBlockMoveFrames = 60;
+// 17 units a frame for 60 frames and the last 4 units when the move ends: a whole square,
+// in step with the player's push.
+constexpr int16_t kBlockMoveSpeed = 17;
+
+void AddTravellingFigure(LevelDescription& level, int object, const ObjectMesh& mesh,
+                         const std::vector<int16_t>& rests, const std::vector<BlockMove>& moves) {
+  const auto first_mesh = static_cast<int16_t>(level.mesh_pointers.size());
+  level.AddMesh(mesh);
+  const std::vector<int16_t> key = KeyFrame(MeshCorners(mesh), {});
+  const auto anim_base = static_cast<int16_t>(level.anims.size());
+  const auto frame_offset = static_cast<int32_t>(level.frames.size() * 2);
+
+  // Rests first, then moves; a rest lasts two frames so that the frame a change is looked
+  // for at still lies inside it.
+  const auto count = static_cast<int>(rests.size() + moves.size());
+  std::vector<int16_t> first(static_cast<size_t>(count));
+  int16_t frame = 0;
+  for (int a = 0; a < count; ++a) {
+    first[static_cast<size_t>(a)] = frame;
+    frame =
+        static_cast<int16_t>(frame + (a < static_cast<int>(rests.size()) ? 2 : kBlockMoveFrames));
+  }
+  const auto move_anim = [&](size_t m) { return static_cast<int>(rests.size() + m); };
+
+  for (int a = 0; a < count; ++a) {
+    const bool rest = a < static_cast<int>(rests.size());
+    const BlockMove* move = rest ? nullptr : &moves[static_cast<size_t>(a) - rests.size()];
+    const int16_t length = rest ? 2 : kBlockMoveFrames;
+    const int next = rest ? a : move->to;
+    Anim anim{};
+    anim.frame_base = static_cast<int32_t>(level.frames.size() * 2);
+    anim.interval = 1;
+    anim.state = rest ? rests[static_cast<size_t>(a)] : move->state;
+    anim.speed = rest ? 0 : move->direction * kBlockMoveSpeed * 65536;
+    anim.first_frame = first[static_cast<size_t>(a)];
+    anim.last_frame = static_cast<int16_t>(anim.first_frame + length - 1);
+    anim.next_anim = static_cast<int16_t>(anim_base + next);
+    anim.next_frame = first[static_cast<size_t>(next)];
+    anim.first_change = static_cast<int16_t>(level.changes.size());
+    anim.first_command = static_cast<int16_t>(level.commands.size());
+    if (rest) {
+      for (size_t m = 0; m < moves.size(); ++m) {
+        if (moves[m].from != a) continue;
+        const int to = move_anim(m);
+        level.changes.push_back({moves[m].goal, 1, static_cast<int16_t>(level.ranges.size())});
+        level.ranges.push_back({anim.first_frame, anim.last_frame,
+                                static_cast<int16_t>(anim_base + to),
+                                first[static_cast<size_t>(to)]});
+        ++anim.change_count;
+      }
+    } else {
+      const auto rest_of_square =
+          static_cast<int16_t>(move->direction * (1024 - kBlockMoveSpeed * kBlockMoveFrames));
+      level.commands.insert(level.commands.end(),
+                            {kCommandSetPosition, 0, 0, rest_of_square, kCommandDeactivate});
+      anim.command_count = 2;
+    }
+    for (int k = 0; k <= length; ++k)
+      level.frames.insert(level.frames.end(), key.begin(), key.end());
+    level.anims.push_back(anim);
+  }
+  level.objects.push_back(ObjectRecord{
+      object, 1, first_mesh, static_cast<int32_t>(level.bones.size()), frame_offset, anim_base});
+}
+
+}  // namespace
+
+void AddMovableBlockFigure(LevelDescription& level, int object) {
+  AddTravellingFigure(level, object, SlabMesh({-512, -1024, -512}, {512, 0, 512}, 140), {1},
+                      {{2, 2, 0, 0, 1}, {3, 3, 0, 0, -1}});
+}
+
+void AddRaisingBlockFigure(LevelDescription& level, int object) {
+  AddTravellingFigure(level, object, SlabMesh({-512, -2048, -512}, {512, 0, 512}, 150), {0, 1},
+                      {{1, 2, 0, 1, 1}, {0, 3, 1, 0, -1}});
+}
+
 TwoStateFigure DoorFigure(int object) {
   TwoStateFigure figure;
   figure.object = object;

@@ -34,4 +34,16 @@ TwoStateFigure DoorFigure(int object);
 // A lever on the wall ahead of the square's middle, down in state 0 and up at rest (state 1).
 TwoStateFigure SwitchFigure(int object);
 
+// Blocks that travel with their item: the mesh stays put in its frames and each move
+// carries the item one square along or against its heading in 60 frames, as the player's
+// push and pull animations last, ending with the item deactivated.
+//
+// A movable block (kinds 48 to 51): animation 0 rests in state 1; a goal of 2 starts
+// animation 1, the push (state 2, ahead), a goal of 3 animation 2, the pull (state 3, back).
+void AddMovableBlockFigure(LevelDescription& level, int object);
+// A raising block (kind 52), two squares high: animation 0 rests in state 0 and 1 in state
+// 1; a goal of 1 starts animation 2 (state 2, ahead) into the rest in state 1, a goal of 0
+// there animation 3 (state 3, back) into the rest in state 0.
+void AddRaisingBlockFigure(LevelDescription& level, int object);
+
 }  // namespace tools

@@ -9,6 +9,7 @@
 #include "world/effects.h"
 #include "world/item_collision.h"
 #include "world/level_data.h"
+#include "world/objects/blocks.h"
 #include "world/objects/bridges.h"
 #include "world/objects/doors.h"
 #include "world/objects/switches.h"
@@ -205,6 +206,7 @@ const KindSetup kCreatures[] = {
      .smartness = 32767,
      .shadow_size = 64,
      .flags = kSetupFlags,
+     .draw = DrawInWholeWindow,
      .collision = CreatureBodyCollision},
     {.object = 19,
      .guarded = true,
@@ -356,13 +358,22 @@ void SetupTrapObjects() {
       {.object = 39, .shadow_size = 128, .flags = F, .collision = SolidObjectCollision},
       {.object = 42, .flags = F | A, .collision = TrapObjectCollision},
       {.object = 43, .shadow_size = 256, .flags = P | F | A},
-      {.object = 44, .flags = F | A},
-      {.object = 45, .flags = F | A},
+      {.object = 44, .flags = F | A, .draw = DrawInWholeWindow},
+      {.object = 45, .flags = F | A, .draw = DrawInWholeWindow},
       {.object = 46, .flags = F},
-      {.object = 52, .flags = P | F | A},
+      {.object = 52,
+       .flags = P | F | A,
+       .initialise = InitialiseRaisingBlock,
+       .control = RaisingBlockControl},
       {.object = 180, .flags = P | F | A, .collision = CreatureBodyCollision},
   });
-  ApplyRange(48, 51, {.object = 0, .flags = P | F | A});
+  ApplyRange(48, 51,
+             {.object = 0,
+              .flags = P | F | A,
+              .initialise = InitialiseMovableBlock,
+              .control = MovableBlockControl,
+              .draw = DrawMovableBlock,
+              .collision = MovableBlockCollision});
   ApplyRange(53, 54, {.object = 0, .flags = P | F | A});
 }
 
@@ -398,7 +409,7 @@ void SetupGeneralObjects() {
       {.object = 145, .hit_points = 5, .flags = F},
       {.object = 146, .flags = F},
       {.object = 147, .flags = F | A, .collision = SolidObjectCollision},
-      {.object = 162, .flags = F | A, .collision = SolidObjectCollision},
+      {.object = 162, .flags = F | A, .draw = DrawInWholeWindow, .collision = SolidObjectCollision},
       {.object = 128, .draw = DrawNothing},
       {.object = 143, .draw = DrawSpriteItem},
       {.object = 160, .draw = DrawSpriteItem},
@@ -420,6 +431,7 @@ void SetupGeneralObjects() {
               .flags = F | A,
               .initialise = InitialiseDoor,
               .control = DoorControl,
+              .draw = DrawInWholeWindow,
               .collision = MovingObjectCollision});
   ApplyRange(65, 66, {.object = 0, .flags = F | A});
   ApplyRange(74, 76, {.object = 0, .flags = F});

@@ -13,7 +13,7 @@
 #include "world/level_checks.h"
 #include "world/level_data.h"
 #include "world/level_encoding.h"
-#include "world/objects/movable_blocks.h"
+#include "world/objects/blocks.h"
 #include "world/objects/switches.h"
 #include "world/player/player.h"
 #include "world/sound_effects.h"

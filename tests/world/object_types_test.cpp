@@ -10,6 +10,7 @@
 #include "world/cutscene.h"
 #include "world/item_collision.h"
 #include "world/level_data.h"
+#include "world/objects/blocks.h"
 #include "world/objects/bridges.h"
 #include "world/objects/doors.h"
 #include "world/objects/switches.h"
@@ -60,7 +61,12 @@ const KindCase kKinds[] = {
     {41, true, -16384, 0, 10, kStaleSmartness, 0, F | A, DrawbridgeCollision, nullptr, nullptr,
      DrawbridgeFloor, DrawbridgeCeiling},
     {43, false, -16384, 0, 10, kStaleSmartness, 256, P | F | A},
-    {50, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
+    {48, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, MovableBlockCollision,
+     MovableBlockControl, InitialiseMovableBlock},
+    {50, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, MovableBlockCollision,
+     MovableBlockControl, InitialiseMovableBlock},
+    {52, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, nullptr, RaisingBlockControl,
+     InitialiseRaisingBlock},
     {55, false, -16384, 0, 10, kStaleSmartness, 0, F | A, SwitchCollision, SwitchControl},
     {56, false, -16384, 0, 10, kStaleSmartness, 0, F | A, UnderwaterSwitchCollision, SwitchControl},
     {57, false, -16384, 0, 10, kStaleSmartness, 0, F | A, MovingObjectCollision, DoorControl,
@@ -189,12 +195,15 @@ TEST(ObjectDrawRoutines, KindsDrawAsAnimatedItemsUnlessTheirRowSaysOtherwise) {
     int object;
     DrawRoutine draw;
   } cases[] = {
-      {0, DrawNothing},      {7, DrawAnimatedItem},   {84, DrawSpriteItem},
-      {113, DrawSpriteItem}, {126, DrawSpriteItem},   {128, DrawNothing},
-      {130, DrawSpriteItem}, {143, DrawSpriteItem},   {144, DrawSpriteItem},
-      {160, DrawSpriteItem}, {169, DrawNothing},      {170, DrawNothing},
-      {177, DrawNothing},    {179, DrawNothing},      {182, DrawAnimatedItem},
-      {183, DrawNothing},    {190, DrawAnimatedItem},
+      {0, DrawNothing},         {7, DrawAnimatedItem},   {84, DrawSpriteItem},
+      {113, DrawSpriteItem},    {126, DrawSpriteItem},   {128, DrawNothing},
+      {130, DrawSpriteItem},    {143, DrawSpriteItem},   {144, DrawSpriteItem},
+      {160, DrawSpriteItem},    {169, DrawNothing},      {170, DrawNothing},
+      {177, DrawNothing},       {179, DrawNothing},      {182, DrawAnimatedItem},
+      {183, DrawNothing},       {190, DrawAnimatedItem}, {44, DrawInWholeWindow},
+      {45, DrawInWholeWindow},  {48, DrawMovableBlock},  {51, DrawMovableBlock},
+      {52, DrawAnimatedItem},   {57, DrawInWholeWindow}, {64, DrawInWholeWindow},
+      {162, DrawInWholeWindow},
   };
   for (ObjectType& row : ObjectTypeTable) row.draw = nullptr;
   SetupObjectTypes();

@@ -610,9 +610,12 @@ TEST_F(Triggers, FlippingMovesTheFloorUnderBlocks) {
   Load(FloorList().Trigger(kTriggerPlain, SetupWord(0, false, kAllCodes), {{kActionFlipMap, 0}}));
   const Room old_geometry = Rooms[0];
   const Room new_geometry = Rooms[1];
+  // The block raised its square when the level set it up.
+  ASSERT_EQ(RoomSector(old_geometry, 2, 3).floor, 0 - 4);
+  ASSERT_EQ(Boxes[1].overlap_index & 0x4000, 0x4000);
   Run();
   // The old square loses the block's 1024 (its floor goes down), the new one gains it.
-  EXPECT_EQ(RoomSector(old_geometry, 2, 3).floor, 0 + 4);
+  EXPECT_EQ(RoomSector(old_geometry, 2, 3).floor, 0);
   EXPECT_EQ(RoomSector(new_geometry, 2, 3).floor, 2 - 4);
   EXPECT_EQ(Boxes[0].overlap_index & 0x4000, 0x4000);
   EXPECT_EQ(Boxes[1].overlap_index & 0x4000, 0);

@@ -1,6 +1,6 @@
 // A block's floor change on its square: raised and lowered, filling the square up to its
 // ceiling, and the blocked bit of a blockable box.
-#include "world/objects/movable_blocks.h"
+#include "world/objects/blocks.h"
 
 #include <gtest/gtest.h>
 
