@@ -189,7 +189,9 @@ void AddTravellingFigure(LevelDescription& level, int object, const ObjectMesh& 
         if (moves[m].from != a) continue;
         const int to = move_anim(m);
         level.changes.push_back({moves[m].goal, 1, static_cast<int16_t>(level.ranges.size())});
-        level.ranges.push_back({anim.first_frame, anim.last_frame,
+        // The step that wraps a rest round reads one frame past its last: a goal given
+        // only once must still be taken there.
+        level.ranges.push_back({anim.first_frame, static_cast<int16_t>(anim.last_frame + 1),
                                 static_cast<int16_t>(anim_base + to),
                                 first[static_cast<size_t>(to)]});
         ++anim.change_count;

@@ -13,6 +13,8 @@ namespace {
 constexpr int kMeshes = 15;
 constexpr double kPlayerTreadHips = 250;
 constexpr int kAnimCount = 151;
+// The animation that lets go of a block, one the player code never names.
+constexpr int16_t kLetGoOfBlock = 128;
 
 // Mesh slots: hips, left leg (1-3), right leg (4-6), torso, right arm (8-10), left arm
 // (11-13), head.
@@ -596,7 +598,7 @@ std::vector<AnimPlan> Animations() {
        0,
        0,
        {Reaching(90), Reaching(90)},
-       {Any(kStop, 11, 185), Any(kPushBlock, 44, 2100), Any(kPullBlock, 45, 2160)}},
+       {Any(kStop, kLetGoOfBlock, 4000), Any(kPushBlock, 44, 2100), Any(kPullBlock, 45, 2160)}},
       {44, kPushBlock, 2100, 2159, 43, 2091, 17 * U, 0, {Reaching(90), walk_a, Reaching(90)}},
       {45, kPullBlock, 2160, 2219, 43, 2091, -17 * U, 0, {Reaching(90), walk_b, Reaching(90)}},
       {46, kTransmute, 700, 739, 11, 185, 0, 0, {stand, Reaching(60), stand}},
@@ -710,6 +712,12 @@ std::vector<AnimPlan> Animations() {
   };
 }
 
+// Letting go of a block: the hands the grab took are freed as the player stands up.
+std::vector<AnimPlan> BlockAnimations() {
+  const std::vector<int16_t> freed = {kCommandEmptyHands};
+  return {{kLetGoOfBlock, kStop, 4000, 4011, 11, 185, 0, 0, {Reaching(90), Stand()}, {}, freed}};
+}
+
 // Numbers the player code never names hold a standing pose.
 AnimPlan Spare(int number) {
   return {number, kStop, 185, 214, 11, 185, 0, 0, {Stand(), Stand()}};
@@ -730,9 +738,11 @@ void AddPlayerFigure(LevelDescription& level) {
 
   std::vector<AnimPlan> plans(kAnimCount);
   std::vector<bool> named(kAnimCount);
-  for (AnimPlan& plan : Animations()) {
-    named[plan.number] = true;
-    plans[plan.number] = std::move(plan);
+  for (auto set : {Animations, BlockAnimations}) {
+    for (AnimPlan& plan : set()) {
+      named[plan.number] = true;
+      plans[plan.number] = std::move(plan);
+    }
   }
   for (int n = 0; n < kAnimCount; ++n) {
     if (!named[n]) plans[n] = Spare(n);

@@ -223,6 +223,11 @@ void MovableBlockCollision(int16_t item_number, Item* player, CollisionRecord*) 
   SetItemStatusField(*item, kItemActive);
   AnimateItem(item);
   AnimatePlayer(player);
+  // The player's goal outlives the move's animation, and the ready animation would take it
+  // up again and push or pull at nothing: once under way, the player is asked to wait.
+  if (player->current_anim_state != kStatePushPullReady) {
+    player->goal_anim_state = kStatePushPullReady;
+  }
 }
 
 void MovableBlockControl(int16_t item_number) {
