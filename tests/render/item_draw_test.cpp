@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "render/lighting.h"
 #include "render/sort_list.h"
 #include "render/view.h"
-#include "tests/render/raster_fixture.h"
 #include "tests/fixtures/skeleton_fixture.h"
+#include "tests/render/raster_fixture.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
 
@@ -249,6 +250,51 @@ TEST_F(ItemDraw, AnItemOutOfViewDrawsNothingAndKeepsTheStack) {
   Item item = WalkerAt(9);
   item.pos.z = -4096;
   EXPECT_TRUE(Draw(item).empty());
+}
+
+// The room drawing narrows the clip rectangle to the portal a room is seen through, and an
+// item wholly outside that rectangle is not drawn at all; drawn in the whole window it is,
+// and the rectangle is the portal's again for what is drawn after it.
+TEST_F(ItemDraw, InTheWholeWindowAnItemOutsideItsRoomsPortalIsDrawn) {
+  testsupport::InstallSkeletons({{1, Walker(0x35, 0x93)}});
+  // A portal over the window's left third; the walker stands in the middle, right of it.
+  static constexpr int32_t kPortalRight = 100;
+  const auto draw = [this](void (*routine)(Item*)) {
+    std::fill(target_.pixels.begin(), target_.pixels.end(), rendertest::kBackground);
+    Viewport.clip_left = 10;
+    Viewport.clip_top = 20;
+    Viewport.clip_right = kPortalRight;
+    Viewport.clip_bottom = 180;
+    ResetSortList();
+    Item item = WalkerAt(0);
+    item.pos.z = 400;
+    routine(&item);
+    EXPECT_EQ(MatrixCurrent, 0);
+    EXPECT_EQ(Viewport.clip_left, 10);
+    EXPECT_EQ(Viewport.clip_top, 20);
+    EXPECT_EQ(Viewport.clip_right, kPortalRight);
+    EXPECT_EQ(Viewport.clip_bottom, 180);
+    SortPolyList();
+    DrawPolyList();
+  };
+  // Painted pixels left of the portal's right edge and right of it.
+  const auto painted = [this] {
+    std::pair<int, int> count{0, 0};
+    for (int y = 0; y < target_.height; ++y) {
+      for (int x = 0; x < target_.width; ++x) {
+        if (target_.At(x, y) == rendertest::kBackground) continue;
+        ++(x <= kPortalRight ? count.first : count.second);
+      }
+    }
+    return count;
+  };
+  draw(DrawAnimatedItem);
+  EXPECT_EQ(painted(), (std::pair<int, int>{0, 0}));
+  draw(DrawInWholeWindow);
+  const std::pair<int, int> whole = painted();
+  EXPECT_EQ(whole.first, 0);
+  EXPECT_GT(whole.second, 100);
+  EXPECT_TRUE(target_.Golden("item_in_whole_window", 0x2492A15C348D175Dull));
 }
 
 TEST(PlayerNearPoint, WithinTheRadiusAndTheCurrentBoundsHeight) {
