@@ -214,12 +214,12 @@ void AddTravellingFigure(LevelDescription& level, int object, const ObjectMesh& 
 }  // namespace
 
 void AddMovableBlockFigure(LevelDescription& level, int object) {
-  AddTravellingFigure(level, object, SlabMesh({-512, -1024, -512}, {512, 0, 512}, 140), {1},
+  AddTravellingFigure(level, object, SlabMesh({-512, -1024, -512}, {512, 0, 512}, 116), {1},
                       {{2, 2, 0, 0, 1}, {3, 3, 0, 0, -1}});
 }
 
 void AddRaisingBlockFigure(LevelDescription& level, int object) {
-  AddTravellingFigure(level, object, SlabMesh({-512, -2048, -512}, {512, 0, 512}, 150), {0, 1},
+  AddTravellingFigure(level, object, SlabMesh({-512, -2048, -512}, {512, 0, 512}, 48), {0, 1},
                       {{1, 2, 0, 1, 1}, {0, 3, 1, 0, -1}});
 }
 

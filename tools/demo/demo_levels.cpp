@@ -17,6 +17,7 @@ namespace {
 
 constexpr int16_t kDemoSwitchObject = 55;
 constexpr int16_t kDemoDoorObject = 57;
+constexpr int16_t kDemoBlockObject = 48;
 
 // Sets up the parts every level shares: textures, palette and depth cue, and the player's
 // figure with its animation set.
@@ -73,7 +74,7 @@ DemoLevel TitleLevel() {
 }
 
 // The training level: a hall with steps, a low and a high ledge, a slope and a pool over a
-// water room, and a side room through a doorway under a lower ceiling.
+// water room, and a side room with a crate through a doorway under a lower ceiling.
 DemoLevel TrainingLevel() {
   LevelKit kit;
   const DemoTextures& t = kit.tex;
@@ -126,6 +127,12 @@ DemoLevel TrainingLevel() {
   pull.trigger_kind = kTriggerSwitch;
   pull.trigger_setup = TriggerSetupWord(0, false, 0x1f);
   pull.trigger_actions = {{kActionObject, lever}, {kActionObject, door}};
+
+  // Past the door, a crate in line with the doorway to push on to the annex's far wall or
+  // pull back.
+  AddMovableBlockFigure(kit.level, kDemoBlockObject);
+  kit.level.items.push_back(ItemRecord{kDemoBlockObject, 2, SquareCentreX(annex, 2), 0,
+                                       SquareCentreZ(annex, 2), 0, shade, 0});
 
   return kit.Finish(0, "data\\gym.kvd", {hall, pool, annex}, 0, 1, 2, 0x4000);
 }
