@@ -12,6 +12,7 @@
 #include "world/floor.h"
 #include "world/items.h"
 #include "world/level_data.h"
+#include "world/objects/blocks.h"
 #include "world/player/player.h"
 #include "world/triggers.h"
 
@@ -240,9 +241,31 @@ void RestoreFlags(int16_t item_number, const SavedItem& s, uint16_t object_flags
   item.flags &= 0xff00;
 }
 
+// A block's raised floor comes out at its level-file square before the item is restored and
+// goes back at its saved square after, unless it was saved on the move. An invisible
+// movable block raised nothing when the level set it up, so it has nothing to take out.
+void TakeOutBlockFloor(Item& item) {
+  const ControlRoutine control = ObjectTypeTable[item.object_number].control;
+  if (control == MovableBlockControl && ItemStatusField(item) != kItemInvisible) {
+    ChangeSectorFloor(&item, kMovableBlockHeight);
+  } else if (control == RaisingBlockControl) {
+    ChangeSectorFloor(&item, kRaisingBlockHeight);
+  }
+}
+
+void PutBackBlockFloor(Item& item) {
+  const ControlRoutine control = ObjectTypeTable[item.object_number].control;
+  if (control == MovableBlockControl && ItemStatusField(item) == kItemInactive) {
+    ChangeSectorFloor(&item, -kMovableBlockHeight);
+  } else if (control == RaisingBlockControl && item.current_anim_state != kRaisingBlockMoving) {
+    ChangeSectorFloor(&item, -kRaisingBlockHeight);
+  }
+}
+
 void RestoreItem(int16_t item_number, const SavedItem& s) {
   Item& item = Items[item_number];
   const uint16_t object_flags = SaveFlagsOf(item_number);
+  TakeOutBlockFloor(item);
   if (object_flags & kObjectSavePosition) {
     item.pos = s.pos;
     item.speed = s.speed;
@@ -263,6 +286,7 @@ void RestoreItem(int16_t item_number, const SavedItem& s) {
   }
   if (object_flags & kObjectSaveHitPoints) item.hit_points = s.hit_points;
   if (object_flags & kObjectSaveFlags) RestoreFlags(item_number, s, object_flags);
+  PutBackBlockFloor(item);
   RestoreBossDrops(item_number);
 }
 

@@ -220,7 +220,7 @@ void AddMovableBlockFigure(LevelDescription& level, int object) {
 
 void AddRaisingBlockFigure(LevelDescription& level, int object) {
   AddTravellingFigure(level, object, SlabMesh({-512, -2048, -512}, {512, 0, 512}, 48), {0, 1},
-                      {{1, 2, 0, 1, 1}, {0, 3, 1, 0, -1}});
+                      {{1, 2, 0, 1, 1}, {0, 2, 1, 0, -1}});
 }
 
 TwoStateFigure DoorFigure(int object) {

@@ -42,8 +42,8 @@ TwoStateFigure SwitchFigure(int object);
 // animation 1, the push (state 2, ahead), a goal of 3 animation 2, the pull (state 3, back).
 void AddMovableBlockFigure(LevelDescription& level, int object);
 // A raising block (kind 52), two squares high: animation 0 rests in state 0 and 1 in state
-// 1; a goal of 1 starts animation 2 (state 2, ahead) into the rest in state 1, a goal of 0
-// there animation 3 (state 3, back) into the rest in state 0.
+// 1; both moves run in state 2: a goal of 1 starts animation 2 (ahead) into the rest in
+// state 1, a goal of 0 there animation 3 (back) into the rest in state 0.
 void AddRaisingBlockFigure(LevelDescription& level, int object);
 
 }  // namespace tools

@@ -13,6 +13,7 @@ inline constexpr int16_t kBlockPushed = 2;
 inline constexpr int16_t kBlockPulled = 3;
 inline constexpr int16_t kRaisingBlockDown = 0;
 inline constexpr int16_t kRaisingBlockUp = 1;
+inline constexpr int16_t kRaisingBlockMoving = 2;
 
 // How far each kind raises the floor of the square it stands on.
 inline constexpr int32_t kMovableBlockHeight = 1024;

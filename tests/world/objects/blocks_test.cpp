@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "frontend/inventory.h"
+#include "frontend/save_games.h"
 #include "platform/game_system.h"
 #include "platform/input.h"
 #include "tests/world/player/player_level.h"
@@ -357,6 +359,38 @@ TEST_F(MovableBlocks, ABlockComingToRestSetsOffTheHeavyTriggerUnderIt) {
   EXPECT_EQ(Items[door].flags & kItemCodeBits, kItemCodeBits);
 }
 
+TEST_F(MovableBlocks, ASavedGameHasTheBlocksWhereTheyWereAndTheirOldSquaresFree) {
+  // A second block, never moved, and a third left invisible by the level.
+  int16_t still = 0, hidden = 0;
+  const auto extra = [&](tools::LevelDescription& level) {
+    still = AddBlock(level, 5, 0);
+    hidden = AddBlock(level, 1, 0);
+    level.items.back().flags = kItemOneShot;  // in the level file: invisible at start
+  };
+  Load(3, extra);
+  ASSERT_EQ(Floor(1), 0);
+  ASSERT_TRUE(Start(kInputForward));
+  RunToRest();
+  ASSERT_EQ(Floor(4), -1024);
+  ClearInventoryRings();
+  CreateSaveGame();
+  const SaveGameBlock saved = SaveGame;
+
+  Load(3, extra);
+  ClearInventoryRings();
+  SaveGame = saved;
+  ASSERT_EQ(RestoreSaveGame(), 1);
+  EXPECT_EQ(Items[block_].pos.z, SquareMiddle(0, 4));
+  EXPECT_EQ(Floor(3), 0);
+  EXPECT_EQ(Floor(4), -1024);
+  EXPECT_FALSE(Blocked(2));
+  EXPECT_TRUE(Blocked(3));
+  EXPECT_EQ(Items[still].pos.z, SquareMiddle(0, 5));
+  EXPECT_EQ(Floor(5), -1024);
+  EXPECT_EQ(ItemStatusField(Items[hidden]), kItemInvisible);
+  EXPECT_EQ(Floor(1), 0);
+}
+
 // Room 0, 8 x 8, floor 0, ceiling -12, with a raising block on (3, 3) heading 0 over a
 // blockable box 2; (3, 4) lies over blockable box 3.
 class RaisingBlocks : public testing::Test {
@@ -375,7 +409,7 @@ class RaisingBlocks : public testing::Test {
     level.items.push_back(
         ItemRecord{kRaisingBlockObject, 0, SquareMiddle(0, 3), 0, SquareMiddle(0, 3), 0, 0, 0});
     block_ = static_cast<int16_t>(level.items.size() - 1);
-    ASSERT_EQ(fixture_.Load(level), 1) << MessageBuffer;
+    ASSERT_TRUE(level_.Load(level));
   }
 
   static int8_t Floor(int row) { return RoomSector(Rooms[0], 3, row).floor; }
@@ -392,7 +426,7 @@ class RaisingBlocks : public testing::Test {
     return frames;
   }
 
-  testsupport::LevelFixture fixture_;
+  testsupport::PlayerLevel level_;
   int16_t block_ = 0;
 };
 
@@ -432,6 +466,34 @@ TEST_F(RaisingBlocks, TriggeredItMovesWithItsFloorAndGoesBackWhenTheTriggerEnds)
   EXPECT_EQ(Floor(4), 0);
   EXPECT_FALSE(Boxes[3].overlap_index & kBlocked);
   EXPECT_TRUE(Boxes[2].overlap_index & kBlocked);
+}
+
+TEST_F(RaisingBlocks, ASavedGameHasTheBlockAndItsFloorWhereTheyWere) {
+  const struct {
+    const char* name;
+    int frames;  // further frames triggered before the save
+    int8_t floor3, floor4;
+  } cases[] = {
+      {"at rest", 0, 0, -8},
+      {"on the way back", 10, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Items[block_].flags = kItemCodeBits;
+    RunUntilRest(true, kRaisingBlockUp);
+    Items[block_].flags = 0;
+    for (int i = 0; i < c.frames; ++i) RaisingBlockControl(block_);
+    ClearInventoryRings();
+    CreateSaveGame();
+    const SaveGameBlock saved = SaveGame;
+    SetUp();
+    ClearInventoryRings();
+    SaveGame = saved;
+    ASSERT_EQ(RestoreSaveGame(), 1);
+    EXPECT_EQ(Floor(3), c.floor3);
+    EXPECT_EQ(Floor(4), c.floor4);
+  }
 }
 
 TEST_F(RaisingBlocks, AnOffGridBlockIsCentredOnItsSquareWhenItsMoveEnds) {
