@@ -14,7 +14,7 @@ constexpr int kMeshes = 15;
 constexpr double kPlayerTreadHips = 250;
 constexpr int kAnimCount = 151;
 // The animation that lets go of a block, one the player code never names.
-constexpr int16_t kLetGoOfBlock = 128;
+constexpr int16_t kLetGoOfBlock = 134;
 
 // Mesh slots: hips, left leg (1-3), right leg (4-6), torso, right arm (8-10), left arm
 // (11-13), head.
