@@ -52,6 +52,7 @@ int32_t Middle(int square) {
 struct LevelPlan {
   int pit_floor = 8;  // in 256-unit steps below the rooms' floor 0
   int trigger_kind = kNoTrigger;
+  int player_floor = 0;  // of the player's square
 };
 
 class Double : public testing::Test {
@@ -68,6 +69,7 @@ class Double : public testing::Test {
       room->ceiling_texture = textures.planks;
       room->ambient = 6000;
     }
+    near.At(kPlayerSquareX - kNearX, kPlayerSquareZ - kRoomZ).floor = plan.player_floor;
     tools::demo::SquarePlan& pit = far.At(kPitXi, kPitZi);
     pit.floor = plan.pit_floor;
     if (plan.trigger_kind != kNoTrigger) {
@@ -206,8 +208,8 @@ TEST_F(Double, FollowsThePlayerFrameByFrame) {
 TEST_F(Double, DamageToTheDoubleCostsThePlayerTenfoldInItsNextFrame) {
   const struct {
     int16_t player_before, double_hit_points, player_after;
-  } cases[] = {{1000, 997, 970}, {1000, 1000, 1000}, {500, 960, 100}, {200, 970, -100},
-               {1000, 0, -9000}, {1000, -50, -9500}};
+  } cases[] = {{1000, 997, 970}, {1000, 1000, 1000}, {500, 960, 100},
+               {200, 970, -100}, {1000, 0, -9000},   {1000, -50, -9500}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.double_hit_points);
     Load();
@@ -227,22 +229,29 @@ TEST_F(Double, DamageToTheDoubleCostsThePlayerTenfoldInItsNextFrame) {
   EXPECT_EQ(twin().hit_points, 1000);
 }
 
+// The double's floor against the player's: it falls only when it lies a storey (1024) or
+// more below, wherever the two floors are, and only while the player is on the ground.
 TEST_F(Double, FallsOnlyWhenThePlayerStandsAStoreyAboveItsFloor) {
   const struct {
     const char* name;
-    int pit_floor;
+    int player_floor, pit_floor;
     bool airborne;
     bool falls;
   } cases[] = {
-      {"three steps down", 3, false, false},
-      {"one storey down", 4, false, true},
-      {"two storeys down", 8, false, true},
-      {"player in the air", 8, true, false},
+      {"three steps down", 0, 3, false, false},
+      {"one storey down", 0, 4, false, true},
+      {"two storeys down", 0, 8, false, true},
+      {"player in the air", 0, 8, true, false},
+      {"player a storey up, level floor", -4, 0, false, true},
+      {"player three steps up, level floor", -3, 0, false, false},
+      {"both low, three steps apart", 2, 5, false, false},
+      {"both low, a storey apart", 4, 8, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Load({c.pit_floor, kNoTrigger});
+    Load({c.pit_floor, kNoTrigger, c.player_floor});
     PlacePlayer(kPlayerSquareX, kPlayerSquareZ, 0);
+    player().pos.y = c.player_floor * 256;
     if (c.airborne) player().status |= kStatusGravity;
     twin().speed = 30;
     twin().fall_speed = 12;
@@ -329,6 +338,13 @@ TEST_F(Double, LandsDeadInThePitAndNoLongerFollows) {
   EXPECT_EQ(twin().room_number, room);
   EXPECT_EQ(twin().current_anim_state, kStateDeath);
   EXPECT_EQ(DoubleFlag(twin()), -1);
+
+  // Its damage still reaches the player.
+  player().hit_points = 1000;
+  twin().hit_points = 990;
+  Frame();
+  EXPECT_EQ(player().hit_points, 900);
+  EXPECT_EQ(twin().hit_points, 1000);
 }
 
 // The pit's trigger runs for the double as for a pushed block: a heavy trigger fires, one
@@ -350,18 +366,19 @@ TEST_F(Double, SetsOffTheHeavyTriggersOfThePit) {
   }
 }
 
-// Triggers run both while it falls and once more where it lands.
-TEST_F(Double, HeavyTriggersRunWhileFallingAndOnLanding) {
+// The pit's triggers run in every frame of the fall, not only where it lands.
+TEST_F(Double, HeavyTriggersRunFromTheFirstFrameOfTheFall) {
   Load({8, kTriggerMoved});
   PlacePlayer(kPlayerSquareX, kPlayerSquareZ, 0);
   Frame();
   ASSERT_EQ(DoubleFlag(twin()), -1);
   Item& target = Items[kTargetNumber];
-  // A one-shot-free heavy trigger sets the code bits every time it runs; clear them to count.
+  // A heavy trigger without the one-shot bit sets the code bits each time it runs: cleared,
+  // they show whether it ran again.
   target.flags &= static_cast<uint16_t>(~kItemCodeBits);
   Frame();
+  ASSERT_LT(twin().pos.y, 8 * 256) << "landed already";
   EXPECT_EQ(target.flags & kItemCodeBits, kItemCodeBits) << "no trigger in the first fall frame";
-  ASSERT_LT(twin().pos.y, 8 * 256);
 }
 
 }  // namespace
