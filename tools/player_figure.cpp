@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 namespace tools {
@@ -715,16 +716,39 @@ AnimPlan Spare(int number) {
   return {number, kStop, 185, 214, 11, 185, 0, 0, {Stand(), Stand()}};
 }
 
-}  // namespace
-
-void AddPlayerFigure(LevelDescription& level) {
+// The fifteen meshes and the bones of the player's skeleton, each part's colour given by
+// `colour`; the object record names them and the animations to pose them with.
+template <typename Colour>
+ObjectRecord AddSkeleton(LevelDescription& level, int object, Colour colour, int32_t frame_offset,
+                         int16_t anim_index) {
   const int first_mesh = static_cast<int>(level.mesh_pointers.size());
-  for (const Part& part : kParts) level.AddMesh(BoxMesh(part));
+  for (Part part : kParts) {
+    part.colour = colour(part.colour);
+    level.AddMesh(BoxMesh(part));
+  }
   const int32_t bone_index = static_cast<int32_t>(level.bones.size());
   for (int n = 1; n < kMeshes; ++n) {
     const Part& p = kParts[n];
     level.bones.insert(level.bones.end(), {p.flags, p.x, p.y, p.z});
   }
+  return ObjectRecord{object,     kMeshes,      static_cast<int16_t>(first_mesh),
+                      bone_index, frame_offset, anim_index};
+}
+
+void PutObject(LevelDescription& level, const ObjectRecord& record) {
+  bool replaced = false;
+  for (ObjectRecord& object : level.objects) {
+    if (object.object_number == record.object_number) {
+      object = record;
+      replaced = true;
+    }
+  }
+  if (!replaced) level.objects.push_back(record);
+}
+
+}  // namespace
+
+void AddPlayerFigure(LevelDescription& level) {
   const int16_t anim_base = static_cast<int16_t>(level.anims.size());
   const int32_t frame_offset = static_cast<int32_t>(level.frames.size() * 2);
 
@@ -790,16 +814,20 @@ void AddPlayerFigure(LevelDescription& level) {
     level.anims.push_back(anim);
   }
 
-  ObjectRecord record{0,          kMeshes,      static_cast<int16_t>(first_mesh),
-                      bone_index, frame_offset, anim_base};
-  bool replaced = false;
-  for (ObjectRecord& object : level.objects) {
-    if (object.object_number == 0) {
-      object = record;
-      replaced = true;
-    }
+  PutObject(level, AddSkeleton(
+                       level, 0, [](int16_t c) { return c; }, frame_offset, anim_base));
+}
+
+void AddPlayerDoubleFigure(LevelDescription& level) {
+  const ObjectRecord* player = nullptr;
+  for (const ObjectRecord& object : level.objects) {
+    if (object.object_number == 0 && object.mesh_count == kMeshes) player = &object;
   }
-  if (!replaced) level.objects.push_back(record);
+  if (player == nullptr) throw std::logic_error("the double needs the player's figure first");
+  // Greys of the player's brightness: the double reads as the player's dark twin.
+  const auto grey = [](int16_t c) { return static_cast<int16_t>(c % 32); };
+  PutObject(level,
+            AddSkeleton(level, kDoubleObject, grey, player->frame_offset, player->anim_index));
 }
 
 }  // namespace tools

@@ -32,4 +32,10 @@ inline constexpr int16_t kPlayerRunSpeed = 48;
 // the object's first animation becomes animation 0 of the set.
 void AddPlayerFigure(LevelDescription& level);
 
+// The object kind of the player's mirrored double.
+inline constexpr int kDoubleObject = 6;
+// Adds (or replaces) the double's object: the player's skeleton with meshes of its own in
+// greys, posed by the player's animation set. The level must have the player's figure.
+void AddPlayerDoubleFigure(LevelDescription& level);
+
 }  // namespace tools

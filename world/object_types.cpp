@@ -11,6 +11,7 @@
 #include "world/level_data.h"
 #include "world/objects/bridges.h"
 #include "world/objects/doors.h"
+#include "world/objects/double.h"
 #include "world/objects/switches.h"
 #include "world/player/player.h"
 
@@ -98,6 +99,9 @@ const KindSetup kCreatures[] = {
      .hit_points = 1000,
      .shadow_size = 160,
      .flags = P | H,
+     .initialise = InitialiseDouble,
+     .control = DoubleControl,
+     .draw = DrawPlayerDouble,
      .collision = CreatureBodyCollision},
     {.object = 7,
      .guarded = true,

@@ -12,6 +12,7 @@
 #include "world/level_data.h"
 #include "world/objects/bridges.h"
 #include "world/objects/doors.h"
+#include "world/objects/double.h"
 #include "world/objects/switches.h"
 #include "world/player/player.h"
 
@@ -45,7 +46,8 @@ const KindCase kKinds[] = {
     {0, false, 1000, 0, 10, kStaleSmartness, 160, P | H | F | A, nullptr, nullptr,
      InitialisePlayerItem},
     {5, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, ExtraObjectControl},
-    {6, false, 1000, 0, 10, kStaleSmartness, 160, P | H, CreatureBodyCollision},
+    {6, false, 1000, 0, 10, kStaleSmartness, 160, P | H, CreatureBodyCollision, DoubleControl,
+     InitialiseDouble},
     {7, true, 6, 375, 341, 8192, 128, kSetupBits, CreatureBodyCollision},
     {7, false, -16384, 0, 10, kStaleSmartness, 0, 0},
     {9, true, 1, 0, 102, 1024, 128, kSetupBits, CreatureBodyCollision},
