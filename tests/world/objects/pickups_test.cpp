@@ -77,8 +77,8 @@ class Pickups : public testing::Test {
     level.items.push_back(
         ItemRecord{object, 0, SquareMiddle(0, 2), floor, SquareMiddle(0, 2), 0, 0, 0});
     door_ = static_cast<int16_t>(level.items.size());
-    level.items.push_back(ItemRecord{kDoorObject, 0, SquareMiddle(0, 4), floor,
-                                     SquareMiddle(0, 2), static_cast<int16_t>(0x4000), 0, 0});
+    level.items.push_back(ItemRecord{kDoorObject, 0, SquareMiddle(0, 4), floor, SquareMiddle(0, 2),
+                                     static_cast<int16_t>(0x4000), 0, 0});
     level.rooms[0].At(2, 2).floor_data_index =
         FloorList()
             .Trigger(kTriggerPickup, TriggerSetupWord(0, false, 0x1f),
@@ -176,8 +176,7 @@ TEST_F(Pickups, OnlyTheOneFrameOfThePickUpTakesTheObject) {
     EXPECT_EQ(CountInventoryItem(kShotgunPickup), taken ? 1 : 0);
     // The shotgun goes onto the back at once.
     const ObjectType& gun = ObjectTypeTable[kShotgunObject];
-    EXPECT_EQ(Player.meshes[kTorsoSlot],
-              taken ? MeshPointers[gun.first_mesh + kTorsoSlot] : torso);
+    EXPECT_EQ(Player.meshes[kTorsoSlot], taken ? MeshPointers[gun.first_mesh + kTorsoSlot] : torso);
   }
 }
 
@@ -351,8 +350,8 @@ TEST_F(Pickups, AScenePickUpInALevelWithoutTheAlternateBodyStopsTheGame) {
   PlacePlayer(310, 0, 640);
   InputFlags = kInputAction;
   CollisionRecord coll{};
-  EXPECT_EXIT(SpecialPickupCollision(item_, &level_.player(), &coll),
-              testing::ExitedWithCode(1), "Player: scene animation 0 missing");
+  EXPECT_EXIT(SpecialPickupCollision(item_, &level_.player(), &coll), testing::ExitedWithCode(1),
+              "Player: scene animation 0 missing");
 }
 
 TEST(Hidden, ItemsStartOutOfSight) {
