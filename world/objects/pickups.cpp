@@ -74,14 +74,14 @@ void StartPlayerScene(Item* player, int anim_offset, int16_t state) {
 }
 
 // Pick-ups with a scene lie flat and turn to face the player.
-void FaceThePlayer(Item* item, const Item* player, uint16_t x_rot) {
-  item->pos.x_rot = x_rot;
+void FaceThePlayer(Item* item, const Item* player) {
+  item->pos.x_rot = 0;
   item->pos.y_rot = player->pos.y_rot;
   item->pos.z_rot = 0;
 }
 
 void PickupOnLand(int16_t item_number, Item* item, Item* player) {
-  FaceThePlayer(item, player, 0);
+  item->pos.x_rot = 0;
   if (!TestPlayerPosition(&kLandPickupBounds, item, player)) return;
   if (player->current_anim_state == kStatePickUp) {
     if (player->frame_number != kLandPickupFrame) return;
@@ -96,7 +96,7 @@ void PickupOnLand(int16_t item_number, Item* item, Item* player) {
 }
 
 void PickupUnderWater(int16_t item_number, Item* item, Item* player) {
-  FaceThePlayer(item, player, kUnderwaterPickupTilt);
+  item->pos.x_rot = kUnderwaterPickupTilt;
   if (!TestPlayerPosition(&kUnderwaterPickupBounds, item, player)) return;
   if (player->current_anim_state == kStatePickUp) {
     if (player->frame_number == kUnderwaterPickupFrame) TakePickup(item_number);
@@ -122,6 +122,8 @@ void TakePickup(int16_t item_number) {
 
 void PickupCollision(int16_t item_number, Item* player, CollisionRecord*) {
   Item* item = &Items[item_number];
+  item->pos.y_rot = player->pos.y_rot;
+  item->pos.z_rot = 0;
   if (Player.water_status == kOnLand) {
     PickupOnLand(item_number, item, player);
   } else if (Player.water_status == kUnderWater) {
@@ -131,7 +133,7 @@ void PickupCollision(int16_t item_number, Item* player, CollisionRecord*) {
 
 void SpecialPickupCollision(int16_t item_number, Item* player, CollisionRecord*) {
   Item* item = &Items[item_number];
-  FaceThePlayer(item, player, 0);
+  FaceThePlayer(item, player);
   if (!TestPlayerPosition(&kSpecialPickupBounds, item, player)) return;
   if (player->current_anim_state == kStatePickUp) {
     const int32_t into = player->frame_number - Anims[player->anim_number].first_frame;
@@ -145,7 +147,7 @@ void SpecialPickupCollision(int16_t item_number, Item* player, CollisionRecord*)
 
 void CutscenePickupCollision(int16_t item_number, Item* player, CollisionRecord*) {
   Item* item = &Items[item_number];
-  FaceThePlayer(item, player, 0);
+  FaceThePlayer(item, player);
   if (!ActionHeld() || !PlayerReady(player) ||
       !TestPlayerPosition(&kCutscenePickupBounds, item, player)) {
     return;

@@ -187,6 +187,7 @@ TEST_F(Pickups, NothingHappensUnlessThePlayerStandsReadyAtThePickUp) {
     int16_t gun_status;
     int32_t input;
     bool starts;
+    int16_t water = kOnLand;
   };
   const Case cases[] = {
       {"in place", 100, 0, 0, kHandsFree, kInputAction, true},
@@ -195,12 +196,14 @@ TEST_F(Pickups, NothingHappensUnlessThePlayerStandsReadyAtThePickUp) {
       {"too far off", 300, 0, 0, kHandsFree, kInputAction, false},
       {"beyond it", -150, 0, 0, kHandsFree, kInputAction, false},
       {"too high", 100, 0, -150, kHandsFree, kInputAction, false},
+      {"at the water surface", 100, 0, 0, kHandsFree, kInputAction, false, kAtSurface},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Load(kKey1Pickup);
     PlacePlayer(c.dz, c.dx, c.dy);
     Player.gun_status = c.gun_status;
+    Player.water_status = c.water;
     InputFlags = c.input;
     CollisionRecord coll{};
     PickupCollision(item_, &level_.player(), &coll);
