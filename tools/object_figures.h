@@ -34,4 +34,14 @@ TwoStateFigure DoorFigure(int object);
 // A lever on the wall ahead of the square's middle, down in state 0 and up at rest (state 1).
 TwoStateFigure SwitchFigure(int object);
 
+// A keyhole plate on the wall ahead of the square's middle, where a lever would be; it
+// rests in state 0.
+TwoStateFigure KeyholeFigure(int object);
+// A puzzle hole: a recess in a block against the wall ahead. The filled kind (the hole's
+// kind + 4) shows the piece in it.
+TwoStateFigure PuzzleHoleFigure(int object, bool filled);
+
+// Pick-ups are drawn as one sprite of the level's sprite textures.
+void AddPickupSprite(LevelDescription& level, int object, int16_t sprite);
+
 }  // namespace tools

@@ -711,6 +711,21 @@ std::vector<AnimPlan> Animations() {
   };
 }
 
+// The objects the player uses: animations the set has no other place for, and the changes
+// into them from the animations they start from.
+void AddUseAnimations(std::vector<AnimPlan>& plans) {
+  constexpr int kUnderwaterPickup = 130;
+  Pose reach = Swimming();
+  reach.upper[1] = 60;
+  reach.hips = 60;
+  plans[kUnderwaterPickup] = {
+      kUnderwaterPickup, kPickUp, 2960, 2990, 108, 1736, 0, 0, {Swimming(), reach, Swimming()}};
+  plans[108].changes.push_back(Any(kPickUp, kUnderwaterPickup, 2960));
+  // The hands stay busy until the use is over; a key's trigger waits for them.
+  for (const int use : {37, 40, 41, 46, kUnderwaterPickup})
+    plans[use].commands = {kCommandEmptyHands};
+}
+
 // Numbers the player code never names hold a standing pose.
 AnimPlan Spare(int number) {
   return {number, kStop, 185, 214, 11, 185, 0, 0, {Stand(), Stand()}};
@@ -761,6 +776,7 @@ void AddPlayerFigure(LevelDescription& level) {
   for (int n = 0; n < kAnimCount; ++n) {
     if (!named[n]) plans[n] = Spare(n);
   }
+  AddUseAnimations(plans);
 
   for (const AnimPlan& plan : plans) {
     const int length = plan.last - plan.first;
