@@ -19,7 +19,7 @@ constexpr int16_t kDemoSwitchObject = 55;
 constexpr int16_t kDemoDoorObject = 57;
 
 // Sets up the parts every level shares: textures, palette and depth cue, and the player's
-// figure with its animation set.
+// figure with its animation set and guns.
 struct LevelKit {
   LevelDescription level = MinimalLevel();
   TextureAtlas atlas;
@@ -27,6 +27,7 @@ struct LevelKit {
   LevelKit() {
     tex = AddDemoTextures(atlas);
     AddPlayerFigure(level);
+    AddGunFigures(level);
   }
 
   DemoLevel Finish(int number, const std::string& file, std::vector<RoomPlan> rooms, int start_room,
