@@ -286,7 +286,6 @@ void AimArm(const WeaponInfo& weapon, ArmState* arm) {
 }
 
 int FireWeapon(int gun_type, Item* target, const Item* shooter, const int16_t angles[2]) {
-  if (gun_type < kGunPistols || gun_type > kGunShotgun) return 0;
   const WeaponInfo& weapon = WeaponTable[gun_type];
   AmmoRecord& ammo = AmmoOf(gun_type);
   if (gun_type == kGunPistols || SaveGame.game_completed) ammo.ammo = kUnlimitedAmmo;

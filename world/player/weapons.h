@@ -45,7 +45,7 @@ void FindNewTarget(const WeaponInfo& weapon);
 // The point on an item shots aim at, with the item's room.
 void GetTargetAimPoint(const Item* item, GameVector* point);
 void AimArm(const WeaponInfo& weapon, ArmState* arm);
-// angles: {yaw, pitch}. 1 hit, -1 miss, 0 no ammunition (a click).
+// gun_type 1 to 4; angles: {yaw, pitch}. 1 hit, -1 miss, 0 no ammunition (a click).
 int FireWeapon(int gun_type, Item* target, const Item* shooter, const int16_t angles[2]);
 void HitTarget(Item* item, const GameVector* point, int32_t damage);
 // The player's ammunition record of a gun kind 1 to 4.
