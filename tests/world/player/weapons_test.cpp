@@ -312,6 +312,15 @@ TEST_F(Weapons, TheTargetChosenIsTheOneNearestTheFacingInSight) {
   FindNewTarget(WeaponTable[kGunPistols]);
   EXPECT_EQ(Player.target, &Items[kLeftNear]);
 
+  // The torso's turn counts with the heading: turned toward the near one, it wins over the
+  // one ahead.
+  PlayerItem->pos.y_rot = 0;
+  Items[kAhead].hit_points = 6;
+  Player.torso_rot_y = -4100;
+  FindNewTarget(WeaponTable[kGunPistols]);
+  EXPECT_EQ(Player.target, &Items[kLeftNear]);
+  Player.torso_rot_y = 0;
+
   // Nothing in sight within the lock angles: no target.
   PlayerItem->pos.y_rot = 0x8000;
   FindNewTarget(WeaponTable[kGunPistols]);
@@ -509,6 +518,8 @@ TEST_F(Weapons, ADeadPlayerDropsTheGunsAtOnce) {
 // fire at the target ahead while action is held.
 TEST_F(Weapons, DrawingAndShootingThroughThePlayersFrames) {
   Item& target = Target(kAhead, 3);
+  // The pistols start in their holsters.
+  TakePlayerMeshes(kPistolsObject, 1u << kLeftThighSlot | 1u << kRightThighSlot);
   Player.request_gun_type = kGunPistols;
   level_.Frame(kInputDraw);
   EXPECT_EQ(Player.gun_status, kGunDraw);
