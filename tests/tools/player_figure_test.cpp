@@ -323,9 +323,7 @@ TEST(PlayerFigure, GunFiguresCarryTheGunsAndEveryArmFrame) {
       {kPistolsObject, {kLeftThighSlot, kRightThighSlot, kRightHandSlot, kLeftHandSlot}, 34},
       {kShotgunObject, {kTorsoSlot, kRightHandSlot}, 127},
       {kMagnumsObject, {kLeftThighSlot, kRightThighSlot, kRightHandSlot, kLeftHandSlot}, 1},
-      {kUzisObject,
-       {kLeftThighSlot, kRightThighSlot, kRightHandSlot, kLeftHandSlot, kHeadSlot},
-       1},
+      {kUzisObject, {kLeftThighSlot, kRightThighSlot, kRightHandSlot, kLeftHandSlot, kHeadSlot}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.object);
@@ -333,8 +331,7 @@ TEST(PlayerFigure, GunFiguresCarryTheGunsAndEveryArmFrame) {
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->mesh_count, kPlayerMeshSlots);
     for (int slot = 0; slot < kPlayerMeshSlots; ++slot) {
-      const bool gun = std::find(c.gun_slots.begin(), c.gun_slots.end(), slot) !=
-                       c.gun_slots.end();
+      const bool gun = std::find(c.gun_slots.begin(), c.gun_slots.end(), slot) != c.gun_slots.end();
       EXPECT_EQ(VerticesOf(level, *o, slot) > VerticesOf(level, *player, slot), gun) << slot;
     }
     const Anim& anim = level.anims.at(static_cast<size_t>(o->anim_index));
