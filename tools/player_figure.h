@@ -38,4 +38,13 @@ inline constexpr int kDoubleObject = 6;
 // greys, posed by the player's animation set. The level must have the player's figure.
 void AddPlayerDoubleFigure(LevelDescription& level);
 
+// The gun objects the player's guns take their meshes and arm keyframes from (pistols,
+// shotgun, magnums, uzis) and the gun flash. The hand guns' arm frames are the pistols'.
+inline constexpr int16_t kPistolsObjectNumber = 1;
+inline constexpr int16_t kShotgunObjectNumber = 2;
+inline constexpr int16_t kMagnumsObjectNumber = 3;
+inline constexpr int16_t kUzisObjectNumber = 4;
+inline constexpr int16_t kGunFlashObjectNumber = 166;
+void AddGunFigures(LevelDescription& level);
+
 }  // namespace tools

@@ -22,7 +22,7 @@ constexpr int16_t kDemoScrapPickup = 142;
 constexpr int16_t kDemoKeyhole = 137;
 
 // Sets up the parts every level shares: textures, palette and depth cue, and the player's
-// figure with its animation set.
+// figure with its animation set and guns.
 struct LevelKit {
   LevelDescription level = MinimalLevel();
   TextureAtlas atlas;
@@ -30,6 +30,7 @@ struct LevelKit {
   LevelKit() {
     tex = AddDemoTextures(atlas);
     AddPlayerFigure(level);
+    AddGunFigures(level);
   }
 
   DemoLevel Finish(int number, const std::string& file, std::vector<RoomPlan> rooms, int start_room,
