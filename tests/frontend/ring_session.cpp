@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include "display/display_layer.h"
+#include "display/matrox/board.h"
 #include "frontend/inventory.h"
 #include "frontend/level_sequence.h"
 #include "frontend/ring_pages.h"
 #include "pc/faults.h"
 #include "pc/keyboard_controller.h"
+#include "pc/msi_library.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -38,9 +41,16 @@ void RingSessionTest::SetUp() {
   }
   PlaceLevel(1, level);
   CurrentLevel = 1;
-  // The ring is judged on the software path's back buffer: no board starts with the level.
-  pc::SetFault("msi-init");
+  if (path_ == Path::kSoftware) {
+    // No board starts with the level: the ring is judged on the back buffer.
+    pc::SetFault("msi-init");
+  } else {
+    // The program's probe comes first, so the start for the game takes the picture store.
+    ASSERT_EQ(S_InitBoard(), 1);
+    S_CloseBoard();
+  }
   ASSERT_EQ(S_LoadLevel(LevelFileNames[1], 1), 1) << MessageBuffer;
+  ASSERT_EQ(BoardActive, path_ == Path::kBoard ? 1 : 0);
   SetInventoryTextColours();
   // The game's last frame under the ring: a band of each hue.
   for (int y = 0; y < 480; ++y) {
@@ -48,16 +58,32 @@ void RingSessionTest::SetUp() {
       ScreenRecord.back_buffer[y * 640 + x] = tools::demo::Colour((x / 80) % 8, 8 + (y / 30));
     }
   }
+  if (path_ == Path::kBoard) {
+    // On the board the last frame is on the screen, put there as a background picture is.
+    ConvertPictureToBoard();
+    BlitPicture();
+    S_PresentFrame();
+  }
 }
 
 void RingSessionTest::TearDown() {
   pc::SetFramePresenter({});
   pc::SetFault("msi-init", false);
+  if (path_ == Path::kBoard) {
+    S_CloseBoard();
+    // The tests after this one start at the layer's program-load state and a fresh board.
+    BoardNeverClosed = -1;
+    PendingPaletteReload = 1;
+    PendingFadeIn = -1;
+    pc::ResetMsiLibrary();
+  }
   StopAllSamples();
-  // The level's pages and sprites lie in the arena the fixture gives back: later tests must
-  // not draw from them.
+  // The level's pages, sprites and rooms lie in the arena the fixture gives back: later tests
+  // must not draw from them or walk their item lists.
   SpriteTextureCount = 0;
   TexturePageCount = 0;
+  RoomCount = 0;
+  Rooms = nullptr;
   for (const uint8_t key : {0x01, 0x1C, 0x48, 0x4B, 0x4D, 0x50}) KeyboardState->keys[key] = 0;
   FrontEndTest::TearDown();
 }
