@@ -2,9 +2,11 @@
 // under the ring in a level, the title picture under it on the title, and the ring's objects
 // and texts drawn over that background on every frame.
 //
-// The compass needle keeps its swing for the whole program, so these rings come after the
-// software ring tests, whose first picture is taken with the needle still (the file name
-// orders them after those).
+// The compass needle keeps its swing for the whole program. These rings run after the
+// software ring tests (a parameterised suite runs after the plain ones), whose first picture
+// is taken with the needle still, and the pictures they store show no compass: it opens its
+// lid while its needle swings.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,21 +35,29 @@ int Blue(uint16_t p) {
   return p & 31;
 }
 
-// Screen points well away from the ring's objects and texts (the ring stands in the middle,
-// the texts at the top and bottom edges), one in each band of hue and brightness they meet.
+// Points of a 640 x 480 screen well away from the ring's objects and texts (the ring stands in
+// the middle, the texts at the top and bottom edges), one in each band of hue and brightness
+// they meet.
 const std::vector<std::pair<int, int>> kBackgroundPoints = {
     {40, 100}, {40, 300}, {120, 200}, {200, 100}, {440, 100}, {520, 200}, {600, 300}, {600, 100}};
 
-// The middle of the screen, where the object in front stands once the ring is open.
+// The middle of a 640 x 480 screen, where the object in front stands once the ring is open.
 constexpr int kMiddleLeft = 220, kMiddleRight = 420, kMiddleTop = 180, kMiddleBottom = 400;
 
-class BoardRingTest : public RingSessionTest {
+// The parameter: the small board, at 512 x 384.
+class BoardRingTest : public RingSessionTest, public ::testing::WithParamInterface<bool> {
  protected:
-  BoardRingTest() : RingSessionTest(Path::kBoard) {}
+  BoardRingTest() : RingSessionTest(GetParam() ? Path::kLowBoard : Path::kBoard) {}
 
-  // The screen as it stands: the board's page on the screen, 640 x 480.
-  static std::vector<uint16_t> Screen() {
-    EXPECT_EQ(pc::MsiState().width, 640);
+  int Width() const { return GetParam() ? 512 : 640; }
+  // A point of the 640 x 480 screen on this board's screen.
+  size_t At(int x, int y) const {
+    return static_cast<size_t>(y * Width() / 640) * Width() + x * Width() / 640;
+  }
+
+  // The screen as it stands: the board's page on the screen.
+  std::vector<uint16_t> Screen() const {
+    EXPECT_EQ(pc::MsiState().width, Width());
     return pc::MsiShownPixels();
   }
 
@@ -62,57 +72,61 @@ class BoardRingTest : public RingSessionTest {
 
   // The ring over `under`: the background points show the background exactly, and the object
   // in front covers part of the middle, the background showing round it.
-  static void CheckRing(const std::vector<uint16_t>& under, bool dimmed) {
+  void CheckRing(const std::vector<uint16_t>& under, bool dimmed) const {
     const std::vector<uint16_t> ring = Screen();
     for (const auto& [x, y] : kBackgroundPoints) {
-      const size_t at = static_cast<size_t>(y) * 640 + x;
+      const size_t at = At(x, y);
       EXPECT_EQ(ring[at], Background(under[at], dimmed))
           << "at " << x << ", " << y << " over " << std::hex << under[at];
     }
-    int covered = 0;
+    int covered = 0, middle = 0;
     for (int y = kMiddleTop; y < kMiddleBottom; ++y) {
       for (int x = kMiddleLeft; x < kMiddleRight; ++x) {
-        const size_t at = static_cast<size_t>(y) * 640 + x;
-        if (ring[at] != Background(under[at], dimmed)) ++covered;
+        // Each point of the smaller screen once.
+        if (At(x, y) != At(x - 1, y) && At(x, y) != At(x, y - 1)) {
+          ++middle;
+          if (ring[At(x, y)] != Background(under[At(x, y)], dimmed)) ++covered;
+        }
       }
     }
-    const int middle = (kMiddleRight - kMiddleLeft) * (kMiddleBottom - kMiddleTop);
     EXPECT_GT(covered, middle / 20) << "the object in front";
     EXPECT_LT(covered, middle * 3 / 4) << "the background round the object";
   }
 
-  void CheckPicture(std::vector<Step>& s, const std::string& name, uint64_t expected) {
+  // Pictures of the small board are stored under their own name.
+  void CheckPicture(std::vector<Step>& s, const std::string& name, uint64_t full, uint64_t low) {
+    const std::string stored = GetParam() ? "board_low_" + name : "board_" + name;
+    const uint64_t expected = GetParam() ? low : full;
     s.push_back({[] { return true; },
-                 [name, expected] {
-                   EXPECT_TRUE(testsupport::MatchesGoldenPicture(name, pc::CapturePicture(),
+                 [stored, expected] {
+                   EXPECT_TRUE(testsupport::MatchesGoldenPicture(stored, pc::CapturePicture(),
                                                                  expected, true));
                  }});
   }
 };
 
-TEST_F(BoardRingTest, InALevelTheRingStandsOverTheDarkenedGameScreen) {
+TEST_P(BoardRingTest, InALevelTheRingStandsOverTheDarkenedGameScreen) {
   AddInventoryItem(84);
   AddInventoryItem(93);
   const std::vector<uint16_t> game = Screen();
-  ASSERT_EQ(game[100 * 640 + 40], game[100 * 640 + 79]) << "the bands are on the screen";
+  ASSERT_EQ(game[At(40, 100)], game[At(79, 100)]) << "the bands are on the screen";
   std::vector<Step> s;
   WaitForText(s, "Compass");
   Pause(s, 2);
-  s.push_back({[] { return true; }, [&game] { CheckRing(game, true); }});
-  // Down to the options ring, which stays over the same background. Its picture is the one
-  // stored: the compass on the item ring opens its lid while its needle still swings from
-  // an earlier ring of the program.
+  s.push_back({[] { return true; }, [this, &game] { CheckRing(game, true); }});
+  // Down to the options ring, which stays over the same background; its picture is the one
+  // stored.
   Tap(s, kDown, true);
   WaitForText(s, "Game");
   Pause(s, 2);
-  s.push_back({[] { return true; }, [&game] { CheckRing(game, true); }});
-  CheckPicture(s, "board_options_ring", 0xB176B9E9E4BF3FBDull);
+  s.push_back({[] { return true; }, [this, &game] { CheckRing(game, true); }});
+  CheckPicture(s, "options_ring", 0xB176B9E9E4BF3FBDull, 0x4A152138D2CE772Cull);
   Tap(s, kEsc);
   EXPECT_EQ(RunScripted(kRingGame, std::move(s)), 0);
   EXPECT_EQ(pc::MsiState().misuse, 0);
 }
 
-TEST_F(BoardRingTest, OnTheTitleTheRingStandsOverTheTitlePicture) {
+TEST_P(BoardRingTest, OnTheTitleTheRingStandsOverTheTitlePicture) {
   CurrentLevel = kTitleLevel;
   // The title picture is in the back buffer as the picture loader left it: the bands.
   const std::vector<uint16_t> game = Screen();
@@ -120,13 +134,16 @@ TEST_F(BoardRingTest, OnTheTitleTheRingStandsOverTheTitlePicture) {
   WaitForText(s, "Game");
   Pause(s, 2);
   // The title picture is shown as it is, not darkened.
-  s.push_back({[] { return true; }, [&game] { CheckRing(game, false); }});
-  CheckPicture(s, "board_title_ring", 0x0515715561BCF3B1ull);
+  s.push_back({[] { return true; }, [this, &game] { CheckRing(game, false); }});
+  CheckPicture(s, "title_ring", 0x0515715561BCF3B1ull, 0xC728CBEFB32344E6ull);
   Tap(s, kEnter);
   WaitForText(s, "New Game");
   Tap(s, kEnter);
   EXPECT_EQ(RunScripted(kRingTitle, std::move(s)), 1);
   EXPECT_EQ(pc::MsiState().misuse, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BoardRingTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Low" : "Full"; });
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "display/display_layer.h"
-#include "display/matrox/board.h"
 #include "frontend/inventory.h"
 #include "frontend/level_sequence.h"
 #include "frontend/ring_pages.h"
@@ -17,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "render/pictures.h"
 #include "render/text_strings.h"
+#include "tests/fixtures/board_state.h"
 #include "tools/demo/art.h"
 #include "tools/demo/ring_objects.h"
 #include "world/level_data.h"
@@ -45,12 +45,17 @@ void RingSessionTest::SetUp() {
     // No board starts with the level: the ring is judged on the back buffer.
     pc::SetFault("msi-init");
   } else {
-    // The program's probe comes first, so the start for the game takes the picture store.
+    // Whatever board an earlier test left running, this one starts as the program does.
+    testsupport::ForgetBoard();
+    if (path_ == Path::kLowBoard) pc::SetMsiMemorySize(999999);
+    // The program's probe comes first, so the start for the game takes the picture store
+    // (and, on the small board, runs at 512 x 384).
     ASSERT_EQ(S_InitBoard(), 1);
     S_CloseBoard();
   }
   ASSERT_EQ(S_LoadLevel(LevelFileNames[1], 1), 1) << MessageBuffer;
-  ASSERT_EQ(BoardActive, path_ == Path::kBoard ? 1 : 0);
+  ASSERT_EQ(BoardActive, path_ == Path::kSoftware ? 0 : 1);
+  ASSERT_EQ(BoardLowResolution, path_ == Path::kLowBoard ? 1 : 0);
   SetInventoryTextColours();
   // The game's last frame under the ring: a band of each hue.
   for (int y = 0; y < 480; ++y) {
@@ -58,7 +63,7 @@ void RingSessionTest::SetUp() {
       ScreenRecord.back_buffer[y * 640 + x] = tools::demo::Colour((x / 80) % 8, 8 + (y / 30));
     }
   }
-  if (path_ == Path::kBoard) {
+  if (path_ != Path::kSoftware) {
     // On the board the last frame is on the screen, put there as a background picture is.
     ConvertPictureToBoard();
     BlitPicture();
@@ -69,13 +74,9 @@ void RingSessionTest::SetUp() {
 void RingSessionTest::TearDown() {
   pc::SetFramePresenter({});
   pc::SetFault("msi-init", false);
-  if (path_ == Path::kBoard) {
+  if (path_ != Path::kSoftware) {
     S_CloseBoard();
-    // The tests after this one start at the layer's program-load state and a fresh board.
-    BoardNeverClosed = -1;
-    PendingPaletteReload = 1;
-    PendingFadeIn = -1;
-    pc::ResetMsiLibrary();
+    testsupport::ForgetBoard();
   }
   StopAllSamples();
   // The level's pages, sprites and rooms lie in the arena the fixture gives back: later tests
