@@ -185,6 +185,8 @@ int StartLevel(int32_t n) {
   ResetEffectPool();
   SetupCreatureSlots();
   SetInventoryTextColours();
+  LightningBlue = FindNearestColour(0, 0, 255);
+  LightningWhite = FindNearestColour(255, 255, 255);
   ClearTextStrings();
   ResetPickupDisplay();
   S_PrepareLevelScreen();

@@ -247,4 +247,23 @@ TwoStateFigure SwitchFigure(int object) {
   return figure;
 }
 
+TwoStateFigure KeyholeFigure(int object) {
+  TwoStateFigure figure;
+  figure.object = object;
+  figure.mesh = SlabMesh({-90, -760, 480}, {90, -520, 512}, 7 * 32 + 20);
+  return figure;
+}
+
+TwoStateFigure PuzzleHoleFigure(int object, bool filled) {
+  TwoStateFigure figure;
+  figure.object = object;
+  figure.mesh = filled ? SlabMesh({-120, -720, 400}, {120, -480, 512}, 7 * 32 + 28)
+                       : SlabMesh({-160, -760, 448}, {160, -440, 512}, 0 * 32 + 10);
+  return figure;
+}
+
+void AddPickupSprite(LevelDescription& level, int object, int16_t sprite) {
+  level.sprite_sequences.push_back(SpriteSequenceRecord{object, -1, sprite});
+}
+
 }  // namespace tools

@@ -34,6 +34,16 @@ TwoStateFigure DoorFigure(int object);
 // A lever on the wall ahead of the square's middle, down in state 0 and up at rest (state 1).
 TwoStateFigure SwitchFigure(int object);
 
+// A keyhole plate on the wall ahead of the square's middle, where a lever would be; it
+// rests in state 0.
+TwoStateFigure KeyholeFigure(int object);
+// A puzzle hole: a recess in a block against the wall ahead. The filled kind (the hole's
+// kind + 4) shows the piece in it.
+TwoStateFigure PuzzleHoleFigure(int object, bool filled);
+
+// Pick-ups are drawn as one sprite of the level's sprite textures.
+void AddPickupSprite(LevelDescription& level, int object, int16_t sprite);
+
 // Blocks that travel with their item: the mesh stays put in its frames and each move
 // carries the item one square along or against its heading in 60 frames, as the player's
 // push and pull animations last, ending with the item deactivated.

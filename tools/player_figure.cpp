@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 namespace tools {
@@ -72,24 +73,45 @@ const std::array<Part, kMeshes> kParts = {{
     {{-55, 55, -120, 0, -55, 60}, kPop, 0, -200, 0, kTorso, kHair},
 }};
 
-ObjectMesh BoxMesh(const Part& part) {
-  const Box3& b = part.box;
+struct ColouredBox {
+  Box3 box;
+  int16_t colour;
+};
+
+// One mesh of several boxes; its sphere holds them all.
+ObjectMesh BoxesMesh(const std::vector<ColouredBox>& boxes) {
+  Box3 all = boxes.front().box;
   ObjectMesh mesh;
-  mesh.centre = {static_cast<int16_t>((b.x0 + b.x1) / 2), static_cast<int16_t>((b.y0 + b.y1) / 2),
-                 static_cast<int16_t>((b.z0 + b.z1) / 2)};
-  const int dx = b.x1 - b.x0, dy = b.y1 - b.y0, dz = b.z1 - b.z0;
-  mesh.radius = static_cast<int16_t>(std::sqrt(double(dx * dx + dy * dy + dz * dz)) / 2);
-  for (int i = 0; i < 8; ++i) {
-    mesh.vertices.push_back({i & 1 ? b.x1 : b.x0, i & 2 ? b.y1 : b.y0, i & 4 ? b.z1 : b.z0});
-    // Lighter on top and in front, so the boxes read as solid.
-    mesh.shades.push_back(static_cast<int16_t>(i & 2 ? 5600 : 3400 - (i & 4 ? 900 : 0)));
+  for (const ColouredBox& part : boxes) {
+    const Box3& b = part.box;
+    all = {std::min(all.x0, b.x0), std::max(all.x1, b.x1), std::min(all.y0, b.y0),
+           std::max(all.y1, b.y1), std::min(all.z0, b.z0), std::max(all.z1, b.z1)};
+    const auto v = static_cast<int16_t>(mesh.vertices.size());
+    for (int i = 0; i < 8; ++i) {
+      mesh.vertices.push_back({i & 1 ? b.x1 : b.x0, i & 2 ? b.y1 : b.y0, i & 4 ? b.z1 : b.z0});
+      // Lighter on top and in front, so the boxes read as solid.
+      mesh.shades.push_back(static_cast<int16_t>(i & 2 ? 5600 : 3400 - (i & 4 ? 900 : 0)));
+    }
+    const int16_t c = part.colour;
+    const auto q = [v, c](int a, int b2, int c2, int d) {
+      return MeshFace4{{static_cast<int16_t>(v + a), static_cast<int16_t>(v + b2),
+                        static_cast<int16_t>(v + c2), static_cast<int16_t>(v + d)},
+                       c};
+    };
+    mesh.coloured_quads.insert(
+        mesh.coloured_quads.end(),
+        {q(0, 1, 3, 2), q(4, 6, 7, 5), q(0, 2, 6, 4), q(1, 5, 7, 3), q(0, 4, 5, 1), q(2, 3, 7, 6)});
   }
-  const int16_t c = part.colour;
-  mesh.coloured_quads = {
-      {{0, 1, 3, 2}, c}, {{4, 6, 7, 5}, c}, {{0, 2, 6, 4}, c},
-      {{1, 5, 7, 3}, c}, {{0, 4, 5, 1}, c}, {{2, 3, 7, 6}, c},
-  };
+  mesh.centre = {static_cast<int16_t>((all.x0 + all.x1) / 2),
+                 static_cast<int16_t>((all.y0 + all.y1) / 2),
+                 static_cast<int16_t>((all.z0 + all.z1) / 2)};
+  const int dx = all.x1 - all.x0, dy = all.y1 - all.y0, dz = all.z1 - all.z0;
+  mesh.radius = static_cast<int16_t>(std::sqrt(double(dx * dx + dy * dy + dz * dz)) / 2);
   return mesh;
+}
+
+ObjectMesh BoxMesh(const Part& part) {
+  return BoxesMesh({{part.box, part.colour}});
 }
 
 // A pose: joint pitches (x rotation) in degrees, a sideways spread of the arms, the root's
@@ -718,21 +740,59 @@ std::vector<AnimPlan> BlockAnimations() {
   return {{kLetGoOfBlock, kStop, 4000, 4011, 11, 185, 0, 0, {Reaching(90), Stand()}, {}, freed}};
 }
 
+// The objects the player uses: animations the set has no other place for, and the changes
+// into them from the animations they start from.
+void AddUseAnimations(std::vector<AnimPlan>& plans) {
+  constexpr int kUnderwaterPickup = 130;
+  Pose reach = Swimming();
+  reach.upper[1] = 60;
+  reach.hips = 60;
+  plans[kUnderwaterPickup] = {
+      kUnderwaterPickup, kPickUp, 2960, 2990, 108, 1736, 0, 0, {Swimming(), reach, Swimming()}};
+  plans[108].changes.push_back(Any(kPickUp, kUnderwaterPickup, 2960));
+  // The hands stay busy until the use is over; a key's trigger waits for them.
+  for (const int use : {37, 40, 41, 46, kUnderwaterPickup})
+    plans[use].commands = {kCommandEmptyHands};
+}
+
 // Numbers the player code never names hold a standing pose.
 AnimPlan Spare(int number) {
   return {number, kStop, 185, 214, 11, 185, 0, 0, {Stand(), Stand()}};
 }
 
-}  // namespace
-
-void AddPlayerFigure(LevelDescription& level) {
+// The fifteen meshes and the bones of the player's skeleton, each part's colour given by
+// `colour`; the object record names them and the animations to pose them with.
+template <typename Colour>
+ObjectRecord AddSkeleton(LevelDescription& level, int object, Colour colour, int32_t frame_offset,
+                         int16_t anim_index) {
   const int first_mesh = static_cast<int>(level.mesh_pointers.size());
-  for (const Part& part : kParts) level.AddMesh(BoxMesh(part));
+  for (Part part : kParts) {
+    part.colour = colour(part.colour);
+    level.AddMesh(BoxMesh(part));
+  }
   const int32_t bone_index = static_cast<int32_t>(level.bones.size());
   for (int n = 1; n < kMeshes; ++n) {
     const Part& p = kParts[n];
     level.bones.insert(level.bones.end(), {p.flags, p.x, p.y, p.z});
   }
+  return ObjectRecord{object,     kMeshes,      static_cast<int16_t>(first_mesh),
+                      bone_index, frame_offset, anim_index};
+}
+
+void PutObject(LevelDescription& level, const ObjectRecord& record) {
+  bool replaced = false;
+  for (ObjectRecord& object : level.objects) {
+    if (object.object_number == record.object_number) {
+      object = record;
+      replaced = true;
+    }
+  }
+  if (!replaced) level.objects.push_back(record);
+}
+
+}  // namespace
+
+void AddPlayerFigure(LevelDescription& level) {
   const int16_t anim_base = static_cast<int16_t>(level.anims.size());
   const int32_t frame_offset = static_cast<int32_t>(level.frames.size() * 2);
 
@@ -747,6 +807,7 @@ void AddPlayerFigure(LevelDescription& level) {
   for (int n = 0; n < kAnimCount; ++n) {
     if (!named[n]) plans[n] = Spare(n);
   }
+  AddUseAnimations(plans);
 
   for (const AnimPlan& plan : plans) {
     const int length = plan.last - plan.first;
@@ -800,16 +861,187 @@ void AddPlayerFigure(LevelDescription& level) {
     level.anims.push_back(anim);
   }
 
-  ObjectRecord record{0,          kMeshes,      static_cast<int16_t>(first_mesh),
-                      bone_index, frame_offset, anim_base};
-  bool replaced = false;
-  for (ObjectRecord& object : level.objects) {
-    if (object.object_number == 0) {
-      object = record;
-      replaced = true;
-    }
+  PutObject(level, AddSkeleton(
+                       level, 0, [](int16_t c) { return c; }, frame_offset, anim_base));
+}
+
+void AddPlayerDoubleFigure(LevelDescription& level) {
+  const ObjectRecord* player = nullptr;
+  for (const ObjectRecord& object : level.objects) {
+    if (object.object_number == 0 && object.mesh_count == kMeshes) player = &object;
   }
-  if (!replaced) level.objects.push_back(record);
+  if (player == nullptr) throw std::logic_error("the double needs the player's figure first");
+  // Greys of the player's brightness: the double reads as the player's dark twin.
+  const auto grey = [](int16_t c) { return static_cast<int16_t>(c % 32); };
+  PutObject(level,
+            AddSkeleton(level, kDoubleObject, grey, player->frame_offset, player->anim_index));
+}
+
+// The gun objects: the player's skeleton with guns in the hands, holsters or on the back,
+// and the arm keyframes the gun control steps through, one keyframe per frame number.
+namespace {
+
+constexpr int16_t kGunMetal = 0 * 32 + 9, kMagnumMetal = 0 * 32 + 20, kUziMetal = 0 * 32 + 4,
+                  kHolsterLeather = 3 * 32 + 10, kFlashColour = 7 * 32 + 31;
+constexpr int kHandGunFrames = 34;  // aim 0-4, draw 5-23, recoil from 24 for up to 9 frames
+constexpr int kShotgunFrames = 127;
+
+ColouredBox Plain(int slot) {
+  return {kParts[static_cast<size_t>(slot)].box, kParts[static_cast<size_t>(slot)].colour};
+}
+
+// A gun in the hand points along the straightened arm (+y of the hand).
+std::vector<ColouredBox> HandWithGun(int slot, int16_t metal, int16_t length) {
+  return {Plain(slot),
+          {{-10, 10, 50, static_cast<int16_t>(50 + length), -12, 12}, metal},
+          {{-8, 8, 40, 70, -40, -10}, metal}};
+}
+
+std::vector<ColouredBox> ThighWithHolster(int slot, int16_t metal) {
+  const int16_t side = slot == kLThigh ? 1 : -1;
+  const auto x = [side](int16_t a, int16_t b) {
+    return side > 0
+               ? std::pair<int16_t, int16_t>{a, b}
+               : std::pair<int16_t, int16_t>{static_cast<int16_t>(-b), static_cast<int16_t>(-a)};
+  };
+  const auto [h0, h1] = x(32, 52);
+  const auto [g0, g1] = x(36, 48);
+  return {Plain(slot),
+          {{h0, h1, 30, 120, -18, 18}, kHolsterLeather},
+          {{g0, g1, 10, 40, -12, 30}, metal}};
+}
+
+struct GunFigure {
+  int16_t object;
+  std::array<std::vector<ColouredBox>, kMeshes> meshes;
+};
+
+GunFigure HandGunFigure(int16_t object, int16_t metal, int16_t length) {
+  GunFigure figure{object, {}};
+  for (int slot = 0; slot < kMeshes; ++slot) figure.meshes[slot] = {Plain(slot)};
+  figure.meshes[kLThigh] = ThighWithHolster(kLThigh, metal);
+  figure.meshes[kRThigh] = ThighWithHolster(kRThigh, metal);
+  figure.meshes[kLHand] = HandWithGun(kLHand, metal, length);
+  figure.meshes[kRHand] = HandWithGun(kRHand, metal, length);
+  return figure;
+}
+
+GunFigure ShotgunFigure() {
+  GunFigure figure{kShotgunObjectNumber, {}};
+  for (int slot = 0; slot < kMeshes; ++slot) figure.meshes[slot] = {Plain(slot)};
+  figure.meshes[kTorso] = {Plain(kTorso),
+                           {{-14, 14, -280, 60, -78, -50}, kGunMetal},
+                           {{-18, 18, -60, 40, -84, -50}, kHolsterLeather}};
+  figure.meshes[kRHand] = {Plain(kRHand),
+                           {{-12, 12, 40, 540, -14, 14}, kGunMetal},
+                           {{-16, 16, 40, 200, -30, 14}, kHolsterLeather}};
+  return figure;
+}
+
+Pose ArmsPose(double upper, double fore, double spread) {
+  Pose p = Stand();
+  p.upper[0] = p.upper[1] = upper;
+  p.fore[0] = p.fore[1] = fore;
+  p.spread = spread;
+  return p;
+}
+
+// Keyframes first..last of `frames`, moving evenly through `poses`.
+void Sweep(std::vector<Pose>& frames, int first, int last, const std::vector<Pose>& poses) {
+  for (int f = first; f <= last; ++f) {
+    const double u = last == first ? 0 : double(f - first) / (last - first);
+    const double along = u * double(poses.size() - 1);
+    const size_t i = std::min(static_cast<size_t>(along), poses.size() - 1);
+    const size_t j = std::min(i + 1, poses.size() - 1);
+    frames[static_cast<size_t>(f)] = Mix(poses[i], poses[j], along - double(i));
+  }
+}
+
+std::vector<Pose> HandGunArmFrames() {
+  std::vector<Pose> frames(kHandGunFrames);
+  const Pose low = ArmsPose(30, 0, 4), aimed = ArmsPose(90, 0, 0), rest = Stand();
+  const Pose at_holster = ArmsPose(-12, 25, 16);
+  Sweep(frames, 0, 4, {low, aimed});
+  Sweep(frames, 5, 12, {rest, at_holster});
+  Sweep(frames, 13, 23, {at_holster, low});
+  Sweep(frames, 24, kHandGunFrames - 1, {ArmsPose(108, -20, 0), aimed});
+  return frames;
+}
+
+std::vector<Pose> ShotgunArmFrames() {
+  std::vector<Pose> frames(kShotgunFrames);
+  const Pose low = ArmsPose(35, 35, 0), aimed = ArmsPose(88, 0, -6), rest = Stand();
+  const Pose over_shoulder = ArmsPose(160, 70, 10);
+  Pose pump = aimed;
+  pump.fore[0] = 35;
+  Sweep(frames, 0, 12, {low, aimed});
+  Sweep(frames, 13, 23, {rest, over_shoulder});
+  Sweep(frames, 24, 46, {over_shoulder, low});
+  frames[47] = aimed;
+  Sweep(frames, 48, 79, {ArmsPose(100, -10, -6), aimed, pump, aimed, aimed});
+  Sweep(frames, 80, 101, {low, over_shoulder});
+  Sweep(frames, 102, 113, {over_shoulder, rest});
+  Sweep(frames, 114, 126, {aimed, low});
+  return frames;
+}
+
+// A figure that is never an item of its own still needs a loadable animation: one that runs
+// through its keyframes.
+void AddKeyframeObject(LevelDescription& level, int16_t object, int first_mesh, int mesh_count,
+                       int32_t bone_index, const std::vector<std::vector<int16_t>>& keys) {
+  const auto anim_base = static_cast<int16_t>(level.anims.size());
+  const auto frame_offset = static_cast<int32_t>(level.frames.size() * 2);
+  for (const std::vector<int16_t>& key : keys) {
+    level.frames.insert(level.frames.end(), key.begin(), key.end());
+  }
+  Anim anim{};
+  anim.frame_base = frame_offset;
+  anim.interval = 1;
+  anim.first_frame = 0;
+  anim.last_frame = static_cast<int16_t>(keys.size() - 1);
+  anim.next_anim = anim_base;
+  anim.first_change = static_cast<int16_t>(level.changes.size());
+  anim.first_command = static_cast<int16_t>(level.commands.size());
+  level.anims.push_back(anim);
+  level.objects.push_back(ObjectRecord{object, static_cast<int16_t>(mesh_count),
+                                       static_cast<int16_t>(first_mesh), bone_index, frame_offset,
+                                       anim_base});
+}
+
+}  // namespace
+
+void AddGunFigures(LevelDescription& level) {
+  const auto bone_index = static_cast<int32_t>(level.bones.size());
+  for (int n = 1; n < kMeshes; ++n) {
+    const Part& p = kParts[n];
+    level.bones.insert(level.bones.end(), {p.flags, p.x, p.y, p.z});
+  }
+  std::vector<std::vector<int16_t>> hand_gun_keys, shotgun_keys;
+  for (const Pose& pose : HandGunArmFrames()) hand_gun_keys.push_back(KeyFrame(pose));
+  for (const Pose& pose : ShotgunArmFrames()) shotgun_keys.push_back(KeyFrame(pose));
+  const std::vector<std::vector<int16_t>> rest_key = {KeyFrame(Stand())};
+
+  GunFigure uzis = HandGunFigure(kUzisObjectNumber, kUziMetal, 130);
+  // The face shown while firing.
+  uzis.meshes[kHead].push_back({{-30, 30, -50, -30, 60, 66}, kBoots});
+  for (const GunFigure& figure :
+       {HandGunFigure(kPistolsObjectNumber, kGunMetal, 80), ShotgunFigure(),
+        HandGunFigure(kMagnumsObjectNumber, kMagnumMetal, 110), uzis}) {
+    const int first_mesh = static_cast<int>(level.mesh_pointers.size());
+    for (const std::vector<ColouredBox>& boxes : figure.meshes) level.AddMesh(BoxesMesh(boxes));
+    const bool shotgun = figure.object == kShotgunObjectNumber;
+    // Only the pistols' and the shotgun's frames are ever posed; the others rest.
+    const auto& keys = shotgun                                 ? shotgun_keys
+                       : figure.object == kPistolsObjectNumber ? hand_gun_keys
+                                                               : rest_key;
+    AddKeyframeObject(level, figure.object, first_mesh, kMeshes, bone_index, keys);
+  }
+
+  const int flash_mesh = static_cast<int>(level.mesh_pointers.size());
+  level.AddMesh(BoxesMesh(
+      {{{-14, 14, -40, 40, -14, 14}, kFlashColour}, {{-40, 40, -14, 14, -14, 14}, kFlashColour}}));
+  AddKeyframeObject(level, kGunFlashObjectNumber, flash_mesh, 1, bone_index,
+                    {{-40, 40, -40, 40, -14, 14, 0, 0, 0, 0, 0, 0}});
 }
 
 }  // namespace tools

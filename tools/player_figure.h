@@ -32,4 +32,19 @@ inline constexpr int16_t kPlayerRunSpeed = 48;
 // the object's first animation becomes animation 0 of the set.
 void AddPlayerFigure(LevelDescription& level);
 
+// The object kind of the player's mirrored double.
+inline constexpr int kDoubleObject = 6;
+// Adds (or replaces) the double's object: the player's skeleton with meshes of its own in
+// greys, posed by the player's animation set. The level must have the player's figure.
+void AddPlayerDoubleFigure(LevelDescription& level);
+
+// The gun objects the player's guns take their meshes and arm keyframes from (pistols,
+// shotgun, magnums, uzis) and the gun flash. The hand guns' arm frames are the pistols'.
+inline constexpr int16_t kPistolsObjectNumber = 1;
+inline constexpr int16_t kShotgunObjectNumber = 2;
+inline constexpr int16_t kMagnumsObjectNumber = 3;
+inline constexpr int16_t kUzisObjectNumber = 4;
+inline constexpr int16_t kGunFlashObjectNumber = 166;
+void AddGunFigures(LevelDescription& level);
+
 }  // namespace tools

@@ -5,6 +5,7 @@
 #include "frontend/save_games.h"
 #include "platform/game_system.h"
 #include "world/level_data.h"
+#include "world/player/player.h"
 
 Item* Items;
 int LevelItemCount;
@@ -86,6 +87,8 @@ void KillItem(int16_t item_number) {
   Item& item = Items[item_number];
   RemoveFromList(NextActiveItem, Items, &Item::next_active, item_number);
   UnlinkItemFromRoom(item_number);
+  // The guns must not keep aiming at what is gone.
+  if (Player.target == &item) Player.target = nullptr;
   if (item_number < LevelItemCount) {
     item.flags |= kItemKilled;
   } else {

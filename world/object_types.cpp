@@ -12,6 +12,9 @@
 #include "world/objects/blocks.h"
 #include "world/objects/bridges.h"
 #include "world/objects/doors.h"
+#include "world/objects/double.h"
+#include "world/objects/keyholes.h"
+#include "world/objects/pickups.h"
 #include "world/objects/switches.h"
 #include "world/player/player.h"
 
@@ -99,6 +102,9 @@ const KindSetup kCreatures[] = {
      .hit_points = 1000,
      .shadow_size = 160,
      .flags = P | H,
+     .initialise = InitialiseDouble,
+     .control = DoubleControl,
+     .draw = DrawPlayerDouble,
      .collision = CreatureBodyCollision},
     {.object = 7,
      .guarded = true,
@@ -402,16 +408,17 @@ void SetupGeneralObjects() {
        .hit_points = 1,
        .initialise = InitCutsceneActor,
        .control = CutsceneObjectControl},
-      {.object = 126, .flags = F, .draw = DrawSpriteItem},
-      {.object = 141, .flags = F, .draw = DrawSpriteItem},
-      {.object = 142, .flags = F, .draw = DrawSpriteItem},
-      {.object = 144, .flags = F, .draw = DrawSpriteItem},
+      {.object = 126, .flags = F, .draw = DrawSpriteItem, .collision = PickupCollision},
+      {.object = 141, .flags = F, .draw = DrawSpriteItem, .collision = PickupCollision},
+      {.object = 142, .flags = F, .draw = DrawSpriteItem, .collision = PickupCollision},
+      {.object = 144, .flags = F, .draw = DrawSpriteItem, .collision = PickupCollision},
       {.object = 145, .hit_points = 5, .flags = F},
-      {.object = 146, .flags = F},
+      {.object = 146, .flags = F, .collision = CutscenePickupCollision},
       {.object = 147, .flags = F | A, .collision = SolidObjectCollision},
       {.object = 162, .flags = F | A, .draw = DrawInWholeWindow, .collision = SolidObjectCollision},
-      {.object = 128, .draw = DrawNothing},
-      {.object = 143, .draw = DrawSpriteItem},
+      {.object = 128, .draw = DrawNothing, .collision = TransmuterCollision},
+      {.object = 143, .draw = DrawSpriteItem, .collision = SpecialPickupCollision},
+      {.object = 83, .initialise = InitialiseHidden},
       {.object = 160, .draw = DrawSpriteItem},
       {.object = 169, .draw = DrawNothing},
       {.object = 177, .draw = DrawNothing},
@@ -440,11 +447,14 @@ void SetupGeneralObjects() {
               .hit_points = 1,
               .initialise = InitCutsceneActor,
               .control = CutsceneActorControl});
-  ApplyRange(84, 94, {.object = 0, .flags = F, .draw = DrawSpriteItem});
-  ApplyRange(110, 113, {.object = 0, .flags = F, .draw = DrawSpriteItem});
-  ApplyRange(118, 125, {.object = 0, .flags = F});
-  ApplyRange(129, 132, {.object = 0, .flags = F, .draw = DrawSpriteItem});
-  ApplyRange(137, 140, {.object = 0, .flags = F});
+  constexpr KindSetup kPickup{
+      .object = 0, .flags = F, .draw = DrawSpriteItem, .collision = PickupCollision};
+  ApplyRange(84, 94, kPickup);
+  ApplyRange(110, 113, kPickup);
+  ApplyRange(118, 121, {.object = 0, .flags = F, .collision = PuzzleHoleCollision});
+  ApplyRange(122, 125, {.object = 0, .flags = F});
+  ApplyRange(129, 132, kPickup);
+  ApplyRange(137, 140, {.object = 0, .flags = F, .collision = KeyholeCollision});
   // A body part draws one mesh chosen by its frame, whatever the level holds.
   ObjectTypeTable[168].mesh_count = 0;
   ObjectTypeTable[168].flags |= kObjectLoaded;

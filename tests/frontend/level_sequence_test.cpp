@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "display/display_layer.h"
 #include "frontend/game_flow.h"
 #include "frontend/inventory.h"
 #include "frontend/save_games.h"
@@ -208,6 +209,24 @@ TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {
   EXPECT_EQ(ObjectTypeTable[150].flags & kObjectLoaded, 0);
   EXPECT_EQ(AmmoTextString, nullptr);
   EXPECT_NE(Effects, nullptr);
+}
+
+TEST_F(LevelSequenceTest, ALevelStartLooksUpTheLightningColoursInItsPalette) {
+  struct Case {
+    int blue_at, white_at;
+  };
+  for (const Case c : {Case{17, 200}, Case{250, 3}}) {
+    tools::LevelDescription level = PlayableLevel();
+    for (auto& entry : level.palette) entry = {20, 20, 20};
+    level.palette[c.blue_at] = {0, 0, 63};
+    level.palette[c.white_at] = {63, 63, 63};
+    level.palette[c.white_at + 1] = {63, 63, 63};  // of equal ones the first counts
+    PlaceLevel(2, level);
+    LightningBlue = LightningWhite = -1;
+    ASSERT_EQ(StartLevel(2), 1);
+    EXPECT_EQ(LightningBlue, c.blue_at);
+    EXPECT_EQ(LightningWhite, c.white_at);
+  }
 }
 
 TEST_F(LevelSequenceTest, TheIdleFlagEndsALevelForTheTitle) {

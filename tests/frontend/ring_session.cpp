@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "display/display_layer.h"
 #include "frontend/inventory.h"
 #include "frontend/level_sequence.h"
 #include "frontend/ring_pages.h"
 #include "pc/faults.h"
 #include "pc/keyboard_controller.h"
+#include "pc/msi_library.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -14,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "render/pictures.h"
 #include "render/text_strings.h"
+#include "tests/fixtures/board_state.h"
 #include "tools/demo/art.h"
 #include "tools/demo/ring_objects.h"
 #include "world/level_data.h"
@@ -38,9 +41,21 @@ void RingSessionTest::SetUp() {
   }
   PlaceLevel(1, level);
   CurrentLevel = 1;
-  // The ring is judged on the software path's back buffer: no board starts with the level.
-  pc::SetFault("msi-init");
+  if (path_ == Path::kSoftware) {
+    // No board starts with the level: the ring is judged on the back buffer.
+    pc::SetFault("msi-init");
+  } else {
+    // Whatever board an earlier test left running, this one starts as the program does.
+    testsupport::ForgetBoard();
+    if (path_ == Path::kLowBoard) pc::SetMsiMemorySize(999999);
+    // The program's probe comes first, so the start for the game takes the picture store
+    // (and, on the small board, runs at 512 x 384).
+    ASSERT_EQ(S_InitBoard(), 1);
+    S_CloseBoard();
+  }
   ASSERT_EQ(S_LoadLevel(LevelFileNames[1], 1), 1) << MessageBuffer;
+  ASSERT_EQ(BoardActive, path_ == Path::kSoftware ? 0 : 1);
+  ASSERT_EQ(BoardLowResolution, path_ == Path::kLowBoard ? 1 : 0);
   SetInventoryTextColours();
   // The game's last frame under the ring: a band of each hue.
   for (int y = 0; y < 480; ++y) {
@@ -48,16 +63,28 @@ void RingSessionTest::SetUp() {
       ScreenRecord.back_buffer[y * 640 + x] = tools::demo::Colour((x / 80) % 8, 8 + (y / 30));
     }
   }
+  if (path_ != Path::kSoftware) {
+    // On the board the last frame is on the screen, put there as a background picture is.
+    ConvertPictureToBoard();
+    BlitPicture();
+    S_PresentFrame();
+  }
 }
 
 void RingSessionTest::TearDown() {
   pc::SetFramePresenter({});
   pc::SetFault("msi-init", false);
+  if (path_ != Path::kSoftware) {
+    S_CloseBoard();
+    testsupport::ForgetBoard();
+  }
   StopAllSamples();
-  // The level's pages and sprites lie in the arena the fixture gives back: later tests must
-  // not draw from them.
+  // The level's pages, sprites and rooms lie in the arena the fixture gives back: later tests
+  // must not draw from them or walk their item lists.
   SpriteTextureCount = 0;
   TexturePageCount = 0;
+  RoomCount = 0;
+  Rooms = nullptr;
   for (const uint8_t key : {0x01, 0x1C, 0x48, 0x4B, 0x4D, 0x50}) KeyboardState->keys[key] = 0;
   FrontEndTest::TearDown();
 }

@@ -12,6 +12,12 @@
 
 class RingSessionTest : public FrontEndTest {
  protected:
+  // Where the ring is drawn: by the software rasteriser into the back buffer, or on the
+  // board as `krel` runs it (started as the program starts it, the level's pages uploaded),
+  // at 640 x 480 or, on a board of less than 1,000,000 bytes, at 512 x 384.
+  enum class Path { kSoftware, kBoard, kLowBoard };
+  explicit RingSessionTest(Path path = Path::kSoftware) : path_(path) {}
+
   void SetUp() override;
   void TearDown() override;
 
@@ -32,6 +38,7 @@ class RingSessionTest : public FrontEndTest {
   // Waits until some slot in use shows `text` (exactly).
   static void WaitForText(std::vector<Step>& steps, const std::string& text);
 
+  const Path path_;
   int frame_ = 0;
   testsupport::Palette palette_{};
 };

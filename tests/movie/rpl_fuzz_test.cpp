@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "movie/rpl_stream.h"
 #include "pc/drives.h"
 #include "tests/movie/movie_fixture.h"
+#include "tests/support/byte_damage.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -101,8 +101,8 @@ TEST(RplFuzz, DamagedMoviesNeverCrashTheStream) {
   ASSERT_EQ(Play("D:\\FMV\\FUZZ.RPL", false), kRplEndOfMovie);
   ASSERT_EQ(checksum, ExpectedChecksum(original, layout));
 
-  std::mt19937 random(kSeed);
-  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  testsupport::ByteDamage damage(kSeed);
+  auto below = [&](size_t n) { return damage.Below(n); };
   // The header, the chunks and the catalogue get their share of flips whatever their sizes.
   const size_t regions[] = {0, static_cast<size_t>(layout.chunkOffsets[0]),
                             static_cast<size_t>(layout.catalogueOffset), original.size()};
@@ -122,9 +122,7 @@ TEST(RplFuzz, DamagedMoviesNeverCrashTheStream) {
     std::vector<uint8_t> bytes = original;
     switch (i % 3) {
       case 0:
-        for (size_t flips = 1 + below(8); flips > 0; --flips) {
-          bytes[somewhere()] ^= static_cast<uint8_t>(1 + below(255));
-        }
+        damage.Flip(bytes, somewhere);
         break;
       case 1:
         bytes.resize(somewhere());

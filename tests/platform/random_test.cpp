@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <numbers>
+#include <string>
 
 #include "pc/local_clock.h"
 #include "platform/game_system.h"
@@ -15,7 +18,17 @@ int32_t ReferenceNext(uint64_t& seed) {
   return static_cast<int32_t>((seed >> 10) & 0x7FFF);
 }
 
+// The seeds the program starts with can only be seen before anything draws, so the check
+// runs in a fresh copy of this program that runs nothing else first, whatever the order
+// of the tests here.
 TEST(Random, BothGeneratorsStartFromTheLoadSeed) {
+  if (std::getenv("KREL_RANDOM_FRESH") == nullptr) {
+    const std::string command =
+        "KREL_RANDOM_FRESH=1 '" + std::filesystem::read_symlink("/proc/self/exe").string() +
+        "' --gtest_filter=Random.BothGeneratorsStartFromTheLoadSeed >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "the check failed in a fresh process";
+    return;
+  }
   uint64_t reference = 0xD371F947;
   for (int i = 0; i < 50; ++i) {
     const int32_t expected = ReferenceNext(reference);

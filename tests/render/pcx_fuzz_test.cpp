@@ -8,13 +8,13 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "render/pictures.h"
 #include "tests/render/picture_fixture.h"
+#include "tests/support/byte_damage.h"
 #include "tools/pcx_writer.h"
 #include "world/level_data.h"
 
@@ -45,17 +45,15 @@ TEST(PcxFuzz, DamagedPicturesAreDecodedOrRefusedCleanly) {
   const size_t kFields[] = {4, 6, 8, 10, 66};
   const uint16_t kValues[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 639, 640, 479, 480};
 
-  std::mt19937 random(kSeed);
-  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  testsupport::ByteDamage damage(kSeed);
+  auto below = [&](size_t n) { return damage.Below(n); };
   const auto start = std::chrono::steady_clock::now();
   int decoded = 0, refused = 0;
   for (int i = 0; i < kIterations && std::chrono::steady_clock::now() - start < kTimeLimit; ++i) {
     std::vector<uint8_t> bytes = originals[below(originals.size())];
     switch (i % 4) {
       case 0:
-        for (size_t flips = 1 + below(8); flips > 0; --flips) {
-          bytes[below(bytes.size())] ^= static_cast<uint8_t>(1 + below(255));
-        }
+        damage.Flip(bytes, [&] { return below(bytes.size()); });
         break;
       case 1:
         bytes.resize(below(bytes.size()));

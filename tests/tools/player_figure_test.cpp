@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "world/player/player.h"
 #include "world/player/player_states.h"
 
 namespace {
@@ -274,3 +276,84 @@ TEST(PlayerFigure, SurfacePosesStraddleTheWater) {
 }
 
 }  // namespace
+
+// The gun objects: the player's fifteen slots each, guns where the gun code swaps meshes in,
+// and a keyframe for every arm frame number the gun code steps through.
+namespace {
+
+const ObjectRecord* GunRecordOf(const LevelDescription& level, int object) {
+  for (const ObjectRecord& o : level.objects) {
+    if (o.object_number == object) return &o;
+  }
+  return nullptr;
+}
+
+// Vertex count of mesh `slot` of an object, from its encoded mesh words: centre (3), radius,
+// flags, then the vertex count.
+int VerticesOf(const LevelDescription& level, const ObjectRecord& o, int slot) {
+  const int32_t at = level.mesh_pointers.at(static_cast<size_t>(o.first_mesh + slot)) / 2;
+  return level.mesh_words.at(static_cast<size_t>(at + 5));
+}
+
+// Pitch of mesh `slot` in keyframe `frame` of an object's frames, in degrees.
+double ArmPitch(const LevelDescription& level, const ObjectRecord& o, int frame, int slot) {
+  const size_t at =
+      static_cast<size_t>(o.frame_offset / 2 + frame * FrameWords(15) + 10 + 2 * slot);
+  const uint32_t packed = static_cast<uint16_t>(level.frames.at(at)) |
+                          static_cast<uint32_t>(static_cast<uint16_t>(level.frames.at(at + 1)))
+                              << 16;
+  const int16_t pitch = static_cast<int16_t>(((packed >> 20) & 0x3FF) << 6);
+  return pitch * 360.0 / 65536;
+}
+
+}  // namespace
+
+TEST(PlayerFigure, GunFiguresCarryTheGunsAndEveryArmFrame) {
+  LevelDescription level = FigureLevel();
+  tools::AddGunFigures(level);
+  EXPECT_EQ(tools::CheckLevel(level), std::vector<std::string>{});
+  const ObjectRecord* player = GunRecordOf(level, kPlayerObject);
+  ASSERT_NE(player, nullptr);
+  struct Case {
+    int object;
+    std::vector<int> gun_slots;  // slots that carry more than the body part
+    int frames;                  // keyframes the gun code may pose from
+  };
+  const Case cases[] = {
+      {kPistolsObject, {kLeftThighSlot, kRightThighSlot, kRightHandSlot, kLeftHandSlot}, 34},
+      {kShotgunObject, {kTorsoSlot, kRightHandSlot}, 127},
+      {kMagnumsObject, {kLeftThighSlot, kRightThighSlot, kRightHandSlot, kLeftHandSlot}, 1},
+      {kUzisObject, {kLeftThighSlot, kRightThighSlot, kRightHandSlot, kLeftHandSlot, kHeadSlot}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    const ObjectRecord* o = GunRecordOf(level, c.object);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->mesh_count, kPlayerMeshSlots);
+    for (int slot = 0; slot < kPlayerMeshSlots; ++slot) {
+      const bool gun = std::find(c.gun_slots.begin(), c.gun_slots.end(), slot) != c.gun_slots.end();
+      EXPECT_EQ(VerticesOf(level, *o, slot) > VerticesOf(level, *player, slot), gun) << slot;
+    }
+    const Anim& anim = level.anims.at(static_cast<size_t>(o->anim_index));
+    EXPECT_EQ(anim.frame_base, o->frame_offset);
+    EXPECT_EQ(anim.last_frame - anim.first_frame + 1, c.frames);
+  }
+  // The aimed frames hold the arms out in front; the rests and the holster reach hang them.
+  const ObjectRecord& pistols = *GunRecordOf(level, kPistolsObject);
+  const ObjectRecord& shotgun = *GunRecordOf(level, kShotgunObject);
+  constexpr int kRightUpper = 8, kLeftUpper = 11;
+  for (const int slot : {kRightUpper, kLeftUpper}) {
+    EXPECT_NEAR(ArmPitch(level, pistols, 4, slot), 90, 1);
+    EXPECT_NEAR(ArmPitch(level, pistols, 33, slot), 90, 1);
+    EXPECT_LT(ArmPitch(level, pistols, 0, slot), 45);
+    EXPECT_LT(ArmPitch(level, pistols, 12, slot), 0);
+    EXPECT_GT(ArmPitch(level, pistols, 24, slot), 95);
+    EXPECT_NEAR(ArmPitch(level, shotgun, 47, slot), 88, 1);
+    EXPECT_GT(ArmPitch(level, shotgun, 23, slot), 150);
+    EXPECT_GT(ArmPitch(level, shotgun, 101, slot), 150);
+    EXPECT_NEAR(ArmPitch(level, shotgun, 113, slot), 0, 1);
+  }
+  const ObjectRecord* flash = GunRecordOf(level, 166);
+  ASSERT_NE(flash, nullptr);
+  EXPECT_EQ(flash->mesh_count, 1);
+}

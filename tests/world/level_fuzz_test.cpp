@@ -9,12 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "platform/game_system.h"
 #include "tests/fixtures/level_fixture.h"
+#include "tests/support/byte_damage.h"
 #include "tests/support/temp_dir.h"
 #include "tools/level_writer.h"
 #include "world/level_loader.h"
@@ -89,8 +89,8 @@ TEST(LevelFuzz, DamagedFilesNeverCrashTheLoader) {
   const tools::WrittenLevel written = tools::WriteLevel(FuzzLevel());
   const std::vector<uint8_t>& original = written.bytes;
 
-  std::mt19937 random(kSeed);
-  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  testsupport::ByteDamage damage(kSeed);
+  auto below = [&](size_t n) { return damage.Below(n); };
   const int32_t kCounts[] = {0, 1, -1, 2, 0x7fff, -32768, 0x7fffffff, 255, 256, 1024};
   // Flips go to a block chosen evenly, so small blocks of references get as many as the
   // large blocks of pixels and shades.
@@ -107,9 +107,7 @@ TEST(LevelFuzz, DamagedFilesNeverCrashTheLoader) {
     std::vector<uint8_t> bytes = original;
     switch (i % 3) {
       case 0:
-        for (size_t flips = 1 + below(8); flips > 0; --flips) {
-          bytes[in_some_block()] ^= static_cast<uint8_t>(1 + below(255));
-        }
+        damage.Flip(bytes, in_some_block);
         break;
       case 1:
         bytes.resize(in_some_block());

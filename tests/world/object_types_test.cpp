@@ -13,6 +13,9 @@
 #include "world/objects/blocks.h"
 #include "world/objects/bridges.h"
 #include "world/objects/doors.h"
+#include "world/objects/double.h"
+#include "world/objects/keyholes.h"
+#include "world/objects/pickups.h"
 #include "world/objects/switches.h"
 #include "world/player/player.h"
 
@@ -46,7 +49,8 @@ const KindCase kKinds[] = {
     {0, false, 1000, 0, 10, kStaleSmartness, 160, P | H | F | A, nullptr, nullptr,
      InitialisePlayerItem},
     {5, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, ExtraObjectControl},
-    {6, false, 1000, 0, 10, kStaleSmartness, 160, P | H, CreatureBodyCollision},
+    {6, false, 1000, 0, 10, kStaleSmartness, 160, P | H, CreatureBodyCollision, DoubleControl,
+     InitialiseDouble},
     {7, true, 6, 375, 341, 8192, 128, kSetupBits, CreatureBodyCollision},
     {7, false, -16384, 0, 10, kStaleSmartness, 0, 0},
     {9, true, 1, 0, 102, 1024, 128, kSetupBits, CreatureBodyCollision},
@@ -82,8 +86,16 @@ const KindCase kKinds[] = {
     {77, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneActorControl, InitCutscenePlayer},
     {79, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneActorControl, InitCutsceneActor},
     {80, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneObjectControl, InitCutsceneActor},
-    {90, false, -16384, 0, 10, kStaleSmartness, 0, F},
+    {83, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, nullptr, InitialiseHidden},
+    {90, false, -16384, 0, 10, kStaleSmartness, 0, F, PickupCollision},
+    {119, false, -16384, 0, 10, kStaleSmartness, 0, F, PuzzleHoleCollision},
     {123, false, -16384, 0, 10, kStaleSmartness, 0, F},
+    {128, false, -16384, 0, 10, kStaleSmartness, 0, 0, TransmuterCollision},
+    {130, false, -16384, 0, 10, kStaleSmartness, 0, F, PickupCollision},
+    {139, false, -16384, 0, 10, kStaleSmartness, 0, F, KeyholeCollision},
+    {143, false, -16384, 0, 10, kStaleSmartness, 0, 0, SpecialPickupCollision},
+    {144, false, -16384, 0, 10, kStaleSmartness, 0, F, PickupCollision},
+    {146, false, -16384, 0, 10, kStaleSmartness, 0, F, CutscenePickupCollision},
     {145, false, 5, 0, 10, kStaleSmartness, 0, F},
     {150, true, -16384, 0, 10, kStaleSmartness, 0, 0},
     {161, true, -16384, 0, 10, kStaleSmartness, 0, F | A, SolidObjectCollision},

@@ -17,10 +17,13 @@ namespace {
 
 constexpr int16_t kDemoSwitchObject = 55;
 constexpr int16_t kDemoDoorObject = 57;
+constexpr int16_t kDemoKeyPickup = 129;
+constexpr int16_t kDemoScrapPickup = 142;
+constexpr int16_t kDemoKeyhole = 137;
 constexpr int16_t kDemoBlockObject = 48;
 
 // Sets up the parts every level shares: textures, palette and depth cue, and the player's
-// figure with its animation set.
+// figure with its animation set and guns.
 struct LevelKit {
   LevelDescription level = MinimalLevel();
   TextureAtlas atlas;
@@ -28,6 +31,7 @@ struct LevelKit {
   LevelKit() {
     tex = AddDemoTextures(atlas);
     AddPlayerFigure(level);
+    AddGunFigures(level);
   }
 
   DemoLevel Finish(int number, const std::string& file, std::vector<RoomPlan> rooms, int start_room,
@@ -137,6 +141,59 @@ DemoLevel TrainingLevel() {
   return kit.Finish(0, "data\\gym.kvd", {hall, pool, annex}, 0, 1, 2, 0x4000);
 }
 
+// A pick-up's sprite: a 64 x 64 tile of the atlas with colour 0 see-through, standing on
+// the floor, 192 units across.
+int16_t AddPickupTile(LevelDescription& level, TextureAtlas& atlas, const TilePainter& paint) {
+  const TextureAtlas::Slot slot = atlas.AddRaw(paint);
+  level.sprite_textures.push_back(
+      SpriteTexture{static_cast<uint16_t>(slot.page), static_cast<uint8_t>(slot.u),
+                    static_cast<uint8_t>(slot.v), 64 * 256, 64 * 256, -96, -192, 96, 0});
+  return static_cast<int16_t>(level.sprite_textures.size() - 1);
+}
+
+// Level 1's vault south of the first hall: its doorway shut by a door that the key lying
+// in the hall opens at the keyhole beside it; a scrap of map lies inside.
+RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
+  const DemoTextures& t = kit.tex;
+  RoomPlan vault = kit.Room(3, 7, 3, 3, 0, -8, t.stone_floor, t.metal, t.metal);
+  vault.At(0, 0).open = false;
+  vault.At(2, 0).open = false;
+  vault.lights = {LightOver(vault, 1, 1, -1500, 2500, 3000)};
+
+  AddTwoStateFigure(kit.level, KeyholeFigure(kDemoKeyhole));
+  AddTwoStateFigure(kit.level, DoorFigure(kDemoDoorObject));
+  AddPickupSprite(kit.level, kDemoKeyPickup,
+                  AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
+                    const int du = u - 20, dv = v - 44;
+                    const bool bow = du * du + dv * dv < 144 && du * du + dv * dv > 36;
+                    const bool shaft = v >= 41 && v <= 47 && u >= 30 && u <= 58;
+                    const bool bit = u >= 50 && u <= 56 && v >= 47 && v <= 56;
+                    return bow || shaft || bit ? Colour(kGold, 24 + (u + v) % 4) : 0;
+                  }));
+  AddPickupSprite(kit.level, kDemoScrapPickup,
+                  AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
+                    if (u < 10 || u > 54 || v < 34 || v > 60) return 0;
+                    return (u + 2 * v) % 11 == 0 ? Colour(kBrick, 10) : Colour(kSand, 26);
+                  }));
+
+  const int16_t shade = kit.level.items[0].shade;
+  const auto keyhole = static_cast<int16_t>(kit.level.items.size());
+  const auto door = static_cast<int16_t>(keyhole + 1);
+  kit.level.items.push_back(
+      ItemRecord{kDemoKeyhole, 0, SquareCentreX(hall, 2), 0, SquareCentreZ(hall, 5), 0, shade, 0});
+  kit.level.items.push_back(ItemRecord{kDemoDoorObject, 4, SquareCentreX(vault, 1), 0,
+                                       SquareCentreZ(vault, 0), 0, shade, 0});
+  kit.level.items.push_back(ItemRecord{kDemoKeyPickup, 0, SquareCentreX(hall, 1), 0,
+                                       SquareCentreZ(hall, 4), 0, shade, 0});
+  kit.level.items.push_back(ItemRecord{kDemoScrapPickup, 4, SquareCentreX(vault, 1), 0,
+                                       SquareCentreZ(vault, 2), 0, shade, 0});
+  SquarePlan& use = hall.At(2, 5);
+  use.trigger_kind = kTriggerKey;
+  use.trigger_setup = TriggerSetupWord(0, false, 0x1f);
+  use.trigger_actions = {{kActionObject, keyhole}, {kActionObject, door}};
+  return vault;
+}
+
 // A corridor between two halls, one of them flooded at its far end.
 DemoLevel SequenceLevel(int number, const std::string& file) {
   LevelKit kit;
@@ -155,7 +212,9 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
   second.lights = {LightOver(second, 2, 3, -2500, 3500, 5000)};
   RoomPlan deep = kit.Room(16, 1, 2, 2, 8, 0, t.water_floor, t.tiles, t.tiles);
   deep.water = true;
-  DemoLevel demo = kit.Finish(number, file, {first, corridor, second, deep}, 0, 0, 2, 0x4000);
+  std::vector<RoomPlan> rooms = {first, corridor, second, deep};
+  if (number == 1) rooms.push_back(AddKeyAndVault(kit, rooms[0]));
+  DemoLevel demo = kit.Finish(number, file, std::move(rooms), 0, 0, 2, 0x4000);
   if (number == 2 || number == 3) {
     // Across the first hall, up the step into the corridor and on into the second hall;
     // a turn, a jump back towards the corridor, and a walk to the pool's edge.

@@ -24,26 +24,6 @@ constexpr ItemOffset kUnderwaterSwitchPlace{0, 0, 108};
 // set takes anywhere near this many steps to change state.
 constexpr int kMaxDriveSteps = 1000;
 
-bool ActionHeld() {
-  return (InputFlags & kInputAction) != 0;
-}
-
-// Standing still on the ground with empty hands.
-bool Ready(const Item* player) {
-  return player->current_anim_state == kStateStop && !(player->status & kStatusGravity) &&
-         Player.gun_status == kHandsFree;
-}
-
-// Steps the player's animation within this frame until it is in `state`, then asks for
-// `then`.
-void DrivePlayerIntoState(Item* player, int16_t state, int16_t then) {
-  player->goal_anim_state = state;
-  for (int step = 0; player->current_anim_state != state && step < kMaxDriveSteps; ++step) {
-    AnimatePlayer(player);
-  }
-  player->goal_anim_state = then;
-}
-
 // The switch starts its own move and tells the trigger when it has ended.
 void StartSwitch(int16_t item_number) {
   Item* item = &Items[item_number];
@@ -54,6 +34,23 @@ void StartSwitch(int16_t item_number) {
 }
 
 }  // namespace
+
+bool ActionHeld() {
+  return (InputFlags & kInputAction) != 0;
+}
+
+bool PlayerReady(const Item* player) {
+  return player->current_anim_state == kStateStop && !(player->status & kStatusGravity) &&
+         Player.gun_status == kHandsFree;
+}
+
+void DrivePlayerIntoState(Item* player, int16_t state, int16_t then) {
+  player->goal_anim_state = state;
+  for (int step = 0; player->current_anim_state != state && step < kMaxDriveSteps; ++step) {
+    AnimatePlayer(player);
+  }
+  player->goal_anim_state = then;
+}
 
 int TriggerSwitchState(int16_t item_number, int16_t timer) {
   Item& item = Items[item_number];
@@ -85,7 +82,7 @@ int TriggerPickupState(int16_t item_number) {
 
 void SwitchCollision(int16_t item_number, Item* player, CollisionRecord*) {
   Item* item = &Items[item_number];
-  if (!ActionHeld() || ItemStatusField(*item) != kItemInactive || !Ready(player) ||
+  if (!ActionHeld() || ItemStatusField(*item) != kItemInactive || !PlayerReady(player) ||
       !TestPlayerPosition(&kWallSwitchBounds, item, player)) {
     return;
   }

@@ -7,6 +7,14 @@
 
 struct CollisionRecord;
 
+// Shared by everything the player uses by standing at it: action is held this frame.
+bool ActionHeld();
+// Standing still on the ground with empty hands.
+bool PlayerReady(const Item* player);
+// Steps the player's animation within this frame until it is in `state`, then asks for
+// `then`.
+void DrivePlayerIntoState(Item* player, int16_t state, int16_t then);
+
 // The tests a switch, key or pick-up trigger makes of the item it names; 1 when it fires.
 int TriggerSwitchState(int16_t item_number, int16_t timer);
 int TriggerKeyState(int16_t item_number);

@@ -1,50 +1,18 @@
 #include "tests/display/matrox/board_fixture.h"
 
-#include <cstdlib>
-
 #include "display/display_layer.h"
-#include "display/matrox/board.h"
-#include "frontend/level_sequence.h"
-#include "pc/faults.h"
 #include "platform/dos_layer.h"
-#include "render/lighting.h"
-#include "render/view.h"
+#include "tests/fixtures/board_state.h"
 #include "world/level_data.h"
 
-namespace {
-
-void ForgetBoard() {
-  BoardActive = 0;
-  BoardLowResolution = 0;
-  BoardNeverClosed = -1;
-  PendingPaletteReload = 1;
-  PendingFadeIn = -1;
-  BoardInfo = nullptr;
-  DisplayPageA = DisplayPageB = PictureStore = pc::MsiAddress{};
-  std::free(FullSizePicture);
-  FullSizePicture = nullptr;
-  RenderStateCache = RenderStateWords{};
-  BoardParameters = RenderParameters();
-  BoardTexturePages = 0;
-  WaterTint = 0;
-  WavePhase = 0;
-  TickCounter = 0;
-  LastSeenTick = 0;
-  pc::ClearFaults();
-  pc::ResetMsiLibrary();
-  unsetenv("MTX_LOWRES");
-}
-
-}  // namespace
-
 void BoardTest::SetUp() {
-  ForgetBoard();
+  testsupport::ForgetBoard();
   tick_ = pc::AddPeriodicEvent(60, [] { ++TickCounter; });
 }
 
 void BoardTest::TearDown() {
   pc::RemoveEvent(tick_);
-  ForgetBoard();
+  testsupport::ForgetBoard();
 }
 
 void BoardTest::StartForGame() {

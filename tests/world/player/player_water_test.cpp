@@ -218,7 +218,9 @@ TEST(PlayerWater, DrownsAndTheBodyRisesToTheSurface) {
   EXPECT_EQ(p.current_anim_state, kStateUnderwaterDeath);
   EXPECT_EQ(p.hit_points, -1);
   EXPECT_EQ(Player.air, -1);
-  EXPECT_EQ(Player.gun_status, kHandsBusy);
+  // The death's collision makes the hands busy; the gun control after it frees the hands
+  // of the dead in the same frame.
+  EXPECT_EQ(Player.gun_status, kHandsFree);
 
   int32_t y = p.pos.y;
   int frames = 0;
