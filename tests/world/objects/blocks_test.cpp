@@ -71,27 +71,32 @@ TEST(ChangeSectorFloor, RaisesFillsAndLowersTheSquare) {
   EXPECT_EQ(Boxes[1].overlap_index & kBlocked, 0);
 }
 
-// Room 0, 8 x 8 (open squares 1 to 6), floor 0, ceiling -12. A movable block stands in
-// column 3 on row `block_row`, heading 0; the player stands on the row before it, facing the
-// block (+z) within reach. Boxes 2, 3 and 4 lie under (3, 3), (3, 4) and (3, 2) and can be
-// blocked.
+// Room 0, 8 x 8 (open squares 1 to 6), floor 0, ceiling -12; boxes 2, 3 and 4 lie under
+// (3, 3), (3, 4) and (3, 2) and can be blocked.
+tools::LevelDescription BlockRoom() {
+  tools::LevelDescription level =
+      testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 8, 8, 0, -12)});
+  const Box spare = level.boxes[0];
+  for (int b = 0; b < 3; ++b) {
+    level.boxes.push_back(spare);
+    level.boxes.back().overlap_index = BoxOverlapField(0, 2);
+  }
+  level.rooms[0].At(3, 3).box = 2;
+  level.rooms[0].At(3, 4).box = 3;
+  level.rooms[0].At(3, 2).box = 4;
+  return level;
+}
+
+// The block room with a movable block in column 3 on row `block_row`, heading 0; the player
+// stands on the row before it, facing the block (+z) within reach.
 class MovableBlocks : public testing::Test {
  protected:
   using Edit = std::function<void(tools::LevelDescription&)>;
 
   void Load(int block_row = 3, const Edit& edit = {}) {
-    tools::LevelDescription level =
-        testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 8, 8, 0, -12)});
+    tools::LevelDescription level = BlockRoom();
     tools::AddMovableBlockFigure(level, kMovableBlockObject);
     tools::AddTwoStateFigure(level, tools::DoorFigure(kDoorObject));
-    const Box spare = level.boxes[0];
-    for (int b = 0; b < 3; ++b) {
-      level.boxes.push_back(spare);
-      level.boxes.back().overlap_index = BoxOverlapField(0, 2);
-    }
-    level.rooms[0].At(3, 3).box = 2;
-    level.rooms[0].At(3, 4).box = 3;
-    level.rooms[0].At(3, 2).box = 4;
     level.items[0].x = SquareMiddle(0, 3);
     level.items[0].z = SquareMiddle(0, block_row) - 600;
     block_ = AddBlock(level, block_row, 0);
@@ -391,21 +396,12 @@ TEST_F(MovableBlocks, ASavedGameHasTheBlocksWhereTheyWereAndTheirOldSquaresFree)
   EXPECT_EQ(Floor(1), 0);
 }
 
-// Room 0, 8 x 8, floor 0, ceiling -12, with a raising block on (3, 3) heading 0 over a
-// blockable box 2; (3, 4) lies over blockable box 3.
+// The block room with a raising block on (3, 3), heading 0.
 class RaisingBlocks : public testing::Test {
  protected:
   void SetUp() override {
-    tools::LevelDescription level =
-        testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 8, 8, 0, -12)});
+    tools::LevelDescription level = BlockRoom();
     tools::AddRaisingBlockFigure(level, kRaisingBlockObject);
-    const Box spare = level.boxes[0];
-    for (int b = 0; b < 2; ++b) {
-      level.boxes.push_back(spare);
-      level.boxes.back().overlap_index = BoxOverlapField(0, 2);
-    }
-    level.rooms[0].At(3, 3).box = 2;
-    level.rooms[0].At(3, 4).box = 3;
     level.items.push_back(
         ItemRecord{kRaisingBlockObject, 0, SquareMiddle(0, 3), 0, SquareMiddle(0, 3), 0, 0, 0});
     block_ = static_cast<int16_t>(level.items.size() - 1);
