@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "render/sort_list.h"
 #include "render/view.h"
@@ -140,10 +141,6 @@ const uint8_t* TexturePage(int16_t page) {
   return TexturePageTable[page];
 }
 
-const uint8_t* ShadeRow(int32_t shade_fixed) {
-  return DepthCueTable[shade_fixed >> 16];
-}
-
 // The span of one row within the window: false when nothing of it is visible. `skipped`
 // is how many pixels were cut from its left end, so the attributes can be advanced.
 bool ClipSpan(const EdgeRow& r, int* xl, int* xr, int* skipped) {
@@ -188,16 +185,82 @@ void GouraudSpans(uint8_t colour, int top, int bottom) {
   }
 }
 
-// u and v are 16.16 texel coordinates; the page wraps at 256 both ways.
-inline uint8_t Texel(const uint8_t* page, int32_t u, int32_t v) {
-  return page[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
+// Truncating division, as `/` gives it, of a span attribute's change by a pixel count.
+// Every row divides three times, so the counts of real spans multiply by their reciprocal
+// instead: 2^64 / d rounded up gives the exact quotient of any 32-bit magnitude.
+constexpr int kReciprocalCounts = 1024;
+struct Reciprocals {
+  uint64_t of[kReciprocalCounts] = {};
+  constexpr Reciprocals() {
+    for (int d = 2; d < kReciprocalCounts; ++d) of[d] = ~uint64_t{0} / static_cast<uint64_t>(d) + 1;
+  }
+};
+constexpr Reciprocals kReciprocals;
+
+inline int32_t DivideByCount(int32_t n, int32_t count) {
+  if (count < 2 || count >= kReciprocalCounts) return n / count;
+  const uint32_t sign = n < 0 ? ~0u : 0u;
+  const uint64_t magnitude = (static_cast<uint32_t>(n) ^ sign) - sign;
+  const uint64_t r = kReciprocals.of[count];
+  // The high word of magnitude x r, in two 64-bit products.
+  const uint32_t q =
+      static_cast<uint32_t>((magnitude * (r >> 32) + ((magnitude * (r & 0xFFFFFFFF)) >> 32)) >> 32);
+  return static_cast<int32_t>((q ^ sign) - sign);
 }
 
+// The texel index reads bits 16..23 of the 16.16 u and v, so only their low 24 bits
+// matter. Packed as v's at the bottom and u's at the top of one word, one addition steps
+// both; the 16 bits between take v's carries, at most one a pixel, so a run of up to 64K
+// pixels never reaches u.
+constexpr uint64_t kPackedFields = 0xFFFFFF0000FFFFFFull;
+
+inline uint64_t PackUV(int32_t u, int32_t v) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 40) |
+         (static_cast<uint32_t>(v) & 0xFFFFFFu);
+}
+
+// page[((v >> 16) & 255) x 256 + ((u >> 16) & 255)]: the page wraps at 256 both ways.
 template <bool kTransparent>
-inline void PutTexel(uint8_t* dst, const uint8_t* page, int32_t u, int32_t v, int32_t shade) {
-  const uint8_t texel = Texel(page, u, v);
+inline void PutTexel(uint8_t* dst, const uint8_t* page, const uint8_t* shade, uint64_t uv) {
+  const uint8_t texel =
+      page[((static_cast<uint32_t>(uv) >> 8) & 0xFF00u) | static_cast<uint32_t>(uv >> 56)];
   if (kTransparent && texel == 0) return;
-  *dst = ShadeRow(shade)[texel];
+  *dst = shade[texel];
+}
+
+// True when the shade keeps its depth-cue row over the next n pixels; it then stays
+// inside one 64K block, so its stepping cannot wrap either.
+inline bool OnOneShadeRow(int32_t s, int32_t ds, int n) {
+  const int64_t last = s + static_cast<int64_t>(ds) * (n - 1);
+  return (last >> 16) == (s >> 16);
+}
+
+// The whole runs of the spans: a fixed count lets their loops unroll.
+constexpr int kRun = 16;
+using WholeRun = std::integral_constant<int, kRun>;
+
+// `count` textured pixels from dst, u and v (packed) and the shade stepping once a pixel;
+// the shade is left on the pixel after the last.
+template <bool kTransparent>
+[[gnu::noinline]] void TexturedRunAcrossShadeRows(uint8_t* dst, int count, const uint8_t* page,
+                                                  uint64_t uv, uint64_t uv_step, int32_t* s,
+                                                  int32_t ds) {
+  for (int i = 0; i < count; ++i, uv += uv_step, *s += ds) {
+    PutTexel<kTransparent>(dst + i, page, DepthCueTable[*s >> 16], uv);
+  }
+}
+
+// The same; mostly the depth-cue row holds for the whole run and is looked up once.
+template <bool kTransparent, typename Count>
+inline void TexturedRun(uint8_t* dst, Count count, const uint8_t* page, uint64_t uv,
+                        uint64_t uv_step, int32_t* s, int32_t ds) {
+  if (!OnOneShadeRow(*s, ds, count)) {
+    TexturedRunAcrossShadeRows<kTransparent>(dst, count, page, uv, uv_step, s, ds);
+    return;
+  }
+  const uint8_t* shade = DepthCueTable[*s >> 16];
+  for (int i = 0; i < count; ++i, uv += uv_step) PutTexel<kTransparent>(dst + i, page, shade, uv);
+  *s += ds * count;
 }
 
 template <bool kTransparent>
@@ -207,33 +270,24 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
     int xl, xr, skipped;
     if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
-    const int32_t ds = (r.right.shade - r.left.shade) / width;
-    const int32_t du = (r.right.u - r.left.u) / width;
-    const int32_t dv = (r.right.v - r.left.v) / width;
+    const int32_t ds = DivideByCount(r.right.shade - r.left.shade, width);
+    const int32_t du = DivideByCount(r.right.u - r.left.u, width);
+    const int32_t dv = DivideByCount(r.right.v - r.left.v, width);
     int32_t s = r.left.shade + skipped * ds;
-    int32_t u = r.left.u + skipped * du;
-    int32_t v = r.left.v + skipped * dv;
-    uint8_t* dst = RowAt(row);
-    for (int x = xl; x < xr; ++x, s += ds, u += du, v += dv) {
-      PutTexel<kTransparent>(dst + x, page, u, v, s);
+    uint64_t uv = PackUV(r.left.u + skipped * du, r.left.v + skipped * dv);
+    const uint64_t uv_step = PackUV(du, dv);
+    uint8_t* dst = RowAt(row) + xl;
+    int count = xr - xl;
+    for (; count >= kRun; count -= kRun, dst += kRun) {
+      TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, &s, ds);
+      uv = (uv + uv_step * kRun) & kPackedFields;
     }
+    if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, &s, ds);
   }
-}
-
-// A run of `count` pixels with u and v stepped linearly from their values to the ends.
-template <bool kTransparent>
-void PerspectiveRun(uint8_t* dst, int count, const uint8_t* page, int32_t* u, int32_t* v,
-                    int32_t u_end, int32_t v_end, int32_t du, int32_t dv, int32_t* s, int32_t ds) {
-  for (int i = 0; i < count; ++i, *s += ds, *u += du, *v += dv) {
-    PutTexel<kTransparent>(dst + i, page, *u, *v, *s);
-  }
-  *u = u_end;
-  *v = v_end;
 }
 
 template <bool kTransparent>
 void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
-  constexpr int kRun = 16;
   for (int row = top; row < bottom; ++row) {
     const EdgeRow& r = EdgeTable[row];
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
@@ -243,7 +297,7 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
     const float duq = (r.right.uq - r.left.uq) / fw;
     const float dvq = (r.right.vq - r.left.vq) / fw;
     const float dq = (r.right.q - r.left.q) / fw;
-    const int32_t ds = (r.right.shade - r.left.shade) / width;
+    const int32_t ds = DivideByCount(r.right.shade - r.left.shade, width);
     const float skip = static_cast<float>(skipped);
     float uq = r.left.uq + duq * skip;
     float vq = r.left.vq + dvq * skip;
@@ -259,8 +313,10 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
       q += dq * kRun;
       const int32_t u_end = TruncateFloat(uq / q);
       const int32_t v_end = TruncateFloat(vq / q);
-      PerspectiveRun<kTransparent>(dst, kRun, page, &u, &v, u_end, v_end, (u_end - u) >> 4,
-                                   (v_end - v) >> 4, &s, ds);
+      TexturedRun<kTransparent>(dst, WholeRun{}, page, PackUV(u, v),
+                                PackUV((u_end - u) >> 4, (v_end - v) >> 4), &s, ds);
+      u = u_end;
+      v = v_end;
       dst += kRun;
       x += kRun;
     }
@@ -275,8 +331,9 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
     }
     const int32_t u_end = TruncateFloat(ruq / rq);
     const int32_t v_end = TruncateFloat(rvq / rq);
-    PerspectiveRun<kTransparent>(dst, count, page, &u, &v, u_end, v_end, (u_end - u) / count,
-                                 (v_end - v) / count, &s, ds);
+    TexturedRun<kTransparent>(
+        dst, count, page, PackUV(u, v),
+        PackUV(DivideByCount(u_end - u, count), DivideByCount(v_end - v, count)), &s, ds);
   }
 }
 
