@@ -245,9 +245,12 @@ template <bool kTransparent>
 [[gnu::noinline]] void TexturedRunAcrossShadeRows(uint8_t* dst, int count, const uint8_t* page,
                                                   uint64_t uv, uint64_t uv_step, int32_t* s,
                                                   int32_t ds) {
-  for (int i = 0; i < count; ++i, uv += uv_step, *s += ds) {
-    PutTexel<kTransparent>(dst + i, page, DepthCueTable[*s >> 16], uv);
+  // A local shade: the pixel stores could alias *s.
+  int32_t shade = *s;
+  for (int i = 0; i < count; ++i, uv += uv_step, shade += ds) {
+    PutTexel<kTransparent>(dst + i, page, DepthCueTable[shade >> 16], uv);
   }
+  *s = shade;
 }
 
 // The same; mostly the depth-cue row holds for the whole run and is looked up once.
