@@ -186,7 +186,7 @@ void GouraudSpans(uint8_t colour, int top, int bottom) {
 }
 
 // Truncating division, as `/` gives it, of a span attribute's change by a pixel count.
-// Every row divides three times, so the counts of real spans multiply by their reciprocal
+// Affine rows divide three times, so the counts of real spans multiply by their reciprocal
 // instead: 2^64 / d rounded up gives the exact quotient of any 32-bit magnitude.
 constexpr int kReciprocalCounts = 1024;
 struct Reciprocals {
@@ -239,31 +239,28 @@ inline bool OnOneShadeRow(int32_t s, int32_t ds, int n) {
 constexpr int kRun = 16;
 using WholeRun = std::integral_constant<int, kRun>;
 
-// `count` textured pixels from dst, u and v (packed) and the shade stepping once a pixel;
-// the shade is left on the pixel after the last.
+// `count` textured pixels from dst, u and v (packed) and the shade s stepping once a
+// pixel; gives the shade of the pixel after the last.
 template <bool kTransparent>
-[[gnu::noinline]] void TexturedRunAcrossShadeRows(uint8_t* dst, int count, const uint8_t* page,
-                                                  uint64_t uv, uint64_t uv_step, int32_t* s,
-                                                  int32_t ds) {
-  // A local shade: the pixel stores could alias *s.
-  int32_t shade = *s;
-  for (int i = 0; i < count; ++i, uv += uv_step, shade += ds) {
-    PutTexel<kTransparent>(dst + i, page, DepthCueTable[shade >> 16], uv);
+[[gnu::noinline]] int32_t TexturedRunAcrossShadeRows(uint8_t* dst, int count, const uint8_t* page,
+                                                     uint64_t uv, uint64_t uv_step, int32_t s,
+                                                     int32_t ds) {
+  for (int i = 0; i < count; ++i, uv += uv_step, s += ds) {
+    PutTexel<kTransparent>(dst + i, page, DepthCueTable[s >> 16], uv);
   }
-  *s = shade;
+  return s;
 }
 
 // The same; mostly the depth-cue row holds for the whole run and is looked up once.
 template <bool kTransparent, typename Count>
-inline void TexturedRun(uint8_t* dst, Count count, const uint8_t* page, uint64_t uv,
-                        uint64_t uv_step, int32_t* s, int32_t ds) {
-  if (!OnOneShadeRow(*s, ds, count)) {
-    TexturedRunAcrossShadeRows<kTransparent>(dst, count, page, uv, uv_step, s, ds);
-    return;
+inline int32_t TexturedRun(uint8_t* dst, Count count, const uint8_t* page, uint64_t uv,
+                           uint64_t uv_step, int32_t s, int32_t ds) {
+  if (!OnOneShadeRow(s, ds, count)) {
+    return TexturedRunAcrossShadeRows<kTransparent>(dst, count, page, uv, uv_step, s, ds);
   }
-  const uint8_t* shade = DepthCueTable[*s >> 16];
+  const uint8_t* shade = DepthCueTable[s >> 16];
   for (int i = 0; i < count; ++i, uv += uv_step) PutTexel<kTransparent>(dst + i, page, shade, uv);
-  *s += ds * count;
+  return s + ds * count;
 }
 
 template <bool kTransparent>
@@ -282,10 +279,10 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
     uint8_t* dst = RowAt(row) + xl;
     int count = xr - xl;
     for (; count >= kRun; count -= kRun, dst += kRun) {
-      TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, &s, ds);
+      s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, s, ds);
       uv = (uv + uv_step * kRun) & kPackedFields;
     }
-    if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, &s, ds);
+    if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, s, ds);
   }
 }
 
@@ -316,8 +313,8 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
       q += dq * kRun;
       const int32_t u_end = TruncateFloat(uq / q);
       const int32_t v_end = TruncateFloat(vq / q);
-      TexturedRun<kTransparent>(dst, WholeRun{}, page, PackUV(u, v),
-                                PackUV((u_end - u) >> 4, (v_end - v) >> 4), &s, ds);
+      s = TexturedRun<kTransparent>(dst, WholeRun{}, page, PackUV(u, v),
+                                    PackUV((u_end - u) >> 4, (v_end - v) >> 4), s, ds);
       u = u_end;
       v = v_end;
       dst += kRun;
@@ -336,7 +333,7 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
     const int32_t v_end = TruncateFloat(rvq / rq);
     TexturedRun<kTransparent>(
         dst, count, page, PackUV(u, v),
-        PackUV(DivideByCount(u_end - u, count), DivideByCount(v_end - v, count)), &s, ds);
+        PackUV(DivideByCount(u_end - u, count), DivideByCount(v_end - v, count)), s, ds);
   }
 }
 
