@@ -185,29 +185,6 @@ void GouraudSpans(uint8_t colour, int top, int bottom) {
   }
 }
 
-// Truncating division, as `/` gives it, of a span attribute's change by a pixel count.
-// Affine rows divide three times, so the counts of real spans multiply by their reciprocal
-// instead: 2^64 / d rounded up gives the exact quotient of any 32-bit magnitude.
-constexpr int kReciprocalCounts = 1024;
-struct Reciprocals {
-  uint64_t of[kReciprocalCounts] = {};
-  constexpr Reciprocals() {
-    for (int d = 2; d < kReciprocalCounts; ++d) of[d] = ~uint64_t{0} / static_cast<uint64_t>(d) + 1;
-  }
-};
-constexpr Reciprocals kReciprocals;
-
-inline int32_t DivideByCount(int32_t n, int32_t count) {
-  if (count < 2 || count >= kReciprocalCounts) return n / count;
-  const uint32_t sign = n < 0 ? ~0u : 0u;
-  const uint64_t magnitude = (static_cast<uint32_t>(n) ^ sign) - sign;
-  const uint64_t r = kReciprocals.of[count];
-  // The high word of magnitude x r, in two 64-bit products.
-  const uint32_t q =
-      static_cast<uint32_t>((magnitude * (r >> 32) + ((magnitude * (r & 0xFFFFFFFF)) >> 32)) >> 32);
-  return static_cast<int32_t>((q ^ sign) - sign);
-}
-
 // The texel index reads bits 16..23 of the 16.16 u and v, so only their low 24 bits
 // matter. Packed as v's at the bottom and u's at the top of one word, one addition steps
 // both; the 16 bits between take v's carries, at most one a pixel, so a run of up to 64K
@@ -270,9 +247,9 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
     int xl, xr, skipped;
     if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
-    const int32_t ds = DivideByCount(r.right.shade - r.left.shade, width);
-    const int32_t du = DivideByCount(r.right.u - r.left.u, width);
-    const int32_t dv = DivideByCount(r.right.v - r.left.v, width);
+    const int32_t ds = (r.right.shade - r.left.shade) / width;
+    const int32_t du = (r.right.u - r.left.u) / width;
+    const int32_t dv = (r.right.v - r.left.v) / width;
     int32_t s = r.left.shade + skipped * ds;
     uint64_t uv = PackUV(r.left.u + skipped * du, r.left.v + skipped * dv);
     const uint64_t uv_step = PackUV(du, dv);
@@ -297,7 +274,7 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
     const float duq = (r.right.uq - r.left.uq) / fw;
     const float dvq = (r.right.vq - r.left.vq) / fw;
     const float dq = (r.right.q - r.left.q) / fw;
-    const int32_t ds = DivideByCount(r.right.shade - r.left.shade, width);
+    const int32_t ds = (r.right.shade - r.left.shade) / width;
     const float skip = static_cast<float>(skipped);
     float uq = r.left.uq + duq * skip;
     float vq = r.left.vq + dvq * skip;
@@ -331,9 +308,8 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
     }
     const int32_t u_end = TruncateFloat(ruq / rq);
     const int32_t v_end = TruncateFloat(rvq / rq);
-    TexturedRun<kTransparent>(
-        dst, count, page, PackUV(u, v),
-        PackUV(DivideByCount(u_end - u, count), DivideByCount(v_end - v, count)), s, ds);
+    TexturedRun<kTransparent>(dst, count, page, PackUV(u, v),
+                              PackUV((u_end - u) / count, (v_end - v) / count), s, ds);
   }
 }
 
