@@ -301,8 +301,9 @@ TEST(Rasteriser, NothingIsWrittenOutsideTheWindow) {
 
 // Pseudo-random polygons of every size, slope and shade gradient: shades crossing
 // depth-cue rows, texels wrapping and stepping backwards, spans cut by the window, 16-pixel
-// runs with tails of every length. The page gives every texel index its own colour (some
-// of them 0), so a span filler that moves any pixel changes the picture.
+// runs with tails of every length. The page holds a hash of each texel's index (a fifth of
+// them 0) and the depth-cue rows differ, so a span filler that samples another texel or
+// another row almost anywhere changes the picture.
 TEST(Rasteriser, VariedTexturedPolygonsKeepTheirPictures) {
   struct Case {
     const char* name;
