@@ -187,10 +187,8 @@ void GouraudSpans(uint8_t colour, int top, int bottom) {
 
 // The texel index reads bits 16..23 of the 16.16 u and v, so only their low 24 bits
 // matter. Packed as v's at the bottom and u's at the top of one word, one addition steps
-// both; the 16 bits between take v's carries, at most one a pixel, so a run of up to 64K
-// pixels never reaches u.
-constexpr uint64_t kPackedFields = 0xFFFFFF0000FFFFFFull;
-
+// both; the 16 bits between take v's carries, at most one a pixel, and a span is shorter
+// than 32768 pixels (its ends are 16.16 in 32 bits), so they never reach u.
 inline uint64_t PackUV(int32_t u, int32_t v) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 40) |
          (static_cast<uint32_t>(v) & 0xFFFFFFu);
@@ -257,7 +255,7 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
     int count = xr - xl;
     for (; count >= kRun; count -= kRun, dst += kRun) {
       s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, s, ds);
-      uv = (uv + uv_step * kRun) & kPackedFields;
+      uv += uv_step * kRun;
     }
     if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, s, ds);
   }
