@@ -189,6 +189,8 @@ void GouraudSpans(uint8_t colour, int top, int bottom) {
 // matter. Packed as v's at the bottom and u's at the top of one word, one addition steps
 // both; the 16 bits between take v's carries, at most one a pixel, and a span is shorter
 // than 32768 pixels (its ends are 16.16 in 32 bits), so they never reach u.
+constexpr uint64_t kPackedFields = 0xFFFFFF0000FFFFFFull;
+
 inline uint64_t PackUV(int32_t u, int32_t v) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 40) |
          (static_cast<uint32_t>(v) & 0xFFFFFFu);
@@ -255,7 +257,9 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
     int count = xr - xl;
     for (; count >= kRun; count -= kRun, dst += kRun) {
       s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, s, ds);
-      uv += uv_step * kRun;
+      // Dropping v's carries changes no texel, but with the plain sum the compiler keeps
+      // sixteen multiples of the step on the stack and the runs are an eighth slower.
+      uv = (uv + uv_step * kRun) & kPackedFields;
     }
     if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, s, ds);
   }
