@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "render/sort_list.h"
 #include "render/view.h"
@@ -140,10 +141,6 @@ const uint8_t* TexturePage(int16_t page) {
   return TexturePageTable[page];
 }
 
-const uint8_t* ShadeRow(int32_t shade_fixed) {
-  return DepthCueTable[shade_fixed >> 16];
-}
-
 // The span of one row within the window: false when nothing of it is visible. `skipped`
 // is how many pixels were cut from its left end, so the attributes can be advanced.
 bool ClipSpan(const EdgeRow& r, int* xl, int* xr, int* skipped) {
@@ -188,16 +185,59 @@ void GouraudSpans(uint8_t colour, int top, int bottom) {
   }
 }
 
-// u and v are 16.16 texel coordinates; the page wraps at 256 both ways.
-inline uint8_t Texel(const uint8_t* page, int32_t u, int32_t v) {
-  return page[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
+// The texel index reads bits 16..23 of the 16.16 u and v, so only their low 24 bits
+// matter. Packed as v's at the bottom and u's at the top of one word, one addition steps
+// both; the 16 bits between take v's carries, at most one a pixel, and a span is shorter
+// than 32768 pixels (its ends are 16.16 in 32 bits), so they never reach u.
+constexpr uint64_t kPackedFields = 0xFFFFFF0000FFFFFFull;
+
+inline uint64_t PackUV(int32_t u, int32_t v) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 40) |
+         (static_cast<uint32_t>(v) & 0xFFFFFFu);
 }
 
+// page[((v >> 16) & 255) x 256 + ((u >> 16) & 255)]: the page wraps at 256 both ways.
 template <bool kTransparent>
-inline void PutTexel(uint8_t* dst, const uint8_t* page, int32_t u, int32_t v, int32_t shade) {
-  const uint8_t texel = Texel(page, u, v);
+inline void PutTexel(uint8_t* dst, const uint8_t* page, const uint8_t* shade, uint64_t uv) {
+  const uint8_t texel =
+      page[((static_cast<uint32_t>(uv) >> 8) & 0xFF00u) | static_cast<uint32_t>(uv >> 56)];
   if (kTransparent && texel == 0) return;
-  *dst = ShadeRow(shade)[texel];
+  *dst = shade[texel];
+}
+
+// True when the shade keeps its depth-cue row over the next n pixels; it then stays
+// inside one 64K block, so its stepping cannot wrap either.
+inline bool OnOneShadeRow(int32_t s, int32_t ds, int n) {
+  const int64_t last = s + static_cast<int64_t>(ds) * (n - 1);
+  return (last >> 16) == (s >> 16);
+}
+
+// The whole runs of the spans: a fixed count lets their loops unroll.
+constexpr int kRun = 16;
+using WholeRun = std::integral_constant<int, kRun>;
+
+// `count` textured pixels from dst, u and v (packed) and the shade s stepping once a
+// pixel; gives the shade of the pixel after the last.
+template <bool kTransparent>
+[[gnu::noinline]] int32_t TexturedRunAcrossShadeRows(uint8_t* dst, int count, const uint8_t* page,
+                                                     uint64_t uv, uint64_t uv_step, int32_t s,
+                                                     int32_t ds) {
+  for (int i = 0; i < count; ++i, uv += uv_step, s += ds) {
+    PutTexel<kTransparent>(dst + i, page, DepthCueTable[s >> 16], uv);
+  }
+  return s;
+}
+
+// The same; mostly the depth-cue row holds for the whole run and is looked up once.
+template <bool kTransparent, typename Count>
+inline int32_t TexturedRun(uint8_t* dst, Count count, const uint8_t* page, uint64_t uv,
+                           uint64_t uv_step, int32_t s, int32_t ds) {
+  if (!OnOneShadeRow(s, ds, count)) {
+    return TexturedRunAcrossShadeRows<kTransparent>(dst, count, page, uv, uv_step, s, ds);
+  }
+  const uint8_t* shade = DepthCueTable[s >> 16];
+  for (int i = 0; i < count; ++i, uv += uv_step) PutTexel<kTransparent>(dst + i, page, shade, uv);
+  return s + ds * count;
 }
 
 template <bool kTransparent>
@@ -211,29 +251,22 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
     const int32_t du = (r.right.u - r.left.u) / width;
     const int32_t dv = (r.right.v - r.left.v) / width;
     int32_t s = r.left.shade + skipped * ds;
-    int32_t u = r.left.u + skipped * du;
-    int32_t v = r.left.v + skipped * dv;
-    uint8_t* dst = RowAt(row);
-    for (int x = xl; x < xr; ++x, s += ds, u += du, v += dv) {
-      PutTexel<kTransparent>(dst + x, page, u, v, s);
+    uint64_t uv = PackUV(r.left.u + skipped * du, r.left.v + skipped * dv);
+    const uint64_t uv_step = PackUV(du, dv);
+    uint8_t* dst = RowAt(row) + xl;
+    int count = xr - xl;
+    for (; count >= kRun; count -= kRun, dst += kRun) {
+      s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, s, ds);
+      // Dropping v's carries changes no texel, but with the plain sum the compiler keeps
+      // sixteen multiples of the step on the stack and the runs are an eighth slower.
+      uv = (uv + uv_step * kRun) & kPackedFields;
     }
+    if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, s, ds);
   }
-}
-
-// A run of `count` pixels with u and v stepped linearly from their values to the ends.
-template <bool kTransparent>
-void PerspectiveRun(uint8_t* dst, int count, const uint8_t* page, int32_t* u, int32_t* v,
-                    int32_t u_end, int32_t v_end, int32_t du, int32_t dv, int32_t* s, int32_t ds) {
-  for (int i = 0; i < count; ++i, *s += ds, *u += du, *v += dv) {
-    PutTexel<kTransparent>(dst + i, page, *u, *v, *s);
-  }
-  *u = u_end;
-  *v = v_end;
 }
 
 template <bool kTransparent>
 void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
-  constexpr int kRun = 16;
   for (int row = top; row < bottom; ++row) {
     const EdgeRow& r = EdgeTable[row];
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
@@ -259,8 +292,10 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
       q += dq * kRun;
       const int32_t u_end = TruncateFloat(uq / q);
       const int32_t v_end = TruncateFloat(vq / q);
-      PerspectiveRun<kTransparent>(dst, kRun, page, &u, &v, u_end, v_end, (u_end - u) >> 4,
-                                   (v_end - v) >> 4, &s, ds);
+      s = TexturedRun<kTransparent>(dst, WholeRun{}, page, PackUV(u, v),
+                                    PackUV((u_end - u) >> 4, (v_end - v) >> 4), s, ds);
+      u = u_end;
+      v = v_end;
       dst += kRun;
       x += kRun;
     }
@@ -275,8 +310,8 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
     }
     const int32_t u_end = TruncateFloat(ruq / rq);
     const int32_t v_end = TruncateFloat(rvq / rq);
-    PerspectiveRun<kTransparent>(dst, count, page, &u, &v, u_end, v_end, (u_end - u) / count,
-                                 (v_end - v) / count, &s, ds);
+    TexturedRun<kTransparent>(dst, count, page, PackUV(u, v),
+                              PackUV((u_end - u) / count, (v_end - v) / count), s, ds);
   }
 }
 

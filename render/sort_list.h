@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 constexpr int kSortListSize = 3000;
 constexpr int kPrimitiveBufferBytes = 220000;
 constexpr int kPrimitiveBufferWords = kPrimitiveBufferBytes / 2;
@@ -49,11 +53,22 @@ inline float GetPrimitiveFloat(const int16_t* at) {
   return value;
 }
 
-// Float to integer, truncating, without the undefined cast of a value out of range.
+// Float to integer, truncating, without the undefined cast of a value out of range: NaN
+// and anything at or below -2^31 give the lowest integer, anything at or above 2^31 the
+// highest.
 inline int32_t TruncateFloat(float f) {
+#if defined(__SSE__)
+  // The converter answers the lowest integer for NaN and for every value out of range,
+  // so only a positive overflow needs a second look: one test on the common way.
+  const int32_t i = _mm_cvtt_ss2si(_mm_set_ss(f));
+  if (i == std::numeric_limits<int32_t>::min() && f > 0.0f)
+    return std::numeric_limits<int32_t>::max();
+  return i;
+#else
   if (!(f > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
   if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(f);
+#endif
 }
 
 void ResetSortList();

@@ -299,6 +299,62 @@ TEST(Rasteriser, NothingIsWrittenOutsideTheWindow) {
   }
 }
 
+// Pseudo-random polygons of every size, slope and shade gradient: shades crossing
+// depth-cue rows, texels wrapping and stepping backwards, spans cut by the window, 16-pixel
+// runs with tails of every length. The page holds a hash of each texel's index (a fifth of
+// them 0) and the depth-cue rows differ, so a span filler that samples another texel or
+// another row almost anywhere changes the picture.
+TEST(Rasteriser, VariedTexturedPolygonsKeepTheirPictures) {
+  struct Case {
+    const char* name;
+    int kind;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {"varied_affine", kPrimAffine, 0x0FEBE47A70C64865ull},
+      {"varied_affine_transparent", kPrimAffineTransparent, 0x23C10F9B64F5B59Aull},
+      {"varied_perspective", kPrimPerspective, 0x6208DB70CC01C1C1ull},
+      {"varied_perspective_transparent", kPrimPerspectiveTransparent, 0x6D80A56F06A6C2E4ull},
+  };
+  static uint8_t mixed_page[kTexturePageSize];
+  for (uint32_t i = 0; i < kTexturePageSize; ++i) {
+    const uint32_t h = (i * 2654435761u) >> 24;
+    mixed_page[i] = static_cast<uint8_t>(h % 5 == 0 ? 0 : h);
+  }
+  for (const auto& c : cases) {
+    Target t(336, 212, 9, 7, 320, 200);
+    TexturePageTable[1] = mixed_page;
+    TexturePageCount = 2;
+    uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int poly = 0; poly < 80; ++poly) {
+      // Window-wide polygons first, then middling and small ones over them, some hanging
+      // over the window's edges.
+      const int size = poly < 15 ? 100 + next(260) : poly < 40 ? 16 + next(80) : 2 + next(14);
+      const int x0 = next(360) - 40, y0 = next(240) - 40;
+      const int x1 = x0 + size, y1 = y0 + 1 + next(size);
+      const int j = size / 5 + 1;
+      std::vector<Point> corners = {
+          {x0 + next(j), y0 + next(j)}, {x1 - next(j), y0 + next(j)}, {x1 - next(j), y1 - next(j)}};
+      if (poly % 4 != 0) corners.push_back({x0 + next(j), y1 - next(j)});
+      const bool one_shade = poly % 7 == 0;
+      const int shade = next(8192);
+      std::vector<TexVertex> vertices;
+      for (const auto& p : corners) {
+        vertices.push_back(
+            {p.x, p.y, one_shade ? shade : next(8192), next(65536), next(65536), 200 + next(6000)});
+      }
+      Draw(c.kind, c.kind <= kPrimAffineTransparent ? AffineWords(1, vertices)
+                                                    : PerspectiveWords(1, vertices));
+    }
+    EXPECT_TRUE(t.OutsideUntouched()) << c.name;
+    EXPECT_TRUE(t.Golden(c.name, c.hash));
+  }
+}
+
 // Golden pictures of each span kind over the coded texture.
 TEST(Rasteriser, GoldenPictures) {
   struct Case {

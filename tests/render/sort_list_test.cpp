@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -111,6 +112,38 @@ TEST(SortList, ResetEmptiesTheFrame) {
   DrawPolyList();
   EXPECT_EQ(t.At(3, 0), kBackground);
   EXPECT_EQ(AddPrimitive(1, 0), PrimitiveBuffer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SortList, FloatsTruncateTowardZeroAndClampOutOfRange) {
+  constexpr int32_t kLow = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kHigh = std::numeric_limits<int32_t>::max();
+  struct Case {
+    float f;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0.0f, 0},
+      {-0.0f, 0},
+      {1.99f, 1},
+      {-1.99f, -1},
+      {-0.5f, 0},
+      {123456.75f, 123456},
+      {2147483520.0f, 2147483520},  // the largest float below 2^31
+      {-2147483520.0f, -2147483520},
+      {2147483648.0f, kHigh},
+      {-2147483648.0f, kLow},
+      {3.0e9f, kHigh},
+      {-3.0e9f, kLow},
+      {std::numeric_limits<float>::infinity(), kHigh},
+      {-std::numeric_limits<float>::infinity(), kLow},
+      {std::numeric_limits<float>::quiet_NaN(), kLow},
+      {-std::numeric_limits<float>::quiet_NaN(), kLow},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TruncateFloat(c.f), c.expected) << c.f;
 }
 
 }  // namespace
