@@ -9,30 +9,51 @@
 
 namespace dec124 {
 
-// 5:5:5 to 5:6:5: the lowest green bit takes the top blue bit, or stays 0 with the mask
-// 0xFFC0.
-constexpr uint16_t To565(uint16_t v, uint16_t high = 0xFFE0) {
-  return static_cast<uint16_t>(((v << 1) & high) | (v & 0x1F));
+// Pixel k of an entry is bits 16k-16k+15 of the entry taken as one 64-bit value (top left,
+// top right, bottom left, bottom right). kSecondLanes[p] covers the pixels that take the
+// second colour in pattern p: those whose bit k of p is set.
+struct PatternLanes {
+  uint64_t lanes[16];
+  constexpr PatternLanes() : lanes() {
+    for (unsigned p = 0; p < 16; ++p) {
+      for (unsigned k = 0; k < 4; ++k) {
+        if ((p >> k) & 1) lanes[p] |= uint64_t{0xFFFF} << (16 * k);
+      }
+    }
+  }
+};
+inline constexpr PatternLanes kSecondLanes;
+
+constexpr uint64_t kEveryLane = 0x0001000100010001;
+
+// 5:5:5 to 5:6:5 in each 16-bit lane: the lowest green bit takes the top blue bit, or stays
+// 0 with the mask 0xFFC0. A colour's top bit is clear, so nothing carries into the next lane.
+constexpr uint64_t To565(uint64_t lanes, uint16_t high = 0xFFE0) {
+  return ((lanes << 1) & (high * kEveryLane)) | (lanes & (0x1F * kEveryLane));
+}
+
+// The entry of pattern p with the 30-bit colour field `field` (first colour in bits 0-14,
+// second in 15-29), as one 64-bit value: top left | top right << 16 | bottom left << 32 |
+// bottom right << 48. The 2x 5:6:5 build converts its single-colour entries (patterns 0 and
+// 15) with a clear lowest green bit. All four pixels are worked on at once, lane by lane.
+template <Zoom Z, Pixels P>
+[[gnu::always_inline]] inline uint64_t EntryOf(unsigned p, uint32_t field) {
+  const uint64_t first = field & 0x7FFF, second = (field >> 15) & 0x7FFF;
+  uint64_t e = (first * kEveryLane) ^ (((first ^ second) * kEveryLane) & kSecondLanes.lanes[p]);
+  if constexpr (P == Pixels::k565) {
+    const bool single = p == 0 || p == 15;
+    e = To565(e, (Z == Zoom::k2x && single) ? 0xFFC0 : 0xFFE0);
+  }
+  return e;
 }
 
 // Reads the 30-bit colour field of an entry with pattern p and stores the entry at `out`
-// as two words: top left | top right << 16, bottom left | bottom right << 16. Pixel k
-// (top left, top right, bottom left, bottom right) takes the second colour where bit k of
-// p is set. The 2x 5:6:5 build converts its single-colour entries (patterns 0 and 15) with
-// a clear lowest green bit.
+// as two words: top left | top right << 16, bottom left | bottom right << 16.
 template <Zoom Z, Pixels P>
 void ReadPattern(BitReader& reader, unsigned p, uint32_t* out) {
-  const uint32_t field = reader.Read(30);
-  uint16_t first = field & 0x7FFF, second = (field >> 15) & 0x7FFF;
-  if constexpr (P == Pixels::k565) {
-    const bool single = p == 0 || p == 15;
-    const uint16_t high = (Z == Zoom::k2x && single) ? 0xFFC0 : 0xFFE0;
-    first = To565(first, high);
-    second = To565(second, high);
-  }
-  auto pixel = [&](unsigned k) -> uint32_t { return ((p >> k) & 1) ? second : first; };
-  out[0] = pixel(0) | pixel(1) << 16;
-  out[1] = pixel(2) | pixel(3) << 16;
+  const uint64_t e = EntryOf<Z, P>(p, reader.Read(30));
+  out[0] = static_cast<uint32_t>(e);
+  out[1] = static_cast<uint32_t>(e >> 32);
 }
 
 }  // namespace dec124

@@ -25,6 +25,9 @@ constexpr uint32_t kCodebook0Flag = 0x20000;
 constexpr uint32_t kCodebook1Flag = 0x40000;
 constexpr uint32_t kCodebook2Flag = 0x80000;
 
+// The widest codebook index a frame may use.
+constexpr uint8_t kMaxDepth = 30;
+
 // Bit of macroblock n (row-major) in a macroblock mask, whose bits run quadrant by quadrant.
 constexpr uint16_t kMaskBit[16] = {0x0001, 0x0002, 0x0010, 0x0020, 0x0004, 0x0008, 0x0040, 0x0080,
                                    0x0100, 0x0200, 0x1000, 0x2000, 0x0400, 0x0800, 0x4000, 0x8000};
@@ -114,16 +117,20 @@ class FrameDecoder {
     uint32_t* out = book.data();
     for (uint64_t i = 0; i < count; ++i, out += 2) {
       const unsigned p = r.Read(4);
-      ReadPattern<Z, P>(r, p, out);
+      const uint64_t e = EntryOf<Z, P>(p, r.Read(30));
+      out[0] = static_cast<uint32_t>(e);
+      out[1] = static_cast<uint32_t>(e >> 32);
     }
     reader_ = r;
     return !reader_.Overrun();
   }
 
-  // Every index a superblock can read must name an entry inside its codebook.
+  // Every index a superblock can read must name an entry inside its codebook. (A codebook
+  // 2^31 entries deep would not fit in memory; the bound keeps a reference's choice code
+  // and index inside the 32 bits the reader shows at once.)
   bool DepthsFit(const CodebookState& books) const {
     auto fits = [](uint8_t depth, uint64_t groups, size_t words) {
-      return depth < 32 && (groups << depth) <= words / 2;
+      return depth <= kMaxDepth && (groups << depth) <= words / 2;
     };
     return fits(s_.Codebook0Depth, 1, books.codebooks[0].size()) &&
            fits(s_.Codebook1Depth, s_.SuperblockCount, books.codebooks[1].size()) &&
@@ -158,7 +165,7 @@ class FrameDecoder {
       s_.SuperblockIndex = i;
       const uint32_t e = table_.entries[i];
       if (e == kSuperblockDiscarded) {
-        Superblock(ScratchStore<Z>{s_.ScratchArea.data()}, s_.Codebook1Base);
+        Superblock(WholeStore<Z>{s_.ScratchArea.data()}, s_.Codebook1Base);
         checkpoint = true;
       } else if (e == kSuperblockLast) {
         break;
@@ -173,7 +180,7 @@ class FrameDecoder {
           if (bank != s_.CurrentBank) SetBank(s_, bank);
         }
         s_.CurrentBank = bank;
-        Superblock(WindowStore<Z>{s_.ScreenBase, e & 0xFFFF, false}, s_.Codebook1Base);
+        Superblock(WholeStore<Z>{BankWindow(s_.ScreenBase) + (e & 0xFFFF)}, s_.Codebook1Base);
         checkpoint = true;
       }
       if (reader_.Overrun()) return false;
@@ -196,7 +203,7 @@ class FrameDecoder {
       s_.Deferred = s_.Checkpoint;
       s_.DeferredPending = true;
     }
-    Superblock(WindowStore<Z>{s_.ScreenBase, e & 0xFFFF, false}, s_.Codebook1Base);
+    Superblock(StraddlingStore<Z>{BankWindow(s_.ScreenBase), e & 0xFFFF, false}, s_.Codebook1Base);
   }
 
   // Replays the stream from the restart record and stores what lies past the bank end of
@@ -228,26 +235,55 @@ class FrameDecoder {
           SetBank(s_, bank);
           s_.CurrentBank = bank;
         }
-        Superblock(WindowStore<Z>{s_.ScreenBase, e & 0xFFFF, true}, s_.Deferred.codebook1Base);
+        Superblock(StraddlingStore<Z>{BankWindow(s_.ScreenBase), e & 0xFFFF, true},
+                   s_.Deferred.codebook1Base);
       }
       if (reader_.Overrun()) return false;
       base = 1;
     }
   }
 
-  // One codebook reference: the choice code (0: the remembered codebook; 1 then b: the
-  // codebook 1 + b further along the cycle codebook 1, 0, 2) and the index.
-  [[gnu::always_inline]] const uint32_t* ReadEntry(BitReader& r, uint8_t& choice,
-                                                   size_t codebook1Base) const {
-    if (r.Read(1)) choice = static_cast<uint8_t>((choice + 1 + r.Read(1)) % 3);
-    switch (choice) {
-      case 0:
-        return s_.Codebook1 + 2 * (codebook1Base + (r.Read(s_.Codebook1Depth) & s_.Codebook1Mask));
-      case 1:
-        return s_.Codebook0 + 2 * size_t{r.Read(s_.Codebook0Depth) & s_.Codebook0Mask};
-      default:
-        return s_.Codebook2 + 2 * size_t{r.Read(s_.Codebook2Depth) & s_.Codebook2Mask};
+  // The three codebooks as a superblock reads them, by codebook choice (0 codebook 1 at the
+  // superblock's own group, 1 codebook 0, 2 codebook 2): entry base, index mask and index
+  // width. Kept in locals while a superblock is painted, as painting stores bytes that the
+  // compiler cannot tell apart from the decoder's state.
+  struct References {
+    const uint32_t* base[3];
+    uint32_t mask[3];
+    uint8_t depth[3];
+  };
+
+  References ReferencesOf(size_t codebook1Base) const {
+    return {{s_.Codebook1 + 2 * codebook1Base, s_.Codebook0, s_.Codebook2},
+            {s_.Codebook1Mask, s_.Codebook0Mask, s_.Codebook2Mask},
+            {s_.Codebook1Depth, s_.Codebook0Depth, s_.Codebook2Depth}};
+  }
+
+  // The codebook choice after a choice code c (the reader's next two bits, the first lowest)
+  // from choice `from`: bit 0 clear keeps the choice, else bit 1 = b moves 1 + b further
+  // along the cycle codebook 1, 0, 2.
+  struct ChoiceCodes {
+    uint8_t after[3][4];
+    constexpr ChoiceCodes() : after() {
+      for (unsigned from = 0; from < 3; ++from) {
+        for (unsigned c = 0; c < 4; ++c) {
+          after[from][c] = static_cast<uint8_t>((c & 1) ? (from + 1 + (c >> 1)) % 3 : from);
+        }
+      }
     }
+  };
+  static constexpr ChoiceCodes kChoiceCodes{};
+
+  // One codebook reference: the choice code (0: the remembered codebook; 1 then b: the
+  // codebook 1 + b further along the cycle) and the index, read at one look.
+  [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader& r, uint8_t& choice,
+                                                          const References& refs) {
+    const uint32_t bits = r.Peek();
+    const unsigned code = bits & 3, codeBits = 1 + (code & 1);
+    choice = kChoiceCodes.after[choice][code];
+    const uint32_t index = (bits >> codeBits) & refs.mask[choice];
+    r.Skip(codeBits + refs.depth[choice]);
+    return refs.base[choice] + 2 * size_t{index};
   }
 
   // The superblock syntax: phase 1 (entries with macroblock masks), then phase 2 (a mask
@@ -257,16 +293,17 @@ class FrameDecoder {
   // the superblock is read, and go back to the decoder's state at its end.
   template <class Store>
   void Superblock(const Store store, size_t codebook1Base) {
+    const References refs = ReferencesOf(codebook1Base);
     BitReader r = reader_;
     uint8_t choice = s_.CodebookChoice;
     uint32_t covered = 0;
     if (!r.Read(1)) {
       for (;;) {
-        const uint32_t* entry = ReadEntry(r, choice, codebook1Base);
+        const Runs<Z> runs(ReadEntry(r, choice, refs));
         const uint32_t field = r.Read(17);
         covered |= field & 0xFFFF;
         for (uint32_t m = kRowMajor(field); m != 0; m &= m - 1) {
-          store.Paint(static_cast<unsigned>(std::countr_zero(m)), entry);
+          store.Paint(static_cast<unsigned>(std::countr_zero(m)), runs);
         }
         if (field & 0x10000) break;
       }
@@ -281,12 +318,12 @@ class FrameDecoder {
       // Entries come in the order of the macroblocks they fill.
       for (uint32_t m = kRowMajor(covered); m != 0; m &= m - 1) {
         store.Paint(static_cast<unsigned>(std::countr_zero(m)),
-                    ReadEntry(r, choice, codebook1Base));
+                    Runs<Z>(ReadEntry(r, choice, refs)));
       }
     } else if (s_.FrameFlags & kPhase3Flag) {
       while (!r.Read(1)) {
-        const uint32_t* entry = ReadEntry(r, choice, codebook1Base);
-        store.Paint(r.Read(4), entry);
+        const Runs<Z> runs(ReadEntry(r, choice, refs));
+        store.Paint(r.Read(4), runs);
       }
     }
     reader_ = r;
