@@ -3,6 +3,7 @@
 // loop of the superblock syntax and make skip codes long, and it remembers that it ran over.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,28 @@ class BitReader {
     }
   }
 
+  // Takes `count` fields of n bits each, 32 < n <= 56, handing field i to take(i, bits)
+  // with the field in the low n bits of `bits` (what lies above them is the stream after
+  // it). Runs of fixed-size records, like codebook entries, are read straight from the
+  // record by 64-bit loads at their bit position while a load stays inside it.
+  template <class Take>
+  void ReadFields(unsigned n, uint64_t count, Take take) {
+    size_t at = next_ * 32 - waiting_;
+    uint64_t i = 0;
+    if (size_ >= 8) {
+      const size_t last = (size_ - 7) * 8 - 1;  // the last bit a load can start at
+      const uint64_t loaded = at > last ? 0 : (last - at) / n + 1;
+      for (const uint64_t end = std::min(count, loaded); i < end; ++i, at += n) {
+        take(i, Load64(at / 8) >> (at % 8));
+      }
+      Restore({at / 32, static_cast<uint32_t>(at % 32)});
+    }
+    for (; i < count; ++i) {
+      const uint64_t low = Read(32);
+      take(i, low | uint64_t{Read(n - 32)} << 32);
+    }
+  }
+
   Position Save() const {
     const size_t taken = next_ * 32 - waiting_;
     return Position{taken / 32, static_cast<uint32_t>(taken % 32)};
@@ -70,6 +93,16 @@ class BitReader {
              uint32_t{data_[at + 3]} << 24;
     }
     return LastWord(at);
+  }
+
+  uint64_t Load64(size_t at) const {
+    uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&w, data_ + at, 8);
+    } else {
+      for (unsigned i = 0; i < 8; ++i) w |= uint64_t{data_[at + i]} << (8 * i);
+    }
+    return w;
   }
 
   // The word the record's end cuts, or one past it: ones where the record has no bytes.

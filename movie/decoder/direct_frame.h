@@ -115,12 +115,12 @@ class FrameDecoder {
     if (count > book.size() / 2) return false;
     BitReader r = reader_;
     uint32_t* out = book.data();
-    for (uint64_t i = 0; i < count; ++i, out += 2) {
-      const unsigned p = r.Read(4);
-      const uint64_t e = EntryOf<Z, P>(p, r.Read(30));
-      out[0] = static_cast<uint32_t>(e);
-      out[1] = static_cast<uint32_t>(e >> 32);
-    }
+    // An entry is 34 bits: the pattern, then the colour field.
+    r.ReadFields(34, count, [out](uint64_t i, uint64_t bits) {
+      const uint64_t e = EntryOf<Z, P>(bits & 0xF, static_cast<uint32_t>(bits >> 4));
+      out[2 * i] = static_cast<uint32_t>(e);
+      out[2 * i + 1] = static_cast<uint32_t>(e >> 32);
+    });
     reader_ = r;
     return !reader_.Overrun();
   }

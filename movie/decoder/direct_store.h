@@ -6,42 +6,45 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "movie/decoder/direct_state.h"
 #include "pc/memory.h"
 
 namespace dec124 {
 
-// One entry's two runs as the screen holds them, each one machine word: at 2x each pixel
-// doubled (TL TL TR TR, BL BL BR BR), at 1:1 the pixel pairs as they are. Made once per
-// entry read, however many macroblocks the entry paints.
+// One entry's two runs as the screen holds them: at 2x each pixel doubled (TL TL TR TR,
+// BL BL BR BR), at 1:1 the pixel pairs as they are. Made once per entry read, however many
+// macroblocks the entry paints; at 2x the doubling is one lane shuffle of the entry.
 template <Zoom Z>
 struct Runs {
-  using Run = std::conditional_t<Geometry<Z>::k2x, uint64_t, uint32_t>;
-  static_assert(sizeof(Run) == Geometry<Z>::kRunBytes);
-  Run run[2];
+  static constexpr unsigned kBytes = Geometry<Z>::kRunBytes;
+  alignas(16) uint8_t bytes[2 * kBytes];  // run 0, then run 1
 
   explicit Runs(const uint32_t* entry) {
-    for (unsigned k = 0; k < 2; ++k) {
+    if constexpr (std::endian::native == std::endian::little) {
       if constexpr (Geometry<Z>::k2x) {
-        // The right pixel to lane 2, then every pixel into the lane above it as well.
-        const uint64_t spread = (entry[k] & 0xFFFF) | (uint64_t{entry[k] & 0xFFFF0000} << 16);
-        run[k] = spread | (spread << 16);
+        using Four = uint16_t __attribute__((vector_size(8)));
+        using Eight = uint16_t __attribute__((vector_size(16)));
+        Four pixels;
+        std::memcpy(&pixels, entry, 8);
+        const Eight doubled = __builtin_shufflevector(pixels, pixels, 0, 0, 1, 1, 2, 2, 3, 3);
+        std::memcpy(bytes, &doubled, 16);
       } else {
-        run[k] = entry[k];
+        std::memcpy(bytes, entry, 8);
+      }
+    } else {
+      constexpr unsigned kCopies = Geometry<Z>::k2x ? 2 : 1;
+      for (unsigned i = 0; i < 2 * kBytes; i += 2) {
+        const unsigned pixel = i / 2 / kCopies;
+        const uint16_t v = static_cast<uint16_t>(entry[pixel / 2] >> (16 * (pixel % 2)));
+        bytes[i] = static_cast<uint8_t>(v);
+        bytes[i + 1] = static_cast<uint8_t>(v >> 8);
       }
     }
   }
 
-  // Stores run k at `at`, lowest pixel first.
-  void Put(unsigned k, uint8_t* at) const {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(at, &run[k], sizeof(Run));
-    } else {
-      for (unsigned i = 0; i < sizeof(Run); ++i) at[i] = static_cast<uint8_t>(run[k] >> (8 * i));
-    }
-  }
+  // Stores run k at `at`.
+  void Put(unsigned k, uint8_t* at) const { std::memcpy(at, bytes + k * kBytes, kBytes); }
 };
 
 // Stores of a superblock every store of which falls inside one block of memory: a superblock
@@ -52,7 +55,7 @@ struct WholeStore {
   uint8_t* target;
 
   void Paint(unsigned n, const Runs<Z>& runs) const {
-    uint8_t* at = target + Geometry<Z>::RunOffset(n, 0);
+    uint8_t* at = target + kFirstRuns<Z>.offset[n];
     runs.Put(0, at);
     runs.Put(1, at + Geometry<Z>::kRowStep);
   }

@@ -2,6 +2,10 @@
 // bank switch, and frame-level cases that whole random frames rarely hit.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "movie/decoder/direct_bit_reader.h"
 #include "movie/decoder/direct_codebook.h"
 #include "movie/decoder/direct_decoder.h"
@@ -57,6 +61,43 @@ TEST(DirectBitReader, NeverReadsPastTheRecordAndSaysWhenAFieldRanOver) {
   EXPECT_FALSE(r.Overrun());
   EXPECT_EQ(r.Read(5), 0x1Fu);  // ones past the end, not the byte behind it
   EXPECT_TRUE(r.Overrun());
+}
+
+// Long fields read in runs, from records of every length and every starting bit: the same
+// fields and the same reader state after them as field by field, also where the run goes on
+// past the loads that fit in the record and past the record's end.
+TEST(DirectBitReader, RunsOfLongFieldsReadAsFieldByField) {
+  std::mt19937 rng(34);
+  for (size_t size = 0; size <= 24; ++size) {
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+    for (unsigned start = 0; start < 40; start += 3) {
+      for (unsigned n : {33u, 34u, 56u}) {
+        const uint64_t count = 1 + rng() % 6;
+        BitReader one(bytes.data(), size), run(bytes.data(), size);
+        one.Read(start % 32);
+        one.Read(start - start % 32);
+        run.Read(start % 32);
+        run.Read(start - start % 32);
+        std::vector<uint64_t> want, got;
+        for (uint64_t i = 0; i < count; ++i) {
+          const uint64_t low = one.Read(32);
+          want.push_back(low | uint64_t{one.Read(n - 32)} << 32);
+        }
+        run.ReadFields(n, count, [&](uint64_t i, uint64_t bits) {
+          EXPECT_EQ(i, got.size());
+          got.push_back(bits & ((uint64_t{1} << n) - 1));
+        });
+        SCOPED_TRACE("size " + std::to_string(size) + " start " + std::to_string(start) + " n " +
+                     std::to_string(n));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(run.Save().word, one.Save().word);
+        EXPECT_EQ(run.Save().bit, one.Save().bit);
+        EXPECT_EQ(run.Overrun(), one.Overrun());
+        EXPECT_EQ(run.Read(7), one.Read(7));
+      }
+    }
+  }
 }
 
 TEST(DirectCodebook, EntriesStoreTheirPatternInTheBuildsPixelFormat) {
