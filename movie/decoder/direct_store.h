@@ -3,6 +3,7 @@
 // bank end.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -67,16 +68,33 @@ struct WholeStore {
 // bytes lower. Runs never cross a bank end, so each lies inside the bank.
 template <Zoom Z>
 struct StraddlingStore {
+  using G = Geometry<Z>;
   uint8_t* window;
-  uint32_t offset;
-  bool afterEnd;
+  uint32_t base;  // the superblock's top-left byte in the pass's bank, modulo 2^32
+  uint32_t kept;  // the runs the pass writes, bit 4j + c for row j, column c
+
+  StraddlingStore(uint8_t* window, uint32_t offset, bool afterEnd)
+      : window(window), base(afterEnd ? offset - kBankSize : offset) {
+    static_assert(kBankSize % G::kRunBytes == 0 && 3 * G::kColumnStep < G::kRowStep);
+    // In address order (row by row, four runs a row) the runs that begin before the end
+    // are the first `before`: the rows above the one the end falls in, and the columns of
+    // that row which begin before it.
+    const uint32_t limit = kBankSize - offset;  // offset < kBankSize
+    const uint32_t row = (limit - 1) / G::kRowStep;
+    const uint32_t before =
+        row >= 8
+            ? 32
+            : 4 * row + std::min<uint32_t>(
+                            4, (limit - row * G::kRowStep + G::kColumnStep - 1) / G::kColumnStep);
+    const uint32_t prefix = before >= 32 ? ~0u : (1u << before) - 1;
+    kept = afterEnd ? ~prefix : prefix;
+  }
 
   void Paint(unsigned n, const Runs<Z>& runs) const {
-    static_assert(kBankSize % Geometry<Z>::kRunBytes == 0);
-    for (unsigned k = 0; k < 2; ++k) {
-      const uint32_t at = offset + Geometry<Z>::RunOffset(n, k);
-      if ((at >= kBankSize) == afterEnd) runs.Put(k, window + at % kBankSize);
-    }
+    const uint32_t at = base + kFirstRuns<Z>.offset[n];
+    const unsigned bit = 8 * (n / 4) + n % 4;  // row 2 (n / 4), column n % 4
+    if ((kept >> bit) & 1) runs.Put(0, window + at);
+    if ((kept >> (bit + 4)) & 1) runs.Put(1, window + (at + G::kRowStep));
   }
 };
 

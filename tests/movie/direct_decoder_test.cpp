@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "movie/video_decoder.h"
 #include "pc/memory.h"
@@ -54,7 +55,8 @@ std::vector<uint8_t> Decode(const BuildCase& b, RplVideoDecoder& d, const tools:
 }
 
 // Every pixel of a full-screen exact image, in every build, through window A or B at 4 KB
-// and 64 KB granularity: every bank end of the screen cuts some superblock.
+// and 64 KB granularity: every bank end of the screen cuts some superblock, and each part of
+// it is written only while its bank is in the window.
 TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
   struct Window {
     uint32_t granularity;
@@ -76,7 +78,24 @@ TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
       std::mt19937 rng(seed);
       const auto image = BlockImage(rng, w, h);
       const auto before = audit.Screen();
+      // Between bank switches every byte that changes lies in the window where it stands.
+      std::vector<uint8_t> last = before;
+      std::string stray;
+      auto storesInWindow = [&] {
+        const auto now = audit.Screen();
+        const uint32_t at = pc::VideoWindowOffset();
+        for (size_t i = 0; i < now.size() && stray.empty(); ++i) {
+          if (now[i] != last[i] && (i < at || i >= at + 65536)) {
+            stray =
+                "byte " + std::to_string(i) + " written with the window at " + std::to_string(at);
+          }
+        }
+        last = now;
+      };
+      audit.OnBankCall(storesInWindow);
       Decode(b, *d, tools::ExactImageFrame(image, w, h, seed));
+      storesInWindow();
+      EXPECT_EQ(stray, "");
 
       auto want = before;
       for (uint32_t y = 0; y < h; ++y) {
