@@ -245,44 +245,46 @@ class FrameDecoder {
 
   // The three codebooks as a superblock reads them, by codebook choice (0 codebook 1 at the
   // superblock's own group, 1 codebook 0, 2 codebook 2): entry base, index mask and index
-  // width. Kept in locals while a superblock is painted, as painting stores bytes that the
-  // compiler cannot tell apart from the decoder's state.
+  // width (byte c of `depths`). Kept in locals while a superblock is painted, as painting
+  // stores bytes that the compiler cannot tell apart from the decoder's state.
   struct References {
     const uint32_t* base[3];
     uint32_t mask[3];
-    uint8_t depth[3];
+    uint32_t depths;
   };
 
   References ReferencesOf(size_t codebook1Base) const {
     return {{s_.Codebook1 + 2 * codebook1Base, s_.Codebook0, s_.Codebook2},
             {s_.Codebook1Mask, s_.Codebook0Mask, s_.Codebook2Mask},
-            {s_.Codebook1Depth, s_.Codebook0Depth, s_.Codebook2Depth}};
+            uint32_t{s_.Codebook1Depth} | uint32_t{s_.Codebook0Depth} << 8 |
+                uint32_t{s_.Codebook2Depth} << 16};
   }
 
   // The codebook choice after a choice code c (the reader's next two bits, the first lowest)
-  // from choice `from`: bit 0 clear keeps the choice, else bit 1 = b moves 1 + b further
-  // along the cycle codebook 1, 0, 2.
-  struct ChoiceCodes {
-    uint8_t after[3][4];
-    constexpr ChoiceCodes() : after() {
-      for (unsigned from = 0; from < 3; ++from) {
-        for (unsigned c = 0; c < 4; ++c) {
-          after[from][c] = static_cast<uint8_t>((c & 1) ? (from + 1 + (c >> 1)) % 3 : from);
-        }
+  // from choice `from`, in bits 2 (4 from + c): bit 0 of c clear keeps the choice, else bit
+  // 1 = b moves 1 + b further along the cycle codebook 1, 0, 2.
+  static constexpr uint32_t ChoiceCodes() {
+    uint32_t after = 0;
+    for (unsigned from = 0; from < 3; ++from) {
+      for (unsigned c = 0; c < 4; ++c) {
+        after |= ((c & 1) ? (from + 1 + (c >> 1)) % 3 : from) << (2 * (4 * from + c));
       }
     }
-  };
-  static constexpr ChoiceCodes kChoiceCodes{};
+    return after;
+  }
+  static constexpr uint32_t kChoiceAfter = ChoiceCodes();
 
   // One codebook reference: the choice code (0: the remembered codebook; 1 then b: the
-  // codebook 1 + b further along the cycle) and the index, read at one look.
-  [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader& r, uint8_t& choice,
+  // codebook 1 + b further along the cycle) and the index, read at one look. How many bits
+  // it takes hangs on the choice, and the next field's position on that, so the choice and
+  // its width come from registers rather than from memory.
+  [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader& r, unsigned& choice,
                                                           const References& refs) {
     const uint32_t bits = r.Peek();
     const unsigned code = bits & 3, codeBits = 1 + (code & 1);
-    choice = kChoiceCodes.after[choice][code];
+    choice = (kChoiceAfter >> (2 * (4 * choice + code))) & 3;
     const uint32_t index = (bits >> codeBits) & refs.mask[choice];
-    r.Skip(codeBits + refs.depth[choice]);
+    r.Skip(codeBits + ((refs.depths >> (8 * choice)) & 0xFF));
     return refs.base[choice] + 2 * size_t{index};
   }
 
@@ -295,7 +297,7 @@ class FrameDecoder {
   void Superblock(const Store store, size_t codebook1Base) {
     const References refs = ReferencesOf(codebook1Base);
     BitReader r = reader_;
-    uint8_t choice = s_.CodebookChoice;
+    unsigned choice = s_.CodebookChoice;
     uint32_t covered = 0;
     if (!r.Read(1)) {
       for (;;) {
@@ -327,7 +329,7 @@ class FrameDecoder {
       }
     }
     reader_ = r;
-    s_.CodebookChoice = choice;
+    s_.CodebookChoice = static_cast<uint8_t>(choice);
     s_.CoveredMask = covered;
   }
 
