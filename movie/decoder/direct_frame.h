@@ -16,6 +16,7 @@
 #include "movie/decoder/direct_store.h"
 #include "movie/decoder/direct_window.h"
 #include "movie/video_decoder.h"
+#include "pc/memory.h"
 
 namespace dec124 {
 
@@ -177,10 +178,9 @@ class FrameDecoder {
         if (bank != s_.CurrentBank) {
           // The pass stops at this same superblock, having read the same bits.
           if (s_.DeferredPending && !DeferredPass()) return true;
-          if (bank != s_.CurrentBank) SetBank(s_, bank);
+          if (bank != s_.CurrentBank) SwitchBank(bank);
         }
-        s_.CurrentBank = bank;
-        Superblock(WholeStore<Z>{BankWindow(s_.ScreenBase) + (e & 0xFFFF)}, s_.Codebook1Base);
+        Superblock(WholeStore<Z>{window_ + (e & 0xFFFF)}, s_.Codebook1Base);
         checkpoint = true;
       }
       if (reader_.Overrun()) return false;
@@ -190,20 +190,26 @@ class FrameDecoder {
     return true;
   }
 
+  // Moves the window to a bank and looks up the machine's window there once, for the whole
+  // bank (which refuses a window outside video memory): every superblock drawn in the bank
+  // stores through it.
+  void SwitchBank(uint16_t bank) {
+    SetBank(s_, bank);
+    s_.CurrentBank = bank;
+    window_ = pc::Linear(s_.ScreenBase, kBankSize);
+  }
+
   // A straddling superblock, first pass: drawn in its own bank up to the bank end; the
   // restart record (the checkpoint before the first straddling superblock since the last
   // one drawn whole) lets the deferred pass draw the rest.
   void Straddling(uint32_t e) {
     const uint16_t bank = static_cast<uint16_t>(e >> 16);
-    if (bank != s_.CurrentBank) {
-      SetBank(s_, bank);
-      s_.CurrentBank = bank;
-    }
+    if (bank != s_.CurrentBank) SwitchBank(bank);
     if (!s_.DeferredPending) {
       s_.Deferred = s_.Checkpoint;
       s_.DeferredPending = true;
     }
-    Superblock(StraddlingStore<Z>{BankWindow(s_.ScreenBase), e & 0xFFFF, false}, s_.Codebook1Base);
+    Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, false}, s_.Codebook1Base);
   }
 
   // Replays the stream from the restart record and stores what lies past the bank end of
@@ -231,12 +237,8 @@ class FrameDecoder {
         return true;
       } else {
         const uint16_t bank = static_cast<uint16_t>((e >> 16) + 1);
-        if (bank != s_.CurrentBank) {
-          SetBank(s_, bank);
-          s_.CurrentBank = bank;
-        }
-        Superblock(StraddlingStore<Z>{BankWindow(s_.ScreenBase), e & 0xFFFF, true},
-                   s_.Deferred.codebook1Base);
+        if (bank != s_.CurrentBank) SwitchBank(bank);
+        Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, true}, s_.Deferred.codebook1Base);
       }
       if (reader_.Overrun()) return false;
       base = 1;
@@ -336,6 +338,7 @@ class FrameDecoder {
   Dec124VesaState<Z>& s_;
   BitReader reader_;
   const SuperblockTable& table_;
+  uint8_t* window_ = nullptr;  // the window at s_.CurrentBank
 };
 
 }  // namespace dec124

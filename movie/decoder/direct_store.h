@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "movie/decoder/direct_state.h"
-#include "pc/memory.h"
 
 namespace dec124 {
 
@@ -97,12 +96,6 @@ struct StraddlingStore {
     if ((kept >> (bit + 4)) & 1) runs.Put(1, window + (at + G::kRowStep));
   }
 };
-
-// The machine's window, looked up once per superblock for the whole bank (which refuses a
-// window outside video memory).
-inline uint8_t* BankWindow(uint32_t screenBase) {
-  return pc::Linear(screenBase, kBankSize);
-}
 
 // The deferred pass reads a hidden superblock again only to stay in step.
 struct NoStore {
