@@ -177,16 +177,18 @@ class FrameDecoder {
         const uint16_t bank = static_cast<uint16_t>(e >> 16);
         if (bank != s_.CurrentBank) {
           // The pass stops at this same superblock, having read the same bits.
-          if (s_.DeferredPending && !DeferredPass()) return true;
+          if (s_.DeferredPending && !FinishStraddling()) return true;
           if (bank != s_.CurrentBank) SwitchBank(bank);
         }
+        // The deferred pass would stop at this superblock, short of the walk.
+        spilling_ = false;
         Superblock(WholeStore<Z>{window_ + (e & 0xFFFF)}, s_.Codebook1Base);
         checkpoint = true;
       }
       if (reader_.Overrun()) return false;
       base = 1;
     }
-    if (s_.DeferredPending) DeferredPass();
+    if (s_.DeferredPending) FinishStraddling();
     return true;
   }
 
@@ -208,8 +210,34 @@ class FrameDecoder {
     if (!s_.DeferredPending) {
       s_.Deferred = s_.Checkpoint;
       s_.DeferredPending = true;
+      spilling_ = true;
+      spilled_ = 0;
     }
-    Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, false}, s_.Codebook1Base);
+    SpilledRuns<Z>* spill = nullptr;
+    if (spilling_ && spilled_ < kSpillRoom) {
+      spill = &spill_[spilled_++];
+      spill->entry = e;
+      spill->written = 0;
+    } else {
+      spilling_ = false;
+    }
+    Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, false, spill}, s_.Codebook1Base);
+  }
+
+  // The deferred pass. While the walk has met only straddling and hidden superblocks since
+  // the restart record, the pass would decode exactly the straddling ones the walk kept the
+  // runs of, and store those runs, each in its bank + 1: they are stored from where they
+  // were kept, with the same bank switches, and the walk goes on where it stands. Else the
+  // pass decodes the stream again.
+  bool FinishStraddling() {
+    if (!spilling_) return DeferredPass();
+    s_.DeferredPending = false;
+    for (uint32_t k = 0; k < spilled_; ++k) {
+      const uint16_t bank = static_cast<uint16_t>((spill_[k].entry >> 16) + 1);
+      if (bank != s_.CurrentBank) SwitchBank(bank);
+      spill_[k].Store(window_);
+    }
+    return true;
   }
 
   // Replays the stream from the restart record and stores what lies past the bank end of
@@ -339,6 +367,13 @@ class FrameDecoder {
   BitReader reader_;
   const SuperblockTable& table_;
   uint8_t* window_ = nullptr;  // the window at s_.CurrentBank
+
+  // The straddling superblocks since the restart record, with their runs past the bank
+  // end: room for a whole row of the widest movie's superblocks, all cut by one bank end.
+  static constexpr uint32_t kSpillRoom = 80;
+  bool spilling_ = false;  // every one of them is kept below
+  uint32_t spilled_ = 0;
+  SpilledRuns<Z> spill_[kSpillRoom];
 };
 
 }  // namespace dec124

@@ -61,19 +61,42 @@ struct WholeStore {
   }
 };
 
+// The runs of a straddling superblock's first pass that lie past its bank end, kept for
+// the deferred pass: for each run (bit 4j + c of `written`: row j, column c) the bytes last
+// stored there.
+template <Zoom Z>
+struct SpilledRuns {
+  uint32_t entry;  // the superblock's table entry
+  uint32_t written;
+  uint8_t run[32][Geometry<Z>::kRunBytes];
+
+  // Stores them in the next bank, in the window at `window`.
+  void Store(uint8_t* window) const {
+    const uint32_t base = (entry & 0xFFFF) - kBankSize;
+    for (uint32_t m = written; m != 0; m &= m - 1) {
+      const unsigned bit = static_cast<unsigned>(std::countr_zero(m));
+      const uint32_t at =
+          base + (bit % 4) * Geometry<Z>::kColumnStep + (bit / 4) * Geometry<Z>::kRowStep;
+      std::memcpy(window + at, run[bit], Geometry<Z>::kRunBytes);
+    }
+  }
+};
+
 // Stores into the window for a superblock that straddles a bank end, at in-bank offset
 // `offset`. Before the bank end (the bank of the superblock in the window) it writes the
-// runs that begin before the end; after it (the next bank in the window) the others, 65536
-// bytes lower. Runs never cross a bank end, so each lies inside the bank.
+// runs that begin before the end, and keeps the others in `spill` if it has one; after it
+// (the next bank in the window) the others, 65536 bytes lower. Runs never cross a bank
+// end, so each lies inside the bank.
 template <Zoom Z>
 struct StraddlingStore {
   using G = Geometry<Z>;
   uint8_t* window;
   uint32_t base;  // the superblock's top-left byte in the pass's bank, modulo 2^32
   uint32_t kept;  // the runs the pass writes, bit 4j + c for row j, column c
+  SpilledRuns<Z>* spill;
 
-  StraddlingStore(uint8_t* window, uint32_t offset, bool afterEnd)
-      : window(window), base(afterEnd ? offset - kBankSize : offset) {
+  StraddlingStore(uint8_t* window, uint32_t offset, bool afterEnd, SpilledRuns<Z>* spill = nullptr)
+      : window(window), base(afterEnd ? offset - kBankSize : offset), spill(spill) {
     static_assert(kBankSize % G::kRunBytes == 0 && 3 * G::kColumnStep < G::kRowStep);
     // In address order (row by row, four runs a row) the runs that begin before the end
     // are the first `before`: the rows above the one the end falls in, and the columns of
@@ -92,8 +115,15 @@ struct StraddlingStore {
   void Paint(unsigned n, const Runs<Z>& runs) const {
     const uint32_t at = base + kFirstRuns<Z>.offset[n];
     const unsigned bit = 8 * (n / 4) + n % 4;  // row 2 (n / 4), column n % 4
-    if ((kept >> bit) & 1) runs.Put(0, window + at);
-    if ((kept >> (bit + 4)) & 1) runs.Put(1, window + (at + G::kRowStep));
+    for (unsigned k = 0; k < 2; ++k) {
+      const unsigned b = bit + 4 * k;
+      if ((kept >> b) & 1) {
+        runs.Put(k, window + (at + k * G::kRowStep));
+      } else if (spill) {
+        runs.Put(k, spill->run[b]);
+        spill->written |= 1u << b;
+      }
+    }
   }
 };
 

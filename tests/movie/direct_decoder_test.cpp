@@ -125,6 +125,44 @@ TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
   }
 }
 
+// Whole-screen movies drawn only outside a clip rectangle that hides the rows between bank
+// ends, so that the straddling superblocks of several bank ends come one after another with
+// nothing drawn whole between them: more of them than the decoder keeps the runs of (160 at
+// 1:1), as many (80), or a row of 40 at 2x with nothing hidden. Every way the picture and
+// the bank switches are those of the model.
+TEST(DirectDecoder, LongRunsOfStraddlingSuperblocksMatchAFlatWholeSuperblockDecode) {
+  struct Case {
+    int32_t clipTop;
+    uint32_t clipHeight;
+  };
+  // Screen rows hidden at 1:1 (superblock rows of 8) and at 2x (of 16).
+  const Case cases1x[] = {{56, 40}, {56, 8}};
+  const Case cases2x[] = {{64, 80}, {480, 8}};
+  std::mt19937 rng(160);
+  for (const BuildCase& b : kBuilds) {
+    for (const Case& c : b.is2x ? cases2x : cases1x) {
+      SCOPED_TRACE(std::string(b.name) + " clip from row " + std::to_string(c.clipTop));
+      AuditedWindow audit(65536, 17);
+      const uint32_t w = b.is2x ? 320 : 640, h = b.is2x ? 240 : 480;
+      auto d = NewDecoder(w, h, b.is2x);
+      BuildOf(b).SetWindow(1, 65536);
+      ASSERT_TRUE(BuildOf(b).BuildBlockTable(w, h, 0, b.is2x ? -8 : 0, 0, c.clipTop, 640,
+                                             c.clipHeight, 0, *d->table));
+      tools::Format124Model model(d->table->width, d->table->height);
+      auto want = audit.Screen();
+      const tools::FrameCode frame = tools::ExactImageFrame(BlockImage(rng, w, h), w, h, 5);
+      std::vector<uint32_t> walk;
+      Decode(b, *d, frame, &walk);
+      model.Apply(frame);
+      testmovie::DrawExpected(want, *d->table, model, b.is565, b.is2x);
+      EXPECT_EQ(testmovie::VideoDifference(want), "");
+      std::vector<uint32_t> banks;
+      for (const auto& call : audit.calls()) banks.push_back(call.position);
+      EXPECT_EQ(banks, testmovie::ExpectedBanks(*d->table, walk, b.is2x));
+    }
+  }
+}
+
 // Random valid frames on random placements and clip rectangles, several frames a movie so
 // that codebooks and depths carry over: the banked decode equals the model's picture drawn
 // whole into flat memory, nothing outside the drawn superblocks changes, and the window moves
