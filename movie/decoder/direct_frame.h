@@ -334,9 +334,7 @@ class FrameDecoder {
         const Runs<Z> runs(ReadEntry(r, choice, refs));
         const uint32_t field = r.Read(17);
         covered |= field & 0xFFFF;
-        for (uint32_t m = kRowMajor(field); m != 0; m &= m - 1) {
-          store.Paint(static_cast<unsigned>(std::countr_zero(m)), runs);
-        }
+        PaintEach(store, kRowMajor(field), runs);
         if (field & 0x10000) break;
       }
     }

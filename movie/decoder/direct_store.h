@@ -45,6 +45,13 @@ struct Runs {
 
   // Stores run k at `at`.
   void Put(unsigned k, uint8_t* at) const { std::memcpy(at, bytes + k * kBytes, kBytes); }
+
+  // Stores run k four times over from `at`: a row of four macroblocks at once.
+  void PutRow(unsigned k, uint8_t* at) const {
+    uint8_t row[4 * kBytes];
+    for (unsigned c = 0; c < 4; ++c) std::memcpy(row + c * kBytes, bytes + k * kBytes, kBytes);
+    std::memcpy(at, row, sizeof row);
+  }
 };
 
 // Stores of a superblock every store of which falls inside one block of memory: a superblock
@@ -59,7 +66,29 @@ struct WholeStore {
     runs.Put(0, at);
     runs.Put(1, at + Geometry<Z>::kRowStep);
   }
+
+  // The four macroblocks of row y.
+  void PaintRow(unsigned y, const Runs<Z>& runs) const {
+    uint8_t* at = target + kFirstRuns<Z>.offset[4 * y];
+    runs.PutRow(0, at);
+    runs.PutRow(1, at + Geometry<Z>::kRowStep);
+  }
 };
+
+// Paints the macroblocks of a row-major mask with one entry's runs; a store that can paint
+// a whole row of four at once does so for the rows the mask fills. The order does not
+// matter: the macroblocks are apart and take the same runs.
+template <class Store, class R>
+void PaintEach(const Store& store, uint32_t m, const R& runs) {
+  if constexpr (requires { store.PaintRow(0u, runs); }) {
+    for (uint32_t full = m & (m >> 1) & (m >> 2) & (m >> 3) & 0x1111; full != 0; full &= full - 1) {
+      const unsigned n = static_cast<unsigned>(std::countr_zero(full));
+      store.PaintRow(n / 4, runs);
+      m &= ~(0xFu << n);
+    }
+  }
+  for (; m != 0; m &= m - 1) store.Paint(static_cast<unsigned>(std::countr_zero(m)), runs);
+}
 
 // The runs of a straddling superblock's first pass that lie past its bank end, kept for
 // the deferred pass: for each run (bit 4j + c of `written`: row j, column c) the bytes last
