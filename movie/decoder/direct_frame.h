@@ -213,15 +213,15 @@ class FrameDecoder {
       spilling_ = true;
       spilled_ = 0;
     }
-    SpilledRuns<Z>* spill = nullptr;
+    SpilledRuns<Z> unkept;
+    SpilledRuns<Z>* runs = &unkept;
     if (spilling_ && spilled_ < kSpillRoom) {
-      spill = &spill_[spilled_++];
-      spill->entry = e;
-      spill->written = 0;
+      runs = &spill_[spilled_++];
+      runs->entry = e;
     } else {
       spilling_ = false;
     }
-    Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, false, spill}, s_.Codebook1Base);
+    Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, false, runs}, s_.Codebook1Base);
   }
 
   // The deferred pass. While the walk has met only straddling and hidden superblocks since
@@ -266,7 +266,8 @@ class FrameDecoder {
       } else {
         const uint16_t bank = static_cast<uint16_t>((e >> 16) + 1);
         if (bank != s_.CurrentBank) SwitchBank(bank);
-        Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, true}, s_.Deferred.codebook1Base);
+        SpilledRuns<Z> runs;
+        Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, true, &runs}, s_.Deferred.codebook1Base);
       }
       if (reader_.Overrun()) return false;
       base = 1;
@@ -338,6 +339,7 @@ class FrameDecoder {
         if (field & 0x10000) break;
       }
     }
+    uint32_t painted = kRowMajor(covered);
     if (!r.Read(1)) {
       const uint32_t selector = r.Read(4);
       uint32_t v = 0;
@@ -345,6 +347,7 @@ class FrameDecoder {
         v |= ((selector >> q) & 1 ? 0xFu : r.Read(4)) << (4 * q);
       }
       covered ^= v;
+      painted |= kRowMajor(covered);
       // Entries come in the order of the macroblocks they fill.
       for (uint32_t m = kRowMajor(covered); m != 0; m &= m - 1) {
         store.Paint(static_cast<unsigned>(std::countr_zero(m)),
@@ -353,9 +356,12 @@ class FrameDecoder {
     } else if (s_.FrameFlags & kPhase3Flag) {
       while (!r.Read(1)) {
         const Runs<Z> runs(ReadEntry(r, choice, refs));
-        store.Paint(r.Read(4), runs);
+        const unsigned n = r.Read(4);
+        painted |= 1u << n;
+        store.Paint(n, runs);
       }
     }
+    if constexpr (requires { store.Finish(painted); }) store.Finish(painted);
     reader_ = r;
     s_.CodebookChoice = static_cast<uint8_t>(choice);
     s_.CoveredMask = covered;

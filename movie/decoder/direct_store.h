@@ -90,42 +90,43 @@ void PaintEach(const Store& store, uint32_t m, const R& runs) {
   for (; m != 0; m &= m - 1) store.Paint(static_cast<unsigned>(std::countr_zero(m)), runs);
 }
 
-// The runs of a straddling superblock's first pass that lie past its bank end, kept for
-// the deferred pass: for each run (bit 4j + c of `written`: row j, column c) the bytes last
-// stored there.
+// The runs of a straddling superblock, row by row (run 4j + c: source row j, column c):
+// while it is read, every run it paints; after its first pass, `written` says which of
+// them lie past its bank end, kept for the deferred pass.
 template <Zoom Z>
 struct SpilledRuns {
   uint32_t entry;  // the superblock's table entry
   uint32_t written;
   uint8_t run[32][Geometry<Z>::kRunBytes];
 
-  // Stores them in the next bank, in the window at `window`.
+  // Stores the kept runs in the next bank, in the window at `window`.
   void Store(uint8_t* window) const {
     const uint32_t base = (entry & 0xFFFF) - kBankSize;
     for (uint32_t m = written; m != 0; m &= m - 1) {
-      const unsigned bit = static_cast<unsigned>(std::countr_zero(m));
+      const unsigned r = static_cast<unsigned>(std::countr_zero(m));
       const uint32_t at =
-          base + (bit % 4) * Geometry<Z>::kColumnStep + (bit / 4) * Geometry<Z>::kRowStep;
-      std::memcpy(window + at, run[bit], Geometry<Z>::kRunBytes);
+          base + (r % 4) * Geometry<Z>::kColumnStep + (r / 4) * Geometry<Z>::kRowStep;
+      std::memcpy(window + at, run[r], Geometry<Z>::kRunBytes);
     }
   }
 };
 
-// Stores into the window for a superblock that straddles a bank end, at in-bank offset
-// `offset`. Before the bank end (the bank of the superblock in the window) it writes the
-// runs that begin before the end, and keeps the others in `spill` if it has one; after it
-// (the next bank in the window) the others, 65536 bytes lower. Runs never cross a bank
-// end, so each lies inside the bank.
+// Stores of a superblock that straddles a bank end, at in-bank offset `offset`. Its runs are
+// painted into `runs` first; once it is read, the pass stores the last of each in the window:
+// before the bank end (the bank of the superblock in the window) the runs that begin before
+// the end, noting the others in `runs` for the deferred pass; after it (the next bank in the
+// window) the others, 65536 bytes lower. Runs never cross a bank end, so each lies inside
+// the bank.
 template <Zoom Z>
 struct StraddlingStore {
   using G = Geometry<Z>;
   uint8_t* window;
   uint32_t base;  // the superblock's top-left byte in the pass's bank, modulo 2^32
-  uint32_t kept;  // the runs the pass writes, bit 4j + c for row j, column c
-  SpilledRuns<Z>* spill;
+  uint32_t kept;  // the runs the pass writes
+  SpilledRuns<Z>* runs;
 
-  StraddlingStore(uint8_t* window, uint32_t offset, bool afterEnd, SpilledRuns<Z>* spill = nullptr)
-      : window(window), base(afterEnd ? offset - kBankSize : offset), spill(spill) {
+  StraddlingStore(uint8_t* window, uint32_t offset, bool afterEnd, SpilledRuns<Z>* runs)
+      : window(window), base(afterEnd ? offset - kBankSize : offset), runs(runs) {
     static_assert(kBankSize % G::kRunBytes == 0 && 3 * G::kColumnStep < G::kRowStep);
     // In address order (row by row, four runs a row) the runs that begin before the end
     // are the first `before`: the rows above the one the end falls in, and the columns of
@@ -141,18 +142,39 @@ struct StraddlingStore {
     kept = afterEnd ? ~prefix : prefix;
   }
 
-  void Paint(unsigned n, const Runs<Z>& runs) const {
-    const uint32_t at = base + kFirstRuns<Z>.offset[n];
-    const unsigned bit = 8 * (n / 4) + n % 4;  // row 2 (n / 4), column n % 4
-    for (unsigned k = 0; k < 2; ++k) {
-      const unsigned b = bit + 4 * k;
-      if ((kept >> b) & 1) {
-        runs.Put(k, window + (at + k * G::kRowStep));
-      } else if (spill) {
-        runs.Put(k, spill->run[b]);
-        spill->written |= 1u << b;
+  // Macroblock n's runs: rows 2 (n / 4) and the one below, column n % 4.
+  void Paint(unsigned n, const Runs<Z>& r) const {
+    const unsigned at = 8 * (n / 4) + n % 4;
+    r.Put(0, runs->run[at]);
+    r.Put(1, runs->run[at + 4]);
+  }
+
+  void PaintRow(unsigned y, const Runs<Z>& r) const {
+    r.PutRow(0, runs->run[8 * y]);
+    r.PutRow(1, runs->run[8 * y + 4]);
+  }
+
+  // The superblock is read; `painted` holds the macroblocks it painted (row-major).
+  void Finish(uint32_t painted) const {
+    uint32_t all = 0;
+    for (unsigned y = 0; y < 4; ++y) {
+      const uint32_t row = (painted >> (4 * y)) & 0xF;
+      all |= (row | row << 4) << (8 * y);
+    }
+    static_assert(G::kColumnStep == G::kRunBytes);
+    for (unsigned j = 0; j < 8; ++j) {
+      const uint32_t row = ((all & kept) >> (4 * j)) & 0xF;
+      const uint32_t at = base + j * G::kRowStep;
+      if (row == 0xF) {
+        std::memcpy(window + at, runs->run[4 * j], 4 * G::kRunBytes);  // the row is whole
+        continue;
+      }
+      for (uint32_t m = row; m != 0; m &= m - 1) {
+        const unsigned c = static_cast<unsigned>(std::countr_zero(m));
+        std::memcpy(window + (at + c * G::kColumnStep), runs->run[4 * j + c], G::kRunBytes);
       }
     }
+    runs->written = all & ~kept;
   }
 };
 
