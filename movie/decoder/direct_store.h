@@ -76,15 +76,14 @@ struct WholeStore {
 };
 
 // Paints the macroblocks of a row-major mask with one entry's runs; a store that can paint
-// a whole row of four at once does so for the rows the mask fills. The order does not
-// matter: the macroblocks are apart and take the same runs.
+// a whole row of four at once does so for an entry that fills the superblock, the one case
+// of full rows that is common (flat areas).
 template <class Store, class R>
 void PaintEach(const Store& store, uint32_t m, const R& runs) {
   if constexpr (requires { store.PaintRow(0u, runs); }) {
-    for (uint32_t full = m & (m >> 1) & (m >> 2) & (m >> 3) & 0x1111; full != 0; full &= full - 1) {
-      const unsigned n = static_cast<unsigned>(std::countr_zero(full));
-      store.PaintRow(n / 4, runs);
-      m &= ~(0xFu << n);
+    if (m == 0xFFFF) {
+      for (unsigned y = 0; y < 4; ++y) store.PaintRow(y, runs);
+      return;
     }
   }
   for (; m != 0; m &= m - 1) store.Paint(static_cast<unsigned>(std::countr_zero(m)), runs);
