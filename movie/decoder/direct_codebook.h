@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "movie/decoder/direct_bit_reader.h"
 #include "movie/decoder/direct_state.h"
 
 namespace dec124 {
@@ -47,15 +46,6 @@ template <Zoom Z, Pixels P>
   if constexpr (P == Pixels::k565) colours = To565(colours, kPatternLanes<Z>.high565[p]);
   return (colours & 0xFFFF) * kPatternLanes<Z>.first[p] +
          uint64_t{colours >> 16} * kPatternLanes<Z>.second[p];
-}
-
-// Reads the 30-bit colour field of an entry with pattern p and stores the entry at `out`
-// as two words: top left | top right << 16, bottom left | bottom right << 16.
-template <Zoom Z, Pixels P>
-void ReadPattern(BitReader& reader, unsigned p, uint32_t* out) {
-  const uint64_t e = EntryOf<Z, P>(p, reader.Read(30));
-  out[0] = static_cast<uint32_t>(e);
-  out[1] = static_cast<uint32_t>(e >> 32);
 }
 
 }  // namespace dec124

@@ -2,8 +2,9 @@
 // its skip codes, the superblock syntax, superblocks that are hidden or straddle a bank end,
 // and the deferred pass that finishes the straddling ones in the next bank.
 //
-// Nothing decoded is buffered: what has to wait for the next bank is decoded again from a
-// saved stream position, so each bank is switched to about once a frame.
+// What has to wait for the next bank is kept from the first pass where the walk allows,
+// else decoded again from a saved stream position; either way each bank is switched to
+// about once a frame.
 #pragma once
 
 #include <bit>

@@ -100,19 +100,28 @@ TEST(DirectBitReader, RunsOfLongFieldsReadAsFieldByField) {
   }
 }
 
+// Reads an entry's 30-bit colour field and makes the entry of pattern p, as two words:
+// top left | top right << 16, bottom left | bottom right << 16.
+template <dec124::Zoom Z, dec124::Pixels P>
+void ReadEntryWords(BitReader& r, unsigned p, uint32_t* out) {
+  const uint64_t e = dec124::EntryOf<Z, P>(p, r.Read(30));
+  out[0] = static_cast<uint32_t>(e);
+  out[1] = static_cast<uint32_t>(e >> 32);
+}
+
 TEST(DirectCodebook, EntriesStoreTheirPatternInTheBuildsPixelFormat) {
   // F5 FF 07 00 00: pattern 5, first colour 0x7FFF, second 0.
   const uint8_t bytes[] = {0xF5, 0xFF, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00};
   uint32_t entry[2];
   BitReader r(bytes, sizeof bytes);
   ASSERT_EQ(r.Read(4), 5u);
-  dec124::ReadPattern<dec124::Zoom::k2x, dec124::Pixels::k555>(r, 5, entry);
+  ReadEntryWords<dec124::Zoom::k2x, dec124::Pixels::k555>(r, 5, entry);
   EXPECT_EQ(entry[0], 0x7FFF0000u);
   EXPECT_EQ(entry[1], 0x7FFF0000u);
   EXPECT_EQ(r.Save().word * 32 + r.Save().bit, 34u);
   BitReader r565(bytes, sizeof bytes);
   r565.Read(4);
-  dec124::ReadPattern<dec124::Zoom::k1x, dec124::Pixels::k565>(r565, 5, entry);
+  ReadEntryWords<dec124::Zoom::k1x, dec124::Pixels::k565>(r565, 5, entry);
   EXPECT_EQ(entry[0], 0xFFFF0000u);
   EXPECT_EQ(entry[1], 0xFFFF0000u);
 }
@@ -128,10 +137,10 @@ TEST(DirectCodebook, EveryPatternAtEveryBitPositionInEveryBuild) {
     bool is565, is2x;
   };
   const Build builds[] = {
-      {dec124::ReadPattern<Zoom::k2x, Pixels::k555>, false, true},
-      {dec124::ReadPattern<Zoom::k2x, Pixels::k565>, true, true},
-      {dec124::ReadPattern<Zoom::k1x, Pixels::k555>, false, false},
-      {dec124::ReadPattern<Zoom::k1x, Pixels::k565>, true, false},
+      {ReadEntryWords<Zoom::k2x, Pixels::k555>, false, true},
+      {ReadEntryWords<Zoom::k2x, Pixels::k565>, true, true},
+      {ReadEntryWords<Zoom::k1x, Pixels::k555>, false, false},
+      {ReadEntryWords<Zoom::k1x, Pixels::k565>, true, false},
   };
   for (unsigned start = 0; start < 32; ++start) {
     for (unsigned p = 0; p < 16; ++p) {
