@@ -2,8 +2,9 @@
 // its skip codes, the superblock syntax, superblocks that are hidden or straddle a bank end,
 // and the deferred pass that finishes the straddling ones in the next bank.
 //
-// Nothing decoded is buffered: what has to wait for the next bank is decoded again from a
-// saved stream position, so each bank is switched to about once a frame.
+// What has to wait for the next bank is kept from the first pass where the walk allows,
+// else decoded again from a saved stream position; either way each bank is switched to
+// about once a frame.
 #pragma once
 
 #include <bit>
@@ -16,6 +17,7 @@
 #include "movie/decoder/direct_store.h"
 #include "movie/decoder/direct_window.h"
 #include "movie/video_decoder.h"
+#include "pc/memory.h"
 
 namespace dec124 {
 
@@ -24,6 +26,9 @@ constexpr uint32_t kPhase3Flag = 0x10000;
 constexpr uint32_t kCodebook0Flag = 0x20000;
 constexpr uint32_t kCodebook1Flag = 0x40000;
 constexpr uint32_t kCodebook2Flag = 0x80000;
+
+// The widest codebook index a frame may use.
+constexpr uint8_t kMaxDepth = 30;
 
 // Bit of macroblock n (row-major) in a macroblock mask, whose bits run quadrant by quadrant.
 constexpr uint16_t kMaskBit[16] = {0x0001, 0x0002, 0x0010, 0x0020, 0x0004, 0x0008, 0x0040, 0x0080,
@@ -112,18 +117,22 @@ class FrameDecoder {
     if (count > book.size() / 2) return false;
     BitReader r = reader_;
     uint32_t* out = book.data();
-    for (uint64_t i = 0; i < count; ++i, out += 2) {
-      const unsigned p = r.Read(4);
-      ReadPattern<Z, P>(r, p, out);
-    }
+    // An entry is 34 bits: the pattern, then the colour field.
+    r.ReadFields(34, count, [out](uint64_t i, uint64_t bits) {
+      const uint64_t e = EntryOf<Z, P>(bits & 0xF, static_cast<uint32_t>(bits >> 4));
+      out[2 * i] = static_cast<uint32_t>(e);
+      out[2 * i + 1] = static_cast<uint32_t>(e >> 32);
+    });
     reader_ = r;
     return !reader_.Overrun();
   }
 
-  // Every index a superblock can read must name an entry inside its codebook.
+  // Every index a superblock can read must name an entry inside its codebook. (A codebook
+  // 2^31 entries deep would not fit in memory; the bound keeps a reference's choice code
+  // and index inside the 32 bits the reader shows at once.)
   bool DepthsFit(const CodebookState& books) const {
     auto fits = [](uint8_t depth, uint64_t groups, size_t words) {
-      return depth < 32 && (groups << depth) <= words / 2;
+      return depth <= kMaxDepth && (groups << depth) <= words / 2;
     };
     return fits(s_.Codebook0Depth, 1, books.codebooks[0].size()) &&
            fits(s_.Codebook1Depth, s_.SuperblockCount, books.codebooks[1].size()) &&
@@ -158,7 +167,7 @@ class FrameDecoder {
       s_.SuperblockIndex = i;
       const uint32_t e = table_.entries[i];
       if (e == kSuperblockDiscarded) {
-        Superblock(ScratchStore<Z>{s_.ScratchArea.data()}, s_.Codebook1Base);
+        Superblock(WholeStore<Z>{s_.ScratchArea.data()}, s_.Codebook1Base);
         checkpoint = true;
       } else if (e == kSuperblockLast) {
         break;
@@ -169,18 +178,28 @@ class FrameDecoder {
         const uint16_t bank = static_cast<uint16_t>(e >> 16);
         if (bank != s_.CurrentBank) {
           // The pass stops at this same superblock, having read the same bits.
-          if (s_.DeferredPending && !DeferredPass()) return true;
-          if (bank != s_.CurrentBank) SetBank(s_, bank);
+          if (s_.DeferredPending && !FinishStraddling()) return true;
+          if (bank != s_.CurrentBank) SwitchBank(bank);
         }
-        s_.CurrentBank = bank;
-        Superblock(WindowStore<Z>{s_.ScreenBase, e & 0xFFFF, false}, s_.Codebook1Base);
+        // The deferred pass would stop at this superblock, short of the walk.
+        spilling_ = false;
+        Superblock(WholeStore<Z>{window_ + (e & 0xFFFF)}, s_.Codebook1Base);
         checkpoint = true;
       }
       if (reader_.Overrun()) return false;
       base = 1;
     }
-    if (s_.DeferredPending) DeferredPass();
+    if (s_.DeferredPending) FinishStraddling();
     return true;
+  }
+
+  // Moves the window to a bank and looks up the machine's window there once, for the whole
+  // bank (which refuses a window outside video memory): every superblock drawn in the bank
+  // stores through it.
+  void SwitchBank(uint16_t bank) {
+    SetBank(s_, bank);
+    s_.CurrentBank = bank;
+    window_ = pc::Linear(s_.ScreenBase, kBankSize);
   }
 
   // A straddling superblock, first pass: drawn in its own bank up to the bank end; the
@@ -188,15 +207,38 @@ class FrameDecoder {
   // one drawn whole) lets the deferred pass draw the rest.
   void Straddling(uint32_t e) {
     const uint16_t bank = static_cast<uint16_t>(e >> 16);
-    if (bank != s_.CurrentBank) {
-      SetBank(s_, bank);
-      s_.CurrentBank = bank;
-    }
+    if (bank != s_.CurrentBank) SwitchBank(bank);
     if (!s_.DeferredPending) {
       s_.Deferred = s_.Checkpoint;
       s_.DeferredPending = true;
+      spilling_ = true;
+      spilled_ = 0;
     }
-    Superblock(WindowStore<Z>{s_.ScreenBase, e & 0xFFFF, false}, s_.Codebook1Base);
+    SpilledRuns<Z> unkept;
+    SpilledRuns<Z>* runs = &unkept;
+    if (spilling_ && spilled_ < kSpillRoom) {
+      runs = &spill_[spilled_++];
+      runs->entry = e;
+    } else {
+      spilling_ = false;
+    }
+    Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, false, runs}, s_.Codebook1Base);
+  }
+
+  // The deferred pass. While the walk has met only straddling and hidden superblocks since
+  // the restart record, the pass would decode exactly the straddling ones the walk kept the
+  // runs of, and store those runs, each in its bank + 1: they are stored from where they
+  // were kept, with the same bank switches, and the walk goes on where it stands. Else the
+  // pass decodes the stream again.
+  bool FinishStraddling() {
+    if (!spilling_) return DeferredPass();
+    s_.DeferredPending = false;
+    for (uint32_t k = 0; k < spilled_; ++k) {
+      const uint16_t bank = static_cast<uint16_t>((spill_[k].entry >> 16) + 1);
+      if (bank != s_.CurrentBank) SwitchBank(bank);
+      spill_[k].Store(window_);
+    }
+    return true;
   }
 
   // Replays the stream from the restart record and stores what lies past the bank end of
@@ -224,30 +266,58 @@ class FrameDecoder {
         return true;
       } else {
         const uint16_t bank = static_cast<uint16_t>((e >> 16) + 1);
-        if (bank != s_.CurrentBank) {
-          SetBank(s_, bank);
-          s_.CurrentBank = bank;
-        }
-        Superblock(WindowStore<Z>{s_.ScreenBase, e & 0xFFFF, true}, s_.Deferred.codebook1Base);
+        if (bank != s_.CurrentBank) SwitchBank(bank);
+        SpilledRuns<Z> runs;
+        Superblock(StraddlingStore<Z>{window_, e & 0xFFFF, true, &runs}, s_.Deferred.codebook1Base);
       }
       if (reader_.Overrun()) return false;
       base = 1;
     }
   }
 
-  // One codebook reference: the choice code (0: the remembered codebook; 1 then b: the
-  // codebook 1 + b further along the cycle codebook 1, 0, 2) and the index.
-  [[gnu::always_inline]] const uint32_t* ReadEntry(BitReader& r, uint8_t& choice,
-                                                   size_t codebook1Base) const {
-    if (r.Read(1)) choice = static_cast<uint8_t>((choice + 1 + r.Read(1)) % 3);
-    switch (choice) {
-      case 0:
-        return s_.Codebook1 + 2 * (codebook1Base + (r.Read(s_.Codebook1Depth) & s_.Codebook1Mask));
-      case 1:
-        return s_.Codebook0 + 2 * size_t{r.Read(s_.Codebook0Depth) & s_.Codebook0Mask};
-      default:
-        return s_.Codebook2 + 2 * size_t{r.Read(s_.Codebook2Depth) & s_.Codebook2Mask};
+  // The three codebooks as a superblock reads them, by codebook choice (0 codebook 1 at the
+  // superblock's own group, 1 codebook 0, 2 codebook 2): entry base, index mask and index
+  // width (byte c of `depths`). Kept in locals while a superblock is painted, as painting
+  // stores bytes that the compiler cannot tell apart from the decoder's state.
+  struct References {
+    const uint32_t* base[3];
+    uint32_t mask[3];
+    uint32_t depths;
+  };
+
+  References ReferencesOf(size_t codebook1Base) const {
+    return {{s_.Codebook1 + 2 * codebook1Base, s_.Codebook0, s_.Codebook2},
+            {s_.Codebook1Mask, s_.Codebook0Mask, s_.Codebook2Mask},
+            uint32_t{s_.Codebook1Depth} | uint32_t{s_.Codebook0Depth} << 8 |
+                uint32_t{s_.Codebook2Depth} << 16};
+  }
+
+  // The codebook choice after a choice code c (the reader's next two bits, the first lowest)
+  // from choice `from`, in bits 2 (4 from + c): bit 0 of c clear keeps the choice, else bit
+  // 1 = b moves 1 + b further along the cycle codebook 1, 0, 2.
+  static constexpr uint32_t ChoiceCodes() {
+    uint32_t after = 0;
+    for (unsigned from = 0; from < 3; ++from) {
+      for (unsigned c = 0; c < 4; ++c) {
+        after |= ((c & 1) ? (from + 1 + (c >> 1)) % 3 : from) << (2 * (4 * from + c));
+      }
     }
+    return after;
+  }
+  static constexpr uint32_t kChoiceAfter = ChoiceCodes();
+
+  // One codebook reference: the choice code (0: the remembered codebook; 1 then b: the
+  // codebook 1 + b further along the cycle) and the index, read at one look. How many bits
+  // it takes hangs on the choice, and the next field's position on that, so the choice and
+  // its width come from registers rather than from memory.
+  [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader& r, unsigned& choice,
+                                                          const References& refs) {
+    const uint32_t bits = r.Peek();
+    const unsigned code = bits & 3, codeBits = 1 + (code & 1);
+    choice = (kChoiceAfter >> (2 * (4 * choice + code))) & 3;
+    const uint32_t index = (bits >> codeBits) & refs.mask[choice];
+    r.Skip(codeBits + ((refs.depths >> (8 * choice)) & 0xFF));
+    return refs.base[choice] + 2 * size_t{index};
   }
 
   // The superblock syntax: phase 1 (entries with macroblock masks), then phase 2 (a mask
@@ -257,20 +327,20 @@ class FrameDecoder {
   // the superblock is read, and go back to the decoder's state at its end.
   template <class Store>
   void Superblock(const Store store, size_t codebook1Base) {
+    const References refs = ReferencesOf(codebook1Base);
     BitReader r = reader_;
-    uint8_t choice = s_.CodebookChoice;
+    unsigned choice = s_.CodebookChoice;
     uint32_t covered = 0;
     if (!r.Read(1)) {
       for (;;) {
-        const uint32_t* entry = ReadEntry(r, choice, codebook1Base);
+        const Runs<Z> runs(ReadEntry(r, choice, refs));
         const uint32_t field = r.Read(17);
         covered |= field & 0xFFFF;
-        for (uint32_t m = kRowMajor(field); m != 0; m &= m - 1) {
-          store.Paint(static_cast<unsigned>(std::countr_zero(m)), entry);
-        }
+        PaintEach(store, kRowMajor(field), runs);
         if (field & 0x10000) break;
       }
     }
+    uint32_t painted = kRowMajor(covered);
     if (!r.Read(1)) {
       const uint32_t selector = r.Read(4);
       uint32_t v = 0;
@@ -278,25 +348,37 @@ class FrameDecoder {
         v |= ((selector >> q) & 1 ? 0xFu : r.Read(4)) << (4 * q);
       }
       covered ^= v;
+      painted |= kRowMajor(covered);
       // Entries come in the order of the macroblocks they fill.
       for (uint32_t m = kRowMajor(covered); m != 0; m &= m - 1) {
         store.Paint(static_cast<unsigned>(std::countr_zero(m)),
-                    ReadEntry(r, choice, codebook1Base));
+                    Runs<Z>(ReadEntry(r, choice, refs)));
       }
     } else if (s_.FrameFlags & kPhase3Flag) {
       while (!r.Read(1)) {
-        const uint32_t* entry = ReadEntry(r, choice, codebook1Base);
-        store.Paint(r.Read(4), entry);
+        const Runs<Z> runs(ReadEntry(r, choice, refs));
+        const unsigned n = r.Read(4);
+        painted |= 1u << n;
+        store.Paint(n, runs);
       }
     }
+    if constexpr (requires { store.Finish(painted); }) store.Finish(painted);
     reader_ = r;
-    s_.CodebookChoice = choice;
+    s_.CodebookChoice = static_cast<uint8_t>(choice);
     s_.CoveredMask = covered;
   }
 
   Dec124VesaState<Z>& s_;
   BitReader reader_;
   const SuperblockTable& table_;
+  uint8_t* window_ = nullptr;  // the window at s_.CurrentBank
+
+  // The straddling superblocks since the restart record, with their runs past the bank
+  // end: room for a whole row of the widest movie's superblocks, all cut by one bank end.
+  static constexpr uint32_t kSpillRoom = 80;
+  bool spilling_ = false;  // every one of them is kept below
+  uint32_t spilled_ = 0;
+  SpilledRuns<Z> spill_[kSpillRoom];
 };
 
 }  // namespace dec124

@@ -38,6 +38,17 @@ struct Geometry {
   }
 };
 
+// Where the first run of each macroblock lies, looked up rather than worked out per paint.
+template <Zoom Z>
+struct FirstRuns {
+  uint32_t offset[16];
+  constexpr FirstRuns() : offset() {
+    for (unsigned n = 0; n < 16; ++n) offset[n] = Geometry<Z>::RunOffset(n, 0);
+  }
+};
+template <Zoom Z>
+inline constexpr FirstRuns<Z> kFirstRuns;
+
 static_assert(Geometry<Zoom::k2x>::kScratchSize == 17952);
 static_assert(Geometry<Zoom::k1x>::kScratchSize == 8976);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "movie/video_decoder.h"
 #include "pc/memory.h"
@@ -54,7 +55,8 @@ std::vector<uint8_t> Decode(const BuildCase& b, RplVideoDecoder& d, const tools:
 }
 
 // Every pixel of a full-screen exact image, in every build, through window A or B at 4 KB
-// and 64 KB granularity: every bank end of the screen cuts some superblock.
+// and 64 KB granularity: every bank end of the screen cuts some superblock, and each part of
+// it is written only while its bank is in the window.
 TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
   struct Window {
     uint32_t granularity;
@@ -76,7 +78,24 @@ TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
       std::mt19937 rng(seed);
       const auto image = BlockImage(rng, w, h);
       const auto before = audit.Screen();
+      // Between bank switches every byte that changes lies in the window where it stands.
+      std::vector<uint8_t> last = before;
+      std::string stray;
+      auto storesInWindow = [&] {
+        const auto now = audit.Screen();
+        const uint32_t at = pc::VideoWindowOffset();
+        for (size_t i = 0; i < now.size() && stray.empty(); ++i) {
+          if (now[i] != last[i] && (i < at || i >= at + 65536)) {
+            stray =
+                "byte " + std::to_string(i) + " written with the window at " + std::to_string(at);
+          }
+        }
+        last = now;
+      };
+      audit.OnBankCall(storesInWindow);
       Decode(b, *d, tools::ExactImageFrame(image, w, h, seed));
+      storesInWindow();
+      EXPECT_EQ(stray, "");
 
       auto want = before;
       for (uint32_t y = 0; y < h; ++y) {
@@ -102,6 +121,44 @@ TEST(DirectDecoder, ExactImagesFillTheScreenAcrossEveryBankEnd) {
       std::vector<uint32_t> banks;
       for (const auto& c : audit.calls()) banks.push_back(c.position * win.granularity / 65536);
       EXPECT_EQ(banks, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+  }
+}
+
+// Whole-screen movies drawn only outside a clip rectangle that hides the rows between bank
+// ends, so that the straddling superblocks of several bank ends come one after another with
+// nothing drawn whole between them: more of them than the decoder keeps the runs of (160 at
+// 1:1), as many (80), or a row of 40 at 2x with nothing hidden. Every way the picture and
+// the bank switches are those of the model.
+TEST(DirectDecoder, LongRunsOfStraddlingSuperblocksMatchAFlatWholeSuperblockDecode) {
+  struct Case {
+    int32_t clipTop;
+    uint32_t clipHeight;
+  };
+  // Screen rows hidden at 1:1 (superblock rows of 8) and at 2x (of 16).
+  const Case cases1x[] = {{56, 40}, {56, 8}};
+  const Case cases2x[] = {{64, 80}, {480, 8}};
+  std::mt19937 rng(160);
+  for (const BuildCase& b : kBuilds) {
+    for (const Case& c : b.is2x ? cases2x : cases1x) {
+      SCOPED_TRACE(std::string(b.name) + " clip from row " + std::to_string(c.clipTop));
+      AuditedWindow audit(65536, 17);
+      const uint32_t w = b.is2x ? 320 : 640, h = b.is2x ? 240 : 480;
+      auto d = NewDecoder(w, h, b.is2x);
+      BuildOf(b).SetWindow(1, 65536);
+      ASSERT_TRUE(BuildOf(b).BuildBlockTable(w, h, 0, b.is2x ? -8 : 0, 0, c.clipTop, 640,
+                                             c.clipHeight, 0, *d->table));
+      tools::Format124Model model(d->table->width, d->table->height);
+      auto want = audit.Screen();
+      const tools::FrameCode frame = tools::ExactImageFrame(BlockImage(rng, w, h), w, h, 5);
+      std::vector<uint32_t> walk;
+      Decode(b, *d, frame, &walk);
+      model.Apply(frame);
+      testmovie::DrawExpected(want, *d->table, model, b.is565, b.is2x);
+      EXPECT_EQ(testmovie::VideoDifference(want), "");
+      std::vector<uint32_t> banks;
+      for (const auto& call : audit.calls()) banks.push_back(call.position);
+      EXPECT_EQ(banks, testmovie::ExpectedBanks(*d->table, walk, b.is2x));
     }
   }
 }

@@ -2,6 +2,10 @@
 // bank switch, and frame-level cases that whole random frames rarely hit.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "movie/decoder/direct_bit_reader.h"
 #include "movie/decoder/direct_codebook.h"
 #include "movie/decoder/direct_decoder.h"
@@ -59,19 +63,65 @@ TEST(DirectBitReader, NeverReadsPastTheRecordAndSaysWhenAFieldRanOver) {
   EXPECT_TRUE(r.Overrun());
 }
 
+// Long fields read in runs, from records of every length and every starting bit: the same
+// fields and the same reader state after them as field by field, also where the run goes on
+// past the loads that fit in the record and past the record's end.
+TEST(DirectBitReader, RunsOfLongFieldsReadAsFieldByField) {
+  std::mt19937 rng(34);
+  for (size_t size = 0; size <= 24; ++size) {
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+    for (unsigned start = 0; start < 40; start += 3) {
+      for (unsigned n : {33u, 34u, 56u}) {
+        const uint64_t count = 1 + rng() % 6;
+        BitReader one(bytes.data(), size), run(bytes.data(), size);
+        one.Read(start % 32);
+        one.Read(start - start % 32);
+        run.Read(start % 32);
+        run.Read(start - start % 32);
+        std::vector<uint64_t> want, got;
+        for (uint64_t i = 0; i < count; ++i) {
+          const uint64_t low = one.Read(32);
+          want.push_back(low | uint64_t{one.Read(n - 32)} << 32);
+        }
+        run.ReadFields(n, count, [&](uint64_t i, uint64_t bits) {
+          EXPECT_EQ(i, got.size());
+          got.push_back(bits & ((uint64_t{1} << n) - 1));
+        });
+        SCOPED_TRACE("size " + std::to_string(size) + " start " + std::to_string(start) + " n " +
+                     std::to_string(n));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(run.Save().word, one.Save().word);
+        EXPECT_EQ(run.Save().bit, one.Save().bit);
+        EXPECT_EQ(run.Overrun(), one.Overrun());
+        EXPECT_EQ(run.Read(7), one.Read(7));
+      }
+    }
+  }
+}
+
+// Reads an entry's 30-bit colour field and makes the entry of pattern p, as two words:
+// top left | top right << 16, bottom left | bottom right << 16.
+template <dec124::Zoom Z, dec124::Pixels P>
+void ReadEntryWords(BitReader& r, unsigned p, uint32_t* out) {
+  const uint64_t e = dec124::EntryOf<Z, P>(p, r.Read(30));
+  out[0] = static_cast<uint32_t>(e);
+  out[1] = static_cast<uint32_t>(e >> 32);
+}
+
 TEST(DirectCodebook, EntriesStoreTheirPatternInTheBuildsPixelFormat) {
   // F5 FF 07 00 00: pattern 5, first colour 0x7FFF, second 0.
   const uint8_t bytes[] = {0xF5, 0xFF, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00};
   uint32_t entry[2];
   BitReader r(bytes, sizeof bytes);
   ASSERT_EQ(r.Read(4), 5u);
-  dec124::ReadPattern<dec124::Zoom::k2x, dec124::Pixels::k555>(r, 5, entry);
+  ReadEntryWords<dec124::Zoom::k2x, dec124::Pixels::k555>(r, 5, entry);
   EXPECT_EQ(entry[0], 0x7FFF0000u);
   EXPECT_EQ(entry[1], 0x7FFF0000u);
   EXPECT_EQ(r.Save().word * 32 + r.Save().bit, 34u);
   BitReader r565(bytes, sizeof bytes);
   r565.Read(4);
-  dec124::ReadPattern<dec124::Zoom::k1x, dec124::Pixels::k565>(r565, 5, entry);
+  ReadEntryWords<dec124::Zoom::k1x, dec124::Pixels::k565>(r565, 5, entry);
   EXPECT_EQ(entry[0], 0xFFFF0000u);
   EXPECT_EQ(entry[1], 0xFFFF0000u);
 }
@@ -87,10 +137,10 @@ TEST(DirectCodebook, EveryPatternAtEveryBitPositionInEveryBuild) {
     bool is565, is2x;
   };
   const Build builds[] = {
-      {dec124::ReadPattern<Zoom::k2x, Pixels::k555>, false, true},
-      {dec124::ReadPattern<Zoom::k2x, Pixels::k565>, true, true},
-      {dec124::ReadPattern<Zoom::k1x, Pixels::k555>, false, false},
-      {dec124::ReadPattern<Zoom::k1x, Pixels::k565>, true, false},
+      {ReadEntryWords<Zoom::k2x, Pixels::k555>, false, true},
+      {ReadEntryWords<Zoom::k2x, Pixels::k565>, true, true},
+      {ReadEntryWords<Zoom::k1x, Pixels::k555>, false, false},
+      {ReadEntryWords<Zoom::k1x, Pixels::k565>, true, false},
   };
   for (unsigned start = 0; start < 32; ++start) {
     for (unsigned p = 0; p < 16; ++p) {
