@@ -39,7 +39,9 @@ struct LoadedLevel {
     DataDriveLetter = 'D';
     GameArena.start = static_cast<uint8_t*>(std::malloc(kGameArenaSize));
     GameArena.size = kGameArenaSize;
-    // This is the software path's frame: the load finds no board to start.
+    // This is the software path's frame: a board another benchmark's load started is
+    // closed, and the load finds no board to start.
+    if (BoardActive) S_CloseBoard();
     pc::SetFault("msi-init");
     if (S_LoadLevel("data\\gym.kvd", 0) != 1) std::fprintf(stderr, "%s\n", MessageBuffer);
     ScreenRecord.width = kWidth;
