@@ -6,6 +6,7 @@
 #include "platform/game_system.h"
 #include "platform/input.h"
 #include "tests/fixtures/level_fixture.h"
+#include "tests/tools/demo_items.h"
 #include "tools/demo/demo_levels.h"
 #include "tools/demo/world_map.h"
 #include "world/camera.h"
@@ -17,23 +18,12 @@
 
 namespace {
 
+using demotest::DoorwayFloor;
+using demotest::FindItem;
+
 constexpr int16_t kSwitchObject = 55;
 constexpr int16_t kDoorObject = 57;
 constexpr int16_t kBlockObject = 48;
-
-int16_t FindItem(int16_t object) {
-  for (int i = 0; i < LevelItemCount; ++i) {
-    if (Items[i].object_number == object) return static_cast<int16_t>(i);
-  }
-  return kNoItem;
-}
-
-// The floor of the door's own square found from the hall, through the hall's doorway.
-int16_t DoorwayFloor(const Item& door) {
-  int16_t room = 0;
-  const Sector* sector = FindSector(door.pos.x, -100, door.pos.z, &room);
-  return GetHeight(sector, door.pos.x, -100, door.pos.z);
-}
 
 // The training level loaded and its player set up as a level start does.
 void LoadTrainingLevel(testsupport::LevelFixture& fixture) {

@@ -7,6 +7,7 @@
 #include "platform/game_system.h"
 #include "platform/input.h"
 #include "tests/fixtures/level_fixture.h"
+#include "tests/tools/demo_items.h"
 #include "tools/demo/demo_levels.h"
 #include "world/camera.h"
 #include "world/control.h"
@@ -18,25 +19,14 @@
 
 namespace {
 
+using demotest::DoorwayFloor;
+using demotest::FindItem;
+
 constexpr int16_t kKeyPickup = 129;
 constexpr int16_t kKeyRingObject = 133;
 constexpr int16_t kScrapPickup = 142;
 constexpr int16_t kKeyhole = 137;
 constexpr int16_t kDoorObject = 57;
-
-int16_t FindItem(int16_t object) {
-  for (int i = 0; i < LevelItemCount; ++i) {
-    if (Items[i].object_number == object) return static_cast<int16_t>(i);
-  }
-  return kNoItem;
-}
-
-// The floor of the door's own square found from the hall, through the doorway.
-int16_t DoorwayFloor(const Item& door) {
-  int16_t room = 0;
-  const Sector* sector = FindSector(door.pos.x, -100, door.pos.z, &room);
-  return GetHeight(sector, door.pos.x, -100, door.pos.z);
-}
 
 void Frame(int32_t input) {
   InputFlags = input;
