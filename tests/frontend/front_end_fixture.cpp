@@ -3,18 +3,24 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frontend/save_games.h"
 #include "pc/drives.h"
 #include "pc/machine.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "render/text_strings.h"
-#include "tools/player_figure.h"
 #include "render/view.h"
+#include "tests/fixtures/board_state.h"
+#include "tests/fixtures/level_fixture.h"
 #include "tools/pcx_writer.h"
 #include "tools/player_figure.h"
 #include "world/level_loader.h"
 
 void FrontEndTest::SetUp() {
+  // Whatever board an earlier test left running, with its picture store taken, is gone.
+  testsupport::ForgetBoard();
+  // The start records and the completed-game mark as the program loads them.
+  SaveGame = SaveGameBlock{};
   pc::InstallMachine();
   pc::SetCurrentDirectoryFolder(current_.path());
   pc::MapDrive('D', drive_.path());
@@ -36,6 +42,8 @@ void FrontEndTest::TearDown() {
   S_ShutdownDosLayer();
   std::free(ScreenRecord.back_buffer);
   ScreenRecord.back_buffer = nullptr;
+  testsupport::ForgetLevel();
+  testsupport::ForgetBoard();
   std::free(GameArena.start);
   GameArena = GameArenaRecord{};
   pc::UnmapDrive('D');
