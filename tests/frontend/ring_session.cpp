@@ -26,9 +26,6 @@
 
 void RingSessionTest::SetUp() {
   FrontEndTest::SetUp();
-  ResetInventoryItems();
-  // The needle swings on from one ring to the next: each session starts it at rest.
-  NeedleAngle = NeedleVelocity = 0;
   Player = PlayerData{};
   ClearTextStrings();
   ResetPictureFade();
