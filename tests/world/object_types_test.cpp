@@ -182,6 +182,10 @@ TEST(CreatureSkeletons, LoadedCreaturesGetTheirExtraRotations) {
   EXPECT_EQ(changed, (std::vector<int>{8 + 40, 8 + 44, 100 + 8}));
   EXPECT_EQ(bones[8 + 40], kBonePush | kBoneRotateY);
   EXPECT_EQ(bones[100 + 8], kBonePush | kBoneRotateX | kBoneRotateZ);
+  // The bones go with this test; so do the loaded rows that point into them.
+  DirtyTable({});
+  Bones = nullptr;
+  BoneWordCount = 0;
 }
 
 TEST(BodyParts, AreLoadedWithoutMeshesInEveryLevel) {
@@ -208,6 +212,7 @@ TEST(ObjectDrawRoutines, KindsDrawAsAnimatedItemsUnlessTheirRowSaysOtherwise) {
       {177, DrawNothing},    {179, DrawNothing},      {182, DrawAnimatedItem},
       {183, DrawNothing},    {190, DrawAnimatedItem},
   };
+  DirtyTable({});
   for (ObjectType& row : ObjectTypeTable) row.draw = nullptr;
   SetupObjectTypes();
   for (const auto& c : cases) EXPECT_EQ(ObjectTypeTable[c.object].draw, c.draw) << c.object;

@@ -10,6 +10,7 @@
 
 #include "frontend/level_sequence.h"
 #include "frontend/save_games.h"
+#include "frontend/settings.h"
 #include "platform/game_system.h"
 #include "tests/world/room_levels.h"
 #include "world/camera.h"
@@ -630,6 +631,7 @@ TEST(TrackTriggers, MusicStatesAndSpecialTracks) {
   static Item player;  // the game keeps a pointer to the player for the whole run
   player = Item{};
   PlayerItem = &player;
+  MusicVolumeStep = 10;  // music on, whatever volume an earlier test chose
   const struct {
     const char* name;
     int track;
@@ -673,6 +675,7 @@ TEST(TrackTriggers, PlayedTracksGiveWayToTheirFollowers) {
   static Item player;  // the game keeps a pointer to the player for the whole run
   player = Item{};
   PlayerItem = &player;
+  MusicVolumeStep = 10;  // music on, whatever volume an earlier test chose
   const struct {
     int track;
     int16_t state;
