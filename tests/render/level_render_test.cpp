@@ -13,6 +13,7 @@
 #include "platform/game_system.h"
 #include "render/fixed_math.h"
 #include "render/item_draw.h"
+#include "render/poly_output.h"
 #include "render/scene.h"
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
@@ -51,6 +52,9 @@ class LevelRender : public ::testing::Test {
     Items[0].frame_number = 2;  // halfway between the two keyframes
     // Dry rooms seen from the water wobble, water rooms shimmer.
     BuildWobbleTables();
+    // The program's detail, whatever an earlier test chose, and the water still.
+    PerspectiveDistance = 6144 << 14;
+    WavePhase = 0;
     tick_ = pc::AddPeriodicEvent(60, [] { ++TickCounter; });
   }
   // The tick stops with the test, so later tests in the program count their own.
