@@ -50,7 +50,9 @@ class LevelRender : public ::testing::Test {
     ObjectTypeTable[testsupport::kThreeRoomsFigure].draw = DrawAnimatedItem;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].shadow_size = 160;
     Items[0].frame_number = 2;  // halfway between the two keyframes
-    // Dry rooms seen from the water wobble, water rooms shimmer.
+    // Dry rooms seen from the water wobble, water rooms shimmer. The shimmer's offsets come
+    // from the draw random, taken from the seed the program loads with.
+    SeedDrawRandom(static_cast<int32_t>(kRandomSeedAtLoad));
     BuildWobbleTables();
     // The program's detail, whatever an earlier test chose, and the water still.
     PerspectiveDistance = 6144 << 14;
