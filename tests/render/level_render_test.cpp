@@ -45,6 +45,7 @@ class LevelRender : public ::testing::Test {
     ScreenRecord.height = kHeight;
     ScreenRecord.back_buffer = screen_.data();
     ScreenRecordInUse = &ScreenRecord;
+    WindowScale = 1.0;  // the whole screen, whatever scale an earlier test left
     SetupGameWindow();
     ASSERT_EQ(fixture_.Load(testsupport::ThreeRoomsLevel()), 1) << MessageBuffer;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].draw = DrawAnimatedItem;
