@@ -6,8 +6,11 @@
 #include <iterator>
 #include <vector>
 
+#include "frontend/game_flow.h"
 #include "frontend/inventory.h"
 #include "frontend/save_games.h"
+#include "frontend/settings.h"
+#include "frontend/title_demo.h"
 #include "pc/drives.h"
 #include "pc/machine.h"
 #include "platform/dos_layer.h"
@@ -25,12 +28,14 @@ namespace {
 
 // The user's key layout as the program loads it, taken before any test redefines a key.
 const std::array<int16_t, kKeyActions> kLoadedUserLayout = std::to_array(UserKeyLayout);
+// The volumes and the demo turn likewise.
+const int16_t kLoadedMusicVolume = MusicVolumeStep;
+const int16_t kLoadedSoundVolume = SoundVolumeStep;
+const int32_t kLoadedLastDemoLevel = LastDemoLevel;
 
 }  // namespace
 
-void FrontEndTest::SetUp() {
-  // Whatever board an earlier test left running, with its picture store taken, is gone.
-  testsupport::ForgetBoard();
+void ForgetFrontEnd() {
   // The start records and the completed-game mark as the program loads them.
   SaveGame = SaveGameBlock{};
   // The rings as the program loads them: built-in objects only, each ring at its first object,
@@ -43,6 +48,17 @@ void FrontEndTest::SetUp() {
   std::copy(kLoadedUserLayout.begin(), kLoadedUserLayout.end(), UserKeyLayout);
   std::fill(std::begin(KeyConflicts), std::end(KeyConflicts), 0);
   InputFlags = 0;
+  MusicVolumeStep = kLoadedMusicVolume;
+  SoundVolumeStep = kLoadedSoundVolume;
+  LastDemoLevel = kLoadedLastDemoLevel;
+  TitleLevelLoaded = 0;
+  SavedGameCount = 0;
+}
+
+void FrontEndTest::SetUp() {
+  // Whatever board an earlier test left running, with its picture store taken, is gone.
+  testsupport::ForgetBoard();
+  ForgetFrontEnd();
   pc::InstallMachine();
   pc::SetCurrentDirectoryFolder(current_.path());
   pc::MapDrive('D', drive_.path());
