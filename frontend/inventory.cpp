@@ -23,6 +23,8 @@
 #include "world/player/player.h"
 #include "world/sound_effects.h"
 
+int32_t NeedleAngle = 0;
+int32_t NeedleVelocity = 0;
 int32_t IdleCount;
 int32_t IdleFlag;
 InventoryChoiceRecord InventoryChoice = {-1, 0, 0, 0, 0};
@@ -119,10 +121,6 @@ struct Ring {
   Motion motion;
   RingTexts texts;
 };
-
-// The compass needle's spring.
-int32_t NeedleAngle = 0;
-int32_t NeedleVelocity = 0;
 
 int32_t Mode = kRingGame;
 

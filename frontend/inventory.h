@@ -9,6 +9,10 @@
 extern int32_t IdleCount;
 extern int32_t IdleFlag;
 
+// The compass needle's spring, kept from one opening of the ring to the next.
+extern int32_t NeedleAngle;
+extern int32_t NeedleVelocity;
+
 // Ring modes.
 inline constexpr int32_t kRingGame = 0;
 inline constexpr int32_t kRingTitle = 1;

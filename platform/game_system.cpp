@@ -67,7 +67,6 @@ char MessageBuffer[kMessageBufferSize];
 
 namespace {
 
-constexpr uint32_t kRandomSeedAtLoad = 0xD371F947;
 uint32_t control_seed = kRandomSeedAtLoad;
 uint32_t draw_seed = kRandomSeedAtLoad;
 

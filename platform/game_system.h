@@ -72,6 +72,8 @@ void* game_malloc(int32_t size, int kind);
 // Gives back the most recent allocation; size is its rounded size.
 void game_release(int32_t size);
 
+// Both generators' seed until the clock seeds them.
+inline constexpr uint32_t kRandomSeedAtLoad = 0xD371F947;
 int32_t NextControlRandom();
 void SeedControlRandom(int32_t seed);
 int32_t NextDrawRandom();

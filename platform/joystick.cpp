@@ -15,6 +15,7 @@ int32_t JoystickY = 0;
 int32_t JoystickAxis3 = 0;
 int32_t JoystickAxis4 = 4;
 uint8_t JoystickButtons = 0;
+JoystickAxis JoystickAxes[4];
 
 int32_t MouseButtonCount = 0;
 int32_t MouseButtons = 0;
@@ -30,21 +31,13 @@ constexpr uint8_t kIret = 0xCF;
 int16_t probe_counts[4];
 uint8_t probe_buttons = 0;
 
-struct Axis {
-  int32_t lowest = 1024;
-  int32_t highest = 0;
-  int32_t centre = 0;
-  int32_t unaveraged = 0;
-};
-Axis axes[4];
-
 bool mouse_reset = false;
 int32_t mouse_limit_x = 0;
 int32_t mouse_limit_y = 0;
 
 // The stick's axes: (count - centre) scaled by the range seen on that side, so the result
 // stays near -32..32 whatever the machine's speed, averaged with the previous reading.
-int32_t ScaleAxis(Axis& a, int32_t count) {
+int32_t ScaleAxis(JoystickAxis& a, int32_t count) {
   a.lowest = std::min(a.lowest, count);
   a.highest = std::max(a.highest, count);
   const int32_t range = (count > a.centre ? a.highest - a.centre : a.centre - a.lowest) >> 5;
@@ -87,14 +80,14 @@ int32_t S_ProbeJoystick(uint8_t mask) {
 }
 
 void S_CalibrateJoystick() {
-  for (Axis& a : axes) a.centre = 0;
+  for (JoystickAxis& a : JoystickAxes) a.centre = 0;
   if (!JoystickPresent) return;
   int32_t sums[4] = {};
   for (int i = 0; i < 256; ++i) {
     S_ProbeJoystick(JoystickAxisMask);
     for (int k = 0; k < 4; ++k) sums[k] += probe_counts[k];
   }
-  for (int k = 0; k < 4; ++k) axes[k].centre = sums[k] >> 8;
+  for (int k = 0; k < 4; ++k) JoystickAxes[k].centre = sums[k] >> 8;
 }
 
 void S_ReadJoystick() {
@@ -105,10 +98,10 @@ void S_ReadJoystick() {
   S_ProbeJoystick(JoystickAxisMask);
   int32_t* results[3] = {&JoystickX, &JoystickY, &JoystickAxis3};
   for (int k = 0; k < 3; ++k) {
-    if (JoystickAxisMask & (1 << k)) *results[k] = ScaleAxis(axes[k], probe_counts[k]);
+    if (JoystickAxisMask & (1 << k)) *results[k] = ScaleAxis(JoystickAxes[k], probe_counts[k]);
   }
   if (JoystickAxisMask & 8) {
-    Axis& a = axes[3];
+    JoystickAxis& a = JoystickAxes[3];
     const int32_t c = probe_counts[3];
     a.lowest = std::min(a.lowest, c);
     a.highest = std::max(a.highest, c);

@@ -13,6 +13,16 @@ extern int32_t JoystickAxis3;
 extern int32_t JoystickAxis4;
 extern uint8_t JoystickButtons;
 
+// What each axis has shown since the program started: the counts seen at either end, the
+// calibrated centre and the last reading before averaging.
+struct JoystickAxis {
+  int32_t lowest = 1024;
+  int32_t highest = 0;
+  int32_t centre = 0;
+  int32_t unaveraged = 0;
+};
+extern JoystickAxis JoystickAxes[4];
+
 // 1 with fresh readings, 0 when the masked axes did not settle within 2000 loops.
 int32_t S_ProbeJoystick(uint8_t mask);
 void S_CalibrateJoystick();

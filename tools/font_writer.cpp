@@ -66,6 +66,9 @@ constexpr Shape kShapes[] = {
     {'(', {"   # ", "  #  ", " #   ", " #   ", " #   ", "  #  ", "   # "}},
     {')', {" #   ", "  #  ", "   # ", "   # ", "   # ", "  #  ", " #   "}},
     {'\'', {"  #  ", "  #  ", " #   ", "     ", "     ", "     ", "     "}},
+    // The font has no brackets: these two codes are the ring's up and down arrows.
+    {'[', {"  #  ", " ### ", "# # #", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {']', {"  #  ", "  #  ", "  #  ", "  #  ", "# # #", " ### ", "  #  "}},
 };
 
 constexpr bool EveryShapeIsFiveWide() {

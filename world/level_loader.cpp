@@ -110,6 +110,8 @@ bool InRange(int64_t value, int64_t count) {
   return value >= 0 && value < count;
 }
 
+}  // namespace
+
 void ClearLevelCounts() {
   Rooms = nullptr;
   RoomCount = 0;
@@ -159,6 +161,8 @@ void ClearLevelCounts() {
   NextSpareItem = kNoItem;
   NextActiveItem = kNoItem;
 }
+
+namespace {
 
 int LoadRoomRecord(ByteReader& file, Room& room) {
   room = Room{};

@@ -23,6 +23,9 @@ void SetFileExtension(char* name, const char* ext);
 
 // 1 when the level loaded; 0 with a message in MessageBuffer when a block was bad.
 int S_LoadLevel(const char* name, int level);
+// Forgets every pointer into the level held in the arena, and the counts beside them; the
+// first thing a load does.
+void ClearLevelCounts();
 int LoadLevelByNumber(int level);
 int LoadTitleLevel();
 

@@ -1,20 +1,64 @@
 #include "tests/frontend/front_end_fixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
+#include "frontend/game_flow.h"
+#include "frontend/inventory.h"
+#include "frontend/save_games.h"
+#include "frontend/settings.h"
+#include "frontend/title_demo.h"
 #include "pc/drives.h"
 #include "pc/machine.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
+#include "platform/input.h"
 #include "render/text_strings.h"
-#include "tools/player_figure.h"
 #include "render/view.h"
+#include "tests/fixtures/board_state.h"
+#include "tests/fixtures/level_fixture.h"
 #include "tools/pcx_writer.h"
 #include "tools/player_figure.h"
 #include "world/level_loader.h"
 
+namespace {
+
+// The user's key layout as the program loads it, taken before any test redefines a key.
+const std::array<int16_t, kKeyActions> kLoadedUserLayout = std::to_array(UserKeyLayout);
+// The volumes and the demo turn likewise.
+const int16_t kLoadedMusicVolume = MusicVolumeStep;
+const int16_t kLoadedSoundVolume = SoundVolumeStep;
+const int32_t kLoadedLastDemoLevel = LastDemoLevel;
+
+}  // namespace
+
+void ForgetFrontEnd() {
+  // The start records and the completed-game mark as the program loads them.
+  SaveGame = SaveGameBlock{};
+  // The rings as the program loads them: built-in objects only, each ring at its first object,
+  // the needle at rest, no idle count.
+  ResetInventoryItems();
+  NeedleAngle = NeedleVelocity = 0;
+  IdleCount = IdleFlag = 0;
+  InventoryChoice = {-1, 0, 0, 0, 0};
+  // Keys as loaded: no redefined key, no conflict, nothing held.
+  std::copy(kLoadedUserLayout.begin(), kLoadedUserLayout.end(), UserKeyLayout);
+  std::fill(std::begin(KeyConflicts), std::end(KeyConflicts), 0);
+  InputFlags = 0;
+  MusicVolumeStep = kLoadedMusicVolume;
+  SoundVolumeStep = kLoadedSoundVolume;
+  LastDemoLevel = kLoadedLastDemoLevel;
+  TitleLevelLoaded = 0;
+  SavedGameCount = 0;
+}
+
 void FrontEndTest::SetUp() {
+  // Whatever board an earlier test left running, with its picture store taken, is gone.
+  testsupport::ForgetBoard();
+  ForgetFrontEnd();
   pc::InstallMachine();
   pc::SetCurrentDirectoryFolder(current_.path());
   pc::MapDrive('D', drive_.path());
@@ -36,6 +80,8 @@ void FrontEndTest::TearDown() {
   S_ShutdownDosLayer();
   std::free(ScreenRecord.back_buffer);
   ScreenRecord.back_buffer = nullptr;
+  testsupport::ForgetLevel();
+  testsupport::ForgetBoard();
   std::free(GameArena.start);
   GameArena = GameArenaRecord{};
   pc::UnmapDrive('D');

@@ -10,6 +10,10 @@
 #include "tests/support/temp_dir.h"
 #include "tools/level_writer.h"
 
+// The front end's state as the program loads it: start records, rings, compass needle, idle
+// count, key layout, input word, volumes, the demo's turn and the title level not loaded.
+void ForgetFrontEnd();
+
 class FrontEndTest : public ::testing::Test {
  protected:
   void SetUp() override;

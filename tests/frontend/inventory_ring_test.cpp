@@ -80,11 +80,11 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
   std::vector<Step> s;
   WaitForText(s, "Compass");
   Pause(s, 2);
-  Picture(s, "ring_open", 0x94B97D79FACDEDD6ull);
+  Picture(s, "ring_open", 0xD0EFD75B89A84E96ull);
   // Right turns to the previous object, which wraps round to the last.
   Tap(s, kRight, true);
   WaitForText(s, "Small Medi Pack");
-  Picture(s, "ring_turned", 0xA6DB326CF399C75Eull);
+  Picture(s, "ring_turned", 0x7ADD1B07BB46037Eull);
   Check(s, [] {
     char two[] = "2";
     MapDigitsToFont(two);
@@ -93,11 +93,11 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
   Tap(s, kDown, true);
   WaitForText(s, "Game");
   Pause(s, 2);
-  Picture(s, "options_ring", 0xF648B347B9BE26AFull);
+  Picture(s, "options_ring", 0x11B82FB3B401AC97ull);
   // With no saved game the passport turns past the load page by itself.
   Tap(s, kEnter);
   WaitForText(s, "Save Game");
-  Picture(s, "passport_save_page", 0xE15BD1487C669BB1ull);
+  Picture(s, "passport_save_page", 0x7A71C614198B8719ull);
   Tap(s, kEsc);
   WaitFor(s, [] { return SlotsShowing("Save Game") == 0; });
   WaitForText(s, "Game");
@@ -107,7 +107,7 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
   Pause(s, 2);
   Tap(s, kEnter);
   WaitForText(s, "Default Keys");
-  Picture(s, "controls_default", 0xDE55247F534CB766ull);
+  Picture(s, "controls_default", 0xF1BF8211F67C0B2Eull);
   Tap(s, kRight, true);
   WaitForText(s, "User Keys");
   Tap(s, kDown, true);
@@ -123,12 +123,12 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
     EXPECT_EQ(FlashingSlotsShowing("PAD4"), 0);
   });
   Pause(s, 3);
-  Picture(s, "controls_conflict", 0x45348D277E9940A9ull);
+  Picture(s, "controls_conflict", 0x741FFD806DD64141ull);
   // Half a flash later the two names are hidden and nothing else has changed.
   uint64_t shown = 0;
   Check(s, [&shown] { shown = testsupport::HashPicture(ScreenRecord.back_buffer, 640, 480, 640); });
   Pause(s, 3);
-  Picture(s, "controls_conflict_flash", 0x131B69C7E2AD78CEull);
+  Picture(s, "controls_conflict_flash", 0xE908A7BBA95287E6ull);
   Check(s, [&shown] {
     EXPECT_NE(testsupport::HashPicture(ScreenRecord.back_buffer, 640, 480, 640), shown);
   });
@@ -232,7 +232,7 @@ class SaveRingTest : public InventoryRingTest {
 TEST_F(SaveRingTest, SaveModeOpensTheSlotListByItselfAndDeselectLeavesAtOnce) {
   std::vector<Step> s;
   WaitForText(s, "Select Level");
-  Picture(s, "save_slot_list", 0xC0FCA1BDF96B8C8Cull);
+  Picture(s, "save_slot_list", 0xEEE0CFFD9F30A664ull);
   Tap(s, kEsc);
   EXPECT_EQ(RunScripted(kRingSave, std::move(s)), 0);
   EXPECT_NE(InventoryChoice.chosen_object, kPassportObject);

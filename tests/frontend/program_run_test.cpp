@@ -107,6 +107,8 @@ TEST(ProgramRun, LogoTitleDemoTitleAndAQuitFromThePassport) {
     // and the pacing's last seen tick both start at 0 (the lowest minimum waits for nothing).
     TickCounter = 0;
     PaceFrame(INT32_MIN);
+    // A fresh program's front end, whatever the tests before this one left.
+    ForgetFrontEnd();
     host::Start("krel");
     RunGameFlow(StartGame());
   }
@@ -158,6 +160,8 @@ std::filesystem::path RunStartUpMovies(const std::string& name, uint64_t esc_ms)
     setenv("KREL_CAPTURE", shots.c_str(), 1);
     setenv("KREL_CAPTURE_FRAMES", "every:1", 1);
     setenv("KREL_RUN_LIMIT_MS", std::to_string(start_ms + 9000).c_str(), 1);
+    // A fresh program's front end, whatever the tests before this one left.
+    ForgetFrontEnd();
     host::Start("krel");
     RunGameFlow(StartGame());
   }

@@ -120,7 +120,7 @@ TEST_P(BoardRingTest, InALevelTheRingStandsOverTheDarkenedGameScreen) {
   WaitForText(s, "Game");
   Pause(s, 2);
   s.push_back({[] { return true; }, [this, &game] { CheckRing(game, true); }});
-  CheckPicture(s, "options_ring", 0xB176B9E9E4BF3FBDull, 0x4A152138D2CE772Cull);
+  CheckPicture(s, "options_ring", 0x3AAE86F77DFF4C3Dull, 0x313E76C802FA79B4ull);
   Tap(s, kEsc);
   EXPECT_EQ(RunScripted(kRingGame, std::move(s)), 0);
   EXPECT_EQ(pc::MsiState().misuse, 0);

@@ -26,7 +26,6 @@
 
 void RingSessionTest::SetUp() {
   FrontEndTest::SetUp();
-  ResetInventoryItems();
   Player = PlayerData{};
   ClearTextStrings();
   ResetPictureFade();

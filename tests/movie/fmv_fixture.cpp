@@ -3,6 +3,8 @@
 #include <random>
 
 #include "movie/rpl_graph.h"
+#include "movie/rpl_stream.h"
+#include "movie/video_decoder.h"
 #include "pc/drives.h"
 #include "pc/machine.h"
 #include "pc/scheduler.h"
@@ -96,6 +98,8 @@ void MoviePlayerTest::SetUp() {
   pc::SetClockKind(pc::ClockKind::Virtual);
   pc::TimerStart(pc::kTimerBiosRate);
   pc::MapDrive('D', drive_.path());
+  // The player's own frame decoder, whatever a stream test put in its place.
+  RplFrameDecoder = RPL_VideoStreamDecode;
   std::vector<pc::AudioFrame> stale;
   DrainAudio(stale);
 }

@@ -16,6 +16,11 @@ namespace {
 
 class Joystick : public MachineTest {
  protected:
+  // A stick never seen before: the ranges an earlier test's stick swept are forgotten.
+  void SetUp() override {
+    MachineTest::SetUp();
+    for (JoystickAxis& axis : JoystickAxes) axis = JoystickAxis{};
+  }
   // The start-up probe and calibration, as the layer runs them.
   static void Detect() {
     JoystickAxisMask = 0;

@@ -13,6 +13,7 @@
 #include "platform/game_system.h"
 #include "render/fixed_math.h"
 #include "render/item_draw.h"
+#include "render/poly_output.h"
 #include "render/scene.h"
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
@@ -44,13 +45,19 @@ class LevelRender : public ::testing::Test {
     ScreenRecord.height = kHeight;
     ScreenRecord.back_buffer = screen_.data();
     ScreenRecordInUse = &ScreenRecord;
+    WindowScale = 1.0;  // the whole screen, whatever scale an earlier test left
     SetupGameWindow();
     ASSERT_EQ(fixture_.Load(testsupport::ThreeRoomsLevel()), 1) << MessageBuffer;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].draw = DrawAnimatedItem;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].shadow_size = 160;
     Items[0].frame_number = 2;  // halfway between the two keyframes
-    // Dry rooms seen from the water wobble, water rooms shimmer.
+    // Dry rooms seen from the water wobble, water rooms shimmer. The shimmer's offsets come
+    // from the draw random, taken from the seed the program loads with.
+    SeedDrawRandom(static_cast<int32_t>(kRandomSeedAtLoad));
     BuildWobbleTables();
+    // The program's detail, whatever an earlier test chose, and the water still.
+    PerspectiveDistance = 6144 << 14;
+    WavePhase = 0;
     tick_ = pc::AddPeriodicEvent(60, [] { ++TickCounter; });
   }
   // The tick stops with the test, so later tests in the program count their own.

@@ -12,7 +12,10 @@
 namespace {
 
 // A 640 x 480 window with the identity view at the origin: view = 16384 x point.
+// A dry view: no wobble or shimmer from an earlier test's water.
 void SetupIdentityView(int width = 640, int height = 480) {
+  WobbleOn = ShimmerOn = 0;
+  WavePhase = 0;
   SetupViewport(0, 0, width, height, 10, kFarDepth, 80, width, nullptr);
   SetUnitMatrix();
   CurrentMatrix().tx = CurrentMatrix().ty = CurrentMatrix().tz = 0;
@@ -215,6 +218,8 @@ TEST(View, WaterWobbleMovesRoomVerticesBeforeTheClipTest) {
     EXPECT_EQ(ScreenVertexBuffer[0].screen_y, sy) << phase;
     EXPECT_EQ(ScreenVertexBuffer[0].clip, sx > 639 ? kClipRight : 0) << phase;
   }
+  WobbleOn = 0;
+  WavePhase = 0;
 }
 
 TEST(View, ShimmerCountsTheVerticesDownAndClampsOnce) {
@@ -237,6 +242,8 @@ TEST(View, ShimmerCountsTheVerticesDownAndClampsOnce) {
   EXPECT_EQ(ScreenVertexBuffer[0].shade, 7944);
   EXPECT_EQ(ScreenVertexBuffer[1].shade, 8191);
   EXPECT_EQ(ScreenVertexBuffer[2].shade, 0);
+  ShimmerOn = 0;
+  WavePhase = 0;
 }
 
 TEST(View, GameWindowIsCentredAtItsScale) {

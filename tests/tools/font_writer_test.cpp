@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -60,6 +61,39 @@ TEST(FontWriter, EveryGlyphInItsOwnCellWithInk) {
     letters.insert(cell);
   }
   EXPECT_EQ(letters.size(), 36u);
+}
+
+// Inked texels per row of a glyph's cell, top row first.
+std::vector<int> InkPerRow(const tools::FontPage& font, int glyph) {
+  const SpriteTexture& s = font.sprites[glyph];
+  std::vector<int> rows(tools::kFontCellHeight, 0);
+  for (int y = 0; y < tools::kFontCellHeight; ++y) {
+    for (int x = 0; x < FontGlyphWidths[glyph]; ++x) {
+      if (font.texels[(s.y + y) * 256 + s.x + x] != 0) ++rows[y];
+    }
+  }
+  return rows;
+}
+
+// The ring shows "[" above and "]" below its objects: arrows, pointing up and down, not the
+// hollow box of a glyph without a shape.
+TEST(FontWriter, TheRingsArrowsPointUpAndDown) {
+  const tools::FontPage font = tools::MakeFontPage(0, 1);
+  struct Case {
+    char code;
+    bool up;
+  };
+  for (const Case c : {Case{'[', true}, Case{']', false}}) {
+    SCOPED_TRACE(c.code);
+    std::vector<int> rows = InkPerRow(font, GlyphOfCharacter(static_cast<uint8_t>(c.code)));
+    std::erase(rows, 0);
+    if (!c.up) std::reverse(rows.begin(), rows.end());
+    ASSERT_GE(rows.size(), 3u);
+    // The point is narrower than the head under it, and the head wider than the shaft.
+    EXPECT_LT(rows[0], rows[2]);
+    EXPECT_GT(rows[2], rows.back());
+    EXPECT_LT(rows.back(), FontGlyphWidths[GlyphOfCharacter(static_cast<uint8_t>(c.code))] / 2);
+  }
 }
 
 }  // namespace

@@ -188,6 +188,10 @@ TEST(CreatureSkeletons, LoadedCreaturesGetTheirExtraRotations) {
   EXPECT_EQ(changed, (std::vector<int>{8 + 40, 8 + 44, 100 + 8}));
   EXPECT_EQ(bones[8 + 40], kBonePush | kBoneRotateY);
   EXPECT_EQ(bones[100 + 8], kBonePush | kBoneRotateX | kBoneRotateZ);
+  // The bones go with this test; so do the loaded rows that point into them.
+  DirtyTable({});
+  Bones = nullptr;
+  BoneWordCount = 0;
 }
 
 TEST(BodyParts, AreLoadedWithoutMeshesInEveryLevel) {
@@ -217,6 +221,7 @@ TEST(ObjectDrawRoutines, KindsDrawAsAnimatedItemsUnlessTheirRowSaysOtherwise) {
       {52, DrawAnimatedItem},   {57, DrawInWholeWindow}, {64, DrawInWholeWindow},
       {162, DrawInWholeWindow},
   };
+  DirtyTable({});
   for (ObjectType& row : ObjectTypeTable) row.draw = nullptr;
   SetupObjectTypes();
   for (const auto& c : cases) EXPECT_EQ(ObjectTypeTable[c.object].draw, c.draw) << c.object;

@@ -10,6 +10,7 @@
 
 #include "frontend/level_sequence.h"
 #include "frontend/save_games.h"
+#include "frontend/settings.h"
 #include "platform/game_system.h"
 #include "tests/world/room_levels.h"
 #include "world/camera.h"
@@ -633,6 +634,7 @@ TEST(TrackTriggers, MusicStatesAndSpecialTracks) {
   static Item player;  // the game keeps a pointer to the player for the whole run
   player = Item{};
   PlayerItem = &player;
+  MusicVolumeStep = 10;  // music on, whatever volume an earlier test chose
   const struct {
     const char* name;
     int track;
@@ -676,6 +678,7 @@ TEST(TrackTriggers, PlayedTracksGiveWayToTheirFollowers) {
   static Item player;  // the game keeps a pointer to the player for the whole run
   player = Item{};
   PlayerItem = &player;
+  MusicVolumeStep = 10;  // music on, whatever volume an earlier test chose
   const struct {
     int track;
     int16_t state;

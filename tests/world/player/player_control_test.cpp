@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/save_games.h"
+#include "frontend/settings.h"
 #include "platform/input.h"
 #include "tests/fixtures/skeleton_fixture.h"
 #include "tests/world/player/player_level.h"
@@ -123,6 +124,7 @@ TEST(PlayerModes, DeathCountsFramesAndStopsTheMusicOnce) {
   PlayerLevel level;
   ASSERT_TRUE(level.Load(Room()));
   Item& p = level.player();
+  MusicVolumeStep = 10;  // music on, whatever volume an earlier test chose
   PlayMusicTrack(2);
   level.Frames(3, 0);
   EXPECT_EQ(Player.death_count, 0);
