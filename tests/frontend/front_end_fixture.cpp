@@ -28,9 +28,7 @@ namespace {
 
 // The user's key layout as the program loads it, taken before any test redefines a key.
 const std::array<int16_t, kKeyActions> kLoadedUserLayout = std::to_array(UserKeyLayout);
-// The volumes and the demo turn likewise.
-const int16_t kLoadedMusicVolume = MusicVolumeStep;
-const int16_t kLoadedSoundVolume = SoundVolumeStep;
+// The demo turn likewise.
 const int32_t kLoadedLastDemoLevel = LastDemoLevel;
 
 }  // namespace
@@ -48,8 +46,7 @@ void ForgetFrontEnd() {
   std::copy(kLoadedUserLayout.begin(), kLoadedUserLayout.end(), UserKeyLayout);
   std::fill(std::begin(KeyConflicts), std::end(KeyConflicts), 0);
   InputFlags = 0;
-  MusicVolumeStep = kLoadedMusicVolume;
-  SoundVolumeStep = kLoadedSoundVolume;
+  testsupport::ForgetVolumes();
   LastDemoLevel = kLoadedLastDemoLevel;
   TitleLevelLoaded = 0;
   SavedGameCount = 0;
