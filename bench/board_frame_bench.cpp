@@ -16,6 +16,7 @@
 #include "render/scene.h"
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
+#include "tests/fixtures/screen_target.h"
 #include "tests/fixtures/three_rooms_fixture.h"
 #include "world/camera.h"
 #include "world/level_data.h"
@@ -26,14 +27,10 @@ constexpr size_t kPageBytes = 640 * 480 * 2;
 
 struct BoardLevel {
   testsupport::LevelFixture fixture{testsupport::LevelFixture::Display::kBoard};
-  std::vector<uint8_t> back = std::vector<uint8_t>(640 * 480);
+  std::vector<uint8_t> back;
   bool ready = false;
   BoardLevel() {
-    ScreenRecord.width = 640;
-    ScreenRecord.height = 480;
-    ScreenRecord.back_buffer = back.data();
-    ScreenRecordInUse = &ScreenRecord;
-    SetupGameWindow();
+    testsupport::DrawInto(back, 640, 480);
     // The program's probe, then the load starts the board for the game.
     S_InitBoard();
     S_CloseBoard();

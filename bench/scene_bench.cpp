@@ -18,6 +18,7 @@
 #include "render/fixed_math.h"
 #include "render/scene.h"
 #include "render/view.h"
+#include "tests/fixtures/screen_target.h"
 #include "tools/demo/demo_levels.h"
 #include "world/camera.h"
 #include "world/level_loader.h"
@@ -28,7 +29,7 @@ constexpr int kWidth = 640, kHeight = 480;
 
 struct LoadedLevel {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "krel_scene_bench";
-  std::vector<uint8_t> screen = std::vector<uint8_t>(kWidth * kHeight);
+  std::vector<uint8_t> screen;
   LoadedLevel() {
     std::filesystem::create_directories(dir / "data");
     const auto bytes = tools::WriteLevel(tools::demo::MakeDemoLevel(0).level).bytes;
@@ -44,11 +45,7 @@ struct LoadedLevel {
     if (BoardActive) S_CloseBoard();
     pc::SetFault("msi-init");
     if (S_LoadLevel("data\\gym.kvd", 0) != 1) std::fprintf(stderr, "%s\n", MessageBuffer);
-    ScreenRecord.width = kWidth;
-    ScreenRecord.height = kHeight;
-    ScreenRecord.back_buffer = screen.data();
-    ScreenRecordInUse = &ScreenRecord;
-    SetupGameWindow();
+    testsupport::DrawInto(screen, kWidth, kHeight);
     SeedDrawRandom(1);
     BuildWobbleTables();
   }

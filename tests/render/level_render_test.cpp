@@ -17,6 +17,7 @@
 #include "render/scene.h"
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
+#include "tests/fixtures/screen_target.h"
 #include "tests/fixtures/three_rooms_fixture.h"
 #include "tests/support/golden_image.h"
 #include "world/camera.h"
@@ -40,13 +41,8 @@ class LevelRender : public ::testing::Test {
   void SetUp() override {
     // The window stands before the level loads, as in the game: the rooms start with its
     // empty rectangle.
-    screen_.assign(kWidth * kHeight, 0);
-    ScreenRecord.width = kWidth;
-    ScreenRecord.height = kHeight;
-    ScreenRecord.back_buffer = screen_.data();
-    ScreenRecordInUse = &ScreenRecord;
     WindowScale = 1.0;  // the whole screen, whatever scale an earlier test left
-    SetupGameWindow();
+    testsupport::DrawInto(screen_, kWidth, kHeight);
     ASSERT_EQ(fixture_.Load(testsupport::ThreeRoomsLevel()), 1) << MessageBuffer;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].draw = DrawAnimatedItem;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].shadow_size = 160;

@@ -13,6 +13,7 @@
 #include "render/scene.h"
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
+#include "tests/fixtures/screen_target.h"
 #include "tests/support/golden_image.h"
 #include "tools/demo/art.h"
 #include "tools/demo/world_map.h"
@@ -114,12 +115,8 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
   // The window stands before the level loads, as in the game: the rooms start with its
   // empty rectangle.
   constexpr int kWidth = 320, kHeight = 200;
-  std::vector<uint8_t> screen(kWidth * kHeight, 0);
-  ScreenRecord.width = kWidth;
-  ScreenRecord.height = kHeight;
-  ScreenRecord.back_buffer = screen.data();
-  ScreenRecordInUse = &ScreenRecord;
-  SetupGameWindow();
+  std::vector<uint8_t> screen;
+  testsupport::DrawInto(screen, kWidth, kHeight);
   ASSERT_EQ(fixture.Load(rooms.level), 1) << MessageBuffer;
   SeedDrawRandom(1);  // the shimmer of the water's vertices comes from the draw generator
   BuildWobbleTables();

@@ -20,6 +20,7 @@
 #include "render/scene.h"
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
+#include "tests/fixtures/screen_target.h"
 #include "tests/fixtures/skeleton_fixture.h"
 #include "tests/support/golden_image.h"
 #include "world/camera.h"
@@ -202,12 +203,7 @@ tools::LevelDescription SceneLevel(int path_frames = kPathFrames) {
 class Cutscene : public testing::Test {
  protected:
   void SetUp() override {
-    screen_.assign(kWidth * kHeight, 0);
-    ScreenRecord.width = kWidth;
-    ScreenRecord.height = kHeight;
-    ScreenRecord.back_buffer = screen_.data();
-    ScreenRecordInUse = &ScreenRecord;
-    SetupGameWindow();
+    testsupport::DrawInto(screen_, kWidth, kHeight);
     pc::AddPeriodicEvent(60, [] { ++TickCounter; });
     Camera = CameraRecord{};
     CutsceneAccumulator = 0;

@@ -17,6 +17,7 @@
 #include "render/view.h"
 #include "tests/display/matrox/board_fixture.h"
 #include "tests/fixtures/level_fixture.h"
+#include "tests/fixtures/screen_target.h"
 #include "tests/fixtures/three_rooms_fixture.h"
 #include "tests/support/golden_image.h"
 #include "world/camera.h"
@@ -74,12 +75,7 @@ class BoardScene : public BoardTest, public ::testing::WithParamInterface<bool> 
     low_ = GetParam();
     if (low_) pc::SetMsiMemorySize(999999);
     // The window stands before the level loads, as in the game.
-    back_.assign(640 * 480, 0);
-    ScreenRecord.width = 640;
-    ScreenRecord.height = 480;
-    ScreenRecord.back_buffer = back_.data();
-    ScreenRecordInUse = &ScreenRecord;
-    SetupGameWindow();
+    testsupport::DrawInto(back_, 640, 480);
     // The program's probe comes first; the level load starts the board for the game.
     ASSERT_EQ(S_InitBoard(), 1);
     S_CloseBoard();

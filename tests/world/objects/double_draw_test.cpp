@@ -18,6 +18,7 @@
 #include "render/sort_list.h"
 #include "render/view.h"
 #include "tests/fixtures/level_fixture.h"
+#include "tests/fixtures/screen_target.h"
 #include "tests/support/golden_image.h"
 #include "tools/demo/art.h"
 #include "tools/demo/world_map.h"
@@ -55,12 +56,7 @@ std::set<int> ListedColours() {
 class DoubleDraw : public testing::Test {
  protected:
   void SetUp() override {
-    screen_.assign(kWidth * kHeight, 0);
-    ScreenRecord.width = kWidth;
-    ScreenRecord.height = kHeight;
-    ScreenRecord.back_buffer = screen_.data();
-    ScreenRecordInUse = &ScreenRecord;
-    SetupGameWindow();
+    testsupport::DrawInto(screen_, kWidth, kHeight);
     SeedDrawRandom(1);
     tick_ = pc::AddPeriodicEvent(60, [] { ++TickCounter; });
 

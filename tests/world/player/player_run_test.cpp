@@ -16,6 +16,7 @@
 #include "platform/input.h"
 #include "render/scene.h"
 #include "render/view.h"
+#include "tests/fixtures/screen_target.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/player/player_level.h"
@@ -63,12 +64,7 @@ class PlayerRun : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(level_.Load(Hall()));
-    screen_.assign(kWidth * kHeight, 0);
-    ScreenRecord.width = kWidth;
-    ScreenRecord.height = kHeight;
-    ScreenRecord.back_buffer = screen_.data();
-    ScreenRecordInUse = &ScreenRecord;
-    SetupGameWindow();
+    testsupport::DrawInto(screen_, kWidth, kHeight);
     SeedDrawRandom(1);
     BuildWobbleTables();
     pc::AddPeriodicEvent(60, [] { ++TickCounter; });
