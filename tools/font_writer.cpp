@@ -69,6 +69,11 @@ constexpr Shape kShapes[] = {
     // The font has no brackets: these two codes are the ring's up and down arrows.
     {'[', {"  #  ", " ### ", "# # #", "  #  ", "  #  ", "  #  ", "  #  "}},
     {']', {"  #  ", "  #  ", "  #  ", "  #  ", "# # #", " ### ", "  #  "}},
+    // The sound page's music and sound-effect symbols: a note and a loudspeaker.
+    {'|', {"  ## ", "  # #", "  #  ", "  #  ", " ##  ", "###  ", " ##  "}},
+    {'}', {"  #  ", " ##  ", "### #", "### #", "### #", " ##  ", "  #  "}},
+    // No text of ours uses this code; it shows the brace itself rather than a box.
+    {'{', {"  ## ", " #   ", " #   ", "#    ", " #   ", " #   ", "  ## "}},
 };
 
 constexpr bool EveryShapeIsFiveWide() {

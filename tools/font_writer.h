@@ -1,7 +1,7 @@
 // Our own game font: every glyph of the font's width table in a cell of one 256 x 256
 // texture page, with the sprite records that pick the cells out. Letters, digits, the
-// common signs and the ring's arrows get a 5 x 7 pixel shape; the rest a hollow box, so
-// every glyph shows.
+// common signs, the ring's arrows and the sound page's note and loudspeaker get a 5 x 7
+// pixel shape; the rest a hollow box, so every glyph shows.
 #pragma once
 
 #include <cstdint>

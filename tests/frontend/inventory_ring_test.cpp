@@ -290,6 +290,11 @@ TEST_F(InventoryRingTest, AHeldKeyOnTheVolumePageStepsEveryTenTicks) {
   Pause(s, 2);
   Tap(s, kEnter);
   WaitForText(s, "Set Volumes");
+  // The page keeps its selected line from an earlier opening: up selects the music line.
+  Tap(s, kUp, true);
+  Pause(s, 2);
+  // The music and sound lines start with the font's note and loudspeaker.
+  Picture(s, "sound_page", 0xE70B05AA6D989C64ull);
   Tap(s, kDown, true);
   Pause(s, 2);
   s.push_back({[] { return true; }, [] { pc::KeyboardPress(kRight, true, true); }});

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 0x1C, kEsc = 0x01, kDown = 0x50;
+constexpr uint8_t kEnter = 0x1C, kEsc = 0x01, kUp = 0x48, kLeft = 0x4B, kDown = 0x50;
 
 int Red(uint16_t p) {
   return p >> 11;
@@ -121,6 +121,21 @@ TEST_P(BoardRingTest, InALevelTheRingStandsOverTheDarkenedGameScreen) {
   Pause(s, 2);
   s.push_back({[] { return true; }, [this, &game] { CheckRing(game, true); }});
   CheckPicture(s, "options_ring", 0x3AAE86F77DFF4C3Dull, 0x313E76C802FA79B4ull);
+  // The sound page's lines start with the font's note and loudspeaker on the board too.
+  Tap(s, kLeft, true);
+  WaitForText(s, "Controls");
+  Pause(s, 2);
+  Tap(s, kLeft, true);
+  WaitForText(s, "Sound");
+  Pause(s, 2);
+  Tap(s, kEnter);
+  WaitForText(s, "Set Volumes");
+  // The page keeps its selected line from an earlier opening: up selects the music line.
+  Tap(s, kUp, true);
+  Pause(s, 2);
+  CheckPicture(s, "sound_page", 0x434427F7E0E2BE75ull, 0x46EBDEBF17874E55ull);
+  Tap(s, kEsc);
+  Pause(s, 40);
   Tap(s, kEsc);
   EXPECT_EQ(RunScripted(kRingGame, std::move(s)), 0);
   EXPECT_EQ(pc::MsiState().misuse, 0);

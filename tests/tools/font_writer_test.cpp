@@ -96,4 +96,79 @@ TEST(FontWriter, TheRingsArrowsPointUpAndDown) {
   }
 }
 
+// Inked texels per column of a glyph's cell within rows [from, to), left column first.
+std::vector<int> InkPerColumn(const tools::FontPage& font, int glyph, int from, int to) {
+  const SpriteTexture& s = font.sprites[glyph];
+  std::vector<int> columns(FontGlyphWidths[glyph], 0);
+  for (int y = from; y < to; ++y) {
+    for (int x = 0; x < FontGlyphWidths[glyph]; ++x) {
+      if (font.texels[(s.y + y) * 256 + s.x + x] != 0) ++columns[x];
+    }
+  }
+  return columns;
+}
+
+int FirstInked(const std::vector<int>& ink) {
+  return static_cast<int>(std::find_if(ink.begin(), ink.end(), [](int n) { return n != 0; }) -
+                          ink.begin());
+}
+
+// The sound page shows "|" before the music step and "}" before the sound-effect step: a
+// note and a loudspeaker. "{" is a brace. None of them is the hollow box of a glyph without
+// a shape, and none is another's picture.
+TEST(FontWriter, TheSoundPagesSymbolsShowANoteALoudspeakerAndABrace) {
+  const tools::FontPage font = tools::MakeFontPage(0, 1);
+  const int note = GlyphOfCharacter('|');
+  const int speaker = GlyphOfCharacter('}');
+  const int brace = GlyphOfCharacter('{');
+  {
+    SCOPED_TRACE("note");
+    std::vector<int> rows = InkPerRow(font, note);
+    std::erase(rows, 0);
+    ASSERT_GE(rows.size(), 5u);
+    // A round head at the foot, wider than the stem above it; the flag at the top leans
+    // right of the stem, so the note is not the same upside down.
+    const int widest = static_cast<int>(std::max_element(rows.begin(), rows.end()) - rows.begin());
+    EXPECT_GE(widest, static_cast<int>(rows.size()) / 2);
+    EXPECT_GT(rows[widest], rows[rows.size() / 2 - 1]);
+    std::vector<int> reversed(rows.rbegin(), rows.rend());
+    EXPECT_NE(rows, reversed);
+    const std::vector<int> top = InkPerColumn(font, note, 0, tools::kFontCellHeight / 2);
+    const std::vector<int> foot =
+        InkPerColumn(font, note, tools::kFontCellHeight / 2, tools::kFontCellHeight);
+    EXPECT_GT(FirstInked(top), FirstInked(foot));
+  }
+  {
+    SCOPED_TRACE("loudspeaker");
+    std::vector<int> rows = InkPerRow(font, speaker);
+    std::erase(rows, 0);
+    ASSERT_GE(rows.size(), 5u);
+    // The cone opens to the middle: the first and last rows are narrower than the middle.
+    EXPECT_LT(rows.front(), rows[rows.size() / 2]);
+    EXPECT_LT(rows.back(), rows[rows.size() / 2]);
+    // The body sits on the left, the sound it gives off on the right.
+    const std::vector<int> columns = InkPerColumn(font, speaker, 0, tools::kFontCellHeight);
+    const int half = static_cast<int>(columns.size()) / 2;
+    int left = 0, right = 0;
+    for (int x = 0; x < static_cast<int>(columns.size()); ++x)
+      (x < half ? left : right) += columns[x];
+    EXPECT_GT(left, right);
+    EXPECT_GT(right, 0);
+  }
+  {
+    SCOPED_TRACE("brace");
+    std::vector<int> rows = InkPerRow(font, brace);
+    const int first = FirstInked(rows);
+    const int last = static_cast<int>(rows.size()) - 1 -
+                     FirstInked(std::vector<int>(rows.rbegin(), rows.rend()));
+    ASSERT_LT(first + 4, last);
+    const int middle = (first + last) / 2;
+    // The point in the middle stands out left of the ends.
+    EXPECT_LT(FirstInked(InkPerColumn(font, brace, middle, middle + 1)),
+              FirstInked(InkPerColumn(font, brace, first, first + 1)));
+    EXPECT_LT(FirstInked(InkPerColumn(font, brace, middle, middle + 1)),
+              FirstInked(InkPerColumn(font, brace, last, last + 1)));
+  }
+}
+
 }  // namespace
