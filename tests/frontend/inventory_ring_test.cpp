@@ -90,9 +90,7 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
     MapDigitsToFont(two);
     EXPECT_EQ(SlotsShowing(two), 1);
   });
-  Tap(s, kDown, true);
-  WaitForText(s, "Game");
-  Pause(s, 2);
+  Turn(s, kDown, "Game");
   Picture(s, "options_ring", 0x11B82FB3B401AC97ull);
   // With no saved game the passport turns past the load page by itself.
   Tap(s, kEnter);
@@ -102,9 +100,7 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
   WaitFor(s, [] { return SlotsShowing("Save Game") == 0; });
   WaitForText(s, "Game");
   Pause(s, 12);
-  Tap(s, kLeft, true);
-  WaitForText(s, "Controls");
-  Pause(s, 2);
+  Turn(s, kLeft, "Controls");
   Tap(s, kEnter);
   WaitForText(s, "Default Keys");
   Picture(s, "controls_default", 0xF1BF8211F67C0B2Eull);
@@ -279,15 +275,9 @@ TEST_F(InventoryRingTest, AHeldKeyOnTheVolumePageStepsEveryTenTicks) {
   std::vector<int16_t> steps_seen;
   std::vector<Step> s;
   WaitForText(s, "Compass");
-  Tap(s, kDown, true);
-  WaitForText(s, "Game");
-  Pause(s, 2);
-  Tap(s, kLeft, true);
-  WaitForText(s, "Controls");
-  Pause(s, 2);
-  Tap(s, kLeft, true);
-  WaitForText(s, "Sound");
-  Pause(s, 2);
+  Turn(s, kDown, "Game");
+  Turn(s, kLeft, "Controls");
+  Turn(s, kLeft, "Sound");
   Tap(s, kEnter);
   WaitForText(s, "Set Volumes");
   // The page keeps its selected line from an earlier opening: up selects the music line.
@@ -386,12 +376,8 @@ TEST_F(InventoryRingTest, KeyCodesBeyondTheNameTableFallBackToTheDefaultLayout) 
   UserKeyLayout[11] = 0x3B;  // a key without a name is still a key
   std::vector<Step> s;
   WaitForText(s, "Compass");
-  Tap(s, kDown, true);
-  WaitForText(s, "Game");
-  Pause(s, 2);
-  Tap(s, kLeft, true);
-  WaitForText(s, "Controls");
-  Pause(s, 2);
+  Turn(s, kDown, "Game");
+  Turn(s, kLeft, "Controls");
   Tap(s, kEnter);
   WaitForText(s, "Default Keys");
   Tap(s, kRight, true);

@@ -116,18 +116,12 @@ TEST_P(BoardRingTest, InALevelTheRingStandsOverTheDarkenedGameScreen) {
   s.push_back({[] { return true; }, [this, &game] { CheckRing(game, true); }});
   // Down to the options ring, which stays over the same background; its picture is the one
   // stored.
-  Tap(s, kDown, true);
-  WaitForText(s, "Game");
-  Pause(s, 2);
+  Turn(s, kDown, "Game");
   s.push_back({[] { return true; }, [this, &game] { CheckRing(game, true); }});
   CheckPicture(s, "options_ring", 0x3AAE86F77DFF4C3Dull, 0x313E76C802FA79B4ull);
   // The sound page's lines start with the font's note and loudspeaker on the board too.
-  Tap(s, kLeft, true);
-  WaitForText(s, "Controls");
-  Pause(s, 2);
-  Tap(s, kLeft, true);
-  WaitForText(s, "Sound");
-  Pause(s, 2);
+  Turn(s, kLeft, "Controls");
+  Turn(s, kLeft, "Sound");
   Tap(s, kEnter);
   WaitForText(s, "Set Volumes");
   // The page keeps its selected line from an earlier opening: up selects the music line.

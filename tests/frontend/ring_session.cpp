@@ -117,6 +117,12 @@ void RingSessionTest::Pause(std::vector<Step>& steps, int frames) {
   steps.push_back({[this, until] { return frame_ >= *until; }, [] {}});
 }
 
+void RingSessionTest::Turn(std::vector<Step>& steps, uint8_t arrow, const std::string& text) {
+  Tap(steps, arrow, true);
+  WaitForText(steps, text);
+  Pause(steps, 2);
+}
+
 void RingSessionTest::Picture(std::vector<Step>& steps, const std::string& name,
                               uint64_t expected) {
   steps.push_back({[] { return true; },

@@ -37,6 +37,8 @@ class RingSessionTest : public FrontEndTest {
   void Picture(std::vector<Step>& steps, const std::string& name, uint64_t expected);
   // Waits until some slot in use shows `text` (exactly).
   static void WaitForText(std::vector<Step>& steps, const std::string& text);
+  // The ring turned by an (extended) arrow key until `text` shows, then two frames' rest.
+  void Turn(std::vector<Step>& steps, uint8_t arrow, const std::string& text);
 
   const Path path_;
   int frame_ = 0;
