@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "pc/triangle_setup.h"
@@ -92,6 +93,32 @@ Int4 LightLevel4(Float4 light) {
   return __builtin_convertvector(l, Int4);
 }
 
+using Short4 = int16_t __attribute__((vector_size(8)));
+
+// MsiLightTexel four at a time, with one light level for all three channels: red and blue
+// share a multiply (each product fits in 16 bits).
+Int4 LightTexels4(Int4 texel, Int4 light) {
+  const Int4 redBlue = ((texel >> 11) | ((texel & 31) << 16)) * light;
+  const Int4 green = ((texel >> 5) & 63) * light;
+  return (((redBlue & 0xFFFF) >> 8) << 11) | ((green >> 8) << 5) | (redBlue >> 24);
+}
+
+Int4 LightTexels4(Int4 texel, Int4 lightR, Int4 lightG, Int4 lightB) {
+  const Int4 r = ((texel >> 11) * lightR) >> 8;
+  const Int4 g = (((texel >> 5) & 63) * lightG) >> 8;
+  const Int4 b = ((texel & 31) * lightB) >> 8;
+  return (r << 11) | (g << 5) | b;
+}
+
+// Writes `colours` over the first `count` pixels at `at` where `mask` is set.
+void StorePixels4(uint16_t* at, Short4 colours, Int4 mask, int count) {
+  Short4 old = {};
+  std::memcpy(&old, at, static_cast<size_t>(count) * 2);
+  const Short4 drawn = __builtin_convertvector(mask, Short4);
+  const Short4 out = (colours & drawn) | (old & ~drawn);
+  std::memcpy(at, &out, static_cast<size_t>(count) * 2);
+}
+
 bool AnyLane(Int4 mask) {
   return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 }
@@ -139,6 +166,7 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
   const auto constant = [&](int k) { return planes[k].Constant(); };
   if (usual && !state.textured && constant(kR) && constant(kG) && constant(kB)) {
     const uint16_t colour = MsiGouraudColour(values[kR][0], values[kG][0], values[kB][0]);
+    const Short4 colours = Short4{} + static_cast<int16_t>(colour);
     const float dz = planes[kZ].dx;
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
       const float z0 = row[kZ];
@@ -147,9 +175,7 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
         const Float4 stored = Load4(depth + x, n);
         const Int4 pass = DepthPasses4(z, stored);
         Store4(depth + x, pass ? z : stored, n);
-        for (int i = 0; i < n; ++i) {
-          if (pass[i]) pixels[x + i] = colour;
-        }
+        StorePixels4(pixels + x, colours, pass, n);
       });
     });
     return;
@@ -164,8 +190,12 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     return true;
   };
   if (usual && perspective && state.colourKey && small(kU) && small(kV)) {
-    const bool grey = constant(kR) && constant(kG) && constant(kB) &&
-                      values[kR][0] == values[kG][0] && values[kG][0] == values[kB][0];
+    // Light planes that are the same plane give the same level at every pixel.
+    const auto same = [&](int j, int k) {
+      return planes[j].base == planes[k].base && planes[j].dx == planes[k].dx &&
+             planes[j].dy == planes[k].dy;
+    };
+    const bool grey = same(kR, kG) && same(kG, kB);
     // Everything the loop reads is held in locals: the stores to the page and the depth
     // would otherwise make the compiler fetch it again for every pixel.
     const uint8_t* const texture = state.texture;
@@ -178,21 +208,25 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       ForEachQuad(x0, x1, [&](int x, int n) {
         const Float4 fx = Columns4(x);
         const Float4 z = Step4(z0, dz, fx);
-        const Int4 pass = DepthPasses4(z, Load4(depth + x, n));
+        const Float4 stored = Load4(depth + x, n);
+        const Int4 pass = DepthPasses4(z, stored);
         if (!AnyLane(pass)) return;
         const Float4 inverse = 1.0f / Step4(w0, dw, fx);
         const Int4 at = Texel4(Step4(v0, dv, fx) * inverse) * 256 +
                         Texel4(Step4(u0, du, fx) * inverse);
+        // Every lane reads a texel (its place is always on the page); only the lanes that
+        // pass the depth test with a texel other than 0 are drawn.
+        const uint8_t i0 = texture[at[0]], i1 = texture[at[1]], i2 = texture[at[2]],
+                      i3 = texture[at[3]];
+        const Int4 keep = pass & (Int4{i0, i1, i2, i3} != 0);
+        if (!AnyLane(keep)) return;
+        const Int4 texel = {palette[i0], palette[i1], palette[i2], palette[i3]};
         const Int4 r = LightLevel4(Step4(r0, dr, fx));
-        const Int4 g = grey ? r : LightLevel4(Step4(g0, dg, fx));
-        const Int4 bl = grey ? r : LightLevel4(Step4(b0, db, fx));
-        for (int i = 0; i < n; ++i) {
-          if (!pass[i]) continue;
-          const uint8_t index = texture[at[i]];
-          if (index == 0) continue;
-          pixels[x + i] = MsiLightTexel(palette[index], r[i], g[i], bl[i]);
-          depth[x + i] = z[i];
-        }
+        const Int4 colour = grey ? LightTexels4(texel, r)
+                                 : LightTexels4(texel, r, LightLevel4(Step4(g0, dg, fx)),
+                                                LightLevel4(Step4(b0, db, fx)));
+        Store4(depth + x, keep ? z : stored, n);
+        StorePixels4(pixels + x, __builtin_convertvector(colour, Short4), keep, n);
       });
     });
     return;
