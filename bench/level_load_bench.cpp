@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/floor_ratio.h"
+#include "pc/dosfile.h"
 #include "pc/drives.h"
 #include "platform/game_system.h"
 #include "tools/demo/art.h"
@@ -53,36 +54,69 @@ std::vector<uint8_t> LargeLevel() {
   return tools::WriteLevel(level).bytes;
 }
 
+// Many small parts: 24 x 24 rooms of 2 x 2 squares, each with a light and a raised square,
+// 2000 object textures over the demo's tiles, and 200 items.
+std::vector<uint8_t> ManyPartsLevel() {
+  tools::LevelDescription level = tools::MinimalLevel();
+  tools::demo::TextureAtlas atlas;
+  const auto tex = tools::demo::AddDemoTextures(atlas);
+  std::vector<tools::demo::RoomPlan> rooms;
+  constexpr int kGrid = 24, kSize = 2;
+  for (int gx = 0; gx < kGrid; ++gx) {
+    for (int gz = 0; gz < kGrid; ++gz) {
+      tools::demo::RoomPlan room(1 + gx * kSize, 1 + gz * kSize, kSize, kSize, 0, -8);
+      room.wall_texture = tex.brick;
+      room.floor_texture = (gx + gz) % 2 ? tex.gold : tex.tiles;
+      room.ceiling_texture = tex.planks;
+      room.Each(0, 0, 0, 0, [](tools::demo::SquarePlan& s) { s.floor = -1; });
+      room.lights = {{(1 + gx * kSize + 1) * 1024, -1500, (1 + gz * kSize + 1) * 1024, 2000, 3072}};
+      rooms.push_back(room);
+    }
+  }
+  level.texture_pages = atlas.pages();
+  level.object_textures = atlas.textures();
+  const size_t painted = level.object_textures.size();
+  while (level.object_textures.size() < 2000)
+    level.object_textures.push_back(level.object_textures[level.object_textures.size() % painted]);
+  tools::demo::BuildRooms(rooms, level);
+  level.items[0].x = level.items[0].z = 1536;
+  for (int i = 1; i < 200; ++i) {
+    ItemRecord item = level.items[0];
+    item.room = static_cast<int16_t>(i);
+    item.x = (1 + (i / kGrid) * kSize) * 1024 + 512;
+    item.z = (1 + (i % kGrid) * kSize) * 1024 + 512;
+    level.items.push_back(item);
+  }
+  return tools::WriteLevel(level).bytes;
+}
+
 struct LevelOnDisc {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "krel_level_bench";
-  std::filesystem::path file = dir / "data" / "big.kvd";
+  std::filesystem::path file;
   size_t bytes = 0;
-  LevelOnDisc() {
+  LevelOnDisc(const char* name, std::vector<uint8_t> (*make)()) : file(dir / "data" / name) {
     std::filesystem::create_directories(file.parent_path());
-    const auto level = LargeLevel();
+    const auto level = make();
     bytes = level.size();
     std::FILE* f = std::fopen(file.c_str(), "wb");
     std::fwrite(level.data(), 1, level.size(), f);
     std::fclose(f);
     pc::MapDrive('D', dir);
     DataDriveLetter = 'D';
-    GameArena.start = static_cast<uint8_t*>(std::malloc(kGameArenaSize));
-    GameArena.size = kGameArenaSize;
+    if (GameArena.start == nullptr) {
+      GameArena.start = static_cast<uint8_t*>(std::malloc(kGameArenaSize));
+      GameArena.size = kGameArenaSize;
+    }
   }
 };
 
-LevelOnDisc& Disc() {
-  static LevelOnDisc disc;
-  return disc;
-}
-
-void BM_LoadLargeLevel(benchmark::State& state) {
-  LevelOnDisc& disc = Disc();
+// The game's load of a level file next to a plain read of it.
+void TimeLoad(benchmark::State& state, const LevelOnDisc& disc, const char* dosName) {
   std::vector<uint8_t> buffer(disc.bytes);
   bench::TimeAgainstFloor(
       state,
       [&] {
-        if (S_LoadLevel("data\\big.kvd", 1) != 1) state.SkipWithError(MessageBuffer);
+        if (S_LoadLevel(dosName, 1) != 1) state.SkipWithError(MessageBuffer);
       },
       [&] {
         std::FILE* f = std::fopen(disc.file.c_str(), "rb");
@@ -91,6 +125,50 @@ void BM_LoadLargeLevel(benchmark::State& state) {
       });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * disc.bytes));
 }
+
+void BM_LoadLargeLevel(benchmark::State& state) {
+  static const LevelOnDisc disc("big.kvd", LargeLevel);
+  TimeLoad(state, disc, "data\\big.kvd");
+}
 BENCHMARK(BM_LoadLargeLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadManyPartsLevel(benchmark::State& state) {
+  static const LevelOnDisc disc("parts.kvd", ManyPartsLevel);
+  TimeLoad(state, disc, "data\\parts.kvd");
+}
+BENCHMARK(BM_LoadManyPartsLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The DOS file layer's own cost: a 16 KB file opened by its DOS name (spelt as the game
+// spells its files), read in four parts and closed, next to the same through the C library.
+void BM_DosOpenRead(benchmark::State& state) {
+  constexpr size_t kBytes = 16384, kPart = 4096;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "krel_dos_bench";
+  const std::filesystem::path file = dir / "data" / "small.bin";
+  std::filesystem::create_directories(file.parent_path());
+  std::vector<uint8_t> buffer(kBytes, 0x5A);
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  std::fwrite(buffer.data(), 1, buffer.size(), out);
+  std::fclose(out);
+  pc::MapDrive('E', dir);
+  bench::TimeAgainstFloor(
+      state,
+      [&] {
+        const int handle = pc::DosOpen("E:\\data\\small.bin", pc::DosOpenMode::Read);
+        size_t got = 0;
+        for (size_t at = 0; at < kBytes; at += kPart)
+          got += static_cast<size_t>(pc::DosRead(handle, buffer.data() + at, kPart));
+        pc::DosClose(handle);
+        if (got != kBytes) state.SkipWithError("the file was not read whole");
+      },
+      [&] {
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        for (size_t at = 0; at < kBytes; at += kPart)
+          benchmark::DoNotOptimize(std::fread(buffer.data() + at, 1, kPart, f));
+        std::fclose(f);
+      });
+  pc::UnmapDrive('E');
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_DosOpenRead)->UseManualTime();
 
 }  // namespace

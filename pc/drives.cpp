@@ -26,13 +26,24 @@ int DriveIndex(char letter) {
   return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
 }
 
+// An entry of a folder, and whether it is a symbolic link (which could lead out of it).
+struct FoundEntry {
+  std::filesystem::path path;
+  bool link;
+};
+
 // The entry of `dir` whose name matches `name` ignoring case, exact spelling first.
-std::optional<std::filesystem::path> FindEntry(const std::filesystem::path& dir,
-                                               const std::string& name) {
+std::optional<FoundEntry> FindEntry(const std::filesystem::path& dir, const std::string& name) {
   std::error_code ec;
-  if (std::filesystem::exists(dir / name, ec)) return dir / name;
+  const std::filesystem::path exact = dir / name;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(exact, ec);
+  if (!ec && std::filesystem::exists(status))
+    return FoundEntry{exact, std::filesystem::is_symlink(status)};
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (SameIgnoringCase(entry.path().filename().string(), name)) return entry.path();
+    if (SameIgnoringCase(entry.path().filename().string(), name)) {
+      std::error_code linkError;
+      return FoundEntry{entry.path(), entry.is_symlink(linkError) || linkError};
+    }
   }
   return std::nullopt;
 }
@@ -87,15 +98,19 @@ std::optional<std::filesystem::path> ResolveDosPath(std::string_view dosPath) {
   if (parts.empty()) return std::nullopt;
 
   std::filesystem::path host = *root;
+  bool links = false;
   for (size_t k = 0; k < parts.size(); ++k) {
     if (parts[k] == "." || parts[k] == "..") return std::nullopt;
     if (auto found = FindEntry(host, parts[k])) {
-      host = *found;
+      host = found->path;
+      links = links || found->link;
     } else {
       host /= parts[k];
     }
   }
-  // A symbolic link inside the folder could still point out of it.
+  // Without a link on the way the path stays inside the folder; a symbolic link inside it
+  // could still point out of it.
+  if (!links) return host;
   std::error_code ec;
   const auto canonicalRoot = std::filesystem::weakly_canonical(*root, ec);
   const auto canonicalHost = std::filesystem::weakly_canonical(host, ec);

@@ -44,6 +44,34 @@ TEST(Drives, RefusesEscapesAndUnmappedDrives) {
   EXPECT_EQ(abs->string().rfind((dir.path() / "disc").string(), 0), 0u);
 }
 
+TEST(Drives, LinksAreFollowedOnlyWhileTheyStayInsideTheFolder) {
+  testsupport::TempDir dir;
+  dir.Write("disc/data/real.kvd", "in");
+  dir.Write("outside/secret.txt", "y");
+  const auto disc = dir.path() / "disc";
+  std::filesystem::create_symlink(disc / "data" / "real.kvd", disc / "data" / "alias.kvd");
+  std::filesystem::create_symlink(dir.path() / "outside" / "secret.txt", disc / "leak.txt");
+  std::filesystem::create_directory_symlink(dir.path() / "outside", disc / "Out");
+  std::filesystem::create_directory_symlink(disc / "data", disc / "more");
+  pc::MapDrive('D', disc);
+  struct Case {
+    const char* path;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"D:\\data\\real.kvd", true},   {"D:\\data\\alias.kvd", true},
+      {"D:\\DATA\\ALIAS.KVD", true},  {"D:\\more\\real.kvd", true},
+      {"D:\\leak.txt", false},        {"D:\\LEAK.TXT", false},
+      {"D:\\Out\\secret.txt", false}, {"D:\\out\\SECRET.TXT", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc::ResolveDosPath(c.path).has_value(), c.allowed) << c.path;
+    const int h = pc::DosOpen(c.path, pc::DosOpenMode::Read);
+    EXPECT_EQ(h >= 0, c.allowed) << c.path;
+    if (h >= 0) pc::DosClose(h);
+  }
+}
+
 TEST(Drives, CurrentDirectoryIsItsOwnFolderAndNewFilesKeepTheirSpelling) {
   testsupport::TempDir dir;
   pc::SetCurrentDirectoryFolder(dir.path());
