@@ -16,6 +16,20 @@
 
 namespace {
 
+// A grid x grid of square rooms of `size` squares from square (1, 1), each shaped by
+// shape(room, column, row).
+template <class Shape>
+void AddRoomGrid(std::vector<tools::demo::RoomPlan>& rooms, int grid, int size, int ceiling,
+                 Shape&& shape) {
+  for (int gx = 0; gx < grid; ++gx) {
+    for (int gz = 0; gz < grid; ++gz) {
+      tools::demo::RoomPlan room(1 + gx * size, 1 + gz * size, size, size, 0, ceiling);
+      shape(room, gx, gz);
+      rooms.push_back(room);
+    }
+  }
+}
+
 // A grid of 6 x 6 halls of 8 x 8 squares joined through every side, with steps, pools
 // over water rooms below and a dozen texture pages: about the size of the largest levels.
 std::vector<uint8_t> LargeLevel() {
@@ -27,18 +41,14 @@ std::vector<uint8_t> LargeLevel() {
   }
   std::vector<tools::demo::RoomPlan> rooms;
   constexpr int kHalls = 6, kSize = 8;
-  for (int gx = 0; gx < kHalls; ++gx) {
-    for (int gz = 0; gz < kHalls; ++gz) {
-      tools::demo::RoomPlan hall(1 + gx * kSize, 1 + gz * kSize, kSize, kSize, 0, -12);
-      hall.wall_texture = tex.brick;
-      hall.floor_texture = static_cast<int16_t>(tex.gold + 1 + (gx * kHalls + gz) % 180);
-      hall.ceiling_texture = tex.planks;
-      hall.Each(2, 2, 3, 5, [](tools::demo::SquarePlan& s) { s.floor = -2; });
-      hall.Each(5, 5, 6, 6, [](tools::demo::SquarePlan& s) { s.open_below = true; });
-      hall.lights = {{(1 + gx * kSize + 4) * 1024, -2000, (1 + gz * kSize + 4) * 1024, 3000, 4096}};
-      rooms.push_back(hall);
-    }
-  }
+  AddRoomGrid(rooms, kHalls, kSize, -12, [&](tools::demo::RoomPlan& hall, int gx, int gz) {
+    hall.wall_texture = tex.brick;
+    hall.floor_texture = static_cast<int16_t>(tex.gold + 1 + (gx * kHalls + gz) % 180);
+    hall.ceiling_texture = tex.planks;
+    hall.Each(2, 2, 3, 5, [](tools::demo::SquarePlan& s) { s.floor = -2; });
+    hall.Each(5, 5, 6, 6, [](tools::demo::SquarePlan& s) { s.open_below = true; });
+    hall.lights = {{(1 + gx * kSize + 4) * 1024, -2000, (1 + gz * kSize + 4) * 1024, 3000, 4096}};
+  });
   for (int gx = 0; gx < kHalls; ++gx) {
     for (int gz = 0; gz < kHalls; ++gz) {
       tools::demo::RoomPlan pool(1 + gx * kSize + 5, 1 + gz * kSize + 5, 2, 2, 6, 0);
@@ -62,17 +72,13 @@ std::vector<uint8_t> ManyPartsLevel() {
   const auto tex = tools::demo::AddDemoTextures(atlas);
   std::vector<tools::demo::RoomPlan> rooms;
   constexpr int kGrid = 24, kSize = 2;
-  for (int gx = 0; gx < kGrid; ++gx) {
-    for (int gz = 0; gz < kGrid; ++gz) {
-      tools::demo::RoomPlan room(1 + gx * kSize, 1 + gz * kSize, kSize, kSize, 0, -8);
-      room.wall_texture = tex.brick;
-      room.floor_texture = (gx + gz) % 2 ? tex.gold : tex.tiles;
-      room.ceiling_texture = tex.planks;
-      room.Each(0, 0, 0, 0, [](tools::demo::SquarePlan& s) { s.floor = -1; });
-      room.lights = {{(1 + gx * kSize + 1) * 1024, -1500, (1 + gz * kSize + 1) * 1024, 2000, 3072}};
-      rooms.push_back(room);
-    }
-  }
+  AddRoomGrid(rooms, kGrid, kSize, -8, [&](tools::demo::RoomPlan& room, int gx, int gz) {
+    room.wall_texture = tex.brick;
+    room.floor_texture = (gx + gz) % 2 ? tex.gold : tex.tiles;
+    room.ceiling_texture = tex.planks;
+    room.Each(0, 0, 0, 0, [](tools::demo::SquarePlan& s) { s.floor = -1; });
+    room.lights = {{(1 + gx * kSize + 1) * 1024, -1500, (1 + gz * kSize + 1) * 1024, 2000, 3072}};
+  });
   level.texture_pages = atlas.pages();
   level.object_textures = atlas.textures();
   const size_t painted = level.object_textures.size();
