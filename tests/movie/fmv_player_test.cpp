@@ -220,6 +220,26 @@ TEST_F(FmvPlayer, MovieOfOneChunkWithSoundPlaysToItsLastFrame) {
   EXPECT_EQ(r.framesShown, plan.framesPerChunk - 2);
 }
 
+// A movie whose sound stops after its first chunk ends once that sound has played out: the
+// buffer holding its end and one silent buffer after it, two seconds of 44100-byte buffers
+// of 16-bit sound at 22050 Hz, that is 30 of its 58 pictures.
+TEST_F(FmvPlayer, AMovieEndsWhenItsSoundHasPlayedOut) {
+  StartSoundDriver();
+  MoviePlan plan;
+  plan.channels = 1;
+  auto movie = fmvtest::MakeTracedMovie(plan);
+  for (size_t c = 1; c < movie.description.chunks.size(); ++c) {
+    movie.description.chunks[c].sound.clear();
+  }
+  PlayOptions o;
+  o.sound = true;
+  const PlayRecord r = Play(Place(movie.description), o);
+  ASSERT_EQ(r.setupError, 0);
+  EXPECT_EQ(r.endResult, kRplSoundPastEnd);
+  EXPECT_GE(r.framesShown, 29);
+  EXPECT_LE(r.framesShown, 31);
+}
+
 // One buffer lasts its bytes over the bytes a second of the layout, counting channels.
 TEST_F(FmvPlayer, TicksPerBufferCountEveryChannel) {
   struct Case {
