@@ -41,11 +41,9 @@ std::filesystem::path WriteBenchMovie() {
   for (int c = 0; c < kChunks; ++c) {
     tools::MovieChunk chunk;
     for (int f = 0; f < kFramesPerChunk; ++f) {
-      tools::MovieFrame frame;
       if (f != 0) {
-        frame.data = tools::WriteFrame124(tools::RandomFrame124(rng, superblocks, depths),
-                                          superblocks, depths);
-        chunk.frames.push_back(std::move(frame));
+        chunk.frames.push_back(tools::DrawnFrame(tools::WriteFrame124(
+            tools::RandomFrame124(rng, superblocks, depths), superblocks, depths)));
         continue;
       }
       std::vector<uint16_t> image(kWidth * kHeight);
@@ -55,9 +53,8 @@ std::filesystem::path WriteBenchMovie() {
           for (int k = 0; k < 4; ++k) image[(y + k / 2) * kWidth + x + k % 2] = rng() % 2 ? a : b;
         }
       }
-      frame.data = tools::WriteFrame124(tools::ExactImageFrame(image, kWidth, kHeight, rng()),
-                                        superblocks, depths);
-      chunk.frames.push_back(std::move(frame));
+      chunk.frames.push_back(tools::DrawnFrame(tools::WriteFrame124(
+          tools::ExactImageFrame(image, kWidth, kHeight, rng()), superblocks, depths)));
     }
     m.chunks.push_back(std::move(chunk));
   }

@@ -2,9 +2,10 @@
 # so adding a file never means editing a list. Program entry files (main_*.cpp) are
 # left out of the libraries and named by their program targets.
 # OBJECT makes an object library instead: its objects go whole into every program that
-# links it (the display layers, whose entry points the shared game code calls).
+# links it (the display layers, whose entry points the shared game code calls). EXCLUDE
+# leaves out the sources that match any of its patterns.
 function(krel_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT" "" "DIRS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OBJECT" "" "DIRS;EXCLUDE")
   set(kind STATIC)
   if(arg_OBJECT)
     set(kind OBJECT)
@@ -15,6 +16,9 @@ function(krel_library name)
     list(APPEND srcs ${dir_srcs})
   endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main_[^/]*\\.cpp$")
+  foreach(pattern ${arg_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX ${pattern})
+  endforeach()
   if(NOT srcs)
     # An empty folder still needs a target others can link; a library needs a source.
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -28,6 +32,10 @@ endfunction()
 # calls. The game is one archive, so its subsystems may call each other in any order.
 function(krel_link_game target display)
   target_link_libraries(${target} PRIVATE krel_display_${display} krel_tools krel_game krel_host)
+  # Last, from an archive: a program that defines a variant record of its own keeps it.
+  if(TARGET krel_variant_${display})
+    target_link_libraries(${target} PRIVATE krel_variant_${display})
+  endif()
 endfunction()
 
 # Every test program starts from tests/support/main_tests.cpp: a fresh machine for each test.

@@ -296,9 +296,6 @@ int32_t FmvPlayFrame(RplState* state, RplVideoHandle* video, RplSoundHandle* sou
   } else {
     result = RPL_Step(state, video, sound, surface, 0, nullptr, x, y);
   }
-  // The sound has been handed over whole; the pictures go on to their own end, or until the
-  // sound's playing position passes the movie's length.
-  if (video && result == kRplSoundPastEnd) result = 0;
   if (sound && sound->sync && sound->sync->link->voice >= 0 && sound->stream->fillBuffer == -1) {
     if (const int32_t past = SyncToSound(state, sound); past != 0) return past;
   }

@@ -205,12 +205,15 @@ int32_t VideoStep(RplState* s, RplVideoHandle* video, void* surface, uint8_t* ou
 int32_t SoundStep(RplState* s, RplSoundHandle* sound) {
   RplSoundStream* st = sound->stream;
   if (st->fillBuffer == -1) return 0;
-  if (s->soundChunkIndex > s->header.lastChunk) {
+  const int32_t last = s->header.lastChunk;
+  // Past the last chunk one more buffer goes out, silent; when the slot after it comes free,
+  // the buffer that held the sound's end has played.
+  if (s->soundChunkIndex > last + 1) {
     SilenceRest(st);
     BufferFull(sound);
     return kRplSoundPastEnd;
   }
-  if (s->soundChunkIndex >= s->completeChunks) {
+  if (s->soundChunkIndex <= last && s->soundChunkIndex >= s->completeChunks) {
     // Underrun: the chunk is not whole in the ring yet. The buffer goes out with silence
     // after its data, and the sound goes on from the same place into the next buffer.
     SilenceRest(st);

@@ -155,9 +155,10 @@ int32_t RPL_VideoSetupOutput(RplVideoDecoder& d, std::span<uint16_t> output,
 
 void RPL_VideoDecodeFrame(RplVideoDecoder& d, std::span<uint16_t> output) {
   if (!d.frameRecord || !d.outputSetUp) return;
-  // The frame's own data follow the record's flags and length words; the stream has checked
-  // that the record is at least those 8 bytes long and lies whole in its chunk.
-  const std::span<const uint8_t> record(d.frameRecord + 8, RecordLength(d.frameRecord) - 8);
+  // The decoders take the record whole: the flags word, the length word, then the coded
+  // frame. The stream has checked that the record is at least those 8 bytes long and lies
+  // whole in its chunk.
+  const std::span<const uint8_t> record(d.frameRecord, RecordLength(d.frameRecord));
   if (d.generalPath) {
     Dec124_DecodeFrame(record, output, d.codebookState, d.generalTable, {}, {}, 0);
     return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "pc/interrupts.h"
 #include "pc/memory.h"
@@ -36,15 +37,19 @@ uint8_t fade_settled = 0;
 
 int32_t current_bank = -1;  // the bank window A shows, -1 before the first switch
 
-// VESA calls that fill a buffer run in real mode with the real-mode buffer at ES:DI.
-uint16_t VesaBufferCall(uint16_t ax, uint16_t cx, uint8_t* out) {
+// VESA calls that fill a buffer run in real mode with the real-mode buffer at ES:DI; the
+// first 64 bytes of the block come back. A block longer than its destination is refused
+// as a failed call, never copied.
+uint16_t VesaBufferCall(uint16_t ax, uint16_t cx, std::span<uint8_t> out) {
   pc::RealModeCall call;
   call.eax = ax;
   call.ecx = cx;
   call.es = static_cast<uint16_t>(RealModeBuffer >> 4);
   call.edi = RealModeBuffer & 0xF;
   if (!pc::DpmiSimulateRealModeInterrupt(0x10, call)) return 0;
-  std::memcpy(out, pc::Linear(RealModeBuffer, 64), 64);
+  const std::span<const uint8_t> block(pc::Linear(RealModeBuffer, 64), 64);
+  if (block.size() > out.size()) return 0;
+  std::copy(block.begin(), block.end(), out.begin());
   return static_cast<uint16_t>(call.eax);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/byte_reader.h"
 #include "base/byte_writer.h"
 
 namespace tools {
@@ -26,6 +27,16 @@ std::string Padded(int64_t value) {
 }
 
 }  // namespace
+
+MovieFrame DrawnFrame(const std::vector<uint8_t>& record) {
+  ByteReader in(record);
+  MovieFrame frame;
+  frame.flags = in.U32() | kMovieFrameDrawn;
+  in.U32();
+  if (!in.ok()) throw std::invalid_argument("a frame record has flags and a length");
+  frame.data.assign(record.begin() + 8, record.end());
+  return frame;
+}
 
 std::vector<uint8_t> WriteMovie(const MovieDescription& movie, MovieLayout* layout) {
   const auto& chunks = movie.chunks;

@@ -13,10 +13,19 @@
 
 namespace tools {
 
+// The player decodes a frame only when its flags have one of 0x004, 0x010, 0x100.
+constexpr uint32_t kMovieFrameDrawn = 0x004;
+
+// A frame record: the writer puts the flags word and the record's length in front of the
+// coded frame.
 struct MovieFrame {
-  uint32_t flags = 0x004;  // drawn; 0 keeps the picture as it is
-  std::vector<uint8_t> data;
+  uint32_t flags = kMovieFrameDrawn;  // 0 keeps the picture as it is
+  std::vector<uint8_t> data;          // the coded frame
 };
+
+// A record made by a frame writer (flags, length, coded frame) as a frame the player
+// decodes: the record's flags with kMovieFrameDrawn added, and its coded frame.
+MovieFrame DrawnFrame(const std::vector<uint8_t>& record);
 
 struct MovieChunk {
   std::vector<MovieFrame> frames;

@@ -13,6 +13,7 @@
 #include "platform/game_system.h"
 #include "render/view.h"
 #include "tests/frontend/front_end_fixture.h"
+#include "tests/movie/hand_laid_movie.h"
 #include "tools/format124_writer.h"
 #include "tools/movie_writer.h"
 
@@ -36,12 +37,10 @@ tools::MovieDescription FlatMovie(int32_t width, int32_t height) {
     for (int f = 0; f < 10; ++f) {
       const std::vector<uint16_t> image(static_cast<size_t>(width * height),
                                         static_cast<uint16_t>(0x1000 + c * 10 + f));
-      tools::MovieFrame frame;
-      frame.data = tools::WriteFrame124(
+      chunk.frames.push_back(tools::DrawnFrame(tools::WriteFrame124(
           tools::ExactImageFrame(image, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                  static_cast<uint32_t>(f)),
-          superblocks, depths);
-      chunk.frames.push_back(std::move(frame));
+          superblocks, depths)));
     }
     m.chunks.push_back(std::move(chunk));
   }
@@ -104,6 +103,29 @@ TEST_F(MovieRequests, MoviePlaysDoubledAndCentredToItsEnd) {
     const auto video = pc::VideoMemory();
     EXPECT_NE(video[static_cast<size_t>(first) * 1280], 0);
     EXPECT_EQ(video[static_cast<size_t>(first + 1) * 1280], 0);
+  }
+}
+
+// A movie laid out byte by byte from the format (flags, length and coded frame in every
+// record), played as the game plays its movies: the screen shows what its frames code,
+// doubled and centred.
+TEST_F(MovieRequests, AMovieLaidOutByteByByteShowsItsPictures) {
+  std::string name = MovieFileTable[kLogoMovie];
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const std::vector<uint8_t> bytes = handmovie::Movie();
+  drive_.Write(name, std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(PlayMovie(kLogoMovie, 1), 1);
+  EXPECT_EQ(presented_, handmovie::kFramesShown);
+  const auto video = pc::VideoMemory();
+  const int top = handmovie::DoubledTop();
+  for (int y = top - 1; y <= top + 2 * handmovie::kHeight; ++y) {
+    for (int x = 0; x <= 2 * handmovie::kWidth; ++x) {
+      const bool drawn = y >= top && (y - top) % 2 == 0 && y < top + 2 * handmovie::kHeight &&
+                         x < 2 * handmovie::kWidth;
+      const uint16_t want = drawn ? handmovie::FinalPixel(x / 2) : 0;
+      const size_t at = static_cast<size_t>(y) * 1280 + static_cast<size_t>(x) * 2;
+      ASSERT_EQ(video[at] | video[at + 1] << 8, want) << "x " << x << " y " << y;
+    }
   }
 }
 

@@ -61,11 +61,10 @@ WrittenMovie MakeTracedMovie(const MoviePlan& plan) {
   for (int32_t c = 0; c < plan.chunks; ++c) {
     tools::MovieChunk chunk;
     for (int32_t f = 0; f < plan.framesPerChunk; ++f) {
-      tools::MovieFrame frame;
       const tools::FrameCode code = tools::ExactImageFrame(
           BlockImage(rng, static_cast<uint32_t>(plan.width), static_cast<uint32_t>(plan.height)),
           static_cast<uint32_t>(plan.width), static_cast<uint32_t>(plan.height), rng());
-      frame.data = tools::WriteFrame124(code, superblocks, depths);
+      tools::MovieFrame frame = tools::DrawnFrame(tools::WriteFrame124(code, superblocks, depths));
       if (plan.modelFrames < 0 || c * plan.framesPerChunk + f < plan.modelFrames) {
         out.model.Apply(code);
       }

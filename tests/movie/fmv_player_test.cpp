@@ -14,6 +14,7 @@
 #include "pc/vesa_bios.h"
 #include "tests/movie/audited_window.h"
 #include "tests/movie/fmv_fixture.h"
+#include "tests/movie/hand_laid_movie.h"
 
 namespace {
 
@@ -112,6 +113,43 @@ TEST_F(FmvPlayer, SilentMoviesPlayAtTheirFrameRateAndEndOnTheReferencePicture) {
   }
 }
 
+// A movie laid out byte by byte from the format, not by our writer: each frame record is
+// its flags, its length and the coded frame, and every decoder paints what the frames code.
+TEST_F(FmvPlayer, AMovieLaidOutByteByBytePlaysOnEveryPath) {
+  const BuildCase cases[] = {
+      {"2x 5:5:5", true, false, false},
+      {"1:1 5:5:5", false, false, false},
+      {"general 1:1", false, false, true},
+  };
+  const std::string path = PlaceBytes(handmovie::Movie(), "HAND.RPL");
+  for (const BuildCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayOptions o;
+    o.doubled = c.doubled;
+    o.general = c.general;
+    const PlayRecord r = Play(path, o);
+    ASSERT_EQ(r.setupError, 0);
+    EXPECT_EQ(r.endResult, 0);
+    EXPECT_EQ(r.framesShown, handmovie::kFramesShown);
+    // Doubled: each pixel twice across, on every other row, from the multiple of 16 nearest
+    // the centred top, 16 rows lower.
+    std::vector<uint8_t> want(kScreenBytes, 0);
+    const int32_t zoom = c.doubled ? 2 : 1;
+    const int32_t top = c.doubled ? handmovie::DoubledTop() : 0;
+    for (int32_t y = 0; y < handmovie::kHeight; ++y) {
+      for (int32_t x = 0; x < handmovie::kWidth * zoom; ++x) {
+        const uint16_t px = handmovie::FinalPixel(x / zoom);
+        const size_t at = static_cast<size_t>((top + y * zoom) * 640 + x) * 2;
+        want[at] = static_cast<uint8_t>(px);
+        want[at + 1] = static_cast<uint8_t>(px >> 8);
+      }
+    }
+    EXPECT_EQ(ScreenDifference(want), "");
+    TearDown();
+    SetUp();
+  }
+}
+
 struct SoundCase {
   int32_t channels;
   int32_t precision;
@@ -180,6 +218,26 @@ TEST_F(FmvPlayer, MovieOfOneChunkWithSoundPlaysToItsLastFrame) {
   ASSERT_EQ(r.setupError, 0);
   EXPECT_EQ(r.endResult, 0);
   EXPECT_EQ(r.framesShown, plan.framesPerChunk - 2);
+}
+
+// A movie whose sound stops after its first chunk ends once that sound has played out: the
+// buffer holding its end and one silent buffer after it, two seconds of 44100-byte buffers
+// of 16-bit sound at 22050 Hz, that is 30 of its 58 pictures.
+TEST_F(FmvPlayer, AMovieEndsWhenItsSoundHasPlayedOut) {
+  StartSoundDriver();
+  MoviePlan plan;
+  plan.channels = 1;
+  auto movie = fmvtest::MakeTracedMovie(plan);
+  for (size_t c = 1; c < movie.description.chunks.size(); ++c) {
+    movie.description.chunks[c].sound.clear();
+  }
+  PlayOptions o;
+  o.sound = true;
+  const PlayRecord r = Play(Place(movie.description), o);
+  ASSERT_EQ(r.setupError, 0);
+  EXPECT_EQ(r.endResult, kRplSoundPastEnd);
+  EXPECT_GE(r.framesShown, 29);
+  EXPECT_LE(r.framesShown, 31);
 }
 
 // One buffer lasts its bytes over the bytes a second of the layout, counting channels.
@@ -318,14 +376,14 @@ TEST_F(FmvPlayer, DamagedMoviesEndCleanly) {
       }
     }
   }
-  // Frame data garbled past the record headers: the decoders stop or paint, and the movie
-  // plays to its end.
+  // Coded frames garbled (the record headers stay): the decoders stop or paint, and the
+  // movie plays to its end.
   MoviePlan plan;
   auto movie = fmvtest::MakeTracedMovie(plan);
   uint32_t noise = 7;
   for (tools::MovieChunk& chunk : movie.description.chunks) {
     for (tools::MovieFrame& frame : chunk.frames) {
-      for (size_t i = 8; i < frame.data.size(); i += 3) {
+      for (size_t i = 0; i < frame.data.size(); i += 3) {
         noise = noise * 1103515245 + 12345;
         frame.data[i] = static_cast<uint8_t>(noise >> 16);
       }

@@ -146,6 +146,13 @@ TEST(RplStream, ATinyMovieIsReadWholeByThePrebufferAndPlaysToItsEnd) {
   std::vector<uint8_t> want = Signal(1000);
   want.resize(4000, 0);
   EXPECT_EQ(listener.heard, want);
+  // One more buffer goes out, silent; once the slot after it is free again the buffer that
+  // held the sound's end has played, and the sound is past the movie.
+  EXPECT_EQ(movie.Step(listener.sound, 0), 0);
+  EXPECT_TRUE(listener.Waiting());
+  EXPECT_EQ(listener.sound->stream->lastFilled, 0);
+  EXPECT_EQ(std::count(listener.buffers[0].begin(), listener.buffers[0].end(), 0), 2000);
+  listener.Swap();
   EXPECT_EQ(movie.Step(listener.sound, 0), kRplSoundPastEnd);
 }
 

@@ -78,7 +78,7 @@ std::vector<uint8_t> DemoMovie(int number) {
       if (frame % kKeyEvery == 0) {
         const FrameCode code = ExactImageFrame(MoviePicture(number, frame / kKeyEvery), kMovieWidth,
                                                kMovieHeight, static_cast<uint32_t>(frame + number));
-        out.data = WriteFrame124(code, superblocks, depths);
+        out = DrawnFrame(WriteFrame124(code, superblocks, depths));
       } else {
         out.flags = 0;  // the picture stays
       }
