@@ -798,6 +798,46 @@ TEST(PlayerLand, FastTurnKeepsTheSideItsRatePointsTo) {
   }
 }
 
+// A slide starting or going on against a wall still takes the shift out of the wall first.
+TEST(PlayerLand, ASlideTakesTheCollisionShift) {
+  struct Case {
+    int8_t slope_x, slope_z;
+    uint16_t heading;
+    int16_t state;
+  };
+  const Case cases[] = {
+      {0, -3, 0, kStateSlide},     {0, -3, 0x8000, kStateSlideBack},
+      {3, 0, 0xC000, kStateSlide}, {-3, 0, 0xC000, kStateSlideBack},
+      {0, 0, 0, kStateStop},
+  };
+  PlayerLevel level;
+  ASSERT_TRUE(level.Load(Corridor(3)));
+  Item& p = level.player();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.slope_x} << " " << int{c.slope_z} << " " << c.heading);
+    p.current_anim_state = p.goal_anim_state = kStateStop;
+    p.pos = Position3D{kStartX, 0, kStartZ, 0, c.heading, 0};
+    CollisionRecord coll{};
+    coll.slope_x = c.slope_x;
+    coll.slope_z = c.slope_z;
+    coll.shift_x = 40;
+    coll.shift_z = -25;
+    EXPECT_EQ(TestSlide(&p, &coll), c.state != kStateStop);
+    EXPECT_EQ(p.current_anim_state, c.state);
+    const bool shifted = c.state != kStateStop;
+    EXPECT_EQ(p.pos.x, kStartX + (shifted ? 40 : 0));
+    EXPECT_EQ(p.pos.z, kStartZ + (shifted ? -25 : 0));
+    // Going on down the same slope: shifted again, no new start.
+    if (shifted) {
+      coll.shift_x = 40;
+      coll.shift_z = -25;
+      EXPECT_EQ(TestSlide(&p, &coll), 1);
+      EXPECT_EQ(p.pos.x, kStartX + 80);
+      EXPECT_EQ(p.pos.z, kStartZ - 50);
+    }
+  }
+}
+
 TEST(PlayerLand, AStateOutsideTheTablesStopsTheGame) {
   PlayerLevel level;
   ASSERT_TRUE(level.Load(Corridor(3)));
