@@ -414,6 +414,115 @@ TEST_F(SaveRestore, PuzzleHolesAndPickupsComeBackAsTheirStatusSays) {
   }
 }
 
+// Every kept group of an item comes back as it was saved, over a level just loaded.
+TEST_F(SaveRestore, AnItemsKeptFieldsComeBackAsSaved) {
+  StartLevel();
+  Item& saved = Items[2];
+  saved.pos = Position3D{2345, -67, 1890, 0x1234, 0x5678, 0x9abc};
+  saved.speed = 37;
+  saved.fall_speed = -11;
+  saved.current_anim_state = 3;
+  saved.goal_anim_state = 4;
+  saved.required_anim_state = 2;
+  saved.anim_number = 1;
+  saved.frame_number = static_cast<int16_t>(Anims[1].first_frame + 2);
+  saved.hit_points = 5;
+  saved.timer = 99;
+  saved.flags = 0x3e00;
+  const Item before = saved;
+  CreateSaveGame();
+  const SaveGameBlock block = SaveGame;
+
+  StartLevel();
+  SaveGame = block;
+  ASSERT_EQ(RestoreSaveGame(), 1);
+  const Item& back = Items[2];
+  EXPECT_EQ(back.pos.x, before.pos.x);
+  EXPECT_EQ(back.pos.y, before.pos.y);
+  EXPECT_EQ(back.pos.z, before.pos.z);
+  EXPECT_EQ(back.pos.x_rot, before.pos.x_rot);
+  EXPECT_EQ(back.pos.y_rot, before.pos.y_rot);
+  EXPECT_EQ(back.pos.z_rot, before.pos.z_rot);
+  EXPECT_EQ(back.speed, before.speed);
+  EXPECT_EQ(back.fall_speed, before.fall_speed);
+  EXPECT_EQ(back.current_anim_state, before.current_anim_state);
+  EXPECT_EQ(back.goal_anim_state, before.goal_anim_state);
+  EXPECT_EQ(back.required_anim_state, before.required_anim_state);
+  EXPECT_EQ(back.anim_number, before.anim_number);
+  EXPECT_EQ(back.frame_number, before.frame_number);
+  EXPECT_EQ(back.hit_points, before.hit_points);
+  EXPECT_EQ(back.timer, before.timer);
+  EXPECT_EQ(back.flags, before.flags);
+}
+
+// A kind that runs and saves its flags but is not intelligent.
+void PlainKind(int16_t kind) {
+  ObjectType& type = ObjectTypeTable[kind];
+  type.flags = static_cast<uint16_t>((type.flags | kObjectSaveFlags) & ~kObjectIntelligent);
+  type.control = Wanderer;
+}
+
+// A creature saved active takes a creature slot again; an item of a kind that is not
+// intelligent, saved active, takes none.
+TEST_F(SaveRestore, OnlyIntelligentItemsSavedActiveTakeACreatureSlot) {
+  constexpr int16_t kPlainKind = 8;  // saves its flags, is not intelligent
+  constexpr int kSlots = 8;
+  level_ = SaveLevel();
+  level_.objects.push_back(ObjectRecord{kPlainKind, 1, 0, 0, 0, 0});
+  const int16_t plain = static_cast<int16_t>(level_.items.size());
+  level_.items.push_back(ItemRecord{kPlainKind, 0, 2500, 0, 2500, 0, 0, 0});
+  // Creatures that stay asleep: the slots still free are counted by waking them.
+  const int16_t sleepers = static_cast<int16_t>(level_.items.size());
+  for (int i = 0; i < kSlots; ++i) {
+    level_.items.push_back(ItemRecord{kCreatureKind, 0, 1300 + 100 * i, 0, 3000, 0, 0, 0});
+  }
+  StartLevel();
+  PlainKind(kPlainKind);
+  WakeCreatures();
+  ActivateItem(plain);
+  SetItemStatusField(Items[plain], kItemActive);
+  CreateSaveGame();
+  const SaveGameBlock block = SaveGame;
+
+  StartLevel();
+  PlainKind(kPlainKind);
+  SaveGame = block;
+  ASSERT_EQ(RestoreSaveGame(), 1);
+  ASSERT_TRUE(Items[plain].status & kStatusActive);
+  int free_slots = 0;
+  for (int16_t n = sleepers; n < sleepers + kSlots; ++n) free_slots += UnpauseBaddie(n, 0);
+  EXPECT_EQ(free_slots, kSlots - kCreatures);
+}
+
+// The player's record comes back whole over the one the level start made: the air, the
+// rounds fired and the gun, which the start equipment does not bring.
+TEST_F(SaveRestore, ThePlayerComesBackOverTheOneTheLevelStartMade) {
+  StartLevel();
+  Player.air = 700;
+  Player.magnum_ammo.hits = 12;
+  Player.uzi_ammo.misses = 34;
+  Player.request_gun_type = kGunNone;
+  Player.hit_direction = 2;
+  const PlayerImage saved = EncodePlayerData(Player);
+  CreateSaveGame();
+  const SaveGameBlock block = SaveGame;
+
+  StartLevel();
+  Player.air = 1800;
+  Player.magnum_ammo.hits = 0;
+  Player.uzi_ammo.misses = 0;
+  Player.request_gun_type = kGunShotgun;
+  Player.hit_direction = -1;
+  SaveGame = block;
+  ASSERT_EQ(RestoreSaveGame(), 1);
+  EXPECT_EQ(Player.air, 700);
+  EXPECT_EQ(Player.magnum_ammo.hits, 12);
+  EXPECT_EQ(Player.uzi_ammo.misses, 34);
+  EXPECT_EQ(Player.request_gun_type, kGunNone);
+  EXPECT_EQ(Player.hit_direction, 2);
+  EXPECT_EQ(EncodePlayerData(Player), saved);
+}
+
 TEST_F(SaveRestore, TheBossesDropsComeBackWithTheirMusicMarks) {
   struct Case {
     int16_t boss;
