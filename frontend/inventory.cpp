@@ -773,7 +773,8 @@ int RunInventory(int32_t mode) {
   DebouncedInput = 0;
 
   BeginPictureDim(title ? 0 : 1);
-  StopSoundEffect(-1, nullptr);
+  // The ambient loops let go of their slots, so they start again once the ring has closed.
+  StopAmbientSoundEffects();
   StopAllSamples();
   if (!title) SetMusicVolume(0);
 

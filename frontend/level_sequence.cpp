@@ -166,7 +166,7 @@ void ClearLevelState() {
 }
 
 int StartLevel(int32_t n) {
-  int32_t level = n == kSavedPositionLevel ? SaveGame.level_number : n;
+  int32_t level = n == kSavedPositionLevel ? SavedPositionLevelNumber() : n;
   // A level number from a save block or a request is checked before it names a file.
   const bool valid = n == kSavedPositionLevel ? level >= 0 && level <= kLastSavedLevel
                                               : level >= 0 && level < kLevelNumbers;
@@ -216,6 +216,7 @@ int32_t PlayLevel(int32_t n) {
   TitleLevelLoaded = 0;
   if (n != kSavedPositionLevel) ResetLevelStats();
   if (!StartLevel(n)) {
+    ForgetReadSaveSlot();
     CurrentLevel = kTrainingLevel;
     return kFlowTitle;
   }

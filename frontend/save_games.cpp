@@ -45,6 +45,11 @@ bool ValidSlot(int32_t slot) {
   return slot >= 0 && slot < kSaveSlots;
 }
 
+// A slot read waits here for its level to load: it becomes the block only once its picture
+// fits that level, so a save refused then leaves the block as it was before the read.
+SaveGameBlock ReadBlock;
+SaveGameBlock* ReadTarget = nullptr;
+
 // A slot file is taken whole and sound, or not at all.
 bool LoadSlotFile(int32_t slot, SaveSlotContents* out) {
   const int file = pc::DosOpen(SlotFileName(slot, "").text, pc::DosOpenMode::Read);
@@ -211,13 +216,29 @@ int ReadSaveSlot(SaveGameBlock* block, int32_t size, int32_t slot) {
   if (!block || size != kSaveGameBlockBytes || !ValidSlot(slot)) return 0;
   static SaveSlotContents slot_file;
   if (!LoadSlotFile(slot, &slot_file)) return 0;
-  *block = slot_file.block;
+  ReadBlock = slot_file.block;
+  ReadTarget = block;
   return 1;
+}
+
+void ForgetReadSaveSlot() {
+  ReadTarget = nullptr;
+}
+
+int16_t SavedPositionLevelNumber() {
+  return ReadTarget ? ReadBlock.level_number : SaveGame.level_number;
 }
 
 int RestoreSaveGame() {
   static SavedState state;
-  if (!ReadSavedState(SaveGame.state, &state)) return 0;
+  if (ReadTarget) {
+    SaveGameBlock* const target = ReadTarget;
+    ReadTarget = nullptr;
+    if (!ReadSavedState(ReadBlock.state, &state)) return 0;
+    *target = ReadBlock;
+  } else if (!ReadSavedState(SaveGame.state, &state)) {
+    return 0;
+  }
   GiveStartEquipment(kSavedPositionLevel);
   for (int k = 0; k < kCarriedObjectCounts; ++k) {
     for (int n = 0; n < SaveGame.carried[k]; ++n) AddInventoryItem(kCarriedObjects[k]);

@@ -24,6 +24,8 @@ inline constexpr uint8_t kStartMagnums = 0x04;
 inline constexpr uint8_t kStartUzis = 0x08;
 inline constexpr uint8_t kStartShotgun = 0x10;
 inline constexpr uint8_t kStartAlternateBody = 0x20;
+// LevelStartRecord gun status of a gun ready in the hands; anything else is saved as 0.
+inline constexpr uint8_t kStartGunReady = 4;
 
 inline constexpr int kLevelStartRecords = 22;
 inline constexpr int kCarriedObjectCounts = 11;
@@ -65,13 +67,19 @@ void CreateSaveGame();
 // 1, or 0 when the slot file could not be written whole (the old file is then kept).
 int WriteSaveSlot(const SaveGameBlock* block, int32_t size, int32_t slot);
 
-// 1, or 0 when the slot file cannot be opened or is not a whole, sound save (the block then
-// keeps what it held).
+// 1, or 0 when the slot file cannot be opened or is not a whole, sound save. The block keeps
+// what it held until `RestoreSaveGame` has checked the slot's state against its level.
 int ReadSaveSlot(SaveGameBlock* block, int32_t size, int32_t slot);
+// Drops a slot read whose level never got as far as its restore.
+void ForgetReadSaveSlot();
+// The level of the position a restore is about to put back: the slot's just read, else the
+// block's.
+int16_t SavedPositionLevelNumber();
 // The titles and counters of the slot files, for the passport.
 void ScanSaveSlots();
-// Applies the block to the level just loaded for the saved position; 0 when the saved
-// state does not fit that level (nothing of it is applied then).
+// Applies the slot just read (else the block) to the level just loaded for the saved
+// position; 0 when the saved state does not fit that level (nothing of it is applied then,
+// and the block is left as it was).
 int RestoreSaveGame();
 
 // A new game's start records.

@@ -86,6 +86,14 @@ struct ReadIo {
   void At(int) {}
 };
 
+// Rounds are never negative, and the gun is either ready in the hands or put away.
+bool StartRecordFits(const LevelStartRecord& r) {
+  for (const int16_t ammo : {r.pistol_ammo, r.magnum_ammo, r.uzi_ammo, r.shotgun_ammo}) {
+    if (ammo < 0) return false;
+  }
+  return r.gun_type <= kLargestGunType && (r.gun_status == 0 || r.gun_status == kStartGunReady);
+}
+
 }  // namespace
 
 SaveBlockImage EncodeSaveBlock(const SaveGameBlock& block) {
@@ -127,7 +135,7 @@ bool DecodeSaveSlot(std::span<const uint8_t> bytes, SaveSlotContents* out) {
   DecodeSaveBlock(body, &slot.block);
   if (slot.block.level_number < 0 || slot.block.level_number > kLastSavedLevel) return false;
   for (const LevelStartRecord& record : slot.block.start) {
-    if (record.gun_type > kLargestGunType) return false;
+    if (!StartRecordFits(record)) return false;
   }
   *out = slot;
   return true;

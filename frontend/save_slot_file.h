@@ -28,5 +28,6 @@ struct SaveSlotContents {
 // `title` is cut to fit and terminated; the spare bytes are zero.
 SaveSlotImage EncodeSaveSlot(const char* title, int32_t counter, const SaveGameBlock& block);
 // False unless the bytes are a whole slot file with a terminated title, a level number that
-// names a saved position and gun types the game has.
+// names a saved position, and start records with gun types and gun states the game has and
+// no negative rounds.
 bool DecodeSaveSlot(std::span<const uint8_t> bytes, SaveSlotContents* out);

@@ -10,10 +10,15 @@
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/floor.h"
+#include "world/item_collision.h"
 #include "world/items.h"
 #include "world/level_data.h"
 #include "world/objects/blocks.h"
+#include "world/objects/keyholes.h"
+#include "world/objects/pickups.h"
+#include "world/player/gun_kinds.h"
 #include "world/player/player.h"
+#include "world/player/weapons.h"
 #include "world/triggers.h"
 
 namespace {
@@ -166,16 +171,59 @@ bool MeshKnown(int32_t mesh) {
          MeshPointers + MeshPointerCount;
 }
 
+bool Within(int32_t value, int32_t low, int32_t high) {
+  return value >= low && value <= high;
+}
+
+// The last arm frame a gun kind's animations reach; with no gun in use the arms may still
+// hold the last frame of the one put away.
+int32_t LastArmFrame(int16_t gun_type) {
+  const int32_t shotgun = kShotgunLowerEnd - 1;
+  int32_t hand_guns = 0;
+  for (const int16_t kind : {kGunPistols, kGunMagnums, kGunUzis}) {
+    if (gun_type == kind) return kPistolRecoil + WeaponTable[kind].recoil_frame - 1;
+    hand_guns = std::max(hand_guns, kPistolRecoil + WeaponTable[kind].recoil_frame - 1);
+  }
+  return gun_type == kGunShotgun ? shotgun : std::max(shotgun, hand_guns);
+}
+
+bool ArmFits(const ArmState& arm, int16_t gun_type) {
+  int32_t longest_flash = 0;
+  for (const WeaponInfo& weapon : WeaponTable) {
+    longest_flash = std::max<int32_t>(longest_flash, weapon.flash_time);
+  }
+  return Within(arm.frame_base, 0, FrameWordCount - 1) &&
+         Within(arm.frame_number, 0, LastArmFrame(gun_type)) && Within(arm.lock, 0, 1) &&
+         Within(arm.flash, 0, longest_flash);
+}
+
+bool AmmoFits(const AmmoRecord& ammo) {
+  return ammo.ammo >= 0 && ammo.hits >= 0 && ammo.misses >= 0;
+}
+
+// Every number of the player's record the game reads as a kind, a count or a place must be
+// one the game itself can reach.
 bool PlayerFits(const PlayerImage& image) {
   PlayerData data = Player;
   DecodePlayerData(image, &data);
   if (data.item_number != Player.item_number) return false;
-  if (data.gun_type < 0 || data.gun_type > kLargestGunType) return false;
-  if (data.gun_status < kHandsFree || data.gun_status > kGunReady) return false;
-  if (data.water_status < 0 || data.water_status > 2) return false;
+  if (!Within(data.gun_type, kGunNone, kLargestGunType) ||
+      !Within(data.request_gun_type, kGunNone, kLargestGunType) ||
+      !Within(data.gun_status, kHandsFree, kGunReady) ||
+      !Within(data.water_status, kOnLand, kAtSurface)) {
+    return false;
+  }
+  if (!Within(data.hit_frame, 0, kMaxHitFrame) || !Within(data.hit_direction, -1, 3) ||
+      !Within(data.air, -1, kFullAir) || data.death_count < 0) {
+    return false;
+  }
   if (!std::all_of(std::begin(data.meshes), std::end(data.meshes), MeshKnown)) return false;
-  for (const ArmState* arm : {&data.left_arm, &data.right_arm}) {
-    if (arm->frame_base < 0 || arm->frame_base >= FrameWordCount) return false;
+  if (!ArmFits(data.left_arm, data.gun_type) || !ArmFits(data.right_arm, data.gun_type)) {
+    return false;
+  }
+  for (const AmmoRecord* ammo :
+       {&data.pistol_ammo, &data.magnum_ammo, &data.uzi_ammo, &data.shotgun_ammo}) {
+    if (!AmmoFits(*ammo)) return false;
   }
   return BoxOrNone(data.path.required_box) && BoxOrNone(data.path.head) &&
          BoxOrNone(data.path.tail);
@@ -241,6 +289,21 @@ void RestoreFlags(int16_t item_number, const SavedItem& s, uint16_t object_flags
   item.flags &= 0xff00;
 }
 
+// What the status of some kinds stands for beyond the item itself: a used puzzle hole shows
+// its piece, and a pick-up taken and triggered lies in no room. Creature containers join
+// here with their kind.
+void RestoreByKind(int16_t item_number) {
+  Item& item = Items[item_number];
+  const ObjectType& type = ObjectTypeTable[item.object_number];
+  const uint16_t status = ItemStatusField(item);
+  if (type.collision == PuzzleHoleCollision &&
+      (status == kItemActive || status == kItemDeactivated)) {
+    item.object_number = FilledPuzzleHole(item.object_number);
+  } else if (type.collision == PickupCollision && status == kItemDeactivated) {
+    UnlinkItemFromRoom(item_number);
+  }
+}
+
 // A block's raised floor comes out at its level-file square before the item is restored and
 // goes back at its saved square after, unless it was saved on the move. An invisible
 // movable block raised nothing when the level set it up, so it has nothing to take out.
@@ -285,7 +348,10 @@ void RestoreItem(int16_t item_number, const SavedItem& s) {
     item.frame_number = s.frame_number;
   }
   if (object_flags & kObjectSaveHitPoints) item.hit_points = s.hit_points;
-  if (object_flags & kObjectSaveFlags) RestoreFlags(item_number, s, object_flags);
+  if (object_flags & kObjectSaveFlags) {
+    RestoreFlags(item_number, s, object_flags);
+    RestoreByKind(item_number);
+  }
   PutBackBlockFloor(item);
   RestoreBossDrops(item_number);
 }

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "frontend/inventory.h"
 #include "frontend/ring_pages.h"
 #include "frontend/save_games.h"
 #include "frontend/settings.h"
 #include "pc/keyboard_controller.h"
+#include "platform/digital_sound.h"
 #include "platform/dos_layer.h"
+#include "platform/game_system.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "render/fixed_math.h"
@@ -22,7 +25,11 @@
 #include "render/sort_list.h"
 #include "render/text_strings.h"
 #include "tests/frontend/ring_session.h"
+#include "tools/wav_writer.h"
+#include "world/camera.h"
+#include "world/effects.h"
 #include "world/level_data.h"
+#include "world/sound_effects.h"
 
 namespace {
 
@@ -419,6 +426,65 @@ TEST(KeyNames, NamedCodesAndCodesWithoutAName) {
   int named = 0;
   for (const char* name : KeyNameTable) named += name != nullptr ? 1 : 0;
   EXPECT_EQ(named, 94);
+}
+
+// The level's ambient loop under the ring: the ring silences it while it is open, and its
+// slot must let go of the voice, or the slot goes on steering a voice that is gone and the
+// loop stays silent once the ring has closed.
+class RingAmbientSoundTest : public RingSessionTest {
+ protected:
+  static constexpr int kAmbientEffect = 9;
+  static constexpr int32_t kX = 512, kY = -512, kZ = 512;
+
+  void SetUp() override {
+    RingSessionTest::SetUp();
+    Camera.target = GameVector{kX, kY, kZ, 0};
+    Camera.pos = GameVector{kX, kY, kZ - 1024, 0};
+    mn_reset_sound_effects();
+  }
+  void TearDown() override {
+    RingSessionTest::TearDown();
+    S_DigitalShutdown();
+    SoundEnabled = 0;
+  }
+  // The sound driver starts before the level loads, so the level's samples are taken.
+  void AddToLevel(tools::LevelDescription& level) override {
+    current_.Write("hmiset.cfg", "[DIGITAL]\r\nDeviceID=0xE016\r\nDevicePort=0x220\r\n");
+    ASSERT_EQ(S_DigitalInit(0), 1);
+    SoundEnabled = 1;
+    ByteWriter data;
+    for (int i = 0; i < 22050; ++i) data.I16(1000);
+    level.samples.data =
+        tools::MakeWav({22050, 1, 16}, data.bytes(), static_cast<uint32_t>(data.size() + 44));
+    level.samples.offsets = {0};
+    level.samples.infos = {
+        SampleInfo{0, 0x7FFF, 0, kPlayLoopedAmbient | 1 << kSampleAlternativeShift}};
+    level.samples.effect_map[kAmbientEffect] = 0;
+    level.sound_sources = {SoundSource{kX, kY, kZ, kAmbientEffect, kSoundSourceNormalMap}};
+  }
+  static bool AmbientPlays() {
+    for (int e = 0; e < AmbientCount; ++e) {
+      const SoundEffectSlot& slot = SoundEffectSlots[e];
+      if (AmbientEffects[e] == kAmbientEffect) {
+        return slot.effect == kAmbientEffect && S_DigitalIsPlaying(slot.voice);
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(RingAmbientSoundTest, TheAmbientLoopSoundsAgainOnceTheRingHasClosed) {
+  ClearAmbientDistances();
+  UpdateSoundSources();
+  ASSERT_TRUE(AmbientPlays());
+  std::vector<Step> steps;
+  Pause(steps, 40);
+  Tap(steps, kEsc);
+  RunScripted(kRingGame, steps);
+  EXPECT_FALSE(AmbientPlays());
+  ClearAmbientDistances();
+  UpdateSoundSources();
+  EXPECT_TRUE(AmbientPlays());
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ void RingSessionTest::SetUp() {
     for (int k = 0; k < 3; ++k)
       palette_[c][k] = static_cast<uint8_t>(level.palette[c][k] * 255 / 63);
   }
+  AddToLevel(level);
   PlaceLevel(1, level);
   CurrentLevel = 1;
   if (path_ == Path::kSoftware) {

@@ -40,6 +40,9 @@ class RingSessionTest : public FrontEndTest {
   // The ring turned by an (extended) arrow key until `text` shows, then two frames' rest.
   void Turn(std::vector<Step>& steps, uint8_t arrow, const std::string& text);
 
+  // Adds what a test needs to the ring's level before it is written.
+  virtual void AddToLevel(tools::LevelDescription&) {}
+
   const Path path_;
   int frame_ = 0;
   testsupport::Palette palette_{};

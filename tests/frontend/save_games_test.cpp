@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -216,6 +217,7 @@ class SaveSlots : public testing::Test {
   void TearDown() override {
     pc::ClearFaults();
     ForgetSlots();
+    ForgetReadSaveSlot();
   }
   static void ForgetSlots() {
     SaveCounter = 0;
@@ -282,12 +284,15 @@ TEST_F(SaveSlots, ALongTitleIsCutToTheLineAndTheField) {
   EXPECT_EQ(std::string(SaveSlotLines[2]), std::string(kRequesterLineBytes - 1, 'T'));
 }
 
-TEST_F(SaveSlots, ReadGivesTheWholeBlockBack) {
+// The block itself comes in only with the restore, once its state fits the level loaded.
+TEST_F(SaveSlots, ReadNamesTheSavedLevelAndKeepsTheBlockUntilTheRestore) {
   const SaveGameBlock block = MarkedBlock();
   Place(3, SlotBytes("Tomb", 1, block));
   SaveGameBlock got{};
+  got.level_number = 4;
   ASSERT_EQ(ReadSaveSlot(&got, kSaveGameBlockBytes, 3), 1);
-  EXPECT_EQ(EncodeSaveBlock(got), EncodeSaveBlock(block));
+  EXPECT_EQ(got.level_number, 4);
+  EXPECT_EQ(SavedPositionLevelNumber(), block.level_number);
   EXPECT_EQ(ReadSaveSlot(&got, kSaveGameBlockBytes, 4), 0);  // missing
   EXPECT_EQ(ReadSaveSlot(&got, kSaveGameBlockBytes, 16), 0);
   EXPECT_EQ(ReadSaveSlot(&got, kSaveGameBlockBytes, -1), 0);
@@ -322,10 +327,27 @@ TEST_F(SaveSlots, DamagedFilesAreRefusedWholeAndShownEmpty) {
     b.level_number = level;
     damaged.emplace_back("level " + std::to_string(level), SlotBytes("x", 1, b));
   }
+  // A start record's numbers at the first value past what the game gives them.
+  struct RecordDamage {
+    const char* field;
+    void (*apply)(LevelStartRecord&);
+  };
+  const RecordDamage record_damage[] = {
+      {"gun type 5", [](LevelStartRecord& r) { r.gun_type = 5; }},
+      {"gun status 3", [](LevelStartRecord& r) { r.gun_status = 3; }},
+      {"gun status 5", [](LevelStartRecord& r) { r.gun_status = 5; }},
+      {"pistol rounds -1", [](LevelStartRecord& r) { r.pistol_ammo = -1; }},
+      {"magnum rounds -1", [](LevelStartRecord& r) { r.magnum_ammo = -1; }},
+      {"uzi rounds -32768", [](LevelStartRecord& r) { r.uzi_ammo = -32768; }},
+      {"shotgun rounds -1", [](LevelStartRecord& r) { r.shotgun_ammo = -1; }},
+  };
   for (int record : {0, 21}) {
-    SaveGameBlock b = good;
-    b.start[record].gun_type = 5;
-    damaged.emplace_back("gun type in record " + std::to_string(record), SlotBytes("x", 1, b));
+    for (const RecordDamage& d : record_damage) {
+      SaveGameBlock b = good;
+      d.apply(b.start[record]);
+      damaged.emplace_back(std::string(d.field) + " in record " + std::to_string(record),
+                           SlotBytes("x", 1, b));
+    }
   }
   for (const auto& [name, bytes] : damaged) {
     SCOPED_TRACE(name);
@@ -406,10 +428,18 @@ TEST_F(SaveSlots, RandomDamageIsTakenWholeOrRefused) {
     }
     ++taken;
     EXPECT_EQ(bytes.size(), kSaveSlotFileBytes) << iteration;
-    EXPECT_GE(block.level_number, 0) << iteration;
-    EXPECT_LE(block.level_number, kLastSavedLevel) << iteration;
-    for (const LevelStartRecord& r : block.start)
+    EXPECT_EQ(block.kills, -99) << iteration << ": the block waits for the restore";
+    EXPECT_GE(SavedPositionLevelNumber(), 0) << iteration;
+    EXPECT_LE(SavedPositionLevelNumber(), kLastSavedLevel) << iteration;
+    static SaveSlotContents taken_slot;
+    ASSERT_TRUE(DecodeSaveSlot({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
+                               &taken_slot));
+    for (const LevelStartRecord& r : taken_slot.block.start) {
       EXPECT_LE(r.gun_type, kLargestGunType) << iteration;
+      EXPECT_TRUE(r.gun_status == 0 || r.gun_status == kStartGunReady) << iteration;
+      EXPECT_GE(std::min({r.pistol_ammo, r.magnum_ammo, r.uzi_ammo, r.shotgun_ammo}), 0)
+          << iteration;
+    }
     ScanSaveSlots();
     EXPECT_EQ(SaveSlotUsed[8], 1) << iteration;
     EXPECT_LT(std::strlen(SaveSlotLines[8]), static_cast<size_t>(kRequesterLineBytes)) << iteration;

@@ -3,7 +3,9 @@
 // applied; random damage to the saved state never takes the restore outside the level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -14,6 +16,8 @@
 #include "frontend/inventory.h"
 #include "frontend/level_sequence.h"
 #include "frontend/save_games.h"
+#include "frontend/save_slot_file.h"
+#include "pc/drives.h"
 #include "platform/game_system.h"
 #include "tests/fixtures/level_fixture.h"
 #include "tools/level_writer.h"
@@ -23,6 +27,9 @@
 #include "world/effects.h"
 #include "world/items.h"
 #include "world/level_data.h"
+#include "world/player/gun_kinds.h"
+#include "world/player/player_image.h"
+#include "world/player/weapons.h"
 #include "world/triggers.h"
 
 namespace {
@@ -220,6 +227,300 @@ TEST_F(SaveRestore, ANumberThatDoesNotFitTheLevelRefusesTheWholeSave) {
   StartLevel();
   SaveGame = block;
   EXPECT_EQ(RestoreSaveGame(), 1);
+}
+
+// Where the player's record lies in the state buffer, and its fields in the record.
+constexpr size_t kPlayerAt = kFlipEffectAt - 236;
+constexpr size_t kGunStatusAt = 2, kGunTypeAt = 4, kRequestGunAt = 6, kWaterStatusAt = 10;
+constexpr size_t kHitFrameAt = 14, kHitDirectionAt = 16, kAirAt = 18, kDeathCountAt = 22;
+constexpr size_t kLeftArmAt = 120, kRightArmAt = 136, kArmFrameAt = 4, kArmLockAt = 6,
+                 kArmFlashAt = 14;
+constexpr size_t kAmmoAt = 152, kAmmoBytes = 12;
+
+void PutI16(uint8_t* at, int32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutI32(uint8_t* at, int32_t value) {
+  PutI16(at, value);
+  PutI16(at + 2, value >> 16);
+}
+
+int16_t GetI16(const uint8_t* at) {
+  return static_cast<int16_t>(at[0] | at[1] << 8);
+}
+
+int32_t LongestFlash() {
+  int32_t longest = 0;
+  for (const WeaponInfo& weapon : WeaponTable)
+    longest = std::max<int32_t>(longest, weapon.flash_time);
+  return longest;
+}
+
+// Each number of the player's record the game reads as a kind, a count or a place, at the
+// ends of what the game gives it and one step past: the first restore, the second refuses the
+// whole save and leaves the level as loaded.
+TEST_F(SaveRestore, ThePlayersNumbersAreTakenOnlyInsideTheirLimits) {
+  const SaveGameBlock block = SaveMidway(nullptr);
+  const int32_t last_pistol_frame = kPistolRecoil + WeaponTable[kGunPistols].recoil_frame - 1;
+  const int32_t last_shotgun_frame = kShotgunLowerEnd - 1;
+  struct Case {
+    const char* name;
+    size_t at;  // in the player's record
+    int32_t value;
+    bool wide;
+    int16_t gun_type;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"gun asked for: shotgun", kRequestGunAt, kGunShotgun, false, kGunPistols, true},
+      {"gun asked for: none", kRequestGunAt, kGunNone, false, kGunPistols, true},
+      {"gun asked for: 5", kRequestGunAt, 5, false, kGunPistols, false},
+      {"gun asked for: -1", kRequestGunAt, -1, false, kGunPistols, false},
+      {"gun asked for: 32767", kRequestGunAt, 32767, false, kGunPistols, false},
+      {"gun asked for: -32768", kRequestGunAt, -32768, false, kGunPistols, false},
+      {"gun status: ready", kGunStatusAt, kGunReady, false, kGunPistols, true},
+      {"gun status: 5", kGunStatusAt, 5, false, kGunPistols, false},
+      {"gun status: -1", kGunStatusAt, -1, false, kGunPistols, false},
+      {"water status: surface", kWaterStatusAt, kAtSurface, false, kGunPistols, true},
+      {"water status: 3", kWaterStatusAt, 3, false, kGunPistols, false},
+      {"hit frame 34", kHitFrameAt, 34, false, kGunPistols, true},
+      {"hit frame 35", kHitFrameAt, 35, false, kGunPistols, false},
+      {"hit frame -1", kHitFrameAt, -1, false, kGunPistols, false},
+      {"hit from side 3", kHitDirectionAt, 3, false, kGunPistols, true},
+      {"hit from side 4", kHitDirectionAt, 4, false, kGunPistols, false},
+      {"hit from side -2", kHitDirectionAt, -2, false, kGunPistols, false},
+      {"air run out", kAirAt, -1, false, kGunPistols, true},
+      {"air full", kAirAt, kFullAir, false, kGunPistols, true},
+      {"air past full", kAirAt, kFullAir + 1, false, kGunPistols, false},
+      {"air -2", kAirAt, -2, false, kGunPistols, false},
+      {"death count -1", kDeathCountAt, -1, false, kGunPistols, false},
+      {"left arm's last pistol frame", kLeftArmAt + kArmFrameAt, last_pistol_frame, false,
+       kGunPistols, true},
+      {"left arm past the pistol frames", kLeftArmAt + kArmFrameAt, last_pistol_frame + 1, false,
+       kGunPistols, false},
+      {"left arm frame 127", kLeftArmAt + kArmFrameAt, 127, false, kGunPistols, false},
+      {"left arm frame -1", kLeftArmAt + kArmFrameAt, -1, false, kGunPistols, false},
+      {"right arm frame 32767", kRightArmAt + kArmFrameAt, 32767, false, kGunPistols, false},
+      {"right arm frame -32768", kRightArmAt + kArmFrameAt, -32768, false, kGunPistols, false},
+      {"right arm's last shotgun frame", kRightArmAt + kArmFrameAt, last_shotgun_frame, false,
+       kGunShotgun, true},
+      {"right arm past the shotgun frames", kRightArmAt + kArmFrameAt, last_shotgun_frame + 1,
+       false, kGunShotgun, false},
+      {"left arm locked", kLeftArmAt + kArmLockAt, 1, false, kGunPistols, true},
+      {"left arm lock 2", kLeftArmAt + kArmLockAt, 2, false, kGunPistols, false},
+      {"right arm lock -1", kRightArmAt + kArmLockAt, -1, false, kGunPistols, false},
+      {"longest flash", kRightArmAt + kArmFlashAt, LongestFlash(), false, kGunPistols, true},
+      {"flash past the longest", kRightArmAt + kArmFlashAt, LongestFlash() + 1, false, kGunPistols,
+       false},
+      {"flash -1", kLeftArmAt + kArmFlashAt, -1, false, kGunPistols, false},
+      {"magnum rounds 0", kAmmoAt + kAmmoBytes, 0, true, kGunPistols, true},
+      {"magnum rounds -1", kAmmoAt + kAmmoBytes, -1, true, kGunPistols, false},
+      {"uzi rounds -2147483648", kAmmoAt + 2 * kAmmoBytes, INT32_MIN, true, kGunPistols, false},
+      {"shotgun rounds -1", kAmmoAt + 3 * kAmmoBytes, -1, true, kGunPistols, false},
+      {"pistol hits -1", kAmmoAt + 4, -1, true, kGunPistols, false},
+      {"shotgun misses -1", kAmmoAt + 3 * kAmmoBytes + 8, -1, true, kGunPistols, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartLevel();
+    const std::string fresh = Dump();
+    const PlayerImage before = EncodePlayerData(Player);
+    SaveGame = block;
+    uint8_t* const player = SaveGame.state + kPlayerAt;
+    PutI16(player + kGunTypeAt, c.gun_type);
+    PutI16(player + kRequestGunAt, c.gun_type);
+    if (c.wide) {
+      PutI32(player + c.at, c.value);
+    } else {
+      PutI16(player + c.at, c.value);
+    }
+    if (c.taken) {
+      ASSERT_EQ(RestoreSaveGame(), 1);
+      const PlayerImage after = EncodePlayerData(Player);
+      EXPECT_EQ(GetI16(after.data() + c.at), static_cast<int16_t>(c.value));
+    } else {
+      EXPECT_EQ(RestoreSaveGame(), 0);
+      EXPECT_EQ(Dump(), fresh);
+      EXPECT_EQ(EncodePlayerData(Player), before);
+    }
+  }
+}
+
+// A slot read from its file whose state does not fit the level refuses the restore and leaves
+// the save block as it was before the read; a sound one becomes the block.
+TEST_F(SaveRestore, ARefusedSlotLeavesTheSaveBlockAsItWas) {
+  const SaveGameBlock saved = SaveMidway(nullptr);
+  testsupport::TempDir folder;
+  pc::SetCurrentDirectoryFolder(folder.path());
+  SaveGameBlock damaged = saved;
+  PutI16(damaged.state + kPlayerAt + kRequestGunAt, 5);
+  ASSERT_EQ(WriteSaveSlot(&damaged, kSaveGameBlockBytes, 1), 1);
+  ASSERT_EQ(WriteSaveSlot(&saved, kSaveGameBlockBytes, 2), 1);
+
+  StartLevel();
+  SaveGame = SaveGameBlock{};
+  SaveGame.kills = 41;
+  SaveGame.level_number = 2;
+  const SaveGameBlock before = SaveGame;
+  ASSERT_EQ(ReadSaveSlot(&SaveGame, kSaveGameBlockBytes, 1), 1);
+  EXPECT_EQ(SavedPositionLevelNumber(), saved.level_number);
+  EXPECT_EQ(EncodeSaveBlock(SaveGame), EncodeSaveBlock(before)) << "taken before the restore";
+  EXPECT_EQ(RestoreSaveGame(), 0);
+  EXPECT_EQ(EncodeSaveBlock(SaveGame), EncodeSaveBlock(before));
+
+  StartLevel();
+  ASSERT_EQ(ReadSaveSlot(&SaveGame, kSaveGameBlockBytes, 2), 1);
+  ASSERT_EQ(RestoreSaveGame(), 1);
+  EXPECT_EQ(EncodeSaveBlock(SaveGame), EncodeSaveBlock(saved));
+}
+
+// Some kinds' status stands for more than the item: a used puzzle hole shows its piece, and
+// a pick-up taken and triggered lies in no room any more.
+TEST_F(SaveRestore, PuzzleHolesAndPickupsComeBackAsTheirStatusSays) {
+  constexpr int16_t kHole = 118, kFilledHole = 122, kPickup = 84;
+  struct Case {
+    int16_t object;
+    uint16_t status;
+    int16_t restored_object;
+    bool in_room;
+  };
+  const Case cases[] = {
+      {kHole, kItemInactive, kHole, true},          {kHole, kItemActive, kFilledHole, true},
+      {kHole, kItemDeactivated, kFilledHole, true}, {kPickup, kItemInactive, kPickup, true},
+      {kPickup, kItemInvisible, kPickup, true},     {kPickup, kItemDeactivated, kPickup, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.object << " status " << c.status);
+    level_ = SaveLevel();
+    level_.objects.push_back(ObjectRecord{c.object, 1, 0, 0, 0, 0});
+    level_.items.push_back(ItemRecord{c.object, 0, 2000, 0, 2000, 0, 0, 0});
+    StartLevel();
+    const int16_t n = static_cast<int16_t>(LevelItemCount - 1);
+    SetItemStatusField(Items[n], c.status);
+    CreateSaveGame();
+    const SaveGameBlock block = SaveGame;
+
+    StartLevel();
+    SaveGame = block;
+    ASSERT_EQ(RestoreSaveGame(), 1);
+    EXPECT_EQ(Items[n].object_number, c.restored_object);
+    EXPECT_EQ(ItemStatusField(Items[n]), c.status);
+    bool linked = false;
+    for (int16_t i = Rooms[Items[n].room_number].item_number; i != kNoItem; i = Items[i].next_item)
+      linked |= i == n;
+    EXPECT_EQ(linked, c.in_room);
+  }
+}
+
+// Every kept group of an item comes back as it was saved, over a level just loaded.
+TEST_F(SaveRestore, AnItemsKeptFieldsComeBackAsSaved) {
+  StartLevel();
+  Item& saved = Items[2];
+  saved.pos = Position3D{2345, -67, 1890, 0x1234, 0x5678, 0x9abc};
+  saved.speed = 37;
+  saved.fall_speed = -11;
+  saved.current_anim_state = 3;
+  saved.goal_anim_state = 4;
+  saved.required_anim_state = 2;
+  saved.anim_number = 1;
+  saved.frame_number = static_cast<int16_t>(Anims[1].first_frame + 2);
+  saved.hit_points = 5;
+  saved.timer = 99;
+  saved.flags = 0x3e00;
+  const Item before = saved;
+  CreateSaveGame();
+  const SaveGameBlock block = SaveGame;
+
+  StartLevel();
+  SaveGame = block;
+  ASSERT_EQ(RestoreSaveGame(), 1);
+  const Item& back = Items[2];
+  EXPECT_EQ(back.pos.x, before.pos.x);
+  EXPECT_EQ(back.pos.y, before.pos.y);
+  EXPECT_EQ(back.pos.z, before.pos.z);
+  EXPECT_EQ(back.pos.x_rot, before.pos.x_rot);
+  EXPECT_EQ(back.pos.y_rot, before.pos.y_rot);
+  EXPECT_EQ(back.pos.z_rot, before.pos.z_rot);
+  EXPECT_EQ(back.speed, before.speed);
+  EXPECT_EQ(back.fall_speed, before.fall_speed);
+  EXPECT_EQ(back.current_anim_state, before.current_anim_state);
+  EXPECT_EQ(back.goal_anim_state, before.goal_anim_state);
+  EXPECT_EQ(back.required_anim_state, before.required_anim_state);
+  EXPECT_EQ(back.anim_number, before.anim_number);
+  EXPECT_EQ(back.frame_number, before.frame_number);
+  EXPECT_EQ(back.hit_points, before.hit_points);
+  EXPECT_EQ(back.timer, before.timer);
+  EXPECT_EQ(back.flags, before.flags);
+}
+
+// A kind that runs and saves its flags but is not intelligent.
+void PlainKind(int16_t kind) {
+  ObjectType& type = ObjectTypeTable[kind];
+  type.flags = static_cast<uint16_t>((type.flags | kObjectSaveFlags) & ~kObjectIntelligent);
+  type.control = Wanderer;
+}
+
+// A creature saved active takes a creature slot again; an item of a kind that is not
+// intelligent, saved active, takes none.
+TEST_F(SaveRestore, OnlyIntelligentItemsSavedActiveTakeACreatureSlot) {
+  constexpr int16_t kPlainKind = 8;  // saves its flags, is not intelligent
+  constexpr int kSlots = 8;
+  level_ = SaveLevel();
+  level_.objects.push_back(ObjectRecord{kPlainKind, 1, 0, 0, 0, 0});
+  const int16_t plain = static_cast<int16_t>(level_.items.size());
+  level_.items.push_back(ItemRecord{kPlainKind, 0, 2500, 0, 2500, 0, 0, 0});
+  // Creatures that stay asleep: the slots still free are counted by waking them.
+  const int16_t sleepers = static_cast<int16_t>(level_.items.size());
+  for (int i = 0; i < kSlots; ++i) {
+    level_.items.push_back(ItemRecord{kCreatureKind, 0, 1300 + 100 * i, 0, 3000, 0, 0, 0});
+  }
+  StartLevel();
+  PlainKind(kPlainKind);
+  WakeCreatures();
+  ActivateItem(plain);
+  SetItemStatusField(Items[plain], kItemActive);
+  CreateSaveGame();
+  const SaveGameBlock block = SaveGame;
+
+  StartLevel();
+  PlainKind(kPlainKind);
+  SaveGame = block;
+  ASSERT_EQ(RestoreSaveGame(), 1);
+  ASSERT_TRUE(Items[plain].status & kStatusActive);
+  int free_slots = 0;
+  for (int16_t n = sleepers; n < sleepers + kSlots; ++n) free_slots += UnpauseBaddie(n, 0);
+  EXPECT_EQ(free_slots, kSlots - kCreatures);
+}
+
+// The player's record comes back whole over the one the level start made: the air, the
+// rounds fired and the gun, which the start equipment does not bring.
+TEST_F(SaveRestore, ThePlayerComesBackOverTheOneTheLevelStartMade) {
+  StartLevel();
+  Player.air = 700;
+  Player.magnum_ammo.hits = 12;
+  Player.uzi_ammo.misses = 34;
+  Player.request_gun_type = kGunNone;
+  Player.hit_direction = 2;
+  const PlayerImage saved = EncodePlayerData(Player);
+  CreateSaveGame();
+  const SaveGameBlock block = SaveGame;
+
+  StartLevel();
+  Player.air = 1800;
+  Player.magnum_ammo.hits = 0;
+  Player.uzi_ammo.misses = 0;
+  Player.request_gun_type = kGunShotgun;
+  Player.hit_direction = -1;
+  SaveGame = block;
+  ASSERT_EQ(RestoreSaveGame(), 1);
+  EXPECT_EQ(Player.air, 700);
+  EXPECT_EQ(Player.magnum_ammo.hits, 12);
+  EXPECT_EQ(Player.uzi_ammo.misses, 34);
+  EXPECT_EQ(Player.request_gun_type, kGunNone);
+  EXPECT_EQ(Player.hit_direction, 2);
+  EXPECT_EQ(EncodePlayerData(Player), saved);
 }
 
 TEST_F(SaveRestore, TheBossesDropsComeBackWithTheirMusicMarks) {

@@ -12,6 +12,7 @@
 
 #include "platform/game_system.h"
 #include "render/fixed_math.h"
+#include "render/item_draw.h"
 #include "tests/world/room_levels.h"
 #include "world/floor.h"
 #include "world/items.h"
@@ -559,6 +560,78 @@ TEST_F(CameraTest, AimCameraLooksAlongTheAim) {
     EXPECT_NEAR(static_cast<int16_t>(Camera.actual_angle - c.bearing), 0, 200);
     EXPECT_GT(HorizontalDistance(), kCameraDistance);
     EXPECT_LE(HorizontalDistance(), kCombatCameraDistance);
+  }
+}
+
+// Looking or aiming straight after a fixed camera, the target jumps to its height and the eye
+// moves at once; otherwise the target eases a quarter of the way and the eye moves at the
+// look or aim speed.
+TEST_F(CameraTest, LookAndAimSnapAfterAFixedCameraAndEaseOtherwise) {
+  struct Case {
+    const char* name;
+    uint8_t type;
+    int16_t fixed;
+    int16_t speed;
+  };
+  const Case cases[] = {
+      {"look after a fixed camera", kCameraLook, 1, 1},
+      {"look", kCameraLook, 0, 4},
+      {"aim after a fixed camera", kCameraCombat, 1, 1},
+      {"aim", kCameraCombat, 0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load();
+    PlacePlayer(3584, 3584, 0);
+    InitCamera();
+    // Where the look and aim target sits: three quarters up the figure, a click above that.
+    const int16_t* bounds = GetFrameBounds(PlayerItem);
+    const int32_t eye = PlayerItem->pos.y + bounds[3] + (((bounds[2] - bounds[3]) * 3) >> 2) - 256;
+    constexpr int32_t kOld = -1500;
+    Camera.target.y = kOld;
+    Camera.type = c.type;
+    Camera.fixed = c.fixed;
+    Camera.speed = 99;
+    UpdateCamera();
+    EXPECT_EQ(Camera.speed, c.speed);
+    EXPECT_EQ(Camera.target.y, c.fixed ? eye : kOld + ((eye - kOld) >> 2));
+  }
+}
+
+// Looking down leans the look target out along the heading, x and z alike, by the sine of
+// the pitch times 512.
+TEST_F(CameraTest, LookingDownLeansTheTargetAlongTheHeading) {
+  for (const uint16_t heading :
+       {uint16_t{0}, uint16_t{0x4000}, uint16_t{0x8000}, uint16_t{0xC000}, uint16_t{0x2000}}) {
+    SCOPED_TRACE(heading);
+    Load();
+    PlacePlayer(3584, 3584, heading);
+    InitCamera();
+    Player.head_rot_x = -7280;
+    Camera.speed = 1;
+    FreeLookCamera(PlayerItem);
+    const int32_t lead = -(FixedSin(-7280) * 512) >> 14;
+    ASSERT_GT(lead, 0);
+    EXPECT_EQ(Camera.target.x - 3584, (FixedSin(heading) * lead) >> 14);
+    EXPECT_EQ(Camera.target.z - 3584, (FixedCos(heading) * lead) >> 14);
+  }
+}
+
+// An item to look at within reach of the head turns the camera into the look camera for
+// that frame: it eases at the look speed, not the follow camera's.
+TEST_F(CameraTest, ALookAtItemWithinReachTakesTheLookCamera) {
+  for (const bool within : {true, false}) {
+    SCOPED_TRACE(within);
+    Load();
+    PlacePlayer(3584, 3584, within ? 0 : 0x8000);
+    Item& item = Items[kLookItem];
+    item.pos = Position3D{3584, -190, 3584 + 2000, 0, 0, 0};
+    InitCamera();
+    Camera.item = &item;
+    Camera.speed = 99;
+    UpdateCamera();
+    EXPECT_EQ(Camera.speed, within ? 4 : 99);
+    EXPECT_EQ((item.status & kStatusLookedAt) != 0, within);
   }
 }
 

@@ -124,6 +124,9 @@ TEST_F(ItemCollision, PushGoesOutThroughTheNearestSide) {
       {"inside near the front", 0, 10, 180, 0, 10, 200},
       {"inside near the back", 0, -10, -190, 0, -10, -200},
       {"widened box pushes by the radius", 0, 350, 0, 1, 400, 0},
+      {"widened box pushes out of the left by the radius", 0, -350, 10, 1, -400, 10},
+      {"widened box pushes out of the front by the radius", 0, 10, 250, 1, 10, 300},
+      {"widened box pushes out of the back by the radius", 0, -10, -250, 1, -10, -300},
       {"turned item pushes along its own front", 0x4000, 150, 0, 0, 200, 0},
       {"turned item, player beyond its depth", 0x4000, 250, 0, 0, 250, 0},
   };

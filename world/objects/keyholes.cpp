@@ -53,8 +53,8 @@ void Refuse(Item* player) {
 }
 
 // The object that fits the item, or -1 when its kind is none of this hole's.
-int16_t NeededObject(const HoleKind& hole, const Item& item) {
-  const int index = item.object_number - hole.first_hole;
+int16_t NeededObject(const HoleKind& hole, int16_t object_number) {
+  const int index = object_number - hole.first_hole;
   if (index < 0 || index >= kHoleKinds) return -1;
   return static_cast<int16_t>(hole.first_object + index);
 }
@@ -77,7 +77,7 @@ void UseHole(const HoleKind& hole, int16_t item_number, Item* player) {
   }
   if (InventoryChoice.chosen_object != -1) RefusalSoundPosition.y = player->pos.y - 1;
 
-  const int16_t needed = NeededObject(hole, *item);
+  const int16_t needed = NeededObject(hole, item->object_number);
   const bool fits = needed != -1 && InventoryChoice.chosen_object == needed;
   if (fits) RemoveInventoryItem(needed);
   InventoryChoice.chosen_object = -1;
@@ -108,8 +108,12 @@ void PuzzleHoleCollision(int16_t item_number, Item* player, CollisionRecord*) {
       !TestPlayerPosition(&kHoleBounds, item, player)) {
     return;
   }
+  item->object_number = FilledPuzzleHole(item->object_number);
+}
+
+int16_t FilledPuzzleHole(int16_t object_number) {
   // Only an empty hole turns into its filled kind; a filled one has no hole to fill.
-  if (NeededObject(kPuzzleHole, *item) != -1) {
-    item->object_number = static_cast<int16_t>(item->object_number + kFilledHoleStep);
-  }
+  return NeededObject(kPuzzleHole, object_number) != -1
+             ? static_cast<int16_t>(object_number + kFilledHoleStep)
+             : object_number;
 }

@@ -20,3 +20,5 @@ extern RefusalSpot RefusalSoundPosition;
 
 void KeyholeCollision(int16_t item_number, Item* player, CollisionRecord* coll);
 void PuzzleHoleCollision(int16_t item_number, Item* player, CollisionRecord* coll);
+// The kind an empty puzzle hole turns into once its piece is in; any other kind stays.
+int16_t FilledPuzzleHole(int16_t object_number);

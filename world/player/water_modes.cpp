@@ -173,9 +173,10 @@ bool SwimReaction(Item* item, const CollisionRecord* coll, bool current) {
   return true;
 }
 
-// A probe point under the floor lifts the body onto it and tilts it up.
+// A probe point under the floor lifts the body onto it and tilts it up. A point inside a
+// wall has no floor to stand on: the shift has already taken the body back out of it.
 void KeepAboveFloor(Item* item, const CollisionRecord* coll) {
-  if (coll->mid_floor >= 0) return;
+  if (coll->mid_floor >= 0 || coll->mid_floor == kNoHeight) return;
   item->pos.y += coll->mid_floor;
   AddPitch(item, kPitchStep);
 }

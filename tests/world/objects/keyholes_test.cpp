@@ -52,7 +52,8 @@ constexpr uint8_t kKeyEscape = 0x01;
 // level carries the ring's objects and font, as every game level does.
 class Holes : public testing::Test {
  protected:
-  void Load(int16_t hole_object) {
+  // `second_hole`, when given, is another keyhole kind standing on the first one's spot.
+  void Load(int16_t hole_object, int16_t second_hole = -1) {
     tools::LevelDescription level =
         testsupport::LevelOfRooms({testsupport::WalledRoom(0, 0, 6, 6, 0, -8)});
     if (hole_object == kKeyhole1) {
@@ -61,6 +62,7 @@ class Holes : public testing::Test {
       tools::AddTwoStateFigure(level, tools::PuzzleHoleFigure(hole_object, false));
       tools::AddTwoStateFigure(level, tools::PuzzleHoleFigure(hole_object + 4, true));
     }
+    if (second_hole >= 0) tools::AddTwoStateFigure(level, tools::KeyholeFigure(second_hole));
     tools::AddTwoStateFigure(level, tools::DoorFigure(kDoorObject));
     tools::demo::AddRingObjects(level);
     tools::demo::AddRingFont(level, tools::demo::Colour(tools::demo::kGold, 31));
@@ -68,6 +70,11 @@ class Holes : public testing::Test {
     hole_ = static_cast<int16_t>(level.items.size());
     level.items.push_back(
         ItemRecord{hole_object, 0, SquareMiddle(0, 2), 0, SquareMiddle(0, 2), 0, 0, 0});
+    if (second_hole >= 0) {
+      second_hole_ = static_cast<int16_t>(level.items.size());
+      level.items.push_back(
+          ItemRecord{second_hole, 0, SquareMiddle(0, 2), 0, SquareMiddle(0, 2), 0, 0, 0});
+    }
     door_ = static_cast<int16_t>(level.items.size());
     level.items.push_back(ItemRecord{kDoorObject, 0, SquareMiddle(0, 4), 0, SquareMiddle(0, 2),
                                      static_cast<int16_t>(0x4000), 0, 0});
@@ -153,6 +160,7 @@ class Holes : public testing::Test {
   testsupport::PlayerLevel level_;
   std::shared_ptr<int> ring_frames_;
   int16_t hole_ = 0;
+  int16_t second_hole_ = -1;
   int16_t door_ = 0;
 };
 
@@ -306,6 +314,35 @@ TEST_F(Holes, NothingHappensUnlessThePlayerStandsReadyBeforeTheHole) {
     EXPECT_EQ(ItemStatusField(Items[hole_]) == kItemActive, c.used);
     EXPECT_EQ(CountInventoryItem(kKey1Pickup), c.used ? 0 : 1);
   }
+}
+
+// A refused choice is spent: nothing stays chosen for another hole in reach in the same frame
+// (here a second keyhole on the same spot, which the chosen key would fit) nor for the next
+// frames.
+TEST_F(Holes, ARefusedChoiceIsSpentForEveryHoleInReach) {
+  constexpr int16_t kKeyhole2 = 138;
+  constexpr int16_t kKey1 = 133;
+  Load(kKeyhole1, kKeyhole2);
+  AddInventoryItem(kKey1Pickup);
+  PlacePlayer();
+  // The second keyhole, which key 1 does not fit, is met first in the room's list.
+  int16_t met_first = kNoItem;
+  for (int16_t i = Rooms[0].item_number; i != kNoItem && met_first == kNoItem;
+       i = Items[i].next_item) {
+    if (i == hole_ || i == second_hole_) met_first = i;
+  }
+  ASSERT_EQ(met_first, second_hole_);
+  InventoryChoice.chosen_object = kKey1;
+  Frame(0);
+  EXPECT_TRUE(RefusalPlaying());
+  EXPECT_EQ(InventoryChoice.chosen_object, -1);
+  EXPECT_EQ(CountInventoryItem(kKey1Pickup), 1);
+  EXPECT_EQ(ItemStatusField(Items[hole_]), kItemInactive);
+  EXPECT_EQ(level_.player().current_anim_state, kStateStop);
+  StopAllSamples();
+  mn_reset_sound_effects();
+  Frame(0);
+  EXPECT_FALSE(RefusalPlaying()) << "nothing chosen any more";
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fixed_point.h"
 #include "frontend/inventory.h"
 #include "frontend/save_games.h"
 #include "platform/input.h"
+#include "render/fixed_math.h"
 #include "render/overlay.h"
 #include "tests/world/player/player_level.h"
 #include "tools/object_figures.h"
@@ -209,6 +211,27 @@ TEST_F(Pickups, NothingHappensUnlessThePlayerStandsReadyAtThePickUp) {
     PickupCollision(item_, &level_.player(), &coll);
     EXPECT_EQ(level_.player().current_anim_state == kStatePickUp, c.starts);
     EXPECT_FALSE(Taken());
+  }
+}
+
+// The pick-up turns to the player's heading before the reach is measured, so it is taken
+// from whichever side the player comes.
+TEST_F(Pickups, APickUpIsReachedFromAnySide) {
+  for (const uint16_t heading :
+       {uint16_t{0}, uint16_t{0x4000}, uint16_t{0x8000}, uint16_t{0xC000}, uint16_t{0x2000}}) {
+    SCOPED_TRACE(heading);
+    Load(kKey1Pickup);
+    Item& player = level_.player();
+    const Item& item = Items[item_];
+    player.pos.x = item.pos.x - FracMul(FixedSin(heading), 100);
+    player.pos.y = item.pos.y;
+    player.pos.z = item.pos.z - FracMul(FixedCos(heading), 100);
+    player.pos.y_rot = heading;
+    InputFlags = kInputAction;
+    CollisionRecord coll{};
+    PickupCollision(item_, &player, &coll);
+    EXPECT_EQ(item.pos.y_rot, heading);
+    EXPECT_EQ(player.current_anim_state, kStatePickUp);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "render/fixed_math.h"
 #include "tests/world/player/player_level.h"
 #include "world/camera.h"
+#include "world/collision.h"
 #include "world/floor.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
@@ -727,6 +728,112 @@ TEST(PlayerLand, CrouchJumpTakesTheFirstOpenDirection) {
     EXPECT_EQ(p.goal_anim_state, c.goal) << c.input;
     if (c.goal != kStateJumpCrouch) {
       EXPECT_EQ(Player.move_angle, c.move_angle) << c.input;
+    }
+  }
+}
+
+// One control routine step from a known turn rate: left takes a step off, right adds one,
+// each within its state's cap.
+TEST(PlayerLand, StateRoutinesSteerTheTurnRateEachWay) {
+  struct Case {
+    int16_t state;
+    int32_t input;
+    int16_t from, to;
+  };
+  const Case cases[] = {
+      {kStateWalk, kInputForward | kInputRight, 0, 409},
+      {kStateWalk, kInputForward | kInputLeft, 0, -409},
+      {kStateWalk, kInputForward | kInputRight, 600, 728},
+      {kStateWalk, kInputForward | kInputLeft, -600, -728},
+      {kStateRun, kInputForward | kInputRight, 0, 409},
+      {kStateRun, kInputForward | kInputLeft, 0, -409},
+      {kStateRun, kInputForward | kInputRight, 1300, 1456},
+      {kStateRun, kInputForward | kInputLeft, -1300, -1456},
+      {kStateForwardJump, kInputRight, 0, 409},
+      {kStateForwardJump, kInputLeft, 0, -409},
+      {kStateForwardJump, kInputRight, 400, 546},
+      {kStateForwardJump, kInputLeft, -400, -546},
+  };
+  PlayerLevel level;
+  ASSERT_TRUE(level.Load(Corridor(3)));
+  Item& p = level.player();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "state " << c.state << " input " << c.input << " from " << c.from);
+    p.current_anim_state = p.goal_anim_state = c.state;
+    p.pos.z_rot = 0;
+    Player.turn_rate = c.from;
+    InputFlags = c.input;
+    CollisionRecord coll{};
+    PlayerControlTable[c.state](&p, &coll);
+    EXPECT_EQ(Player.turn_rate, c.to);
+  }
+}
+
+// The fast turn spins the way the rate already points, a rate of 0 (a restored save can hold
+// one) to the right; letting go of that side's key stops it.
+TEST(PlayerLand, FastTurnKeepsTheSideItsRatePointsTo) {
+  struct Case {
+    int16_t rate;
+    int32_t input;
+    int16_t to;
+    bool stops;
+  };
+  const Case cases[] = {
+      {-1, kInputLeft, -1456, false}, {-1, kInputRight, -1456, true}, {0, kInputRight, 1456, false},
+      {0, kInputLeft, 1456, true},    {1, kInputRight, 1456, false},  {1, kInputLeft, 1456, true},
+  };
+  PlayerLevel level;
+  ASSERT_TRUE(level.Load(Corridor(3)));
+  Item& p = level.player();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " input " << c.input);
+    p.current_anim_state = p.goal_anim_state = kStateFastTurn;
+    Player.turn_rate = c.rate;
+    InputFlags = c.input;
+    CollisionRecord coll{};
+    PlayerControlTable[kStateFastTurn](&p, &coll);
+    EXPECT_EQ(Player.turn_rate, c.to);
+    EXPECT_EQ(p.goal_anim_state, c.stops ? kStateStop : kStateFastTurn);
+  }
+}
+
+// A slide starting or going on against a wall still takes the shift out of the wall first.
+TEST(PlayerLand, ASlideTakesTheCollisionShift) {
+  struct Case {
+    int8_t slope_x, slope_z;
+    uint16_t heading;
+    int16_t state;
+  };
+  const Case cases[] = {
+      {0, -3, 0, kStateSlide},     {0, -3, 0x8000, kStateSlideBack},
+      {3, 0, 0xC000, kStateSlide}, {-3, 0, 0xC000, kStateSlideBack},
+      {0, 0, 0, kStateStop},
+  };
+  PlayerLevel level;
+  ASSERT_TRUE(level.Load(Corridor(3)));
+  Item& p = level.player();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.slope_x} << " " << int{c.slope_z} << " " << c.heading);
+    p.current_anim_state = p.goal_anim_state = kStateStop;
+    p.pos = Position3D{kStartX, 0, kStartZ, 0, c.heading, 0};
+    CollisionRecord coll{};
+    coll.slope_x = c.slope_x;
+    coll.slope_z = c.slope_z;
+    coll.shift_x = 40;
+    coll.shift_z = -25;
+    EXPECT_EQ(TestSlide(&p, &coll), c.state != kStateStop);
+    EXPECT_EQ(p.current_anim_state, c.state);
+    const bool shifted = c.state != kStateStop;
+    EXPECT_EQ(p.pos.x, kStartX + (shifted ? 40 : 0));
+    EXPECT_EQ(p.pos.z, kStartZ + (shifted ? -25 : 0));
+    // Going on down the same slope: shifted again, no new start.
+    if (shifted) {
+      coll.shift_x = 40;
+      coll.shift_z = -25;
+      EXPECT_EQ(TestSlide(&p, &coll), 1);
+      EXPECT_EQ(p.pos.x, kStartX + 80);
+      EXPECT_EQ(p.pos.z, kStartZ - 50);
     }
   }
 }

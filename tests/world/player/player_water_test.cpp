@@ -9,6 +9,7 @@
 #include "tests/world/player/player_level.h"
 #include "tools/demo/demo_levels.h"
 #include "world/camera.h"
+#include "world/floor.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
 #include "world/player/player_states.h"
@@ -472,6 +473,33 @@ TEST(PlayerWater, CurrentPullsTowardTheSinkWhileRenewed) {
 }  // namespace
 
 namespace {
+
+// A current pulling a swimmer down and over the pool's end into the ground of a sunken bank
+// keeps the body above that ground; where its pull ends inside a wall the swimmer is taken
+// back out, never lifted by the wall's missing floor.
+TEST(PlayerWater, ACurrentIntoRisingGroundKeepsTheSwimmerAboveIt) {
+  constexpr int32_t kBodyBelowY = 200;  // the swimmer's body reaches this far below its y
+  for (const int32_t dy : {0, 300}) {
+    SCOPED_TRACE(dy);
+    PlayerLevel level;
+    ASSERT_TRUE(level.Load(Pool(1)));
+    Item& p = level.player();
+    PlaceAtSurface(p, kPoolEndZ - 150);
+    Player.path.required_box = 0;
+    Player.path.goal_x = p.pos.x;
+    Player.path.goal_y = p.pos.y + dy;
+    Player.path.goal_z = kPoolEndZ + 100;
+    for (int frame = 0; frame < 3; ++frame) {
+      Player.current_strength = 100;
+      level.Frame(0);
+      int16_t room = p.room_number;
+      const int32_t floor =
+          GetHeight(FindSector(p.pos.x, p.pos.y, p.pos.z, &room), p.pos.x, p.pos.y, p.pos.z);
+      EXPECT_LE(p.pos.y + kBodyBelowY, floor) << frame;
+      EXPECT_GT(p.pos.y, -1024) << frame;
+    }
+  }
+}
 
 // Without a sink box the current has no point to pull toward: nothing moves and its strength
 // is left for the trigger to renew.

@@ -534,4 +534,113 @@ TEST_F(Weapons, DrawingAndShootingThroughThePlayersFrames) {
   EXPECT_EQ(Player.gun_status, kGunReady);
 }
 
+// A level that starts with a gun out puts that gun's meshes in the hands; one that starts
+// with the hands free leaves them empty.
+TEST_F(Weapons, ANewWeaponOutAtTheStartIsInTheHands) {
+  struct Case {
+    int16_t gun_type;
+    int16_t gun_status;
+    int16_t hands_object;
+  };
+  const Case cases[] = {
+      {kGunPistols, kGunReady, kPistolsObject}, {kGunMagnums, kGunReady, kMagnumsObject},
+      {kGunUzis, kGunReady, kUzisObject},       {kGunShotgun, kGunReady, kShotgunObject},
+      {kGunPistols, kHandsFree, kPlayerObject}, {kGunShotgun, kHandsFree, kPlayerObject},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "gun " << c.gun_type << " status " << c.gun_status);
+    TakePlayerMeshes(kPlayerObject, 0x7fff);
+    Player.gun_type = c.gun_type;
+    Player.gun_status = c.gun_status;
+    InitialiseNewWeapon();
+    const int32_t first = ObjectTypeTable[c.hands_object].first_mesh;
+    EXPECT_EQ(Player.meshes[kRightHandSlot], MeshPointers[first + kRightHandSlot]);
+    EXPECT_EQ(Player.meshes[kLeftHandSlot], MeshPointers[first + kLeftHandSlot]);
+  }
+}
+
+// The first frame of a draw already takes the combat camera, for either kind of gun.
+TEST_F(Weapons, DrawingTakesTheCombatCameraAtOnce) {
+  for (const int kind : {kGunPistols, kGunShotgun}) {
+    SCOPED_TRACE(kind);
+    Player.gun_status = kHandsFree;
+    Player.gun_type = Player.request_gun_type = static_cast<int16_t>(kind);
+    Player.shotgun_ammo.ammo = 10;
+    Camera.type = kCameraFollow;
+    Gun(kInputDraw);
+    ASSERT_EQ(Player.gun_status, kGunDraw);
+    EXPECT_EQ(Camera.type, kCameraCombat);
+  }
+}
+
+// With action held the lock follows the target every frame: turned so the target leaves one
+// arm's angles, or hidden behind the pillar, the arms let go.
+TEST_F(Weapons, HeldActionKeepsTheLockUpToDate) {
+  struct Case {
+    const char* name;
+    uint16_t turn;
+    bool behind_pillar;
+    int16_t left, right;
+  };
+  const Case cases[] = {
+      {"ahead", 0, false, 1, 1},
+      {"turned left of it", static_cast<uint16_t>(-14000), false, 0, 1},
+      {"turned right of it", 14000, false, 1, 0},
+      {"turned away", 0x8000, false, 0, 0},
+      {"behind the pillar", 0, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ready(kGunPistols);
+    Item& target = Target(kAhead);
+    PlayerItem->pos.y_rot = 0;
+    Gun(kInputAction);
+    ASSERT_EQ(Player.target, &target);
+    ASSERT_EQ(Player.left_arm.lock + Player.right_arm.lock, 2);
+    const Position3D at = target.pos;
+    if (c.behind_pillar) {
+      target.pos.x = SquareMiddle(0, kPillarX);
+      target.pos.z = SquareMiddle(0, kPillarZ + 3);
+      PlayerItem->pos.y_rot = 0x1000;
+    }
+    PlayerItem->pos.y_rot = static_cast<uint16_t>(PlayerItem->pos.y_rot + c.turn);
+    Gun(kInputAction);
+    EXPECT_EQ(Player.left_arm.lock, c.left);
+    EXPECT_EQ(Player.right_arm.lock, c.right);
+    target.pos = at;
+    PlayerItem->pos.y_rot = 0;
+    Gun(0);
+  }
+}
+
+// The head and torso turn with the locked arms: a quarter of both arms' sum, or half of the
+// one locked arm, in yaw and pitch alike.
+TEST_F(Weapons, HeadAndTorsoFollowTheLockedArms) {
+  struct Case {
+    uint16_t turn;
+    int left, right;  // the weight of each arm, in quarters
+  };
+  const Case cases[] = {{0, 1, 1}, {static_cast<uint16_t>(-14000), 0, 2}, {14000, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int16_t>(c.turn));
+    Ready(kGunPistols);
+    Target(kAhead);
+    PlayerItem->pos.y_rot = c.turn;
+    for (int i = 0; i < 20; ++i) Gun(kInputAction);
+    const ArmState& l = Player.left_arm;
+    const ArmState& r = Player.right_arm;
+    ASSERT_EQ(l.lock, c.left != 0);
+    ASSERT_EQ(r.lock, c.right != 0);
+    ASSERT_NE(c.left * l.rot_x + c.right * r.rot_x, 0);
+    const int16_t yaw = static_cast<int16_t>((c.left * l.rot_y + c.right * r.rot_y) / 4);
+    const int16_t pitch = static_cast<int16_t>((c.left * l.rot_x + c.right * r.rot_x) / 4);
+    EXPECT_EQ(Player.head_rot_y, yaw);
+    EXPECT_EQ(Player.torso_rot_y, yaw);
+    EXPECT_EQ(Player.head_rot_x, pitch);
+    EXPECT_EQ(Player.torso_rot_x, pitch);
+    PlayerItem->pos.y_rot = 0;
+    for (int i = 0; i < 100 && Player.gun_status != kHandsFree; ++i) Gun(kInputDraw);
+  }
+}
+
 }  // namespace
