@@ -1,0 +1,18 @@
+#include "display/powervr/startup.h"
+#include "platform/program_variant.h"
+
+const ProgramVariant ThisProgram{
+    .build_date = "Sep 18 1997",
+    .build_time = "11:26:52",
+    .board_version = nullptr,
+    .close_display = [] { S_ShutdownDisplay(); },
+    .finish_game_system = nullptr,
+    .pickup_display_frames = 120,
+    .pickup_gap_clamped = 1,
+    .is_device_open = nullptr,
+    .show_picture = nullptr,
+    .ring_turn_frames = 24,
+    .ring_open_frames = 32,
+    .title_idle_frames = 480,
+    .ring_has_detail = 1,
+};
