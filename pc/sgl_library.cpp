@@ -15,6 +15,9 @@
 #include "pc/sgl_raster.h"
 
 namespace pc {
+
+SglDosLayerOptions SglDosOptions;
+
 namespace {
 
 constexpr int32_t kControllerId = 1;
@@ -506,6 +509,7 @@ void ResetSglState() {
   if (l.status.deviceOpen) RestoreAdapter();
   l = Library{};
   keyDown = false;
+  SglDosOptions = SglDosLayerOptions{};
 }
 
 }  // namespace pc

@@ -214,6 +214,16 @@ SglVersions SglGetVersions();
 // Waits until a key goes down (takes the keyboard from its routine meanwhile).
 void SglWaitForKey();
 
+// Settings of the library's DOS layer that the program fills before it uses the board:
+// page-flip correction (0, 1, 2), a second setting, and PC98 compatibility. This board
+// needs none of them: they are kept and change nothing.
+struct SglDosLayerOptions {
+  int32_t pageFlipCorrection = 0;
+  int32_t secondSetting = 0;
+  int32_t pc98 = 0;
+};
+extern SglDosLayerOptions SglDosOptions;
+
 // ---- Stand-in side, for tests and the host.
 
 struct SglModeEntry {
