@@ -44,6 +44,10 @@ struct ScreenVertex {
   int32_t screen_x = 0, screen_y = 0;          // window pixels
   int16_t clip = 0;
   int16_t shade = 0;
+  // The same position in floating point, kept with its fractions by the programs whose
+  // transforms work in floats (the integer fields are then not written).
+  float fview_x = 0, fview_y = 0, fview_z = 0;
+  float fscreen_x = 0, fscreen_y = 0;
 };
 
 constexpr int kScreenVertexRows = 1500;
