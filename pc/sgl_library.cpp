@@ -76,6 +76,7 @@ struct Library {
   SavedAdapter saved{};
   std::vector<float> depth;
   std::vector<KeptFace> faces;
+  std::vector<SglDrawCall> calls;
   std::map<int32_t, Texture> textures;
   int32_t nextTexture = 0;
   std::map<uint32_t, Map> maps;
@@ -129,6 +130,8 @@ void KeepFaces(const SglContext* context, int32_t count, const int32_t* faces,
     Misuse();
     return;
   }
+  SglDrawCall call{corners, count, context->flags, context->texture, context->tint,
+                   context->translucency, {}};
   KeptFace face;
   face.flags = context->flags;
   face.texture = context->texture;
@@ -143,6 +146,7 @@ void KeepFaces(const SglContext* context, int32_t count, const int32_t* faces,
       Misuse();
       continue;
     }
+    for (int c = 0; c < corners; ++c) call.vertices.push_back(vertices[index[c]]);
     if (face.flags & kSglVertexAlpha) {
       face.opacity = static_cast<int32_t>(vertices[index[0]].colour >> 24);
     } else if (face.flags & kSglGlobalTranslucent) {
@@ -157,6 +161,7 @@ void KeepFaces(const SglContext* context, int32_t count, const int32_t* faces,
     }
   }
   l.status.facesKept = static_cast<int>(l.faces.size());
+  l.calls.push_back(std::move(call));
 }
 
 void RenderFace(const KeptFace& face, const SglRasterTarget& target) {
@@ -344,10 +349,9 @@ void SglStartFrame(const SglContext* context) {
   }
   l.status.inFrame = true;
   l.faces.clear();
+  l.calls.clear();
   l.status.facesKept = 0;
   std::fill(l.depth.begin(), l.depth.end(), 0.0f);
-  const int next = (l.status.shownPage + 1) % l.status.pages;
-  std::fill_n(PagePixels(next), static_cast<size_t>(l.status.width) * l.status.height, 0);
 }
 
 void SglDrawTriangles(const SglContext* context, int32_t count, const int32_t* faces,
@@ -366,7 +370,10 @@ void SglRenderFrame(const SglContext* context) {
     Misuse();
     return;
   }
+  // The board renders the whole frame at once, so the page it renders to is cleared only
+  // now: with one page the frame shown until here stays readable during the next one.
   const int next = (l.status.shownPage + 1) % l.status.pages;
+  std::fill_n(PagePixels(next), static_cast<size_t>(l.status.width) * l.status.height, 0);
   const SglRasterTarget target{PagePixels(next), l.depth.data(), l.status.width, l.status.height};
   for (const KeptFace& face : l.faces) {
     if (!face.translucent) RenderFace(face, target);
@@ -491,6 +498,10 @@ void SetSglVideoMemory(int32_t bytes) {
 
 void SetSglTextureMemory(int32_t bytes) {
   L().textureMemory = bytes;
+}
+
+const std::vector<SglDrawCall>& SglFrameCalls() {
+  return L().calls;
 }
 
 SglStatus SglState() {

@@ -148,8 +148,8 @@ static_assert(sizeof(SglVertex) == 32);
 
 // Returns once the board has rendered (at once here); 0.
 int32_t SglRenderWait(const SglContext* context, int32_t limit);
-// A new frame: the faces kept so far are dropped, the page to draw is cleared to black and
-// the depth to 0.
+// A new frame: the faces kept so far are dropped, the depth starts at 0, and the page the
+// frame renders to starts black (it is cleared at frame render, before the faces).
 void SglStartFrame(const SglContext* context);
 // `count` faces of 3 (or 4) vertex indices into `vertices`; indices outside the vertices
 // given (`vertexCount`) drop the face. They join the frame with the context's flag word,
@@ -253,6 +253,17 @@ struct SglStatus {
   int misuse = 0;           // calls out of order or with bad arguments
 };
 SglStatus SglState();
+// The drawing calls of the current frame (dropped at frame start), as they were made.
+struct SglDrawCall {
+  int corners = 0;  // 3 triangle draw, 4 quad draw
+  int32_t count = 0;
+  uint32_t flags = 0;
+  int32_t texture = -1;
+  int32_t tint = 0;
+  int32_t translucency = 0;
+  std::vector<SglVertex> vertices;  // the faces' corners in order
+};
+const std::vector<SglDrawCall>& SglFrameCalls();
 // The shown page as 5:6:5 pixels.
 std::vector<uint16_t> SglShownPixels();
 

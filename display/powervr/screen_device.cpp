@@ -31,6 +31,8 @@ int32_t PictureShownLastFrame = 0;
 int32_t LogoFadeLevel = 0;
 int32_t CornerLogoOn = 0;
 DeviceFrameConstants DeviceFrame;
+uint8_t* SavedBackBuffer = nullptr;
+uint32_t PreviousFrameTick = 0;
 
 namespace {
 
@@ -39,9 +41,6 @@ constexpr int32_t kMaxModeSide = 1024;
 constexpr int32_t kLogoFadeStep = 2;
 constexpr int32_t kLogoFadeFull = 256;
 
-// The software back buffer while a device page stands in its place.
-uint8_t* SavedBackBuffer = nullptr;
-uint32_t PreviousFrameTick = 0;
 
 void BuildModeList(int32_t width, int32_t height) {
   const int32_t controllers = pc::SglVesaControllers(nullptr);

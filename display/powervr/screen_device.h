@@ -49,6 +49,11 @@ struct DeviceFrameConstants {
 };
 extern DeviceFrameConstants DeviceFrame;
 
+// The software back buffer while a device page stands in its place (null while none does).
+extern uint8_t* SavedBackBuffer;
+// The tick count at the last presented frame.
+extern uint32_t PreviousFrameTick;
+
 int32_t S_InitRenderContext();
 int32_t S_OpenScreenDevice(int32_t width, int32_t height);
 // 1 when a device was closed, 0 when none was open.
