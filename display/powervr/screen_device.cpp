@@ -171,9 +171,9 @@ int32_t BeginDeviceFrame() {
   DeviceFrame.height = static_cast<float>(DeviceHeight);
   DeviceFrame.small_quad = DeviceFrame.width * 0.05f;
   DeviceFrame.large_quad = DeviceFrame.width * 0.3333333f;
-  if (!PictureShownThisFrame && PictureShownLastFrame) FreeAllTextures();
-  PictureShownLastFrame = PictureShownThisFrame;
-  const bool picture = PictureShownThisFrame != 0;
+  // The game shows its picture during the frame (after this), so the state known here is a
+  // rebuild asked for before the frame or the picture of the frame before.
+  const bool picture = PictureShownThisFrame || PictureShownLastFrame;
   SglContext.field100 = picture ? -1 : 0;
   SglContext.field108 = picture ? 2 : 1;
   SetFlagWords(picture);
@@ -188,14 +188,15 @@ int32_t BeginDeviceFrame() {
 
 int32_t EndDeviceFrame() {
   FlushAllBatchQueues();
-  const bool titleRing = PictureShownThisFrame && InventoryChoice.ring_mode == kRingTitle;
+  const bool shown = PictureShownThisFrame != 0;
+  const bool titleRing = shown && InventoryChoice.ring_mode == kRingTitle;
   if (CornerLogoOn || titleRing) {
     LogoFadeLevel = std::min(LogoFadeLevel + kLogoFadeStep, kLogoFadeFull);
   } else {
     LogoFadeLevel = std::max(LogoFadeLevel - kLogoFadeStep, 0);
   }
   if (LogoFadeLevel > 0) DrawCornerLogo();
-  if (PictureShownThisFrame) {
+  if (shown) {
     DrawPictureTiles();
     PictureShownThisFrame = 0;
   }
@@ -204,6 +205,10 @@ int32_t EndDeviceFrame() {
   ScreenRecord.back_buffer = DisplayPages[PageIndex];
   SglContext.flags = FlagWords[kW4];
   pc::SglRenderFrame(&SglContext);
+  // The first frame without the picture gives its tiles and every texture back once it is
+  // rendered; the game's textures come back on demand.
+  if (!shown && PictureShownLastFrame) FreeAllTextures();
+  PictureShownLastFrame = shown;
   return 1;
 }
 

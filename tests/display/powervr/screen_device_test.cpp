@@ -98,18 +98,29 @@ TEST_F(ScreenDevice, PacingWaitsForATickOnlyWithTwoPages) {
   pc::RemoveEvent(tick);
 }
 
-TEST_F(ScreenDevice, APictureGoneFreesEveryTextureAtTheNextFrame) {
+TEST_F(ScreenDevice, APictureKeepsItsTilesWhileShownAndFreesAllOnceGone) {
   Open();
   std::vector<uint8_t> map(256 * 256 * 4, 0);
   CreateTextureMap(map.data(), 0, 3);
-  ASSERT_GE(UseTextureSlot(3), 0);
+  // The ring: one rebuild before its first frame, then shown during every frame.
   S_ShowPicture(1);
-  EmptyFrame();  // frame n shows the picture
-  ASSERT_NE(PictureTiles[0], -1);
-  BeginDeviceFrame();  // frame n + 1 does not
+  for (int frame = 0; frame < 4; ++frame) {
+    BeginDeviceFrame();
+    S_ShowPicture(0);
+    ASSERT_GE(UseTextureSlot(3), 0);
+    EndDeviceFrame();
+    for (int32_t tile : PictureTiles) EXPECT_NE(tile, -1) << frame;
+    EXPECT_NE(TextureSlots[3].handle, -1);
+  }
+  EXPECT_EQ(FlagWords[kW1], 0x80403u);
+  // The first frame without it still renders with them, then every texture goes.
+  BeginDeviceFrame();
+  EndDeviceFrame();
   EXPECT_EQ(PictureTiles[0], -1);
   EXPECT_EQ(TextureSlots[3].handle, -1);
   EXPECT_NE(TextureSlots[3].description.memory, 0u);  // comes back on demand
+  BeginDeviceFrame();
+  EXPECT_EQ(FlagWords[kW1], 0x80003u);
   EndDeviceFrame();
 }
 
@@ -132,11 +143,14 @@ TEST_F(ScreenDevice, FrameStartSetsTheFlagWordsForThePictureState) {
   BeginDeviceFrame();
   EXPECT_EQ(FlagWords[kW1], 0x80003u);
   EXPECT_EQ(SglContext.field100, 0);
+  EXPECT_EQ(SglContext.field108, 1);
   EndDeviceFrame();
-  S_ShowPicture(0);
+  S_ShowPicture(0);  // before the frame, as a rebuild would be
   BeginDeviceFrame();
+  EXPECT_EQ(FlagWords[kW0], 0x80001u);
   EXPECT_EQ(FlagWords[kW1], 0x80403u);
   EXPECT_EQ(FlagWords[kW3], 0x80402u);
+  EXPECT_EQ(FlagWords[kW4], 0x80000u);
   EXPECT_EQ(SglContext.field100, -1);
   EXPECT_EQ(SglContext.field108, 2);
   EndDeviceFrame();
