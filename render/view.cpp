@@ -1,3 +1,4 @@
+#include "platform/program_variant.h"
 #include "render/view.h"
 
 #include <algorithm>
@@ -160,6 +161,13 @@ void ShrinkWindow() {
 }
 
 void ToggleResolution() {
+  // A screen device keeps the mode it has: it is opened again at the record's size.
+  if (ThisProgram.is_device_open && ThisProgram.is_device_open()) {
+    ThisProgram.close_screen_device();
+    ThisProgram.open_screen_device(ScreenRecord.width, ScreenRecord.height);
+    SetupGameWindow();
+    return;
+  }
   if (ResolutionMode != 0) {
     ResolutionMode = 0;
     ScreenRecord.width = 320;

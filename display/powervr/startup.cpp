@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "display/powervr/pictures.h"
+#include "display/powervr/screen_device.h"
+#include "display/powervr/texture_cache.h"
 #include "pc/host_memory.h"
 #include "pc/interrupts.h"
 #include "pc/pci_list.h"
@@ -189,6 +192,12 @@ PowerVrCheckResult RunPowerVrChecks(PowerVrBoard board, int argc, char** argv) {
 }
 
 int32_t S_ShutdownDisplay() {
+  // A fatal stop may come with the device open and the maps and picture held.
+  S_CloseScreenDevice();
+  for (TextureSlot& slot : TextureSlots) {
+    if (slot.description.memory != 0) pc::SglReleaseMap(&slot.description);
+  }
+  FreeSavedPicture();
   pc::UvbeExit();
   return 1;
 }

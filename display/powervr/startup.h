@@ -33,5 +33,6 @@ int32_t CheckFreeMemory();
 // Null when the game goes on, else the fatal message.
 const char* InstallVesaDriver(const char* programPath);
 
-// Removes the VESA driver support; 1. The fatal exit's way to let go of the display.
+// Closes an open screen device, gives back the maps and the saved picture, and removes the
+// VESA driver support; 1. The fatal exit's way to let go of the display.
 int32_t S_ShutdownDisplay();
