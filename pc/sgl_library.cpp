@@ -32,14 +32,6 @@ std::vector<SglModeEntry> DefaultModes() {
           {0x11A, 1280, 1024, 16, 5, 6, 5}};
 }
 
-struct SavedAdapter {
-  ScanKind kind;
-  int width, height;
-  uint32_t pitch, displayStart;
-  uint16_t modeNumber;
-  const uint8_t* boardPixels;
-};
-
 struct Texture {
   int32_t width = 0, height = 0;
   int32_t cost = 0;
@@ -73,7 +65,7 @@ struct Library {
   uint16_t modeNumber = 0;
   uint32_t pageBytes = 0;
   SglDeviceCallback callback = nullptr;
-  SavedAdapter saved{};
+  AdapterMode saved;
   std::vector<float> depth;
   std::vector<KeptFace> faces;
   std::vector<SglDrawCall> calls;
@@ -108,18 +100,6 @@ void ShowPage(int page) {
   Library& l = L();
   l.status.shownPage = page;
   Adapter().displayStart = l.pageBytes * static_cast<uint32_t>(page);
-}
-
-void RestoreAdapter() {
-  Library& l = L();
-  AdapterState& a = Adapter();
-  a.kind = l.saved.kind;
-  a.width = l.saved.width;
-  a.height = l.saved.height;
-  a.pitch = l.saved.pitch;
-  a.displayStart = l.saved.displayStart;
-  a.modeNumber = l.saved.modeNumber;
-  a.boardPixels = l.saved.boardPixels;
 }
 
 void KeepFaces(const SglContext* context, int32_t count, const int32_t* faces,
@@ -272,9 +252,7 @@ int32_t SglCreateScreenDevice(int32_t, int32_t width, int32_t height, int32_t,
   const int pages = pageSetting == 0 ? 1 : 2;
   const int64_t bytes = int64_t{width} * height * 2 * pages;
   if (found == nullptr || bytes > l.videoMemory || bytes > int64_t{kVideoMemorySize}) return -1;
-  const AdapterState& a = Adapter();
-  l.saved =
-      SavedAdapter{a.kind, a.width, a.height, a.pitch, a.displayStart, a.modeNumber, a.boardPixels};
+  l.saved = CurrentAdapterMode();
   l.handle = l.nextHandle++;
   l.modeNumber = static_cast<uint16_t>(found->mode);
   l.pageBytes = static_cast<uint32_t>(width * height * 2);
@@ -329,7 +307,7 @@ void SglDeleteScreenDevice(int32_t handle) {
     Misuse();
     return;
   }
-  RestoreAdapter();
+  RestoreAdapterMode(L().saved);
   l.status.deviceOpen = false;
   l.status.inFrame = false;
   l.faces.clear();
@@ -517,7 +495,7 @@ std::vector<uint16_t> SglShownPixels() {
 
 void ResetSglState() {
   Library& l = L();
-  if (l.status.deviceOpen) RestoreAdapter();
+  if (l.status.deviceOpen) RestoreAdapterMode(L().saved);
   l = Library{};
   keyDown = false;
   SglDosOptions = SglDosLayerOptions{};

@@ -11,6 +11,28 @@
 
 BatchQueue BatchQueues[kBatchQueueCount];
 
+pc::SglVertex LibraryVertex(float x, float y, float inverseDepth, uint32_t colour, float u, float v) {
+  pc::SglVertex out;
+  out.x = x;
+  out.y = y;
+  out.inverseDepth = inverseDepth;
+  out.colour = colour;
+  out.u = u;
+  out.v = v;
+  return out;
+}
+
+void SendFacesNow(const pc::SglVertex* vertices, int32_t vertexCount, const int32_t* faces,
+                  int32_t count, int corners, uint32_t flags, int32_t texture) {
+  SglContext.flags = flags;
+  SglContext.texture = texture;
+  if (corners == 3) {
+    pc::SglDrawTriangles(&SglContext, count, faces, vertices, vertexCount);
+  } else {
+    pc::SglDrawQuads(&SglContext, count, faces, vertices, vertexCount);
+  }
+}
+
 namespace {
 
 constexpr float kMaxInverseDepth = 5.0f;
@@ -41,17 +63,6 @@ float InverseDepth(float depth) {
   return DeviceFrame.near_z / depth;
 }
 
-pc::SglVertex Vertex(float x, float y, float inverseDepth, uint32_t colour, float u = 0, float v = 0) {
-  pc::SglVertex out;
-  out.x = x;
-  out.y = y;
-  out.inverseDepth = inverseDepth;
-  out.colour = colour;
-  out.u = u;
-  out.v = v;
-  return out;
-}
-
 uint32_t Grey(uint32_t g) {
   return g << 16 | g << 8 | g;
 }
@@ -73,17 +84,6 @@ bool ScreenBackFace(const ScreenVertex& a, const ScreenVertex& b, const ScreenVe
   const float s = (c.fscreen_x - b.fscreen_x) * (a.fscreen_y - b.fscreen_y) -
                   (a.fscreen_x - b.fscreen_x) * (c.fscreen_y - b.fscreen_y);
   return s < 0;
-}
-
-void SendNow(const pc::SglVertex* v, int32_t vertexCount, const int32_t* faces, int32_t count,
-             int corners, uint32_t flags, int32_t texture) {
-  SglContext.flags = flags;
-  SglContext.texture = texture;
-  if (corners == 3) {
-    pc::SglDrawTriangles(&SglContext, count, faces, v, vertexCount);
-  } else {
-    pc::SglDrawQuads(&SglContext, count, faces, v, vertexCount);
-  }
 }
 
 // Flushes the queue when the new face cannot join it, then gives the queue the face's
@@ -133,9 +133,9 @@ void SendClipped(const ClipInput (&in)[3], bool textured, int32_t colour, int32_
   SglContext.tint = WaterTint;
   static const int32_t kFirst[3] = {0, 1, 2};
   static const int32_t kSecond[3] = {0, 2, 3};
-  if ((clip[0] & clip[1] & clip[2]) == 0) SendNow(out, count, kFirst, 1, 3, flags, texture);
+  if ((clip[0] & clip[1] & clip[2]) == 0) SendFacesNow(out, count, kFirst, 1, 3, flags, texture);
   if (count == 4 && (clip[0] & clip[2] & clip[3]) == 0) {
-    SendNow(out, count, kSecond, 1, 3, flags, texture);
+    SendFacesNow(out, count, kSecond, 1, 3, flags, texture);
   }
 }
 
@@ -169,7 +169,7 @@ void FlushBatchQueue(int q) {
     const QueueKind kind = kQueueKinds[q];
     SglContext.tint = q == kSpriteQueue ? 0 : queue.tint;
     const int32_t faces = queue.indexCount / kind.corners;
-    SendNow(queue.vertices, queue.vertexCount, queue.faces, faces, kind.corners,
+    SendFacesNow(queue.vertices, queue.vertexCount, queue.faces, faces, kind.corners,
             FlagWords[kind.word], queue.texture);
   }
   queue.count = 0;
@@ -193,14 +193,14 @@ void ClipAndProjectPolygon(const ClipInput (&in)[3], int32_t* outCount, pc::SglV
   const float cx = DeviceFrame.centre_x, cy = DeviceFrame.centre_y;
   int32_t n = 0;
   const auto emitInside = [&](const ClipInput& v) {
-    out[n] = Vertex(P * v.x / v.z + cx, P * v.y / v.z + cy, N / v.z, 0, v.u, v.v);
+    out[n] = LibraryVertex(P * v.x / v.z + cx, P * v.y / v.z + cy, N / v.z, 0, v.u, v.v);
     outValues[n++] = v.value;
   };
   const auto emitCrossing = [&](const ClipInput& prev, const ClipInput& cur, bool entering) {
     const float span = prev.z - cur.z;
     const float t = std::fabs(span) < 1e-10f ? (entering ? 0.0f : 1.0f) : (N - cur.z) / span;
     const auto lerp = [t](float from, float to) { return from + t * (to - from); };
-    out[n] = Vertex(lerp(cur.x, prev.x) * P / N + cx, lerp(cur.y, prev.y) * P / N + cy, 1.0f, 0,
+    out[n] = LibraryVertex(lerp(cur.x, prev.x) * P / N + cx, lerp(cur.y, prev.y) * P / N + cy, 1.0f, 0,
                     lerp(cur.u, prev.u), lerp(cur.v, prev.v));
     outValues[n++] = lerp(cur.value, prev.value);
   };
@@ -260,7 +260,7 @@ const int16_t* BatchColouredTriangles(const int16_t* list, int32_t count) {
     BatchQueue& q = Prepare(kColouredTriangleQueue, -1, false, 3, 3);
     const int32_t n = q.vertexCount;
     for (const ScreenVertex* v : {&a, &b, &c}) {
-      q.vertices[q.vertexCount++] = Vertex(v->fscreen_x, v->fscreen_y, InverseDepth(v->fview_z),
+      q.vertices[q.vertexCount++] = LibraryVertex(v->fscreen_x, v->fscreen_y, InverseDepth(v->fview_z),
                                            ColouredVertexColour(colour, v->shade));
     }
     AddTriangle(q, n);
@@ -292,7 +292,7 @@ const int16_t* BatchColouredQuads(const int16_t* list, int32_t count) {
     BatchQueue& q = Prepare(kColouredQuadQueue, -1, false, 6, 4);
     const int32_t n = q.vertexCount;
     for (const ScreenVertex* v : {&a, &b, &c, &d}) {
-      q.vertices[q.vertexCount++] = Vertex(v->fscreen_x, v->fscreen_y, InverseDepth(v->fview_z),
+      q.vertices[q.vertexCount++] = LibraryVertex(v->fscreen_x, v->fscreen_y, InverseDepth(v->fview_z),
                                            ColouredVertexColour(colour, v->shade));
     }
     AddSplitQuad(q, n);
@@ -326,7 +326,7 @@ const int16_t* BatchTexturedTriangles(const int16_t* list, int32_t count) {
     const int32_t n = q.vertexCount;
     int i = 0;
     for (const ScreenVertex* v : {&a, &b, &c}) {
-      q.vertices[q.vertexCount++] = Vertex(v->fscreen_x, v->fscreen_y, InverseDepth(v->fview_z),
+      q.vertices[q.vertexCount++] = LibraryVertex(v->fscreen_x, v->fscreen_y, InverseDepth(v->fview_z),
                                            TexturedVertexColour(v->shade), CornerU(t, i), CornerV(t, i));
       ++i;
     }
@@ -396,7 +396,7 @@ const int16_t* BatchTexturedQuads(const int16_t* list, int32_t count) {
     BatchQueue& q = Prepare(qi, texture, force, split ? 6 : 4, 4);
     const int32_t n = q.vertexCount;
     for (int i = 0; i < 4; ++i) {
-      q.vertices[q.vertexCount++] = Vertex(v[i]->fscreen_x, v[i]->fscreen_y, InverseDepth(v[i]->fview_z),
+      q.vertices[q.vertexCount++] = LibraryVertex(v[i]->fscreen_x, v[i]->fscreen_y, InverseDepth(v[i]->fview_z),
                                            TexturedVertexColour(v[i]->shade), CornerU(t, i), CornerV(t, i));
     }
     if (split) {
@@ -434,10 +434,10 @@ void BatchSprite(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t depth, 
   const int32_t n = queue.vertexCount;
   const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
   const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
-  queue.vertices[queue.vertexCount++] = Vertex(fx0, fy0, z, grey, u(s0), u(t0));
-  queue.vertices[queue.vertexCount++] = Vertex(fx1, fy0, z, grey, u(s1), u(t0));
-  queue.vertices[queue.vertexCount++] = Vertex(fx1, fy1, z, grey, u(s1), u(t1));
-  queue.vertices[queue.vertexCount++] = Vertex(fx0, fy1, z, grey, u(s0), u(t1));
+  queue.vertices[queue.vertexCount++] = LibraryVertex(fx0, fy0, z, grey, u(s0), u(t0));
+  queue.vertices[queue.vertexCount++] = LibraryVertex(fx1, fy0, z, grey, u(s1), u(t0));
+  queue.vertices[queue.vertexCount++] = LibraryVertex(fx1, fy1, z, grey, u(s1), u(t1));
+  queue.vertices[queue.vertexCount++] = LibraryVertex(fx0, fy1, z, grey, u(s0), u(t1));
   for (int i = 0; i < 4; ++i) queue.faces[queue.indexCount++] = n + i;
   ++queue.count;
 }
@@ -454,10 +454,10 @@ void BatchLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t depth, in
   const float z = std::min(InverseDepth(static_cast<float>(depth)), kMaxInverseDepth);
   const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
   const float fx1 = static_cast<float>(x1 + 1), fy1 = static_cast<float>(y1 + 1);
-  const pc::SglVertex v[4] = {Vertex(fx0, fy0, z, rgb), Vertex(fx1, fy0, z, rgb), Vertex(fx1, fy1, z, rgb),
-                              Vertex(fx0, fy1, z, rgb)};
+  const pc::SglVertex v[4] = {LibraryVertex(fx0, fy0, z, rgb), LibraryVertex(fx1, fy0, z, rgb), LibraryVertex(fx1, fy1, z, rgb),
+                              LibraryVertex(fx0, fy1, z, rgb)};
   static const int32_t kQuad[4] = {0, 1, 2, 3};
-  SendNow(v, 4, kQuad, 1, 4, FlagWords[kW2], -1);
+  SendFacesNow(v, 4, kQuad, 1, 4, FlagWords[kW2], -1);
 }
 
 void BatchTranslucentBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t depth) {
@@ -465,10 +465,10 @@ void BatchTranslucentBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t
   const uint32_t grey = 0x66666666;
   const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
   const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
-  const pc::SglVertex v[4] = {Vertex(fx0, fy0, z, grey), Vertex(fx1, fy0, z, grey), Vertex(fx1, fy1, z, grey),
-                              Vertex(fx0, fy1, z, grey)};
+  const pc::SglVertex v[4] = {LibraryVertex(fx0, fy0, z, grey), LibraryVertex(fx1, fy0, z, grey), LibraryVertex(fx1, fy1, z, grey),
+                              LibraryVertex(fx0, fy1, z, grey)};
   static const int32_t kQuad[4] = {0, 1, 2, 3};
-  SendNow(v, 4, kQuad, 1, 4, FlagWords[kW2] + kTranslucentBit, -1);
+  SendFacesNow(v, 4, kQuad, 1, 4, FlagWords[kW2] + kTranslucentBit, -1);
 }
 
 int32_t BatchShadowPolygon(const ScreenVertex* vertices) {
@@ -482,12 +482,12 @@ int32_t BatchShadowPolygon(const ScreenVertex* vertices) {
   if (any != 0) return 1;
   pc::SglVertex v[8];
   for (int i = 0; i < 8; ++i) {
-    v[i] = Vertex(vertices[i].fscreen_x, vertices[i].fscreen_y - 2.0f, InverseDepth(vertices[i].fview_z),
+    v[i] = LibraryVertex(vertices[i].fscreen_x, vertices[i].fscreen_y - 2.0f, InverseDepth(vertices[i].fview_z),
                   0x66000000);
   }
   static const int32_t kQuads[12] = {0, 1, 2, 3, 0, 3, 4, 5, 0, 5, 6, 7};
   SglContext.tint = WaterTint;
-  SendNow(v, 8, kQuads, 3, 4, FlagWords[kW2] + kTranslucentBit, -1);
+  SendFacesNow(v, 8, kQuads, 3, 4, FlagWords[kW2] + kTranslucentBit, -1);
   return 1;
 }
 
@@ -496,10 +496,10 @@ void BatchLightningStrip(float x0, float y0, float depth0, float width0, float x
   constexpr uint32_t kBlue = 0x660000FF, kWhite = 0x66FFFFFF;
   const float h0 = width0 / 2, h1 = width1 / 2;
   const float z0 = InverseDepth(depth0), z1 = InverseDepth(depth1);
-  const pc::SglVertex v[8] = {Vertex(x0, y0, z0, kBlue),           Vertex(x0 + h0, y0, z0, kWhite),
-                              Vertex(x1 + h1, y1, z1, kWhite),     Vertex(x1, y1, z1, kBlue),
-                              Vertex(x0 + h0, y0, z0, kWhite),     Vertex(x0 + width0, y0, z0, kBlue),
-                              Vertex(x1 + width1, y1, z1, kBlue),  Vertex(x1 + h1, y1, z1, kWhite)};
+  const pc::SglVertex v[8] = {LibraryVertex(x0, y0, z0, kBlue),           LibraryVertex(x0 + h0, y0, z0, kWhite),
+                              LibraryVertex(x1 + h1, y1, z1, kWhite),     LibraryVertex(x1, y1, z1, kBlue),
+                              LibraryVertex(x0 + h0, y0, z0, kWhite),     LibraryVertex(x0 + width0, y0, z0, kBlue),
+                              LibraryVertex(x1 + width1, y1, z1, kBlue),  LibraryVertex(x1 + h1, y1, z1, kWhite)};
   static const int32_t kQuads[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-  SendNow(v, 8, kQuads, 2, 4, FlagWords[kW0] + kTranslucentBit, -1);
+  SendFacesNow(v, 8, kQuads, 2, 4, FlagWords[kW0] + kTranslucentBit, -1);
 }

@@ -39,6 +39,13 @@ enum BatchQueueIndex {
 };
 extern BatchQueue BatchQueues[kBatchQueueCount];
 
+// One library vertex.
+pc::SglVertex LibraryVertex(float x, float y, float inverseDepth, uint32_t colour, float u = 0,
+                            float v = 0);
+// Faces of 3 or 4 corners straight to the board with this flag word and texture.
+void SendFacesNow(const pc::SglVertex* vertices, int32_t vertexCount, const int32_t* faces,
+                  int32_t count, int corners, uint32_t flags, int32_t texture);
+
 // Sends every queue that holds faces, in queue order, and empties them.
 void FlushAllBatchQueues();
 void FlushBatchQueue(int queue);

@@ -31,16 +31,8 @@ void S_CloseBoard() {}
 
 void DrawLightningStrip(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
                         int32_t width) {
-  const auto in_range = [](int32_t z) { return z >= Viewport.near_z && z <= ViewportFarZ; };
-  if (!in_range(z0) || !in_range(z1)) return;
-  const int32_t m0 = z0 / Viewport.focal;
-  const int32_t m1 = z1 / Viewport.focal;
-  // A depth below the focal length would divide by zero.
-  if (m0 == 0 || m1 == 0) return;
-  BatchLightningStrip(static_cast<float>(x0 / m0 + Viewport.centre_x),
-                      static_cast<float>(y0 / m0 + Viewport.centre_y), static_cast<float>(z0),
-                      static_cast<float>((width * 16384) / m0),
-                      static_cast<float>(x1 / m1 + Viewport.centre_x),
-                      static_cast<float>(y1 / m1 + Viewport.centre_y), static_cast<float>(z1),
-                      static_cast<float>((width * 16384) / m1));
+  StripEnds e;
+  if (!ProjectStripEnds(x0, y0, z0, x1, y1, z1, width, e)) return;
+  const auto f = [](int32_t v) { return static_cast<float>(v); };
+  BatchLightningStrip(f(e.x0), f(e.y0), f(z0), f(e.w0), f(e.x1), f(e.y1), f(z1), f(e.w1));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/powervr/batches.h"
 #include "display/powervr/screen_device.h"
 #include "display/powervr/texture_cache.h"
 #include "frontend/inventory.h"
@@ -67,20 +68,7 @@ std::vector<uint32_t> LogoRuns() {
 // The quads of this layer go to the board at once, one call each.
 void SendQuad(const pc::SglVertex (&v)[4], uint32_t flags, int32_t texture) {
   static const int32_t kQuad[4] = {0, 1, 2, 3};
-  SglContext.flags = flags;
-  SglContext.texture = texture;
-  pc::SglDrawQuads(&SglContext, 1, kQuad, v, 4);
-}
-
-pc::SglVertex Corner(float x, float y, float inverseDepth, uint32_t colour, float u, float v) {
-  pc::SglVertex out;
-  out.x = x;
-  out.y = y;
-  out.inverseDepth = inverseDepth;
-  out.colour = colour;
-  out.u = u;
-  out.v = v;
-  return out;
+  SendFacesNow(v, 4, kQuad, 1, 4, flags, texture);
 }
 
 // Six tiles from a 640 x 480 picture of 4-byte texels (the fourth byte is not set).
@@ -200,10 +188,10 @@ void DrawPictureTiles() {
   for (int t = 0; t < kPictureTileCount; ++t) {
     const float x0 = static_cast<float>((t % 3) * kTileSide), y0 = static_cast<float>((t / 3) * kTileSide);
     const float x1 = x0 + kTileSide, y1 = y0 + kTileSide;
-    const pc::SglVertex v[4] = {Corner(x0 * w, y0 * h, 0.0001f, colour, 0.001f, 0.001f),
-                                Corner(x1 * w, y0 * h, 0.0001f, colour, 0.999f, 0.001f),
-                                Corner(x1 * w, y1 * h, 0.0001f, colour, 0.999f, 0.999f),
-                                Corner(x0 * w, y1 * h, 0.0001f, colour, 0.0f, 0.999f)};
+    const pc::SglVertex v[4] = {LibraryVertex(x0 * w, y0 * h, 0.0001f, colour, 0.001f, 0.001f),
+                                LibraryVertex(x1 * w, y0 * h, 0.0001f, colour, 0.999f, 0.001f),
+                                LibraryVertex(x1 * w, y1 * h, 0.0001f, colour, 0.999f, 0.999f),
+                                LibraryVertex(x0 * w, y1 * h, 0.0001f, colour, 0.0f, 0.999f)};
     SendQuad(v, flags, PictureTiles[t]);
   }
 }
@@ -238,15 +226,15 @@ void DrawCornerLogo() {
     flags |= 0x20;
   }
   const float W = DeviceFrame.width, H = DeviceFrame.height;
-  const pc::SglVertex v[4] = {Corner(W - 54, H - 70, 1.0f, colour, 0.001f, 0.999f),
-                              Corner(W - 6, H - 70, 1.0f, colour, 0.999f, 0.999f),
-                              Corner(W - 6, H - 6, 1.0f, colour, 0.999f, 0.001f),
-                              Corner(W - 54, H - 6, 1.0f, colour, 0.001f, 0.001f)};
+  const pc::SglVertex v[4] = {LibraryVertex(W - 54, H - 70, 1.0f, colour, 0.001f, 0.999f),
+                              LibraryVertex(W - 6, H - 70, 1.0f, colour, 0.999f, 0.999f),
+                              LibraryVertex(W - 6, H - 6, 1.0f, colour, 0.999f, 0.001f),
+                              LibraryVertex(W - 54, H - 6, 1.0f, colour, 0.001f, 0.001f)};
   SendQuad(v, flags, LogoTexture);
 }
 
 void DrawCornerQuad() {
-  const pc::SglVertex v[4] = {Corner(0, 0, 0.00001f, 0, 0.1f, 0.1f), Corner(4, 0, 0.00001f, 0, 0.2f, 0.1f),
-                              Corner(4, 4, 0.00001f, 0, 0.2f, 0.2f), Corner(0, 4, 0.00001f, 0, 0.1f, 0.2f)};
+  const pc::SglVertex v[4] = {LibraryVertex(0, 0, 0.00001f, 0, 0.1f, 0.1f), LibraryVertex(4, 0, 0.00001f, 0, 0.2f, 0.1f),
+                              LibraryVertex(4, 4, 0.00001f, 0, 0.2f, 0.2f), LibraryVertex(0, 4, 0.00001f, 0, 0.1f, 0.2f)};
   SendQuad(v, FlagWords[kW3], LogoTexture);
 }

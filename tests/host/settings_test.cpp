@@ -105,7 +105,7 @@ TEST(HostSettings, MalformedValuesAreRefusedByName) {
       {"KREL_RUN_LIMIT_MS", "99999999999999999999"},
       {"KREL_PCI", "pcx3"},
       {"KREL_PCI", "pcx1,"},
-      {"KREL_PCI", ""},
+      {"KREL_PCI", "none,pcx2"},
   };
   for (const auto& [name, value] : cases) {
     std::string error;
