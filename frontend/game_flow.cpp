@@ -10,6 +10,7 @@
 #include "frontend/settings.h"
 #include "frontend/title_demo.h"
 #include "platform/game_system.h"
+#include "platform/program_variant.h"
 #include "platform/screen_modes.h"
 #include "render/pictures.h"
 #include "render/view.h"
@@ -46,8 +47,10 @@ GameFlowRequest StartGame() {
   ScanSaveSlots();
   ReadSettings();
   // A probe: the board must start here, before the movies need the screen to themselves.
-  StartBoard();
-  S_CloseBoard();
+  if (ThisProgram.starts_board) {
+    StartBoard();
+    S_CloseBoard();
+  }
   ResolutionMode = 0;
   SetGameWindow(1, 1.0);
 
@@ -59,7 +62,7 @@ GameFlowRequest StartGame() {
   if (PlayMovie(kMakerLogoMovie, 1) == 1) PlayMovie(kEscapeMovie, 1);
   PlayMovie(kOpeningMovie, 1);
 
-  StartBoard();
+  if (ThisProgram.starts_board) StartBoard();
   ResolutionMode = -1;
   GameArena.start = static_cast<uint8_t*>(std::malloc(kGameArenaSize));
   if (!GameArena.start) FatalExit("ERROR: Could not allocate enough memory");

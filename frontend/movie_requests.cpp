@@ -10,6 +10,7 @@
 #include "platform/digital_sound.h"
 #include "platform/game_system.h"
 #include "platform/keyboard.h"
+#include "platform/program_variant.h"
 #include "render/view.h"
 #include "world/level_loader.h"
 
@@ -105,6 +106,8 @@ int32_t PlayMovieFreeArena(int32_t movie, int32_t doubled) {
     std::free(GameArena.start);
     GameArena.start = nullptr;
   }
+  // A screen device gives the screen back to the movie; the next level's set-up reopens it.
+  if (ThisProgram.close_screen_device) ThisProgram.close_screen_device();
   const int32_t result = PlayMovie(movie, doubled);
   ResolutionMode = -1;
   GameArena.start = static_cast<uint8_t*>(std::malloc(kMovieArenaSize));

@@ -8,6 +8,7 @@
 #include "base/byte_writer.h"
 #include "pc/dosfile.h"
 #include "platform/input.h"
+#include "platform/program_variant.h"
 #include "render/view.h"
 #include "world/sound_effects.h"
 
@@ -106,12 +107,17 @@ void DecodeSettings(const uint8_t* bytes, size_t size) {
 
 void ReadSettings() {
   const int file = pc::DosOpen(kSettingsName, pc::DosOpenMode::Read);
-  if (file < 0) return;
-  SettingsImage image{};
-  const int32_t got = pc::DosRead(file, image.data(), kSettingsFileBytes);
-  DecodeSettings(image.data(), got > 0 ? static_cast<size_t>(got) : 0);
-  SetMusicVolume(MusicVolumeStep != 0 ? MusicVolumeStep * 25 + 5 : 0);
-  pc::DosClose(file);
+  if (file >= 0) {
+    SettingsImage image{};
+    const int32_t got = pc::DosRead(file, image.data(), kSettingsFileBytes);
+    DecodeSettings(image.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    SetMusicVolume(MusicVolumeStep != 0 ? MusicVolumeStep * 25 + 5 : 0);
+    pc::DosClose(file);
+  }
+  if (ThisProgram.settings_full_screen) {
+    UserResolutionMode = 1;
+    UserWindowScale = 1.0;
+  }
 }
 
 void WriteSettings() {

@@ -23,6 +23,7 @@
 #include "pc/drives.h"
 #include "pc/local_clock.h"
 #include "pc/machine.h"
+#include "pc/pci_list.h"
 #include "pc/scheduler.h"
 
 namespace host {
@@ -147,6 +148,27 @@ void Stop() {
   s.framesPresented = 0;
 }
 
+namespace {
+
+// The PowerVR programs look for their board on the PCI bus; by default each finds its own.
+void PutBoardsOnTheBus(std::string_view programName, const std::optional<std::vector<int32_t>>& asked) {
+  std::vector<int32_t> boards;
+  if (asked) {
+    boards = *asked;
+  } else if (programName == "krelpcx1") {
+    boards = {pc::kPciDeviceMidas4};
+  } else if (programName == "krelpcx2") {
+    boards = {pc::kPciDeviceMidas5};
+  }
+  std::vector<pc::PciDeviceRecord> devices;
+  for (size_t i = 0; i < boards.size(); ++i) {
+    devices.push_back({static_cast<int32_t>(0x100 + 8 * i), pc::kPciVendorNec, boards[i]});
+  }
+  pc::SetPciDevices(std::move(devices));
+}
+
+}  // namespace
+
 void Start(std::string_view programName) {
   Session& s = S();
   Stop();  // a fresh session, whatever an earlier start in this process left
@@ -158,6 +180,7 @@ void Start(std::string_view programName) {
 
   pc::InstallMachine();
   for (const auto& [letter, folder] : s.settings.drives) pc::MapDrive(letter, folder);
+  PutBoardsOnTheBus(programName, s.settings.pciBoards);
   std::error_code ec;
   pc::SetCurrentDirectoryFolder(s.settings.currentDirectory ? *s.settings.currentDirectory
                                                             : std::filesystem::current_path(ec));

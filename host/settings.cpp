@@ -89,6 +89,27 @@ std::optional<HostSettings> ReadHostSettings(const EnvLookup& env, std::string& 
       return std::nullopt;
     }
   }
+  if (const auto v = get("KREL_PCI")) {
+    std::vector<int32_t> boards;
+    size_t start = 0;
+    while (*v != "none" && start <= v->size()) {
+      const size_t comma = std::min(v->find(',', start), v->size());
+      const std::string name = v->substr(start, comma - start);
+      if (name == "pcx1") {
+        boards.push_back(0x2A);
+      } else if (name == "pcx2") {
+        boards.push_back(0x46);
+      } else if (name == "midas3") {
+        boards.push_back(0x1F);
+      } else {
+        error = "KREL_PCI must list \"pcx1\", \"pcx2\" or \"midas3\", or be \"none\", not \"" +
+                *v + "\"";
+        return std::nullopt;
+      }
+      start = comma + 1;
+    }
+    s.pciBoards = std::move(boards);
+  }
   return s;
 }
 

@@ -13,6 +13,9 @@
 //                        one file per track, consecutive; track 1 is the data track
 //                        (only its length counts); default: no CD drive
 //   KREL_RUN_LIMIT_MS    machine time after which the host ends the program, exit code 0
+//   KREL_PCI             3D boards on the PCI bus: a list of "pcx1", "pcx2", "midas3", or
+//                        "none"; default: the board the program is built for (krelpcx1 a
+//                        PCX1, krelpcx2 a PCX2, other programs none)
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,8 @@ struct HostSettings {
   std::optional<std::filesystem::path> wav;
   std::optional<std::filesystem::path> cdFolder;
   std::optional<uint64_t> runLimitMs;
+  // Device ids of NEC's boards on the bus, when KREL_PCI names them.
+  std::optional<std::vector<int32_t>> pciBoards;
 };
 
 // Reads the variables through `env` (getenv in programs, a table in tests). Nothing, with

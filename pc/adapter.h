@@ -40,6 +40,18 @@ struct AdapterState {
 
 AdapterState& Adapter();
 
+// The mode part of the adapter's state (not its palette or font): what a board layer takes
+// over while it owns the screen and gives back when it lets go.
+struct AdapterMode {
+  ScanKind kind = ScanKind::Text;
+  int width = 0, height = 0;
+  uint32_t pitch = 0, displayStart = 0;
+  uint16_t modeNumber = 0;
+  const uint8_t* boardPixels = nullptr;
+};
+AdapterMode CurrentAdapterMode();
+void RestoreAdapterMode(const AdapterMode& mode);
+
 // The picture as 8-bit RGB rows, top to bottom. Text mode is drawn with 8 x 16 cells in
 // the standard 16 text colours (blinking is not shown); pixel modes read video memory
 // from displayStart with pitch, DAC colours scaled from 6 to 8 bits; bytes past the end

@@ -43,6 +43,7 @@ void InstallMachine() {
 void ResetMachine() {
   // The installed devices in the reverse of their install order, then the services under
   // them, down to the clock and memory.
+  ResetSglState();
   ResetCdRomState();
   ResetVgaState();
   ResetVesaState();
@@ -53,6 +54,9 @@ void ResetMachine() {
   ResetMouseState();
   ResetLocalClockState();
   ResetDpmiState();
+  ResetUvbeState();
+  ResetHostMemoryState();
+  ResetPciState();
   ResetSoundKitState();
   ResetSoundKitTimerState();
   ResetAudioMixState();

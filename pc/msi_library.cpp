@@ -39,14 +39,6 @@ struct PendingBlit {
   uint16_t writeMask = 0;
 };
 
-struct SavedAdapter {
-  ScanKind kind;
-  int width, height;
-  uint32_t pitch, displayStart;
-  uint16_t modeNumber;
-  const uint8_t* boardPixels;
-};
-
 struct Board {
   std::vector<uint8_t> memory = std::vector<uint8_t>(kBoardStorage);
   std::vector<uint8_t> heap = std::vector<uint8_t>(kHeapStorage);
@@ -66,7 +58,7 @@ struct Board {
   std::array<uint16_t, 256> palette{};
   PendingBlit blit;
   uint32_t nextBlitId = 1;
-  SavedAdapter saved{};
+  AdapterMode saved;
 };
 
 Board& B() {
@@ -168,9 +160,7 @@ MsiInfo* msiInit(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t pa
     Misuse();
     msiExit();
   }
-  const AdapterState& a = Adapter();
-  b.saved =
-      SavedAdapter{a.kind, a.width, a.height, a.pitch, a.displayStart, a.modeNumber, a.boardPixels};
+  b.saved = CurrentAdapterMode();
   b.status.open = true;
   b.status.inFrame = false;
   b.status.directAccess = false;
@@ -389,14 +379,7 @@ void msiExit() {
     Misuse();
     return;
   }
-  AdapterState& a = Adapter();
-  a.kind = b.saved.kind;
-  a.width = b.saved.width;
-  a.height = b.saved.height;
-  a.pitch = b.saved.pitch;
-  a.displayStart = b.saved.displayStart;
-  a.modeNumber = b.saved.modeNumber;
-  a.boardPixels = b.saved.boardPixels;
+  RestoreAdapterMode(b.saved);
   b.status.open = false;
   b.status.inFrame = false;
   b.status.directAccess = false;

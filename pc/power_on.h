@@ -27,5 +27,9 @@ void ResetAudioMixState();
 void ResetAudioOutState();
 void ResetSoundKitState();
 void ResetSoundKitTimerState();
+void ResetPciState();
+void ResetUvbeState();
+void ResetHostMemoryState();
+void ResetSglState();
 
 }  // namespace pc

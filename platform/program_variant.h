@@ -29,6 +29,15 @@ struct ProgramVariant {
   int16_t title_idle_frames = 900;
   // 1: the options ring holds the detail object before the training-level object.
   int16_t ring_has_detail = 0;
+  // 1: the start-up probes the board and starts it after the opening movies; 0: the display
+  // opens its own screen device at the first level instead.
+  int32_t starts_board = 1;
+  // A display with its own screen device: closed for movies and reopened (at the screen
+  // record's size) by the resolution toggle. Null on the programs without one.
+  int32_t (*close_screen_device)() = nullptr;
+  int32_t (*open_screen_device)(int32_t width, int32_t height) = nullptr;
+  // 1: the settings reader always leaves the user at full resolution and window scale 1.
+  int32_t settings_full_screen = 0;
 };
 
 extern const ProgramVariant ThisProgram;

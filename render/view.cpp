@@ -1,3 +1,4 @@
+#include "platform/program_variant.h"
 #include "render/view.h"
 
 #include <algorithm>
@@ -126,6 +127,19 @@ void SetupViewport(int32_t x, int32_t y, int32_t width, int32_t height, int32_t 
   MatrixCurrent = 0;
 }
 
+bool ProjectStripEnds(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
+                      int32_t width, StripEnds& ends) {
+  const auto in_range = [](int32_t z) { return z >= Viewport.near_z && z <= ViewportFarZ; };
+  if (!in_range(z0) || !in_range(z1)) return false;
+  const int32_t m0 = z0 / Viewport.focal;
+  const int32_t m1 = z1 / Viewport.focal;
+  // A depth below the focal length would divide by zero.
+  if (m0 == 0 || m1 == 0) return false;
+  ends = StripEnds{x0 / m0 + Viewport.centre_x, y0 / m0 + Viewport.centre_y, (width * 16384) / m0,
+                   x1 / m1 + Viewport.centre_x, y1 / m1 + Viewport.centre_y, (width * 16384) / m1};
+  return true;
+}
+
 void SetFieldOfView(int32_t angle) {
   SetFocalLength(static_cast<int16_t>(angle) / 2);
 }
@@ -160,6 +174,13 @@ void ShrinkWindow() {
 }
 
 void ToggleResolution() {
+  // A screen device keeps the mode it has: it is opened again at the record's size.
+  if (ThisProgram.is_device_open && ThisProgram.is_device_open()) {
+    ThisProgram.close_screen_device();
+    ThisProgram.open_screen_device(ScreenRecord.width, ScreenRecord.height);
+    SetupGameWindow();
+    return;
+  }
   if (ResolutionMode != 0) {
     ResolutionMode = 0;
     ScreenRecord.width = 320;

@@ -44,6 +44,10 @@ struct ScreenVertex {
   int32_t screen_x = 0, screen_y = 0;          // window pixels
   int16_t clip = 0;
   int16_t shade = 0;
+  // The same position in floating point, kept with its fractions by the programs whose
+  // transforms work in floats (the integer fields are then not written).
+  float fview_x = 0, fview_y = 0, fview_z = 0;
+  float fscreen_x = 0, fscreen_y = 0;
 };
 
 constexpr int kScreenVertexRows = 1500;
@@ -74,6 +78,15 @@ void SetupViewport(int32_t x, int32_t y, int32_t width, int32_t height, int32_t 
                    int32_t far_distance, int32_t fov_degrees, int32_t pitch, uint8_t* buffer);
 // Full field of view as a 16-bit angle; only the focal length changes.
 void SetFieldOfView(int32_t angle);
+
+// A lightning segment's ends projected on screen with their widths (view units x 16384 in,
+// pixels out); false when either end lies outside the view's depth or nearer than the focal
+// length can divide.
+struct StripEnds {
+  int32_t x0, y0, w0, x1, y1, w1;
+};
+bool ProjectStripEnds(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
+                      int32_t width, StripEnds& ends);
 void SetupGameWindow();
 // The window keys of the software path: F3, F2 and F1.
 void EnlargeWindow();

@@ -147,18 +147,10 @@ void BoardDrawStrip(int32_t x0, int32_t y0, int32_t depth0, int32_t width0, int3
 
 void DrawLightningStrip(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
                         int32_t width) {
-  const auto in_range = [](int32_t z) { return z >= Viewport.near_z && z <= ViewportFarZ; };
-  if (!in_range(z0) || !in_range(z1)) return;
-  const int32_t m0 = z0 / Viewport.focal;
-  const int32_t m1 = z1 / Viewport.focal;
-  // A depth below the focal length would divide by zero.
-  if (m0 == 0 || m1 == 0) return;
-  const int32_t sx0 = x0 / m0 + Viewport.centre_x;
-  const int32_t sy0 = y0 / m0 + Viewport.centre_y;
-  const int32_t w0 = (width * 16384) / m0;
-  const int32_t sx1 = x1 / m1 + Viewport.centre_x;
-  const int32_t sy1 = y1 / m1 + Viewport.centre_y;
-  const int32_t w1 = (width * 16384) / m1;
+  StripEnds ends;
+  if (!ProjectStripEnds(x0, y0, z0, x1, y1, z1, width, ends)) return;
+  const int32_t sx0 = ends.x0, sy0 = ends.y0, w0 = ends.w0;
+  const int32_t sx1 = ends.x1, sy1 = ends.y1, w1 = ends.w1;
   if (BoardActive) {
     BoardDrawStrip(sx0, sy0, z0, w0, sx1, sy1, z1, w1);
     return;

@@ -78,6 +78,21 @@ TEST(HostSettings, PeriodicCapturePlan) {
   EXPECT_FALSE(s->capture.Wants(51));
 }
 
+TEST(HostSettings, BoardsOnTheBus) {
+  struct Case {
+    const char* value;
+    std::vector<int32_t> boards;
+  } cases[] = {{"none", {}}, {"pcx2", {0x46}}, {"pcx1,midas3,pcx2", {0x2A, 0x1F, 0x46}}};
+  for (const Case& c : cases) {
+    std::string error;
+    const auto s = Read({{"KREL_PCI", c.value}}, error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->pciBoards, c.boards) << c.value;
+  }
+  std::string error;
+  EXPECT_FALSE(Read({}, error)->pciBoards.has_value());
+}
+
 TEST(HostSettings, MalformedValuesAreRefusedByName) {
   const std::pair<const char*, const char*> cases[] = {
       {"KREL_HOST", "tty"},
@@ -88,6 +103,9 @@ TEST(HostSettings, MalformedValuesAreRefusedByName) {
       {"KREL_RUN_LIMIT_MS", "5s"},
       {"KREL_RUN_LIMIT_MS", "-1"},
       {"KREL_RUN_LIMIT_MS", "99999999999999999999"},
+      {"KREL_PCI", "pcx3"},
+      {"KREL_PCI", "pcx1,"},
+      {"KREL_PCI", "none,pcx2"},
   };
   for (const auto& [name, value] : cases) {
     std::string error;

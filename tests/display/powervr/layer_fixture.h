@@ -1,0 +1,27 @@
+// The PowerVR layer as at program load, with an 8-bit back buffer for the screen record and
+// a level-like palette, for tests that open the screen device.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// Every piece of the layer's state back to its program-load value (no device, two pages,
+// no textures, no picture, empty queues), the tick counter at 0, no water tint.
+void ForgetPowerVrLayer();
+
+class PowerVrLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Opens a device of this size after the render context is set up.
+  void Open(int32_t width = 640, int32_t height = 480);
+  // One frame with nothing drawn.
+  void EmptyFrame();
+  std::vector<uint8_t> backBuffer_ = std::vector<uint8_t>(640 * 480, 7);
+};
+
+}  // namespace testsupport
