@@ -5,6 +5,7 @@
 
 #include "render/item_draw.h"
 #include "render/scene.h"
+#include "world/creatures/creature_shots.h"
 #include "world/cutscene.h"
 #include "world/effects.h"
 #include "world/item_collision.h"
@@ -432,6 +433,10 @@ void SetupGeneralObjects() {
       {.object = kBloodObject, .control = BloodControl},
       {.object = kRicochetObject, .control = RicochetControl},
       {.object = kSparkleObject, .control = SparkleControl},
+      {.object = kGunFlashEffect, .control = GunFlashControl},
+      {.object = kBodyPartEffect, .control = BodyPartControl},
+      {.object = kBoltEffect, .control = ProjectileControl},
+      {.object = kFireballEffect, .control = ProjectileControl},
   });
   ApplyRange(57, 64,
              {.object = 0,
