@@ -95,7 +95,15 @@ bool CreatureLevel::Load(const tools::LevelDescription& level) {
   SetupCreatureSlots();
   Camera = CameraRecord{};
   Camera.pos = {PlayerItem->pos.x, PlayerItem->pos.y, PlayerItem->pos.z, PlayerItem->room_number};
+  ResetEffects();
   return true;
+}
+
+void CreatureLevel::ResetEffects() {
+  effects_.assign(kNumberEffects, Effect{});
+  Effects = effects_.data();
+  ResetEffectPool();
+  for (int r = 0; r < RoomCount; ++r) Rooms[r].fx_number = kNoItem;
 }
 
 }  // namespace testsupport

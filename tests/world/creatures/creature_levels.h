@@ -8,6 +8,7 @@
 
 #include "tests/fixtures/level_fixture.h"
 #include "tools/level_writer.h"
+#include "world/level_types.h"
 
 namespace testsupport {
 
@@ -45,9 +46,12 @@ class CreatureLevel {
  public:
   bool Load(const tools::LevelDescription& level);
   LevelFixture& fixture() { return fixture_; }
+  // An empty effect pool.
+  void ResetEffects();
 
  private:
   LevelFixture fixture_;
+  std::vector<Effect> effects_;
 };
 
 }  // namespace testsupport
