@@ -34,7 +34,8 @@ std::array<int16_t, 6> FigureBounds(const CreatureFigure& figure) {
 
 void AddCreatureFigure(LevelDescription& level, const CreatureFigure& figure) {
   const auto first_mesh = static_cast<int16_t>(level.mesh_pointers.size());
-  for (const CreatureFigureMesh& m : figure.meshes) level.AddMesh(SlabMesh(m.low, m.high, m.colour));
+  for (const CreatureFigureMesh& m : figure.meshes)
+    level.AddMesh(SlabMesh(m.low, m.high, m.colour));
   const auto bone_index = static_cast<int32_t>(level.bones.size());
   for (size_t n = 1; n < figure.meshes.size(); ++n) {
     const CreatureFigureMesh& m = figure.meshes[n];
@@ -88,12 +89,12 @@ void AddCreatureFigure(LevelDescription& level, const CreatureFigure& figure) {
       level.commands.push_back(kCommandDeactivate);
       anim.command_count = 1;
     }
-    for (int k = 0; k < length + 1; ++k) level.frames.insert(level.frames.end(), key.begin(), key.end());
+    for (int k = 0; k < length + 1; ++k)
+      level.frames.insert(level.frames.end(), key.begin(), key.end());
     level.anims.push_back(anim);
   }
-  level.objects.push_back(ObjectRecord{figure.object,
-                                       static_cast<int16_t>(figure.meshes.size()), first_mesh,
-                                       bone_index, frame_offset, anim_base});
+  level.objects.push_back(ObjectRecord{figure.object, static_cast<int16_t>(figure.meshes.size()),
+                                       first_mesh, bone_index, frame_offset, anim_base});
 }
 
 CreatureFigure BeastFigure(int object) {

@@ -168,13 +168,12 @@ void GetCreatureInfo(Item* item, CreatureAiInfo* info) {
   const int32_t dz = PlayerItem->pos.z - pz;
   const int32_t a = FixedAtan2(dz, dx);
   // Far apart, the square no longer fits: the greatest distance stands for it.
-  info->distance =
-      static_cast<int32_t>(std::min<int64_t>(Square(dx) + Square(dz), INT32_MAX));
+  info->distance = static_cast<int32_t>(std::min<int64_t>(Square(dx) + Square(dz), INT32_MAX));
   info->angle = Angle(a - item->pos.y_rot);
   info->player_facing = Angle(a - 0x8000 - PlayerItem->pos.y_rot);
   info->ahead = info->angle > -kQuarterTurn && info->angle < kQuarterTurn;
-  info->bite = info->ahead && item->pos.y - 256 < PlayerItem->pos.y &&
-               PlayerItem->pos.y < item->pos.y + 256;
+  info->bite =
+      info->ahead && item->pos.y - 256 < PlayerItem->pos.y && PlayerItem->pos.y < item->pos.y + 256;
 }
 
 void UpdateCreatureMood(Item* item, const CreatureAiInfo* info, int violent) {
@@ -432,6 +431,26 @@ int FindPathTarget(PathPoint* out, const Item* item, CreaturePath* path) {
   int32_t top = Boxes[b].x_min, bottom = Boxes[b].x_max;
   enum : int { kPlusZ = 1, kMinusZ = 2, kPlusX = 4, kMinusX = 8, kCorner = 16, kAll = 15 };
   int directions = kAll;
+  // The next box lies beyond one side of the mover along one axis. Where the way still runs
+  // straight toward that side and the mover lies across from the box, the point moves on
+  // toward `inner` and the rectangle narrows to the box across the way; otherwise the point
+  // stops at the rectangle's edge `edge` and the way has turned a corner. True when the walk
+  // ends there.
+  const auto Side = [&directions](int way, bool across, int32_t& point, int32_t inner, int32_t edge,
+                                  int32_t& low, int32_t& high, int32_t box_low, int32_t box_high) {
+    if ((directions & way) && across) {
+      point = (way == kPlusZ || way == kPlusX) ? std::max(point, inner) : std::min(point, inner);
+      if (directions & kCorner) return true;
+      low = std::max(low, box_low);
+      high = std::min(high, box_high);
+      directions = way;
+    } else if (directions != way) {
+      point = edge;
+      if (directions != kAll) return true;
+      directions |= kCorner;
+    }
+    return false;
+  };
 
   // The exit boxes form a tree toward the goal; old marks could still close a loop, so
   // the walk never visits more boxes than the level has.
@@ -445,57 +464,24 @@ int FindPathTarget(PathPoint* out, const Item* item, CreaturePath* path) {
       bottom = box.x_max;
     } else {
       const bool x_inside = box.x_min <= x && x <= box.x_max;
-      if (z < box.z_min) {
-        if ((directions & kPlusZ) && x_inside) {
-          out->z = std::max(out->z, box.z_min + kBoxMargin);
-          if (directions & kCorner) return 2;
-          top = std::max(top, box.x_min);
-          bottom = std::min(bottom, box.x_max);
-          directions = kPlusZ;
-        } else if (directions != kPlusZ) {
-          out->z = right - kBoxMargin;
-          if (directions != kAll) return 2;
-          directions |= kCorner;
-        }
-      } else if (z > box.z_max) {
-        if ((directions & kMinusZ) && x_inside) {
-          out->z = std::min(out->z, box.z_max - kBoxMargin);
-          if (directions & kCorner) return 2;
-          top = std::max(top, box.x_min);
-          bottom = std::min(bottom, box.x_max);
-          directions = kMinusZ;
-        } else if (directions != kMinusZ) {
-          out->z = left + kBoxMargin;
-          if (directions != kAll) return 2;
-          directions |= kCorner;
-        }
-      }
       const bool z_inside = box.z_min <= z && z <= box.z_max;
-      if (x < box.x_min) {
-        if ((directions & kPlusX) && z_inside) {
-          out->x = std::max(out->x, box.x_min + kBoxMargin);
-          if (directions & kCorner) return 2;
-          left = std::max(left, box.z_min);
-          right = std::min(right, box.z_max);
-          directions = kPlusX;
-        } else if (directions != kPlusX) {
-          out->x = bottom - kBoxMargin;
-          if (directions != kAll) return 2;
-          directions |= kCorner;
-        }
-      } else if (x > box.x_max) {
-        if ((directions & kMinusX) && z_inside) {
-          out->x = std::min(out->x, box.x_max - kBoxMargin);
-          if (directions & kCorner) return 2;
-          left = std::max(left, box.z_min);
-          right = std::min(right, box.z_max);
-          directions = kMinusX;
-        } else if (directions != kMinusX) {
-          out->x = top + kBoxMargin;
-          if (directions != kAll) return 2;
-          directions |= kCorner;
-        }
+      bool corner = false;
+      if (z < box.z_min) {
+        corner = Side(kPlusZ, x_inside, out->z, box.z_min + kBoxMargin, right - kBoxMargin, top,
+                      bottom, box.x_min, box.x_max);
+      } else if (z > box.z_max) {
+        corner = Side(kMinusZ, x_inside, out->z, box.z_max - kBoxMargin, left + kBoxMargin, top,
+                      bottom, box.x_min, box.x_max);
       }
+      if (corner) return 2;
+      if (x < box.x_min) {
+        corner = Side(kPlusX, z_inside, out->x, box.x_min + kBoxMargin, bottom - kBoxMargin, left,
+                      right, box.z_min, box.z_max);
+      } else if (x > box.x_max) {
+        corner = Side(kMinusX, z_inside, out->x, box.x_max - kBoxMargin, top + kBoxMargin, left,
+                      right, box.z_min, box.z_max);
+      }
+      if (corner) return 2;
     }
 
     if (b == path->target_box) {
@@ -592,8 +578,8 @@ int MoveCreature(int16_t item_number, int16_t angle, int16_t tilt) {
   const Sector* sector = FindSector(item.pos.x, y, item.pos.z, &room);
   StepHeights h = HeightsAt(sector, path, box_height);
   const bool unusable = h.box == -1 || item.box_number == -1 ||
-                        zone[item.box_number] != zone[h.box] ||
-                        box_height - h.height > path.step || box_height - h.height < path.drop;
+                        zone[item.box_number] != zone[h.box] || box_height - h.height > path.step ||
+                        box_height - h.height < path.drop;
   if (unusable) {
     item.pos.x = BackToSquare(item.pos.x, old.x);
     item.pos.z = BackToSquare(item.pos.z, old.z);
@@ -709,10 +695,9 @@ int MoveCreature(int16_t item_number, int16_t angle, int16_t tilt) {
     item.floor = GetHeight(sector, item.pos.x, item.pos.y, item.pos.z);
     const int16_t pitch = item.speed ? Angle(FixedAtan2(item.speed, -dy)) : int16_t{0};
     const int16_t turn = Angle(pitch - item.pos.x_rot);
-    item.pos.x_rot = static_cast<uint16_t>(std::abs(turn) <= kPitchStep
-                                               ? pitch
-                                               : item.pos.x_rot + (turn > 0 ? kPitchStep
-                                                                            : -kPitchStep));
+    item.pos.x_rot = static_cast<uint16_t>(
+        std::abs(turn) <= kPitchStep ? pitch
+                                     : item.pos.x_rot + (turn > 0 ? kPitchStep : -kPitchStep));
   } else {
     if (item.pos.y > item.floor) {
       item.pos.y = item.floor;

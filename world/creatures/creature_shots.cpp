@@ -55,8 +55,8 @@ int32_t Root(int64_t n) {
   return static_cast<int32_t>(r);
 }
 
-int16_t NewEffect(int32_t x, int32_t y, int32_t z, int16_t heading, int16_t room,
-                  int16_t object, int16_t shade) {
+int16_t NewEffect(int32_t x, int32_t y, int32_t z, int16_t heading, int16_t room, int16_t object,
+                  int16_t shade) {
   const int16_t number = AllocEffect(room);
   if (number == -1) return -1;
   Effect& fx = Effects[number];
@@ -92,6 +92,15 @@ void HitReaction(Effect& fx) {
   Player.hit_effect_source = &fx.pos;
 }
 
+int16_t SpawnProjectile(int32_t x, int32_t y, int32_t z, int16_t heading, int16_t room,
+                        int16_t object, int16_t shade, int16_t speed) {
+  const int16_t number = NewEffect(x, y, z, heading, room, object, shade);
+  if (number == -1) return -1;
+  Effects[number].speed = speed;
+  AimEffectAtPlayer(&Effects[number]);
+  return number;
+}
+
 }  // namespace
 
 int CanShootPlayer(const Item* item, const CreatureAiInfo* info) {
@@ -106,7 +115,8 @@ int ShootAtPlayer(Item* item, int32_t distance, const JointOffset* gun, int16_t 
   const bool hit = distance <= kShootRange &&
                    NextControlRandom() < (kShootRange - distance) / kShotHitScale - kShotHitOffset;
   const int16_t fx = SpawnAtCreatureJoint(item, gun, hit ? ShotHitSpawner : ShotMissSpawner);
-  if (fx != -1) Effects[fx].pos.y_rot = static_cast<uint16_t>(Effects[fx].pos.y_rot + extra_heading);
+  if (fx != -1)
+    Effects[fx].pos.y_rot = static_cast<uint16_t>(Effects[fx].pos.y_rot + extra_heading);
   return hit ? 1 : 0;
 }
 
@@ -159,19 +169,11 @@ void AimEffectAtPlayer(Effect* fx) {
 }
 
 int16_t SpawnBolt(int32_t x, int32_t y, int32_t z, int16_t, int16_t heading, int16_t room) {
-  const int16_t number = NewEffect(x, y, z, heading, room, kBoltEffect, 3584);
-  if (number == -1) return -1;
-  Effects[number].speed = kBoltSpeed;
-  AimEffectAtPlayer(&Effects[number]);
-  return number;
+  return SpawnProjectile(x, y, z, heading, room, kBoltEffect, 3584, kBoltSpeed);
 }
 
 int16_t SpawnFireball(int32_t x, int32_t y, int32_t z, int16_t, int16_t heading, int16_t room) {
-  const int16_t number = NewEffect(x, y, z, heading, room, kFireballEffect, 4096);
-  if (number == -1) return -1;
-  Effects[number].speed = kFireballSpeed;
-  AimEffectAtPlayer(&Effects[number]);
-  return number;
+  return SpawnProjectile(x, y, z, heading, room, kFireballEffect, 4096, kFireballSpeed);
 }
 
 void ProjectileControl(int16_t fx_number) {

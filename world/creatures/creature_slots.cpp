@@ -65,9 +65,8 @@ int64_t CameraDistance(const Item& item) {
 }  // namespace
 
 void SetupCreatureSlots() {
-  CreatureSlots = static_cast<CreatureSlot*>(
-      game_malloc(kCreatureSlotCount * static_cast<int32_t>(sizeof(CreatureSlot)),
-                  kArenaCreatureData));
+  CreatureSlots = static_cast<CreatureSlot*>(game_malloc(
+      kCreatureSlotCount * static_cast<int32_t>(sizeof(CreatureSlot)), kArenaCreatureData));
   for (int k = 0; k < kCreatureSlotCount; ++k) {
     CreatureSlot* slot = new (&CreatureSlots[k]) CreatureSlot;
     slot->item_number = -1;

@@ -164,8 +164,7 @@ TEST_F(CreatureFrames, TheDeadBranchPlaysTheDeathToTheEnd) {
   beast().hit_points = 0;
   TestBeastControl(beast_);
   EXPECT_EQ(beast().current_anim_state, tools::kBeastDeath);
-  EXPECT_EQ(beast().anim_number,
-            ObjectTypeTable[kBeast].anim_index + tools::kBeastDeathAnim);
+  EXPECT_EQ(beast().anim_number, ObjectTypeTable[kBeast].anim_index + tools::kBeastDeathAnim);
   for (int frame = 0; frame < 20 && CreatureSlotsInUse != 0; ++frame) TestBeastControl(beast_);
   EXPECT_EQ(CreatureSlotsInUse, 0);
   EXPECT_EQ(beast().hit_points, -16384);

@@ -19,7 +19,9 @@ struct BoxPlan {
   std::vector<std::string> rows;
   int x_squares() const { return static_cast<int>(rows[0].size()); }
   int z_squares() const { return static_cast<int>(rows.size()); }
-  bool Open(int xi, int zi) const { return rows[static_cast<size_t>(zi)][static_cast<size_t>(xi)] != '#'; }
+  bool Open(int xi, int zi) const {
+    return rows[static_cast<size_t>(zi)][static_cast<size_t>(xi)] != '#';
+  }
   int Floor(int xi, int zi) const;  // world y of the square's floor
   // The box of square (xi, zi), -1 for a wall.
   int16_t BoxOf(int xi, int zi) const;

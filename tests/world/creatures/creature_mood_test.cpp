@@ -114,8 +114,7 @@ TEST_F(CreatureMood, MoodsFollowThePlayer) {
   const Case cases[] = {
       {"dead player, violent attack", 1, kMoodAttack, 0, false, 1000, false, kMoodBored},
       {"dead player, stalk", 0, kMoodStalk, -5, false, 1000, false, kMoodBored},
-      {"blocked player box, violent attack", 1, kMoodAttack, 1000, true, 1000, false,
-       kMoodBored},
+      {"blocked player box, violent attack", 1, kMoodAttack, 1000, true, 1000, false, kMoodBored},
       {"violent bored, same zone", 1, kMoodBored, 1000, false, 4000, false, kMoodAttack},
       {"violent bored, hit, out of reach", 1, kMoodBored, 1000, true, 1000, true, kMoodEscape},
       {"violent escape, same zone", 1, kMoodEscape, 1000, false, 1000, false, kMoodAttack},
@@ -134,8 +133,8 @@ TEST_F(CreatureMood, MoodsFollowThePlayer) {
     const int16_t player_box = plan_.BoxOf(0, (PlayerItem->pos.z >> 10) - 1);
     for (int b = 0; b < BoxCount; ++b) Boxes[b].overlap_index &= ~kBoxBlocked;
     if (c.out_of_reach) Boxes[player_box].overlap_index |= kBoxBlocked;
-    beast.status = static_cast<uint16_t>(c.hit ? beast.status | kStatusHit
-                                               : beast.status & ~kStatusHit);
+    beast.status =
+        static_cast<uint16_t>(c.hit ? beast.status | kStatusHit : beast.status & ~kStatusHit);
     ClearPathRecord(&slot_->path);
     slot_->path.zone_count = 0;
     slot_->mood = c.from;

@@ -129,12 +129,9 @@ TEST(CreaturePath, StepsTooHighOrTooDeepAreNotLinked) {
   const Case cases[] = {
       {"1.", 256, -256, true},   // a step down of 256
       {"2.", 256, -256, false},  // 512 down
-      {"2.", 256, -1024, true},
-      {"4.", 256, -1024, true},
-      {"5.", 256, -1024, false},
-      {".1", 256, -256, true},  // a step up of 256
-      {".2", 256, -256, false},
-      {".2", 512, -1024, true},
+      {"2.", 256, -1024, true},  {"4.", 256, -1024, true},
+      {"5.", 256, -1024, false}, {".1", 256, -256, true},  // a step up of 256
+      {".2", 256, -256, false},  {".2", 512, -1024, true},
   };
   for (const Case& c : cases) {
     const BoxPlan plan{{c.rows}};
