@@ -317,3 +317,72 @@ TEST(CreaturePath, ZoneListsFollowTheClassOfMoverInBothMaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Exit boxes left by older searches can close a loop: the walk still ends.
+TEST(CreaturePath, TheWalkEndsOnALoopOfExitBoxes) {
+  const BoxPlan plan{{"...."}};
+  CreatureLevel level;
+  auto description = PlannedLevel(plan, {kWalker});
+  const int16_t n = PlaceCreature(description, plan, kWalker, 0, 0);
+  ASSERT_TRUE(level.Load(description));
+  CreaturePath path = NewPath(256, -256, kBoxBlocked);
+  path.target_box = path.required_box = 3;
+  path.node[0].exit_box = 1;
+  path.node[1].exit_box = 0;
+  Items[n].box_number = 0;
+  PathPoint out;
+  EXPECT_EQ(FindPathTarget(&out, &Items[n], &path), 0);
+  EXPECT_GE(out.x, Boxes[0].x_min);
+  EXPECT_LE(out.x, Boxes[1].x_max);
+}
+
+// Boxes of any heights, zones and flags the loader lets through: searches from every box end,
+// and walk-to points stay inside the boxes walked.
+TEST(CreaturePath, AnyBoxDataKeepsTheSearchInsideTheLevel) {
+  const BoxPlan plan{{"....", "....", "...."}};
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    SeedControlRandom(static_cast<int32_t>(seed));
+    auto description = PlannedLevel(plan, {kWalker});
+    const int16_t n = PlaceCreature(description, plan, kWalker, 1, 1);
+    const auto draw = [](int range) { return NextControlRandom() % range; };
+    for (Box& box : description.boxes) {
+      box.height = static_cast<int16_t>((draw(9) - 4) * 256);
+      box.overlap_index = BoxOverlapField(box.overlap_index & kOverlapIndexMask, draw(4));
+    }
+    for (tools::ZoneSet& zones : description.zones) {
+      for (std::vector<int16_t>* set : {&zones.ground, &zones.ground2, &zones.fly}) {
+        set->clear();
+        for (size_t b = 0; b < description.boxes.size(); ++b) {
+          set->push_back(static_cast<int16_t>(draw(3)));
+        }
+      }
+    }
+    CreatureLevel level;
+    ASSERT_TRUE(level.Load(description));
+    FlipStatus = draw(2);
+    for (const int16_t step : {256, 512}) {
+      CreaturePath path = NewPath(step, static_cast<int16_t>(-2 * step), kBoxBlocked);
+      for (int16_t goal = 0; goal < BoxCount; ++goal) {
+        path.required_box = goal;
+        path.goal_x = (Boxes[goal].x_min + Boxes[goal].x_max) / 2;
+        path.goal_z = (Boxes[goal].z_min + Boxes[goal].z_max) / 2;
+        for (int16_t from = 0; from < BoxCount; ++from) {
+          Items[n].box_number = from;
+          PathPoint out;
+          const int result = FindPathTarget(&out, &Items[n], &path);
+          ASSERT_GE(result, 0);
+          ASSERT_LE(result, 2);
+          ASSERT_GE(out.x, 1024);
+          ASSERT_LT(out.x, 5 * 1024);
+          ASSERT_GE(out.z, 1024);
+          ASSERT_LT(out.z, 4 * 1024);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
