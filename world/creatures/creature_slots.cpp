@@ -1,5 +1,6 @@
 #include "world/creatures/creature_slots.h"
 
+#include <cstdint>
 #include <new>
 
 #include "platform/game_system.h"
@@ -65,8 +66,13 @@ int64_t CameraDistance(const Item& item) {
 }  // namespace
 
 void SetupCreatureSlots() {
-  CreatureSlots = static_cast<CreatureSlot*>(game_malloc(
-      kCreatureSlotCount * static_cast<int32_t>(sizeof(CreatureSlot)), kArenaCreatureData));
+  // The records hold a pointer, so the table starts on the record's alignment, which the
+  // arena's 4-byte steps may miss.
+  constexpr int32_t kAlign = alignof(CreatureSlot);
+  constexpr int32_t kBytes = kCreatureSlotCount * static_cast<int32_t>(sizeof(CreatureSlot));
+  const auto block =
+      reinterpret_cast<uintptr_t>(game_malloc(kBytes + kAlign - 4, kArenaCreatureData));
+  CreatureSlots = reinterpret_cast<CreatureSlot*>((block + kAlign - 1) & ~uintptr_t{kAlign - 1});
   for (int k = 0; k < kCreatureSlotCount; ++k) {
     CreatureSlot* slot = new (&CreatureSlots[k]) CreatureSlot;
     slot->item_number = -1;
