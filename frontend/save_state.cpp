@@ -7,6 +7,7 @@
 #include "base/byte_writer.h"
 #include "frontend/inventory.h"
 #include "platform/game_system.h"
+#include "world/creatures/creature_ai.h"
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/floor.h"
@@ -125,7 +126,14 @@ SavedState CaptureState() {
     s.hit_points = item.hit_points;
     s.packed_flags = PackedFlags(item);
     s.timer = item.timer;
-    // Creature AI records do not keep these yet; an item without one saves zeros.
+    // A creature without a slot has no AI record: it saves zeros.
+    if (const CreatureSlot* slot = CreatureSlotOf(&item)) {
+      s.creature.head_rotation = slot->head_rotation;
+      s.creature.neck_rotation = slot->neck_rotation;
+      s.creature.maximum_turn = slot->maximum_turn;
+      s.creature.flags = slot->flags;
+      s.creature.mood = slot->mood;
+    }
     state.items.push_back(s);
   }
   state.player = EncodePlayerData(Player);
@@ -151,6 +159,10 @@ bool BoxOrNone(int16_t box) {
 }
 
 bool ItemFits(const SavedItem& s, uint16_t object_flags) {
+  const uint16_t creature_bytes = kObjectSaveFlags | kObjectIntelligent;
+  if ((object_flags & creature_bytes) == creature_bytes && s.creature.mood > kMoodStalk) {
+    return false;
+  }
   if ((object_flags & kObjectSavePosition) && (s.room_number < 0 || s.room_number >= RoomCount)) {
     return false;
   }
@@ -268,6 +280,18 @@ void RestoreBossDrops(int16_t item_number) {
   }
 }
 
+// The creature gets a slot and its kept record; without a slot the record is dropped.
+void RestoreCreature(int16_t item_number, const SavedItem& s) {
+  UnpauseBaddie(item_number, 1);
+  CreatureSlot* slot = CreatureSlotOf(&Items[item_number]);
+  if (slot == nullptr) return;
+  slot->head_rotation = s.creature.head_rotation;
+  slot->neck_rotation = s.creature.neck_rotation;
+  slot->maximum_turn = s.creature.maximum_turn;
+  slot->flags = s.creature.flags;
+  slot->mood = s.creature.mood;
+}
+
 void RestoreFlags(int16_t item_number, const SavedItem& s, uint16_t object_flags) {
   Item& item = Items[item_number];
   item.flags = s.packed_flags;
@@ -278,9 +302,7 @@ void RestoreFlags(int16_t item_number, const SavedItem& s, uint16_t object_flags
   } else {
     if ((s.packed_flags & kPackedActive) && !(item.status & kStatusActive)) {
       ActivateItem(item_number);
-      // The slot's own record of head, neck, turn and mood is not kept yet, so the
-      // saved bytes have nowhere to go.
-      if (object_flags & kObjectIntelligent) UnpauseBaddie(item_number, 1);
+      if (object_flags & kObjectIntelligent) RestoreCreature(item_number, s);
     }
     SetItemStatusField(item, static_cast<uint16_t>((s.packed_flags >> kPackedStatusShift) & 3));
     if (s.packed_flags & kPackedGravity) item.status |= kStatusGravity;

@@ -4,6 +4,8 @@
 
 #include "frontend/save_games.h"
 #include "platform/game_system.h"
+#include "world/creatures/creature_ai.h"
+#include "world/creatures/creature_slots.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
 
@@ -89,6 +91,8 @@ void KillItem(int16_t item_number) {
   UnlinkItemFromRoom(item_number);
   // The guns must not keep aiming at what is gone.
   if (Player.target == &item) Player.target = nullptr;
+  // A creature that ends here gives its AI slot back.
+  if (CreatureSlotOf(&item) != nullptr) DisableCreatureAI(item_number);
   if (item_number < LevelItemCount) {
     item.flags |= kItemKilled;
   } else {

@@ -243,6 +243,9 @@ struct SoundSource {
 
 inline constexpr uint16_t kOverlapIndexMask = 0x3fff;
 inline constexpr uint16_t kOverlapLast = 0x8000;
+// Flags of a box's overlap word.
+inline constexpr uint16_t kBoxBlocked = 0x4000;    // a block stands in it now
+inline constexpr uint16_t kBoxBlockable = 0x8000;  // a block can stand in it
 
 struct Box {
   int32_t z_min, z_max, x_min, x_max;

@@ -23,6 +23,7 @@
 #include "tools/level_writer.h"
 #include "tools/player_figure.h"
 #include "world/control.h"
+#include "world/creatures/creature_ai.h"
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/items.h"
@@ -521,6 +522,39 @@ TEST_F(SaveRestore, ThePlayerComesBackOverTheOneTheLevelStartMade) {
   EXPECT_EQ(Player.request_gun_type, kGunNone);
   EXPECT_EQ(Player.hit_direction, 2);
   EXPECT_EQ(EncodePlayerData(Player), saved);
+}
+
+// The slot holders' head, neck, turn, flags and mood come back with their creatures; a mood
+// no creature has refuses the save.
+TEST_F(SaveRestore, CreatureSlotsKeepTheirRecord) {
+  StartLevel();
+  WakeCreatures();
+  CreatureSlot* slot = CreatureSlotOf(&Items[2]);
+  ASSERT_NE(slot, nullptr);
+  *slot = CreatureSlot{1234, -567, 910, 0x8001, 2, kMoodStalk, slot->path, slot->target};
+  CreateSaveGame();
+  const SaveGameBlock block = SaveGame;
+  // The mood is the last of the second creature's bytes.
+  const size_t mood_at = kFirstItemAt + kPlayerItemBytes + 2 * kCreatureItemBytes - 1;
+  EXPECT_EQ(block.state[mood_at], kMoodStalk);
+
+  StartLevel();
+  SaveGame = block;
+  ASSERT_EQ(RestoreSaveGame(), 1);
+  const CreatureSlot* restored = CreatureSlotOf(&Items[2]);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->head_rotation, 1234);
+  EXPECT_EQ(restored->neck_rotation, -567);
+  EXPECT_EQ(restored->maximum_turn, 910);
+  EXPECT_EQ(restored->flags, 0x8001);
+  EXPECT_EQ(restored->mood, kMoodStalk);
+  EXPECT_EQ(restored->path.required_box, -1) << "the search starts afresh";
+  EXPECT_EQ(CreatureSlotsInUse, kCreatures);
+
+  StartLevel();
+  SaveGame = block;
+  SaveGame.state[mood_at] = kMoodStalk + 1;
+  EXPECT_EQ(RestoreSaveGame(), 0);
 }
 
 TEST_F(SaveRestore, TheBossesDropsComeBackWithTheirMusicMarks) {

@@ -7,6 +7,8 @@
 
 #include "render/item_draw.h"
 #include "render/scene.h"
+#include "world/creatures/creature_ai.h"
+#include "world/creatures/creature_shots.h"
 #include "world/cutscene.h"
 #include "world/item_collision.h"
 #include "world/level_data.h"
@@ -53,11 +55,11 @@ const KindCase kKinds[] = {
      InitialiseDouble},
     {7, true, 6, 375, 341, 8192, 128, kSetupBits, CreatureBodyCollision},
     {7, false, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {9, true, 1, 0, 102, 1024, 128, kSetupBits, CreatureBodyCollision},
-    {18, true, 100, 2000, 341, 32767, 64, kSetupBits, CreatureBodyCollision},
+    {9, true, 1, 0, 102, 1024, 128, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
+    {18, true, 100, 2000, 341, 32767, 64, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
     {24, true, 18, 0, 10, kStaleSmartness, 0, H | F | A, SolidObjectCollision},
-    {27, true, 50, 0, 102, 32767, 128, kSetupBits, CreatureBodyCollision},
-    {34, true, 500, 0, 341, 32767, 85, kSetupBits, CreatureBodyCollision},
+    {27, true, 50, 0, 102, 32767, 128, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
+    {34, true, 500, 0, 341, 32767, 85, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
     {35, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
     {36, false, -16384, 0, 10, kStaleSmartness, 128, F | A, TrapObjectCollision},
     {39, false, -16384, 0, 10, kStaleSmartness, 128, F, SolidObjectCollision},
@@ -102,6 +104,10 @@ const KindCase kKinds[] = {
     {163, false, -16384, 0, 10, kStaleSmartness, 0, 0},
     {180, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, CreatureBodyCollision},
     {182, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
+    {166, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, GunFlashControl},
+    {168, true, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, BodyPartControl},
+    {172, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, ProjectileControl},
+    {173, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, ProjectileControl},
 };
 
 // Every row dirty and stale, as a level before may have left it.

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int8_t kSolidFloor = kNoHeight / kHeightStep;
-constexpr uint16_t kBoxBlocked = 0x4000;
-constexpr uint16_t kBoxBlockable = 0x8000;
 constexpr int32_t kSquare = 1024;
 constexpr int32_t kSquareMask = ~(kSquare - 1);
 

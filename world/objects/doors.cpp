@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kBoxBlocked = 0x4000;
-constexpr uint16_t kBoxBlockable = 0x8000;
 constexpr int8_t kSolid = kNoHeight / kHeightStep;
 // Solid from floor to ceiling, with no portals and no floor data.
 constexpr Sector kClosedSquare{0, -1, kNoRoom, kSolid, kNoRoom, kSolid};

@@ -26,7 +26,7 @@ constexpr int32_t kMidX = 2560;
 
 // Room 0 is the air over a pool four squares long (z 1024..5120) whose surface is at 0,
 // with a bank `bank` clicks high beyond it (z 5120..7168); room 1 is the water, 2048 deep,
-// one box across.
+// one box across (box 0, which a current's path leads through).
 LevelDescription Pool(int bank = -1) {
   tools::LevelRoom air = testsupport::WalledRoom(0, 0, 6, 8, 0, -12);
   tools::LevelRoom water = testsupport::WalledRoom(0, 0, 6, 6, 8, 0);
@@ -39,6 +39,9 @@ LevelDescription Pool(int bank = -1) {
   for (int xi = 1; xi <= 4; ++xi) {
     for (int zi = 1; zi <= 4; ++zi) testsupport::Stack(level, kPoolRoom, kWaterRoom, xi, zi);
   }
+  level.boxes[0].z_min = level.boxes[0].x_min = 1024;
+  level.boxes[0].z_max = level.boxes[0].x_max = 5119;
+  level.boxes[0].height = 2048;
   level.items[0].room = kWaterRoom;
   level.items[0].x = kMidX;
   level.items[0].y = 1000;

@@ -1,0 +1,117 @@
+#include "tools/creature_figure.h"
+
+#include <algorithm>
+
+#include "tools/object_figures.h"
+
+namespace tools {
+
+namespace {
+
+// Bounds of the whole figure standing unposed: each mesh moved by the offsets of the links
+// above it (the figure's links never push or pop).
+std::array<int16_t, 6> FigureBounds(const CreatureFigure& figure) {
+  std::array<int16_t, 6> b{INT16_MAX, INT16_MIN, INT16_MAX, INT16_MIN, INT16_MAX, INT16_MIN};
+  int32_t x = 0, y = 0, z = 0;
+  for (size_t n = 0; n < figure.meshes.size(); ++n) {
+    const CreatureFigureMesh& m = figure.meshes[n];
+    if (n > 0) {
+      x += m.offset.x;
+      y += m.offset.y;
+      z += m.offset.z;
+    }
+    b[0] = static_cast<int16_t>(std::min<int32_t>(b[0], x + m.low.x));
+    b[1] = static_cast<int16_t>(std::max<int32_t>(b[1], x + m.high.x));
+    b[2] = static_cast<int16_t>(std::min<int32_t>(b[2], y + m.low.y));
+    b[3] = static_cast<int16_t>(std::max<int32_t>(b[3], y + m.high.y));
+    b[4] = static_cast<int16_t>(std::min<int32_t>(b[4], z + m.low.z));
+    b[5] = static_cast<int16_t>(std::max<int32_t>(b[5], z + m.high.z));
+  }
+  return b;
+}
+
+}  // namespace
+
+void AddCreatureFigure(LevelDescription& level, const CreatureFigure& figure) {
+  const auto first_mesh = static_cast<int16_t>(level.mesh_pointers.size());
+  for (const CreatureFigureMesh& m : figure.meshes)
+    level.AddMesh(SlabMesh(m.low, m.high, m.colour));
+  const auto bone_index = static_cast<int32_t>(level.bones.size());
+  for (size_t n = 1; n < figure.meshes.size(); ++n) {
+    const CreatureFigureMesh& m = figure.meshes[n];
+    level.bones.insert(level.bones.end(), {m.link_flags, m.offset.x, m.offset.y, m.offset.z});
+  }
+
+  const auto anim_base = static_cast<int16_t>(level.anims.size());
+  const auto frame_offset = static_cast<int32_t>(level.frames.size() * 2);
+  std::vector<int16_t> first;
+  int16_t frame = 0;
+  for (const CreatureFigureAnim& a : figure.anims) {
+    first.push_back(frame);
+    frame = static_cast<int16_t>(frame + std::max<int16_t>(a.frames, 1));
+  }
+  const auto anim_in_state = [&](int16_t state) {
+    for (size_t a = 0; a < figure.anims.size(); ++a) {
+      if (figure.anims[a].state == state) return static_cast<int>(a);
+    }
+    return -1;
+  };
+
+  const std::array<int16_t, 6> bounds = FigureBounds(figure);
+  std::vector<int16_t> key(bounds.begin(), bounds.end());
+  key.resize(static_cast<size_t>(FrameWords(static_cast<int>(figure.meshes.size()))), 0);
+
+  for (size_t a = 0; a < figure.anims.size(); ++a) {
+    const CreatureFigureAnim& part = figure.anims[a];
+    const auto length = std::max<int16_t>(part.frames, 1);
+    Anim anim{};
+    anim.frame_base = static_cast<int32_t>(level.frames.size() * 2);
+    anim.interval = 1;
+    anim.state = part.state;
+    anim.speed = part.speed * 65536;
+    anim.first_frame = first[a];
+    anim.last_frame = static_cast<int16_t>(first[a] + length - 1);
+    anim.next_anim = static_cast<int16_t>(anim_base + part.next);
+    anim.next_frame = first[static_cast<size_t>(part.next)];
+    anim.first_change = static_cast<int16_t>(level.changes.size());
+    anim.first_command = static_cast<int16_t>(level.commands.size());
+    for (const int16_t goal : part.goals) {
+      const int to = anim_in_state(goal);
+      if (to < 0) continue;
+      level.changes.push_back({goal, 1, static_cast<int16_t>(level.ranges.size())});
+      // One frame past the last too: the step that wraps the animation round looks there.
+      level.ranges.push_back({anim.first_frame, static_cast<int16_t>(anim.last_frame + 1),
+                              static_cast<int16_t>(anim_base + to),
+                              first[static_cast<size_t>(to)]});
+      ++anim.change_count;
+    }
+    if (part.deactivates) {
+      level.commands.push_back(kCommandDeactivate);
+      anim.command_count = 1;
+    }
+    for (int k = 0; k < length + 1; ++k)
+      level.frames.insert(level.frames.end(), key.begin(), key.end());
+    level.anims.push_back(anim);
+  }
+  level.objects.push_back(ObjectRecord{figure.object, static_cast<int16_t>(figure.meshes.size()),
+                                       first_mesh, bone_index, frame_offset, anim_base});
+}
+
+CreatureFigure BeastFigure(int object) {
+  CreatureFigure f;
+  f.object = object;
+  f.meshes = {
+      {{-150, -300, -400}, {150, -100, 400}, 40},
+      {{-80, -80, 0}, {80, 80, 200}, 44, kBoneRotateY, {0, -250, 400}},
+      {{-30, -30, -300}, {30, 30, 0}, 48, 0, {0, 50, -800}},
+  };
+  f.anims = {
+      {kBeastStand, 2, 0, 0, {kBeastWalk, kBeastBite, kBeastDeath}},
+      {kBeastWalk, 2, kBeastWalkSpeed, 1, {kBeastStand, kBeastBite, kBeastDeath}},
+      {kBeastBite, 6, 0, 0, {kBeastDeath}},
+      {kBeastDeath, 8, 0, kBeastDeathAnim, {}, true},
+  };
+  return f;
+}
+
+}  // namespace tools

@@ -1,0 +1,55 @@
+// Creature figures for our levels: box meshes on a skeleton, one animation per state with
+// the state changes a creature's state machine asks for, and a death that ends with the
+// creature deactivated.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "tools/level_writer.h"
+
+namespace tools {
+
+struct CreatureFigureAnim {
+  int16_t state = 0;
+  int16_t frames = 2;  // a rest lasts two, so a change looked for one frame on still finds it
+  int16_t speed = 0;   // world units a frame along the heading
+  int next = 0;        // the animation that follows, counted from the figure's first
+  // Goal states that leave this animation, each for the figure's first animation in that
+  // state, from any of its frames.
+  std::vector<int16_t> goals;
+  bool deactivates = false;  // ends with the deactivate command
+};
+
+struct CreatureFigureMesh {
+  ShortVector low, high;  // the box, in the mesh's own space
+  int16_t colour = 0;
+  // How the mesh hangs from the one before it: link flags and offset (ignored for mesh 0).
+  int32_t link_flags = 0;
+  ShortVector offset{};
+};
+
+struct CreatureFigure {
+  int object = 0;
+  std::vector<CreatureFigureMesh> meshes;
+  std::vector<CreatureFigureAnim> anims;
+};
+
+// Appends the figure's meshes, skeleton, animations and object row. Every keyframe has the
+// meshes' bounds and no rotation.
+void AddCreatureFigure(LevelDescription& level, const CreatureFigure& figure);
+
+// A four-legged beast: a body, a head on a neck that turns about y (the head rotation of its
+// AI record), and a tail. Animations: 0 stand (state 1), 1 walk (state 2, 20 a frame), 2 bite
+// (state 3, back to the stand), 3 death (state 4, 8 frames, ending deactivated). Stand and
+// walk lead to each other and to the bite; any of them to the death.
+inline constexpr int16_t kBeastStand = 1;
+inline constexpr int16_t kBeastWalk = 2;
+inline constexpr int16_t kBeastBite = 3;
+inline constexpr int16_t kBeastDeath = 4;
+inline constexpr int kBeastDeathAnim = 3;
+inline constexpr int16_t kBeastWalkSpeed = 20;
+CreatureFigure BeastFigure(int object);
+
+}  // namespace tools

@@ -1,0 +1,64 @@
+#include "world/creatures/creature_frame.h"
+
+#include "world/creatures/creature_slots.h"
+#include "world/effects.h"
+#include "world/items.h"
+#include "world/level_data.h"
+#include "world/player/player.h"
+#include "world/spheres.h"
+
+namespace {
+
+void StartDeath(int16_t item_number, const CreatureKind& kind) {
+  Item& item = Items[item_number];
+  if (item.current_anim_state == kind.death_state) return;
+  item.anim_number =
+      static_cast<int16_t>(ObjectTypeTable[item.object_number].anim_index + kind.death_anim);
+  item.frame_number = Anims[item.anim_number].first_frame;
+  item.current_anim_state = kind.death_state;
+  if (kind.dies) kind.dies(item_number);
+}
+
+}  // namespace
+
+void CreatureControl(int16_t item_number, const CreatureKind& kind) {
+  Item& item = Items[item_number];
+  // A creature waiting for a slot asks again; so does a living one that the level placed
+  // active before there were slots, which would otherwise stand frozen for good.
+  const bool slotless = CreatureSlotOf(&item) == nullptr && item.hit_points > 0;
+  if (ItemStatusField(item) == kItemInvisible || slotless) {
+    if (!UnpauseBaddie(item_number, 0)) return;
+    SetItemStatusField(item, kItemActive);
+  }
+  CreatureSlot* creature = CreatureSlotOf(&item);
+  CreatureFrame frame;
+  if (item.hit_points <= 0) {
+    StartDeath(item_number, kind);
+  } else {
+    GetCreatureInfo(&item, &frame.info);
+    if (frame.info.ahead) frame.head = frame.info.angle;
+    UpdateCreatureMood(&item, &frame.info, kind.violent);
+    frame.angle = TurnCreatureToTarget(
+        &item, kind.fixed_turn != 0 ? kind.fixed_turn : creature->maximum_turn);
+    if (kind.states) kind.states(&item, creature, &frame);
+  }
+  if (kind.tilts) TiltCreature(&item, frame.tilt);
+  TurnCreatureHead(&item, frame.head);
+  MoveCreature(item_number, frame.angle, kind.tilts ? frame.tilt : int16_t{0});
+}
+
+int TakeAttackLatch(Item* item, int16_t next) {
+  if (item->required_anim_state != 0) return 0;
+  item->required_anim_state = next;
+  return 1;
+}
+
+void DamagePlayer(int32_t damage) {
+  PlayerItem->hit_points = static_cast<int16_t>(PlayerItem->hit_points - damage);
+  PlayerItem->status |= kStatusHit;
+}
+
+void BitePlayer(const Item* item, const JointOffset* bite, int32_t damage) {
+  DamagePlayer(damage);
+  SpawnAtCreatureJoint(item, bite, SpawnBlood);
+}

@@ -1,0 +1,42 @@
+// The frame every creature kind's control routine runs: the paused check, the dead branch,
+// the AI calls, the kind's own state switch, then tilt, head and the move. A kind describes
+// itself in a CreatureKind and passes it to CreatureControl each frame.
+#pragma once
+
+#include <cstdint>
+
+#include "world/creatures/creature_ai.h"
+
+struct Item;
+struct JointOffset;
+
+// What the frame hands a kind's state switch, and what the switch hands back.
+struct CreatureFrame {
+  CreatureAiInfo info{};
+  int16_t angle = 0;  // turned toward the walk-to point this frame
+  int16_t tilt = 0;   // set by the switch of a kind that tilts
+  int16_t head = 0;   // wanted head angle: the player's bearing when ahead, else 0
+};
+
+struct CreatureKind {
+  int violent = 0;
+  int16_t fixed_turn = 0;  // 0: the slot's maximum turn
+  bool tilts = false;
+  int16_t death_state = 0;
+  int16_t death_anim = 0;  // from the object's first animation
+  // Once, as the creature dies, after the death animation is set: a kind may pick another
+  // death animation, leave items or burst.
+  void (*dies)(int16_t item_number) = nullptr;
+  // The state switch of a living creature.
+  void (*states)(Item* item, CreatureSlot* creature, CreatureFrame* frame) = nullptr;
+};
+
+void CreatureControl(int16_t item_number, const CreatureKind& kind);
+
+// An attack state hurts once a playing: 1 while the required state is 0, which then becomes
+// `next`, both blocking a second hit and leading the animation on; else 0.
+int TakeAttackLatch(Item* item, int16_t next);
+// The player loses the hit points and is marked hit.
+void DamagePlayer(int32_t damage);
+// A bite: DamagePlayer and blood at the bite point of the creature.
+void BitePlayer(const Item* item, const JointOffset* bite, int32_t damage);
