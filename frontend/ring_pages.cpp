@@ -193,7 +193,8 @@ TextString* PassportPageText;
 int32_t PassportRequesterOpen;
 int32_t ControlsLayoutShown;
 int32_t ControlsPageState;
-int32_t ControlsSelectedLine;
+// The page first opens on its heading: only from there can the user layout be reached.
+int32_t ControlsSelectedLine = kControlsHeadingLine;
 
 const char* KeyName(int32_t code) {
   if (code < 0 || code >= kKeyNameCodes) return nullptr;

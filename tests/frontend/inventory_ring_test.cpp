@@ -48,9 +48,6 @@ class InventoryRingTest : public RingSessionTest {
   void SetUp() override {
     RingSessionTest::SetUp();
     std::memcpy(UserKeyLayout, kUserLayout, sizeof kUserLayout);
-    ControlsLayoutShown = 0;
-    ControlsPageState = 0;
-    ControlsSelectedLine = -1;
     SavedGameCount = 0;
     MusicVolumeStep = 5;
     SoundVolumeStep = 5;
@@ -394,6 +391,105 @@ TEST_F(InventoryRingTest, KeyCodesBeyondTheNameTableFallBackToTheDefaultLayout) 
   Pause(s, 30);
   Tap(s, kEsc);
   EXPECT_EQ(RunScripted(kRingGame, std::move(s)), 0);
+}
+
+// The page as the player first meets it: on its heading, showing the default keys. Up and
+// down only browse the user layout; left and right switch layouts on the heading and move
+// between the columns below it; a key is taken only once Enter is let go, and the keys the
+// page itself needs are refused while it waits.
+TEST_F(InventoryRingTest, TheControlsPageBrowsesTheUserKeysAndRedefinesThem) {
+  constexpr uint8_t kLeftAlt = 0x38, kLeftCtrl = 0x1D, kLeftShift = 0x2A, kQ = 0x10;
+  std::vector<Step> s;
+  WaitForText(s, "Compass");
+  Turn(s, kDown, "Game");
+  Turn(s, kLeft, "Controls");
+  Tap(s, kEnter);
+  WaitForText(s, "Default Keys");
+  Tap(s, kDown, true);
+  Tap(s, kUp, true);
+  Pause(s, 2);
+  Check(s, [] {
+    EXPECT_EQ(ControlsSelectedLine, kControlsHeadingLine);
+    EXPECT_EQ(ControlsPageState, 0);
+    EXPECT_EQ(SlotsShowing("PAD8"), 0);
+  });
+  Tap(s, kLeft, true);
+  WaitForText(s, "User Keys");
+  Check(s, [] { EXPECT_EQ(SlotsShowing("PAD8"), 1); });
+  // Up from the heading wraps to the last line, down from it back to the heading.
+  Tap(s, kUp, true);
+  WaitFor(s, [] { return ControlsSelectedLine == 12; });
+  Tap(s, kDown, true);
+  WaitFor(s, [] { return ControlsSelectedLine == kControlsHeadingLine; });
+  // The columns: Run to Jump and back, Step Right to Inventory, Inventory to Walk.
+  const struct {
+    uint8_t key;
+    int32_t line;
+  } moves[] = {{kDown, 0}, {kRight, 7}, {kLeft, 0}, {kDown, 1}, {kDown, 2}, {kDown, 3},
+               {kDown, 4}, {kDown, 5}, {kRight, 12}, {kLeft, 6}, {kDown, 7}};
+  for (const auto& m : moves) {
+    Tap(s, m.key, true);
+    WaitFor(s, [line = m.line] { return ControlsSelectedLine == line; });
+  }
+  // Jump: Esc, Enter and the arrows keep the page waiting; left Alt is stored as right Alt.
+  // Then Action on left Ctrl, Back on Q and Walk on left Shift, stored as right Shift. (A
+  // twin key on Run would take the Up arrow from it, as the user layout's twins win.)
+  const struct {
+    std::vector<uint8_t> moves;
+    int32_t line;
+    uint8_t key;
+    int16_t stored;
+  } keys[] = {{{}, 7, kLeftAlt, 0xB8},
+              {{kDown}, 8, kLeftCtrl, 0x9D},
+              {{kLeft}, 1, kQ, 0x10},
+              {{kDown, kDown, kDown, kDown, kDown}, 6, kLeftShift, 0x36}};
+  for (const auto& k : keys) {
+    for (const uint8_t move : k.moves) Tap(s, move, true);
+    WaitFor(s, [line = k.line] { return ControlsSelectedLine == line; });
+    Tap(s, kEnter);
+    WaitFor(s, [] { return ControlsPageState == 2; });
+    if (k.line == 7) {
+      for (const auto& [refused, extended] : {std::pair{kEsc, false}, {kEnter, false},
+                                              {kUp, true}, {kDown, true}, {kLeft, true},
+                                              {kRight, true}}) {
+        Tap(s, refused, extended);
+      }
+      Pause(s, 2);
+      Check(s, [] {
+        EXPECT_EQ(ControlsPageState, 2);
+        EXPECT_EQ(UserKeyLayout[7], kUserLayout[7]);
+      });
+    }
+    Tap(s, k.key);
+    WaitFor(s, [] { return ControlsPageState == 0; });
+    Check(s, [line = k.line, stored = k.stored] { EXPECT_EQ(UserKeyLayout[line], stored) << line; });
+  }
+  Check(s, [] {
+    EXPECT_EQ(SlotsShowing("ALT"), 1);
+    EXPECT_EQ(SlotsShowing("CTRL"), 1);
+    EXPECT_EQ(SlotsShowing("Q"), 1);
+    EXPECT_EQ(SlotsShowing("SHIFT"), 1);
+    // The conflicts are found only as the page closes.
+    EXPECT_EQ(KeyConflicts[6], 0);
+  });
+  Tap(s, kRight, true);
+  WaitFor(s, [] { return ControlsSelectedLine == 12; });
+  Tap(s, kDown, true);
+  WaitFor(s, [] { return ControlsSelectedLine == kControlsHeadingLine; });
+  // Enter on the heading closes the page and hands the press to the ring, which puts the
+  // object away and, in a game, closes.
+  Tap(s, kEnter);
+  EXPECT_EQ(RunScripted(kRingGame, std::move(s)), 0);
+  EXPECT_EQ(InventoryChoice.chosen_object, kControlsObject);
+  EXPECT_EQ(SlotsInUse(), 0);
+  // The user layout now holds the default keys of Walk, Jump and Action, and Look's keypad 0
+  // is the same in both layouts.
+  for (int a = 0; a < kKeyActions; ++a) {
+    EXPECT_EQ(KeyConflicts[a], a == 6 || a == 7 || a == 8 || a == 10 ? 1 : 0) << a;
+  }
+  // The page opens again where it was left.
+  EXPECT_EQ(ControlsLayoutShown, 1);
+  EXPECT_EQ(ControlsSelectedLine, kControlsHeadingLine);
 }
 
 TEST(KeyNames, NamedCodesAndCodesWithoutAName) {
