@@ -77,22 +77,22 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
   std::vector<Step> s;
   WaitForText(s, "Compass");
   Pause(s, 2);
-  Picture(s, "ring_open", 0xD0EFD75B89A84E96ull);
+  Picture(s, "ring_open", 0x19F25B2E48E95430ull);
   // Right turns to the previous object, which wraps round to the last.
   Tap(s, kRight, true);
   WaitForText(s, "Small Medi Pack");
-  Picture(s, "ring_turned", 0x7ADD1B07BB46037Eull);
+  Picture(s, "ring_turned", 0xDD5B1250E7F19A56ull);
   Check(s, [] {
     char two[] = "2";
     MapDigitsToFont(two);
     EXPECT_EQ(SlotsShowing(two), 1);
   });
   Turn(s, kDown, "Game");
-  Picture(s, "options_ring", 0x11B82FB3B401AC97ull);
+  Picture(s, "options_ring", 0x29F92927EDBF52A8ull);
   // With no saved game the passport turns past the load page by itself.
   Tap(s, kEnter);
   WaitForText(s, "Save Game");
-  Picture(s, "passport_save_page", 0x7A71C614198B8719ull);
+  Picture(s, "passport_save_page", 0x5EA81CEDB1898F9Cull);
   Tap(s, kEsc);
   WaitFor(s, [] { return SlotsShowing("Save Game") == 0; });
   WaitForText(s, "Game");
@@ -100,7 +100,7 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
   Turn(s, kLeft, "Controls");
   Tap(s, kEnter);
   WaitForText(s, "Default Keys");
-  Picture(s, "controls_default", 0xF1BF8211F67C0B2Eull);
+  Picture(s, "controls_default", 0xB91F1E8030DABFCAull);
   Tap(s, kRight, true);
   WaitForText(s, "User Keys");
   Tap(s, kDown, true);
@@ -116,12 +116,12 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
     EXPECT_EQ(FlashingSlotsShowing("PAD4"), 0);
   });
   Pause(s, 3);
-  Picture(s, "controls_conflict", 0x741FFD806DD64141ull);
+  Picture(s, "controls_conflict", 0x0E67FF6BB0424B98ull);
   // Half a flash later the two names are hidden and nothing else has changed.
   uint64_t shown = 0;
   Check(s, [&shown] { shown = testsupport::HashPicture(ScreenRecord.back_buffer, 640, 480, 640); });
   Pause(s, 3);
-  Picture(s, "controls_conflict_flash", 0xE908A7BBA95287E6ull);
+  Picture(s, "controls_conflict_flash", 0x5D6FD6DE79143093ull);
   Check(s, [&shown] {
     EXPECT_NE(testsupport::HashPicture(ScreenRecord.back_buffer, 640, 480, 640), shown);
   });
@@ -225,7 +225,7 @@ class SaveRingTest : public InventoryRingTest {
 TEST_F(SaveRingTest, SaveModeOpensTheSlotListByItselfAndDeselectLeavesAtOnce) {
   std::vector<Step> s;
   WaitForText(s, "Select Level");
-  Picture(s, "save_slot_list", 0xEEE0CFFD9F30A664ull);
+  Picture(s, "save_slot_list", 0x0658C85F3755DF83ull);
   Tap(s, kEsc);
   EXPECT_EQ(RunScripted(kRingSave, std::move(s)), 0);
   EXPECT_NE(InventoryChoice.chosen_object, kPassportObject);
@@ -281,7 +281,7 @@ TEST_F(InventoryRingTest, AHeldKeyOnTheVolumePageStepsEveryTenTicks) {
   Tap(s, kUp, true);
   Pause(s, 2);
   // The music and sound lines start with the font's note and loudspeaker.
-  Picture(s, "sound_page", 0xE70B05AA6D989C64ull);
+  Picture(s, "sound_page", 0x13FFADFFC9F1E46Bull);
   Tap(s, kDown, true);
   Pause(s, 2);
   s.push_back({[] { return true; }, [] { pc::KeyboardPress(kRight, true, true); }});
@@ -309,7 +309,7 @@ TEST_F(InventoryRingTest, TheTitleOffersANewGameWithNoSavedGamesAndIdlesIntoTheD
   std::vector<Step> s;
   WaitForText(s, "Game");
   Pause(s, 2);
-  Picture(s, "title_ring", 0xBC93EBB18DD64B3Cull);
+  Picture(s, "title_ring", 0xA80AA75B9C8A5E35ull);
   Tap(s, kEnter);
   WaitForText(s, "New Game");
   Tap(s, kEnter);
@@ -425,8 +425,8 @@ TEST_F(InventoryRingTest, TheControlsPageBrowsesTheUserKeysAndRedefinesThem) {
   const struct {
     uint8_t key;
     int32_t line;
-  } moves[] = {{kDown, 0}, {kRight, 7}, {kLeft, 0}, {kDown, 1}, {kDown, 2}, {kDown, 3},
-               {kDown, 4}, {kDown, 5}, {kRight, 12}, {kLeft, 6}, {kDown, 7}};
+  } moves[] = {{kDown, 0}, {kRight, 7}, {kLeft, 0},   {kDown, 1}, {kDown, 2}, {kDown, 3},
+               {kDown, 4}, {kDown, 5},  {kRight, 12}, {kLeft, 6}, {kDown, 7}};
   for (const auto& m : moves) {
     Tap(s, m.key, true);
     WaitFor(s, [line = m.line] { return ControlsSelectedLine == line; });
@@ -449,8 +449,11 @@ TEST_F(InventoryRingTest, TheControlsPageBrowsesTheUserKeysAndRedefinesThem) {
     Tap(s, kEnter);
     WaitFor(s, [] { return ControlsPageState == 2; });
     if (k.line == 7) {
-      for (const auto& [refused, extended] : {std::pair{kEsc, false}, {kEnter, false},
-                                              {kUp, true}, {kDown, true}, {kLeft, true},
+      for (const auto& [refused, extended] : {std::pair{kEsc, false},
+                                              {kEnter, false},
+                                              {kUp, true},
+                                              {kDown, true},
+                                              {kLeft, true},
                                               {kRight, true}}) {
         Tap(s, refused, extended);
       }
@@ -462,7 +465,8 @@ TEST_F(InventoryRingTest, TheControlsPageBrowsesTheUserKeysAndRedefinesThem) {
     }
     Tap(s, k.key);
     WaitFor(s, [] { return ControlsPageState == 0; });
-    Check(s, [line = k.line, stored = k.stored] { EXPECT_EQ(UserKeyLayout[line], stored) << line; });
+    Check(s,
+          [line = k.line, stored = k.stored] { EXPECT_EQ(UserKeyLayout[line], stored) << line; });
   }
   Check(s, [] {
     EXPECT_EQ(SlotsShowing("ALT"), 1);
