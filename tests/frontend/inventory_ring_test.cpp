@@ -372,11 +372,7 @@ TEST_F(InventoryRingTest, KeyCodesBeyondTheNameTableFallBackToTheDefaultLayout) 
   UserKeyLayout[9] = -3;
   UserKeyLayout[11] = 0x3B;  // a key without a name is still a key
   std::vector<Step> s;
-  WaitForText(s, "Compass");
-  Turn(s, kDown, "Game");
-  Turn(s, kLeft, "Controls");
-  Tap(s, kEnter);
-  WaitForText(s, "Default Keys");
+  OpenControlsPage(s);
   Tap(s, kRight, true);
   WaitForText(s, "User Keys");
   Check(s, [] {
@@ -400,11 +396,7 @@ TEST_F(InventoryRingTest, KeyCodesBeyondTheNameTableFallBackToTheDefaultLayout) 
 TEST_F(InventoryRingTest, TheControlsPageBrowsesTheUserKeysAndRedefinesThem) {
   constexpr uint8_t kLeftAlt = 0x38, kLeftCtrl = 0x1D, kLeftShift = 0x2A, kQ = 0x10;
   std::vector<Step> s;
-  WaitForText(s, "Compass");
-  Turn(s, kDown, "Game");
-  Turn(s, kLeft, "Controls");
-  Tap(s, kEnter);
-  WaitForText(s, "Default Keys");
+  OpenControlsPage(s);
   Tap(s, kDown, true);
   Tap(s, kUp, true);
   Pause(s, 2);

@@ -165,11 +165,7 @@ TEST_P(BoardRingTest, TheControlsPageKeepsItsColumnsInsideItsBox) {
     return nullptr;
   };
   std::vector<Step> s;
-  WaitForText(s, "Compass");
-  Turn(s, kDown, "Game");
-  Turn(s, kLeft, "Controls");
-  Tap(s, kEnter);
-  WaitForText(s, "Default Keys");
+  OpenControlsPage(s);
   s.push_back({[] { return true; },
                [this, &slot] {
                  const int box_left = (Width() - 420) / 2, box_right = (Width() + 420) / 2;
