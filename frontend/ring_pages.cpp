@@ -193,7 +193,8 @@ TextString* PassportPageText;
 int32_t PassportRequesterOpen;
 int32_t ControlsLayoutShown;
 int32_t ControlsPageState;
-int32_t ControlsSelectedLine;
+// The page first opens on its heading: only from there can the user layout be reached.
+int32_t ControlsSelectedLine = kControlsHeadingLine;
 
 const char* KeyName(int32_t code) {
   if (code < 0 || code >= kKeyNameCodes) return nullptr;
@@ -473,7 +474,11 @@ void LayOutControlsPage() {
     }
   }
   const bool high = ResolutionMode == 1;
-  const int32_t centre = BoardActive ? 256 : Viewport.width / 2;
+  // The columns share their centre with the box, which is centred on the screen the texts
+  // are laid out on: 256 on the board at 512 x 384, but 320 on the board at 640 x 480.
+  int32_t screen_width = 0, screen_height = 0;
+  TextScreenSize(&screen_width, &screen_height);
+  const int32_t centre = screen_width / 2;
   Controls.box = high ? AddBox(-60, 420, 150, kTextCentreX | kTextCentreY)
                       : AddBox(-55, 300, 140, kTextCentreX | kTextCentreY);
   Controls.heading = AddText(0, -50, ControlsLayoutShown ? "User Keys" : "Default Keys",

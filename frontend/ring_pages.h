@@ -48,6 +48,7 @@ extern int32_t PassportRequesterOpen;
 // The controls page: layout shown (0 default, 1 user), state (0 browsing, 1 waiting for
 // select to be released, 2 waiting for a key, 3 waiting for the new key to be released) and
 // selected line (-1 the heading, 0 to 12 the actions). They persist between openings.
+inline constexpr int32_t kControlsHeadingLine = -1;
 extern int32_t ControlsLayoutShown;
 extern int32_t ControlsPageState;
 extern int32_t ControlsSelectedLine;

@@ -71,17 +71,6 @@ bool Overprints(uint8_t code) {
   return code == '(' || code == ')' || code == '$' || code == '~';
 }
 
-// While the board runs at 512x384 texts are laid out on that screen.
-void TextScreenSize(int32_t* width, int32_t* height) {
-  if (BoardActive && BoardLowResolution) {
-    *width = 512;
-    *height = 384;
-  } else {
-    *width = Viewport.width;
-    *height = Viewport.height;
-  }
-}
-
 // Counts the flash down; false while the text is in its hidden half.
 bool FlashShows(TextString* slot) {
   if ((slot->flags & kTextFlash) == 0) return true;
@@ -118,6 +107,17 @@ void DrawTextBox(const TextString* slot, int32_t x, int32_t y, int32_t w) {
 }
 
 }  // namespace
+
+// While the board runs at 512x384 texts are laid out on that screen.
+void TextScreenSize(int32_t* width, int32_t* height) {
+  if (BoardActive && BoardLowResolution) {
+    *width = 512;
+    *height = 384;
+  } else {
+    *width = Viewport.width;
+    *height = Viewport.height;
+  }
+}
 
 int32_t GlyphOfCharacter(uint8_t code) {
   if (code == 0 || code == ' ') return -1;

@@ -82,6 +82,8 @@ void SetTextBottomAlign(TextString* slot, int32_t on);
 
 // Width in pixels, made even.
 int32_t GetTextWidth(const TextString* slot);
+// The screen texts are aligned on: the window, or 512 x 384 while the board runs at that size.
+void TextScreenSize(int32_t* width, int32_t* height);
 // The glyph of a character code, or -1 when the code has none (space included).
 int32_t GlyphOfCharacter(uint8_t code);
 // Every slot in use, in slot order; the frame-rate slot is dropped first.

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tools/demo/art.h"
+
 namespace tools {
 
 namespace {
@@ -53,7 +55,7 @@ constexpr int32_t kPop = 1, kPush = 2;
 // Colours of the demo palette (hue x 32 + brightness): skin, a blue shirt, green trousers,
 // dark boots, red-brown hair.
 constexpr int16_t kSkin = 5 * 32 + 24, kShirt = 6 * 32 + 24, kTrousers = 4 * 32 + 18,
-                  kBoots = 0 * 32 + 8, kHair = 1 * 32 + 12;
+                  kBoots = demo::Colour(demo::kGrey, 8), kHair = 1 * 32 + 12;
 
 const std::array<Part, kMeshes> kParts = {{
     {{-70, 70, -40, 40, -45, 45}, 0, 0, 0, 0, -1, kTrousers},
@@ -872,7 +874,9 @@ void AddPlayerDoubleFigure(LevelDescription& level) {
   }
   if (player == nullptr) throw std::logic_error("the double needs the player's figure first");
   // Greys of the player's brightness: the double reads as the player's dark twin.
-  const auto grey = [](int16_t c) { return static_cast<int16_t>(c % 32); };
+  const auto grey = [](int16_t c) {
+    return static_cast<int16_t>(demo::Colour(demo::kGrey, c % 32));
+  };
   PutObject(level,
             AddSkeleton(level, kDoubleObject, grey, player->frame_offset, player->anim_index));
 }

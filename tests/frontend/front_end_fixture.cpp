@@ -8,6 +8,7 @@
 
 #include "frontend/game_flow.h"
 #include "frontend/inventory.h"
+#include "frontend/ring_pages.h"
 #include "frontend/save_games.h"
 #include "frontend/settings.h"
 #include "frontend/title_demo.h"
@@ -46,6 +47,10 @@ void ForgetFrontEnd() {
   std::copy(kLoadedUserLayout.begin(), kLoadedUserLayout.end(), UserKeyLayout);
   std::fill(std::begin(KeyConflicts), std::end(KeyConflicts), 0);
   InputFlags = 0;
+  // The controls page as it first opens: the default layout, browsing, on its heading.
+  ControlsLayoutShown = 0;
+  ControlsPageState = 0;
+  ControlsSelectedLine = kControlsHeadingLine;
   testsupport::ForgetVolumes();
   LastDemoLevel = kLoadedLastDemoLevel;
   TitleLevelLoaded = 0;

@@ -55,9 +55,6 @@ class InventoryRingTest : public RingSessionTest {
   void SetUp() override {
     RingSessionTest::SetUp();
     std::memcpy(UserKeyLayout, kUserLayout, sizeof kUserLayout);
-    ControlsLayoutShown = 0;
-    ControlsPageState = 0;
-    ControlsSelectedLine = -1;
     SavedGameCount = 0;
     MusicVolumeStep = 5;
     SoundVolumeStep = 5;
@@ -87,22 +84,22 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
   std::vector<Step> s;
   WaitForText(s, "Compass");
   Pause(s, 2);
-  Picture(s, "ring_open", 0xD0EFD75B89A84E96ull);
+  Picture(s, "ring_open", 0x19F25B2E48E95430ull);
   // Right turns to the previous object, which wraps round to the last.
   Tap(s, kRight, true);
   WaitForText(s, "Small Medi Pack");
-  Picture(s, "ring_turned", 0x7ADD1B07BB46037Eull);
+  Picture(s, "ring_turned", 0xDD5B1250E7F19A56ull);
   Check(s, [] {
     char two[] = "2";
     MapDigitsToFont(two);
     EXPECT_EQ(SlotsShowing(two), 1);
   });
   Turn(s, kDown, "Game");
-  Picture(s, "options_ring", 0x11B82FB3B401AC97ull);
+  Picture(s, "options_ring", 0x29F92927EDBF52A8ull);
   // With no saved game the passport turns past the load page by itself.
   Tap(s, kEnter);
   WaitForText(s, "Save Game");
-  Picture(s, "passport_save_page", 0x7A71C614198B8719ull);
+  Picture(s, "passport_save_page", 0x5EA81CEDB1898F9Cull);
   Tap(s, kEsc);
   WaitFor(s, [] { return SlotsShowing("Save Game") == 0; });
   WaitForText(s, "Game");
@@ -110,7 +107,7 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
   Turn(s, kLeft, "Controls");
   Tap(s, kEnter);
   WaitForText(s, "Default Keys");
-  Picture(s, "controls_default", 0xF1BF8211F67C0B2Eull);
+  Picture(s, "controls_default", 0xB91F1E8030DABFCAull);
   Tap(s, kRight, true);
   WaitForText(s, "User Keys");
   Tap(s, kDown, true);
@@ -126,12 +123,12 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
     EXPECT_EQ(FlashingSlotsShowing("PAD4"), 0);
   });
   Pause(s, 3);
-  Picture(s, "controls_conflict", 0x741FFD806DD64141ull);
+  Picture(s, "controls_conflict", 0x0E67FF6BB0424B98ull);
   // Half a flash later the two names are hidden and nothing else has changed.
   uint64_t shown = 0;
   Check(s, [&shown] { shown = testsupport::HashPicture(ScreenRecord.back_buffer, 640, 480, 640); });
   Pause(s, 3);
-  Picture(s, "controls_conflict_flash", 0xE908A7BBA95287E6ull);
+  Picture(s, "controls_conflict_flash", 0x5D6FD6DE79143093ull);
   Check(s, [&shown] {
     EXPECT_NE(testsupport::HashPicture(ScreenRecord.back_buffer, 640, 480, 640), shown);
   });
@@ -235,7 +232,7 @@ class SaveRingTest : public InventoryRingTest {
 TEST_F(SaveRingTest, SaveModeOpensTheSlotListByItselfAndDeselectLeavesAtOnce) {
   std::vector<Step> s;
   WaitForText(s, "Select Level");
-  Picture(s, "save_slot_list", 0xEEE0CFFD9F30A664ull);
+  Picture(s, "save_slot_list", 0x0658C85F3755DF83ull);
   Tap(s, kEsc);
   EXPECT_EQ(RunScripted(kRingSave, std::move(s)), 0);
   EXPECT_NE(InventoryChoice.chosen_object, kPassportObject);
@@ -291,7 +288,7 @@ TEST_F(InventoryRingTest, AHeldKeyOnTheVolumePageStepsEveryTenTicks) {
   Tap(s, kUp, true);
   Pause(s, 2);
   // The music and sound lines start with the font's note and loudspeaker.
-  Picture(s, "sound_page", 0xE70B05AA6D989C64ull);
+  Picture(s, "sound_page", 0x13FFADFFC9F1E46Bull);
   Tap(s, kDown, true);
   Pause(s, 2);
   s.push_back({[] { return true; }, [] { pc::KeyboardPress(kRight, true, true); }});
@@ -319,7 +316,7 @@ TEST_F(InventoryRingTest, TheTitleOffersANewGameWithNoSavedGamesAndIdlesIntoTheD
   std::vector<Step> s;
   WaitForText(s, "Game");
   Pause(s, 2);
-  Picture(s, "title_ring", 0xBC93EBB18DD64B3Cull);
+  Picture(s, "title_ring", 0xA80AA75B9C8A5E35ull);
   Tap(s, kEnter);
   WaitForText(s, "New Game");
   Tap(s, kEnter);
@@ -382,11 +379,7 @@ TEST_F(InventoryRingTest, KeyCodesBeyondTheNameTableFallBackToTheDefaultLayout) 
   UserKeyLayout[9] = -3;
   UserKeyLayout[11] = 0x3B;  // a key without a name is still a key
   std::vector<Step> s;
-  WaitForText(s, "Compass");
-  Turn(s, kDown, "Game");
-  Turn(s, kLeft, "Controls");
-  Tap(s, kEnter);
-  WaitForText(s, "Default Keys");
+  OpenControlsPage(s);
   Tap(s, kRight, true);
   WaitForText(s, "User Keys");
   Check(s, [] {
@@ -401,6 +394,105 @@ TEST_F(InventoryRingTest, KeyCodesBeyondTheNameTableFallBackToTheDefaultLayout) 
   Pause(s, 30);
   Tap(s, kEsc);
   EXPECT_EQ(RunScripted(kRingGame, std::move(s)), 0);
+}
+
+// The page as the player first meets it: on its heading, showing the default keys. Up and
+// down only browse the user layout; left and right switch layouts on the heading and move
+// between the columns below it; a key is taken only once Enter is let go, and the keys the
+// page itself needs are refused while it waits.
+TEST_F(InventoryRingTest, TheControlsPageBrowsesTheUserKeysAndRedefinesThem) {
+  constexpr uint8_t kLeftAlt = 0x38, kLeftCtrl = 0x1D, kLeftShift = 0x2A, kQ = 0x10;
+  std::vector<Step> s;
+  OpenControlsPage(s);
+  Tap(s, kDown, true);
+  Tap(s, kUp, true);
+  Pause(s, 2);
+  Check(s, [] {
+    EXPECT_EQ(ControlsSelectedLine, kControlsHeadingLine);
+    EXPECT_EQ(ControlsPageState, 0);
+    EXPECT_EQ(SlotsShowing("PAD8"), 0);
+  });
+  Tap(s, kLeft, true);
+  WaitForText(s, "User Keys");
+  Check(s, [] { EXPECT_EQ(SlotsShowing("PAD8"), 1); });
+  // Up from the heading wraps to the last line, down from it back to the heading.
+  Tap(s, kUp, true);
+  WaitFor(s, [] { return ControlsSelectedLine == 12; });
+  Tap(s, kDown, true);
+  WaitFor(s, [] { return ControlsSelectedLine == kControlsHeadingLine; });
+  // The columns: Run to Jump and back, Step Right to Inventory, Inventory to Walk.
+  const struct {
+    uint8_t key;
+    int32_t line;
+  } moves[] = {{kDown, 0}, {kRight, 7}, {kLeft, 0},   {kDown, 1}, {kDown, 2}, {kDown, 3},
+               {kDown, 4}, {kDown, 5},  {kRight, 12}, {kLeft, 6}, {kDown, 7}};
+  for (const auto& m : moves) {
+    Tap(s, m.key, true);
+    WaitFor(s, [line = m.line] { return ControlsSelectedLine == line; });
+  }
+  // Jump: Esc, Enter and the arrows keep the page waiting; left Alt is stored as right Alt.
+  // Then Action on left Ctrl, Back on Q and Walk on left Shift, stored as right Shift. (A
+  // twin key on Run would take the Up arrow from it, as the user layout's twins win.)
+  const struct {
+    std::vector<uint8_t> moves;
+    int32_t line;
+    uint8_t key;
+    int16_t stored;
+  } keys[] = {{{}, 7, kLeftAlt, 0xB8},
+              {{kDown}, 8, kLeftCtrl, 0x9D},
+              {{kLeft}, 1, kQ, 0x10},
+              {{kDown, kDown, kDown, kDown, kDown}, 6, kLeftShift, 0x36}};
+  for (const auto& k : keys) {
+    for (const uint8_t move : k.moves) Tap(s, move, true);
+    WaitFor(s, [line = k.line] { return ControlsSelectedLine == line; });
+    Tap(s, kEnter);
+    WaitFor(s, [] { return ControlsPageState == 2; });
+    if (k.line == 7) {
+      for (const auto& [refused, extended] : {std::pair{kEsc, false},
+                                              {kEnter, false},
+                                              {kUp, true},
+                                              {kDown, true},
+                                              {kLeft, true},
+                                              {kRight, true}}) {
+        Tap(s, refused, extended);
+      }
+      Pause(s, 2);
+      Check(s, [] {
+        EXPECT_EQ(ControlsPageState, 2);
+        EXPECT_EQ(UserKeyLayout[7], kUserLayout[7]);
+      });
+    }
+    Tap(s, k.key);
+    WaitFor(s, [] { return ControlsPageState == 0; });
+    Check(s,
+          [line = k.line, stored = k.stored] { EXPECT_EQ(UserKeyLayout[line], stored) << line; });
+  }
+  Check(s, [] {
+    EXPECT_EQ(SlotsShowing("ALT"), 1);
+    EXPECT_EQ(SlotsShowing("CTRL"), 1);
+    EXPECT_EQ(SlotsShowing("Q"), 1);
+    EXPECT_EQ(SlotsShowing("SHIFT"), 1);
+    // The conflicts are found only as the page closes.
+    EXPECT_EQ(KeyConflicts[6], 0);
+  });
+  Tap(s, kRight, true);
+  WaitFor(s, [] { return ControlsSelectedLine == 12; });
+  Tap(s, kDown, true);
+  WaitFor(s, [] { return ControlsSelectedLine == kControlsHeadingLine; });
+  // Enter on the heading closes the page and hands the press to the ring, which puts the
+  // object away and, in a game, closes.
+  Tap(s, kEnter);
+  EXPECT_EQ(RunScripted(kRingGame, std::move(s)), 0);
+  EXPECT_EQ(InventoryChoice.chosen_object, kControlsObject);
+  EXPECT_EQ(SlotsInUse(), 0);
+  // The user layout now holds the default keys of Walk, Jump and Action, and Look's keypad 0
+  // is the same in both layouts.
+  for (int a = 0; a < kKeyActions; ++a) {
+    EXPECT_EQ(KeyConflicts[a], a == 6 || a == 7 || a == 8 || a == 10 ? 1 : 0) << a;
+  }
+  // The page opens again where it was left.
+  EXPECT_EQ(ControlsLayoutShown, 1);
+  EXPECT_EQ(ControlsSelectedLine, kControlsHeadingLine);
 }
 
 TEST(KeyNames, NamedCodesAndCodesWithoutAName) {

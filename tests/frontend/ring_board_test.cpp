@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "frontend/level_sequence.h"
 #include "pc/adapter.h"
 #include "pc/msi_library.h"
+#include "render/text_strings.h"
 #include "tests/frontend/ring_session.h"
 #include "world/level_data.h"
 #include "world/level_loader.h"
@@ -118,7 +120,7 @@ TEST_P(BoardRingTest, InALevelTheRingStandsOverTheDarkenedGameScreen) {
   // stored.
   Turn(s, kDown, "Game");
   s.push_back({[] { return true; }, [this, &game] { CheckRing(game, true); }});
-  CheckPicture(s, "options_ring", 0x3AAE86F77DFF4C3Dull, 0x313E76C802FA79B4ull);
+  CheckPicture(s, "options_ring", 0x13E082FCEDBA660Dull, 0xA1D128BBA79E67C4ull);
   // The sound page's lines start with the font's note and loudspeaker on the board too.
   Turn(s, kLeft, "Controls");
   Turn(s, kLeft, "Sound");
@@ -127,7 +129,7 @@ TEST_P(BoardRingTest, InALevelTheRingStandsOverTheDarkenedGameScreen) {
   // The page keeps its selected line from an earlier opening: up selects the music line.
   Tap(s, kUp, true);
   Pause(s, 2);
-  CheckPicture(s, "sound_page", 0x434427F7E0E2BE75ull, 0x46EBDEBF17874E55ull);
+  CheckPicture(s, "sound_page", 0x92319101FE44B267ull, 0x411F043F79548844ull);
   Tap(s, kEsc);
   Pause(s, 40);
   Tap(s, kEsc);
@@ -144,12 +146,49 @@ TEST_P(BoardRingTest, OnTheTitleTheRingStandsOverTheTitlePicture) {
   Pause(s, 2);
   // The title picture is shown as it is, not darkened.
   s.push_back({[] { return true; }, [this, &game] { CheckRing(game, false); }});
-  CheckPicture(s, "title_ring", 0x0515715561BCF3B1ull, 0xC728CBEFB32344E6ull);
+  CheckPicture(s, "title_ring", 0x4ED97592FA1D7C25ull, 0xA92BAE567259D52Aull);
   Tap(s, kEnter);
   WaitForText(s, "New Game");
   Tap(s, kEnter);
   EXPECT_EQ(RunScripted(kRingTitle, std::move(s)), 1);
   EXPECT_EQ(pc::MsiState().misuse, 0);
+}
+
+// The controls page on the board: both columns inside the page's box, which is centred on the
+// board's screen, and each key name ends well before its action name begins (more than a
+// space apart, so the two never read as one phrase).
+TEST_P(BoardRingTest, TheControlsPageKeepsItsColumnsInsideItsBox) {
+  const auto slot = [](const char* text) -> const TextString* {
+    for (const TextString& t : TextStringTable.slots) {
+      if ((t.flags & kTextInUse) && std::strcmp(t.text, text) == 0) return &t;
+    }
+    return nullptr;
+  };
+  std::vector<Step> s;
+  OpenControlsPage(s);
+  s.push_back({[] { return true; },
+               [this, &slot] {
+                 const int box_left = (Width() - 420) / 2, box_right = (Width() + 420) / 2;
+                 const char* keys[] = {"UP",  "DOWN", "LEFT",  "RIGHT", "DEL", "PGDN", "SHIFT",
+                                       "ALT", "CTRL", "SPACE", "PAD0",  "END", "ESC"};
+                 const char* actions[] = {"Run",        "Back", "Left",     "Right",  "Step Left",
+                                          "Step Right", "Walk", "Jump",     "Action", "Draw Weapon",
+                                          "Look",       "Roll", "Inventory"};
+                 for (int a = 0; a < 13; ++a) {
+                   SCOPED_TRACE(actions[a]);
+                   const TextString* key = slot(keys[a]);
+                   const TextString* action = slot(actions[a]);
+                   ASSERT_NE(key, nullptr);
+                   ASSERT_NE(action, nullptr);
+                   EXPECT_GE(key->x, box_left);
+                   EXPECT_GT(action->x - (key->x + GetTextWidth(key)), key->word_spacing);
+                   EXPECT_LE(action->x + GetTextWidth(action), box_right);
+                 }
+               }});
+  Tap(s, kEsc);
+  Pause(s, 40);
+  Tap(s, kEsc);
+  EXPECT_EQ(RunScripted(kRingGame, std::move(s)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BoardRingTest, ::testing::Values(false, true),

@@ -124,6 +124,15 @@ void RingSessionTest::Turn(std::vector<Step>& steps, uint8_t arrow, const std::s
   Pause(steps, 2);
 }
 
+void RingSessionTest::OpenControlsPage(std::vector<Step>& steps) {
+  constexpr uint8_t kDownArrow = 0x50, kLeftArrow = 0x4B, kEnterKey = 0x1C;
+  WaitForText(steps, "Compass");
+  Turn(steps, kDownArrow, "Game");
+  Turn(steps, kLeftArrow, "Controls");
+  Tap(steps, kEnterKey);
+  WaitForText(steps, "Default Keys");
+}
+
 void RingSessionTest::Picture(std::vector<Step>& steps, const std::string& name,
                               uint64_t expected) {
   steps.push_back({[] { return true; },

@@ -39,6 +39,9 @@ class RingSessionTest : public FrontEndTest {
   static void WaitForText(std::vector<Step>& steps, const std::string& text);
   // The ring turned by an (extended) arrow key until `text` shows, then two frames' rest.
   void Turn(std::vector<Step>& steps, uint8_t arrow, const std::string& text);
+  // From the item ring as it opens on the compass: down to the options, left to the
+  // controls and Enter, until the page shows "Default Keys".
+  void OpenControlsPage(std::vector<Step>& steps);
 
   // Adds what a test needs to the ring's level before it is written.
   virtual void AddToLevel(tools::LevelDescription&) {}

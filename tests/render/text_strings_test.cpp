@@ -387,8 +387,8 @@ TEST_F(Texts, AScreenOfEveryStyle) {
   const struct {
     const char* name;
     uint64_t hash;
-  } frames[] = {{"texts_flash_shown", 0x8D807CF2257C8605ull},
-                {"texts_flash_hidden", 0x47EB736A7F419259ull}};
+  } frames[] = {{"texts_flash_shown", 0x1FE987F5921113FDull},
+                {"texts_flash_hidden", 0x2776A8753FF59C71ull}};
   for (const auto& frame : frames) {
     ResetSortList();
     std::fill(target_.pixels.begin(), target_.pixels.end(), rendertest::kBackground);

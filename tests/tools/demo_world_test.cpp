@@ -139,7 +139,7 @@ TEST(DemoWorld, TheRoomsDrawFromInside) {
     for (int k = 0; k < 3; ++k) palette[c][k] = static_cast<uint8_t>(GamePalette[c][k] * 4);
   }
   EXPECT_TRUE(testsupport::MatchesGolden("demo_world_hall", screen.data(), kWidth, kHeight, kWidth,
-                                         palette, 0xFFC38B7E0BDB63CCull));
+                                         palette, 0xAAAE302A0AEBCAACull));
 }
 
 }  // namespace

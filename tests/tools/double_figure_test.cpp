@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/demo/art.h"
 #include "tools/player_figure.h"
 #include "world/player/player.h"
 
@@ -62,7 +63,7 @@ TEST(DoubleFigure, SharesThePlayersAnimationsWithMeshesOfItsOwn) {
     ASSERT_EQ(own.size(), players.size()) << slot;
     ASSERT_FALSE(own.empty()) << slot;
     for (size_t f = 0; f < own.size(); ++f) {
-      EXPECT_EQ(own[f], players[f] % 32) << slot;
+      EXPECT_EQ(own[f], tools::demo::Colour(tools::demo::kGrey, players[f] % 32)) << slot;
     }
   }
 

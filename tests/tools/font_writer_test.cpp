@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -168,6 +169,29 @@ TEST(FontWriter, TheSoundPagesSymbolsShowANoteALoudspeakerAndABrace) {
               FirstInked(InkPerColumn(font, brace, first, first + 1)));
     EXPECT_LT(FirstInked(InkPerColumn(font, brace, middle, middle + 1)),
               FirstInked(InkPerColumn(font, brace, last, last + 1)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Lower case is not small capitals: the letters without ascenders leave the top of the cell
+// clear where their capitals are inked, so "Right" beside the key name "RIGHT" reads apart.
+TEST(FontWriter, LowerCaseLettersSitBelowTheCapitalsHeight) {
+  const tools::FontPage font = tools::MakeFontPage(0, 1);
+  for (const char* c = "acegmnopqrsuvwxyz"; *c; ++c) {
+    SCOPED_TRACE(*c);
+    const std::vector<int> lower = InkPerRow(font, GlyphOfCharacter(static_cast<uint8_t>(*c)));
+    const std::vector<int> upper = InkPerRow(font, GlyphOfCharacter(static_cast<uint8_t>(*c - 32)));
+    int lower_top = 0, upper_top = 0;
+    for (int y = 0; y < 5; ++y) {
+      lower_top += lower[y];
+      upper_top += upper[y];
+    }
+    EXPECT_EQ(lower_top, 0);
+    EXPECT_GT(upper_top, 0);
+    EXPECT_GT(std::accumulate(lower.begin(), lower.end(), 0), 0);
   }
 }
 

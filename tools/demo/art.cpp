@@ -24,16 +24,25 @@ int Grain(int u, int v, int seed) {
   return static_cast<int>(h % 5) - 2;
 }
 
-}  // namespace
-
-uint8_t Colour(int hue, int brightness) {
-  return static_cast<uint8_t>(hue * 32 + std::clamp(brightness, 0, 31));
+// The hue and brightness an entry shows: its own step, or the overlay's colour.
+void StepOf(int c, int* hue, int* brightness) {
+  *hue = c / 32;
+  *brightness = c % 32;
+  for (const OverlayColour& o : kOverlayColours) {
+    if (o.index == c) {
+      *hue = o.hue;
+      *brightness = o.brightness;
+    }
+  }
 }
+
+}  // namespace
 
 Palette DemoPalette() {
   Palette palette{};
   for (int c = 0; c < kPaletteColours; ++c) {
-    const int hue = c / 32, b = c % 32;
+    int hue = 0, b = 0;
+    StepOf(c, &hue, &b);
     for (int k = 0; k < 3; ++k) {
       // The brightest steps lean towards white so highlights read as light.
       const int base = kHueColours[hue][k] * b / 31;
@@ -48,8 +57,12 @@ DepthCue DemoDepthCue() {
   DepthCue cue{};
   for (int row = 0; row < kDepthCueRows; ++row) {
     for (int c = 0; c < kPaletteColours; ++c) {
-      const int hue = c / 32, b = c % 32;
-      cue[row][c] = c == 0 ? 0 : Colour(hue, b * (32 - row) / 16);
+      int hue = 0, b = 0;
+      StepOf(c, &hue, &b);
+      // Shading never lands on an overlay entry: that would tint a texture.
+      cue[row][c] = c == 0      ? 0
+                    : row == 16 ? static_cast<uint8_t>(c)
+                                : Colour(hue, b * (32 - row) / 16);
     }
   }
   return cue;

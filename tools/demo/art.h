@@ -14,8 +14,40 @@ namespace tools::demo {
 
 enum Hue : int { kGrey, kBrick, kSand, kWood, kMoss, kSkin, kWater, kGold, kHueCount };
 
-// Colour index of a hue at brightness 0..31 (clamped).
-uint8_t Colour(int hue, int brightness);
+// The game's overlay draws its bars and frames in fixed palette entries: these hold the
+// overlay's colours (a step of one of the hues) instead of the grey and brick steps.
+struct OverlayColour {
+  int index, hue, brightness;
+};
+inline constexpr OverlayColour kOverlayColours[] = {
+    // Health bar rows, middle, light, middle, dark, darkest: reds.
+    {8, kBrick, 22},
+    {11, kBrick, 28},
+    {6, kBrick, 16},
+    {24, kBrick, 10},
+    // The bars' frame: shadow and light edge; the light edge is also the air bar's dark row.
+    {17, kGrey, 6},
+    {19, kWater, 17},
+    // Air bar rows: blues.
+    {32, kWater, 22},
+    {41, kWater, 28},
+    {21, kWater, 10},
+};
+
+constexpr bool IsOverlayColour(int index) {
+  for (const OverlayColour& c : kOverlayColours) {
+    if (c.index == index) return true;
+  }
+  return false;
+}
+
+// Colour index of a hue at brightness 0..31 (clamped). A step whose entry the overlay holds
+// is given the next brighter step of its hue.
+constexpr uint8_t Colour(int hue, int brightness) {
+  int index = hue * 32 + (brightness < 0 ? 0 : brightness > 31 ? 31 : brightness);
+  while (IsOverlayColour(index)) ++index;
+  return static_cast<uint8_t>(index);
+}
 
 using Palette = std::array<std::array<uint8_t, 3>, kPaletteColours>;  // 6-bit VGA values
 using DepthCue = std::array<std::array<uint8_t, kPaletteColours>, kDepthCueRows>;

@@ -144,7 +144,7 @@ TEST_F(DoubleDraw, FacesThePlayerAcrossTheAxis) {
   EXPECT_GE(DrawGameFrame(), 2);
   EXPECT_EQ(MatrixCurrent, 0);
   EXPECT_TRUE(testsupport::MatchesGolden("double_faces_the_player", screen_.data(), kWidth, kHeight,
-                                         kWidth, palette_, 0xFF9B48500973F80Full));
+                                         kWidth, palette_, 0x9ECA81084A2DFB0Aull));
 }
 
 }  // namespace
