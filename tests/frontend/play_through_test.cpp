@@ -44,6 +44,7 @@
 #include "world/object_types.h"
 #include "world/player/player.h"
 #include "world/player/player_states.h"
+#include "world/player/weapons.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ constexpr int16_t kCrateObject = 48;
 // A two-state object's states: shut (a lever up) and open (down).
 constexpr int kShut = 0;
 constexpr int kOpen = 1;
+constexpr int kVaultRoom = 4;
 // A step's keys go down this long after its start, so that the frame that places the player
 // for it comes first.
 constexpr int kKeyDelayMs = 70;
@@ -70,6 +72,7 @@ struct Snapshot {
   long ms = 0;  // from the step list's time origin
   int level = -1;
   bool in_level = false;
+  bool complete = false;  // the level has been finished
   int x = 0, y = 0, z = 0, room = 0, heading = 0, state = 0, anim = 0;
   int hands = 0, gun = 0, water = 0, hit_points = 0;
   int eye_x = 0, eye_y = 0, eye_z = 0, eye_room = 0;
@@ -109,7 +112,8 @@ int Turned(int from, int to) {
 
 std::string Line(const Snapshot& s) {
   std::ostringstream out;
-  out << s.frame << ' ' << s.ms << ' ' << s.level << ' ' << s.in_level << ' ' << s.x << ' ' << s.y
+  out << s.frame << ' ' << s.ms << ' ' << s.level << ' ' << s.in_level << ' ' << s.complete
+      << ' ' << s.x << ' ' << s.y
       << ' ' << s.z << ' ' << s.room << ' ' << s.heading << ' ' << s.state << ' ' << s.anim << ' '
       << s.hands << ' ' << s.gun << ' ' << s.water << ' ' << s.hit_points << ' ' << s.eye_x << ' '
       << s.eye_y << ' ' << s.eye_z << ' ' << s.eye_room << ' ' << s.keys << ' ' << s.scraps << ' '
@@ -124,7 +128,7 @@ Snapshot Parse(const std::string& line) {
   std::istringstream in(line);
   Snapshot s;
   size_t items = 0;
-  in >> s.frame >> s.ms >> s.level >> s.in_level >> s.x >> s.y >> s.z >> s.room >> s.heading >>
+  in >> s.frame >> s.ms >> s.level >> s.in_level >> s.complete >> s.x >> s.y >> s.z >> s.room >> s.heading >>
       s.state >> s.anim >> s.hands >> s.gun >> s.water >> s.hit_points >> s.eye_x >> s.eye_y >>
       s.eye_z >> s.eye_room >> s.keys >> s.scraps >> items;
   for (size_t n = 0; n < items && in; ++n) {
@@ -141,6 +145,7 @@ Snapshot Observe(uint64_t frame, long ms) {
   s.frame = static_cast<int>(frame);
   s.ms = ms;
   s.level = CurrentLevel;
+  s.complete = LevelComplete != 0;
   // Only a level's own records are read: a movie frees the arena under the last level's
   // pointers, and a level being loaded has not set them yet.
   const auto* player = reinterpret_cast<const uint8_t*>(PlayerItem);
@@ -178,11 +183,26 @@ Snapshot Observe(uint64_t frame, long ms) {
 void PutPlayer(const Place& place) {
   Item& p = *PlayerItem;
   const int32_t x = place.x, z = place.z;
+  // The dry room whose open floor holds the place.
   int16_t room = p.room_number;
-  const Sector* sector = FindSector(x, p.pos.y - 256, z, &room);
+  for (int r = 0; r < RoomCount; ++r) {
+    const Room& candidate = Rooms[r];
+    const int xi = (x - candidate.x) / kSquare, zi = (z - candidate.z) / kSquare;
+    if ((candidate.flags & 1) || xi < 1 || zi < 1 || xi >= candidate.x_sectors - 1 ||
+        zi >= candidate.z_sectors - 1)
+      continue;
+    room = static_cast<int16_t>(r);
+    break;
+  }
+  const int32_t above = RoomSector(Rooms[room], (x - Rooms[room].x) / kSquare,
+                                   (z - Rooms[room].z) / kSquare)
+                            .floor *
+                            kHeightStep -
+                        256;
+  const Sector* sector = FindSector(x, above, z, &room);
   p.pos.x = x;
   p.pos.z = z;
-  p.pos.y = GetHeight(sector, x, p.pos.y - 256, z);
+  p.pos.y = GetHeight(sector, x, above, z);
   p.pos.y_rot = place.heading;
   p.speed = p.fall_speed = 0;
   if (room != p.room_number) MoveItemToRoom(static_cast<int16_t>(&p - Items), room);
@@ -447,6 +467,117 @@ Script TrainingScript() {
 
 TEST(PlayThrough, TrainingLevel) {
   PlayThrough("training", TrainingScript());
+}
+
+// Level 1, a new game's first level (the player carries the pistols): first hall squares
+// 1..6 x 1..6 with a raised block at 5..6 x 5..6, the key at 2 x 5, the keyhole on the south
+// wall at 3 x 6 beside the vault door at 4 x 7; the vault 3..5 x 7..9 with the scrap at 4 x 9
+// and the level's end at 5 x 9; the corridor east to the second hall 13..18 x 1..6, its pool
+// at 16..17 x 1..2 and a high ledge at 18 x 5..6.
+Script FirstLevelScript() {
+  Script script;
+  // Enter opens the passport on the title's ring and Enter starts a new game.
+  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
+  script.level_start_ms = 15000;
+  std::vector<Step>& s = script.steps;
+  s.push_back({"level start", 1000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().level, 1);
+                 EXPECT_EQ(f.back().x, Mid(1));
+                 EXPECT_EQ(f.back().z, Mid(3));
+                 EXPECT_EQ(f.back().gun, kGunPistols);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"run", 1000, {{0, 700, "Up"}}, Place{Mid(1), Mid(2), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_GT(f.back().x - f.front().x, 600);
+               }});
+  Append(s, DrawAndHolster("the run"));
+  s.push_back({"jump", 2000, {{0, 600, "Up"}, {0, 300, "RightAlt"}}, Place{Mid(1), Mid(2), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.y < -100; }));
+                 EXPECT_EQ(f.back().y, 0);
+               }});
+  Append(s, DrawAndHolster("the jump"));
+  s.push_back({"vault onto the block", 2500, {{0, 1500, "Up"}, {0, 2000, "RightCtrl"}},
+               Place{Mid(3), Mid(5), 0x4000}, [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().y, -512);
+               }});
+  Append(s, DrawAndHolster("the vault"));
+  s.push_back({"roll", 2000, {{0, 700, "Up"}, {400, 150, "End"}}, Place{Mid(1), Mid(2), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_NEAR(std::abs(Turned(f.front().heading, f.back().heading)), 0x8000, 0x400);
+               }});
+  Append(s, DrawAndHolster("the roll"));
+  s.push_back({"climb the ledge", 4000, {{0, 3500, "Up"}, {0, 3500, "RightCtrl"}},
+               Place{Mid(16), Mid(5), 0x4000}, [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateHang; }));
+                 EXPECT_EQ(f.back().y, -1024);
+               }});
+  Append(s, DrawAndHolster("the climb"));
+  s.push_back({"into the pool", 2500, {{0, 500, "Up"}}, Place{Mid(15), Mid(2), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().water, kUnderWater);
+               }});
+  s.push_back({"surface", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().water, kAtSurface);
+               }});
+  s.push_back({"climb out", 4000, {{0, 3000, "Up"}, {0, 3000, "RightCtrl"}}, std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().water, kOnLand);
+               }});
+  Append(s, DrawAndHolster("the climb out"));
+  // On the key, facing south.
+  s.push_back({"take the key", 3000, {{0, 300, "RightCtrl"}}, Place{Mid(2), Mid(5) - 100, 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.front().keys, 0);
+                 EXPECT_EQ(f.back().keys, 1);
+                 HandsFreeAtEnd(f, {});
+               }});
+  // At the keyhole, facing the wall: action opens the ring on the key, Enter uses it.
+  s.push_back({"open the vault", 6000, {{0, 300, "RightCtrl"}, {2000, 150, "Enter"}},
+               Place{Mid(3), Mid(6) + 400, 0}, [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().keys, 0);
+                 ASSERT_NE(ItemOf(f.back(), kDoorObject), nullptr);
+                 EXPECT_EQ(ItemOf(f.front(), kDoorObject)->state, kShut);
+                 EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"into the vault", 2000, {{0, 900, "Up"}}, Place{Mid(4), Mid(6), 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().room, kVaultRoom);
+               }});
+  s.push_back({"take the scrap", 3000, {{0, 300, "RightCtrl"}}, Place{Mid(4), Mid(9) - 100, 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().scraps, 1);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"save", 5000, {{0, 150, "F5"}, {2500, 150, "Enter"}}, std::nullopt,
+               [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().scraps, 1); }});
+  s.push_back({"walk off", 1500, {{0, 800, "Up"}}, Place{Mid(2), Mid(2), 0x4000}, nullptr});
+  s.push_back({"load", 8000, {{0, 150, "F6"}, {2500, 150, "Enter"}}, std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().room, kVaultRoom) << "back where the game was saved";
+                 EXPECT_EQ(f.back().scraps, 1);
+                 EXPECT_EQ(f.back().keys, 0);
+                 EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
+               }});
+  s.push_back({"finish", 3000, {{0, 600, "Right"}, {700, 700, "Up"}}, std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
+               }});
+  s.push_back({"on to level 2", 8000, {{1000, 150, "Enter"}}, std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().level, 2);
+                 EXPECT_TRUE(f.back().in_level);
+                 EXPECT_EQ(f.back().gun, kGunPistols) << "the guns go on";
+                 HandsFreeAtEnd(f, {});
+               }});
+  return script;
+}
+
+TEST(PlayThrough, FirstLevel) {
+  PlayThrough("level1", FirstLevelScript());
 }
 
 }  // namespace

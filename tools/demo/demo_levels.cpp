@@ -152,7 +152,8 @@ int16_t AddPickupTile(LevelDescription& level, TextureAtlas& atlas, const TilePa
 }
 
 // Level 1's vault south of the first hall: its doorway shut by a door that the key lying
-// in the hall opens at the keyhole beside it; a scrap of map lies inside.
+// in the hall opens at the keyhole beside it; a scrap of map lies inside, and the level ends
+// in its far corner.
 RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
   const DemoTextures& t = kit.tex;
   RoomPlan vault = kit.Room(3, 7, 3, 3, 0, -8, t.stone_floor, t.metal, t.metal);
@@ -191,6 +192,11 @@ RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
   use.trigger_kind = kTriggerKey;
   use.trigger_setup = TriggerSetupWord(0, false, 0x1f);
   use.trigger_actions = {{kActionObject, keyhole}, {kActionObject, door}};
+  // The level ends in the vault's far corner, past the scrap.
+  SquarePlan& end = vault.At(2, 2);
+  end.trigger_kind = kTriggerPlain;
+  end.trigger_setup = TriggerSetupWord(0, false, 0x1f);
+  end.trigger_actions = {{kActionFinish, 0}};
   return vault;
 }
 
