@@ -318,6 +318,36 @@ void PlayThrough(const std::string& name, const Script& script) {
   }
 }
 
+// The eye seen from above: its distance from the player, and how far off straight behind
+// the player it is (0 behind, 0x8000 in front).
+int EyeDistance(const Snapshot& s) {
+  return static_cast<int>(std::hypot(double(s.x - s.eye_x), double(s.z - s.eye_z)));
+}
+int EyeOffBehind(const Snapshot& s) {
+  const double look = std::atan2(double(s.x - s.eye_x), double(s.z - s.eye_z));
+  const int angle = static_cast<int>(std::lround(look * 32768 / 3.141592653589793));
+  return std::abs(Turned(s.heading, angle));
+}
+
+// At a level start the eye is behind the player from the first frame and backs off to its
+// distance, never side-on.
+void EyeBehindFromTheStart(const Frames& f) {
+  for (const Snapshot& s : f) EXPECT_LT(EyeOffBehind(s), 0x1000) << "frame " << s.frame;
+  EXPECT_GT(EyeDistance(f.back()), 1200);
+}
+
+// In the water the eye keeps well off the player: a pool too small for the camera pulls
+// it into the player's back.
+void EyeClearOfThePlayerInTheWater(const Frames& f) {
+  for (const Snapshot& s : f) {
+    if (s.water == kOnLand) continue;
+    const double d = std::sqrt(double(s.x - s.eye_x) * (s.x - s.eye_x) +
+                               double(s.y - s.eye_y) * (s.y - s.eye_y) +
+                               double(s.z - s.eye_z) * (s.z - s.eye_z));
+    EXPECT_GT(d, 768) << "frame " << s.frame;
+  }
+}
+
 // Common checks.
 void HandsFreeAtEnd(const Frames& f, const pc::Picture&) {
   EXPECT_EQ(f.back().hands, kHandsFree);
@@ -357,7 +387,7 @@ const ItemState* ItemOf(const Snapshot& s, int object) {
 }
 
 // The training level (the home item on the title's ring; the player has no guns there):
-// hall squares 1..8 x 1..6 with its floor at 0, a pool at squares 3..4 x 3..4, a low ledge
+// hall squares 1..8 x 1..12 with its floor at 0, a pool at squares 3..6 x 8..11, a low ledge
 // at 1..2 x 5..6, a high one at 1 x 1..2, the lever on the north wall at square 4 x 1, the
 // door at 9 x 3 and the crate at 11 x 3 in the annex. After each move the hands are free
 // again: the lever, the door and the crate need them.
@@ -369,8 +399,9 @@ Script TrainingScript() {
   std::vector<Step>& s = script.steps;
   s.push_back({"level start", 1000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().level, 0);
-                 EXPECT_EQ(f.back().x, Mid(2));
+                 EXPECT_EQ(f.back().x, Mid(4));
                  EXPECT_EQ(f.back().z, Mid(3));
+                 EyeBehindFromTheStart(f);
                  HandsFreeAtEnd(f, {});
                }});
   s.push_back({"run", 1000, {{0, 800, "Up"}}, Place{Mid(5), Mid(3), 0x4000},
@@ -405,30 +436,36 @@ Script TrainingScript() {
                  EXPECT_EQ(f.back().y, -1024);
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"into the pool", 2500, {{0, 500, "Up"}}, Place{Mid(2), Mid(3), 0x4000},
+  s.push_back({"into the pool", 2500, {{0, 500, "Up"}}, Place{Mid(4), Mid(7), 0},
                [](const Frames& f, const pc::Picture&) {
+                 EyeClearOfThePlayerInTheWater(f);
                  EXPECT_EQ(f.back().water, kUnderWater);
                  EXPECT_EQ(f.back().room, 1);
                }});
   s.push_back({"swim", 1500, {{0, 1000, "RightAlt"}}, std::nullopt,
                [](const Frames& f, const pc::Picture&) {
+                 EyeClearOfThePlayerInTheWater(f);
                  EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateSwim; }));
                  EXPECT_EQ(f.back().water, kUnderWater);
                }});
   s.push_back({"surface", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
                [](const Frames& f, const pc::Picture&) {
+                 EyeClearOfThePlayerInTheWater(f);
                  EXPECT_EQ(f.back().water, kAtSurface);
                }});
   s.push_back({"dive", 2000, {{0, 800, "RightAlt"}}, std::nullopt,
                [](const Frames& f, const pc::Picture&) {
+                 EyeClearOfThePlayerInTheWater(f);
                  EXPECT_EQ(f.back().water, kUnderWater);
                }});
   s.push_back({"surface again", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
                [](const Frames& f, const pc::Picture&) {
+                 EyeClearOfThePlayerInTheWater(f);
                  EXPECT_EQ(f.back().water, kAtSurface);
                }});
   s.push_back({"climb out", 4000, {{0, 3000, "Up"}, {0, 3000, "RightCtrl"}}, std::nullopt,
                [](const Frames& f, const pc::Picture&) {
+                 EyeClearOfThePlayerInTheWater(f);
                  EXPECT_EQ(f.back().water, kOnLand);
                  EXPECT_EQ(f.back().y, 0);
                  HandsFreeAtEnd(f, {});
@@ -472,8 +509,8 @@ TEST(PlayThrough, TrainingLevel) {
 // Level 1, a new game's first level (the player carries the pistols): first hall squares
 // 1..6 x 1..6 with a raised block at 5..6 x 5..6, the key at 2 x 5, the keyhole on the south
 // wall at 3 x 6 beside the vault door at 4 x 7; the vault 3..5 x 7..9 with the scrap at 4 x 9
-// and the level's end at 5 x 9; the corridor east to the second hall 13..18 x 1..6, its pool
-// at 16..17 x 1..2 and a high ledge at 18 x 5..6.
+// and the level's end at 5 x 9; the corridor east to the second hall 13..19 x 1..7, its pool
+// at 15..18 x 2..5 and a high ledge at 19 x 6..7.
 Script FirstLevelScript() {
   Script script;
   // Enter opens the passport on the title's ring and Enter starts a new game.
@@ -482,8 +519,9 @@ Script FirstLevelScript() {
   std::vector<Step>& s = script.steps;
   s.push_back({"level start", 1000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().level, 1);
-                 EXPECT_EQ(f.back().x, Mid(1));
+                 EXPECT_EQ(f.back().x, Mid(2));
                  EXPECT_EQ(f.back().z, Mid(3));
+                 EyeBehindFromTheStart(f);
                  EXPECT_EQ(f.back().gun, kGunPistols);
                  HandsFreeAtEnd(f, {});
                }});
@@ -509,21 +547,24 @@ Script FirstLevelScript() {
                }});
   Append(s, DrawAndHolster("the roll"));
   s.push_back({"climb the ledge", 4000, {{0, 3500, "Up"}, {0, 3500, "RightCtrl"}},
-               Place{Mid(16), Mid(5), 0x4000}, [](const Frames& f, const pc::Picture&) {
+               Place{Mid(17), Mid(6), 0x4000}, [](const Frames& f, const pc::Picture&) {
                  EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateHang; }));
                  EXPECT_EQ(f.back().y, -1024);
                }});
   Append(s, DrawAndHolster("the climb"));
-  s.push_back({"into the pool", 2500, {{0, 500, "Up"}}, Place{Mid(15), Mid(2), 0x4000},
+  s.push_back({"into the pool", 2500, {{0, 500, "Up"}}, Place{Mid(14), Mid(3), 0x4000},
                [](const Frames& f, const pc::Picture&) {
+                 EyeClearOfThePlayerInTheWater(f);
                  EXPECT_EQ(f.back().water, kUnderWater);
                }});
   s.push_back({"surface", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
                [](const Frames& f, const pc::Picture&) {
+                 EyeClearOfThePlayerInTheWater(f);
                  EXPECT_EQ(f.back().water, kAtSurface);
                }});
-  s.push_back({"climb out", 4000, {{0, 3000, "Up"}, {0, 3000, "RightCtrl"}}, std::nullopt,
+  s.push_back({"climb out", 6000, {{0, 5000, "Up"}, {0, 5000, "RightCtrl"}}, std::nullopt,
                [](const Frames& f, const pc::Picture&) {
+                 EyeClearOfThePlayerInTheWater(f);
                  EXPECT_EQ(f.back().water, kOnLand);
                }});
   Append(s, DrawAndHolster("the climb out"));
