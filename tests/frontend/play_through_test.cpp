@@ -6,8 +6,9 @@
 // frames it covers and on its last picture (left in the test output folder "play_through").
 //
 // Adding to it: append steps to a level's list. A step may first put the player at a place
-// (a square's centre and a heading) so that it does not hang on where the step before left
-// the player; its keys are pressed at times counted from the step's start.
+// (a point on the floor and a heading) so that it does not hang on where the step before left
+// the player; its keys are pressed at times counted from the step's start. Every step ends
+// on a drawn room; its check reads the frames it covered.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,8 @@ constexpr int16_t kCrateObject = 48;
 constexpr int kShut = 0;
 constexpr int kOpen = 1;
 constexpr int kVaultRoom = 4;
+constexpr int kTrainingPool = 1;
+constexpr int kDeepPool = 3;
 // A step's keys go down this long after its start, so that the frame that places the player
 // for it comes first.
 constexpr int kKeyDelayMs = 70;
@@ -243,11 +246,7 @@ void RunProgram(const Script& script, const std::filesystem::path& root,
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv("KREL_HOST", "headless", 1);
-    setenv("KREL_DRIVE_D", folders.disc.c_str(), 1);
-    setenv("KREL_CWD", folders.cwd.c_str(), 1);
-    setenv("KREL_INPUT", input.c_str(), 1);
-    setenv("KREL_RUN_LIMIT_MS", std::to_string(origin_ms + total_ms + 100).c_str(), 1);
+    UseDemoDataHeadless(folders, input, origin_ms + total_ms + 100);
     ForgetFrontEnd();
     host::Start("krel");
     auto out = std::make_shared<std::ofstream>(log);
@@ -386,6 +385,47 @@ const ItemState* ItemOf(const Snapshot& s, int object) {
   return nullptr;
 }
 
+// From the pool's edge: in, a swim, up to the surface, a dive from it, up again, and out over
+// the edge ahead onto the hall's floor, the hands free again.
+std::vector<Step> ThroughThePool(const Place& edge, int water_room) {
+  return {
+      {"into the pool", 2500, {{0, 500, "Up"}}, edge,
+       [water_room](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_EQ(f.back().water, kUnderWater);
+         EXPECT_EQ(f.back().room, water_room);
+       }},
+      {"swim", 1500, {{0, 1000, "RightAlt"}}, std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateSwim; }));
+         EXPECT_EQ(f.back().water, kUnderWater);
+       }},
+      {"surface", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_EQ(f.back().water, kAtSurface);
+       }},
+      {"dive", 2000, {{0, 800, "RightAlt"}}, std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_EQ(f.back().water, kUnderWater);
+       }},
+      {"surface again", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_EQ(f.back().water, kAtSurface);
+       }},
+      {"climb out", 6000, {{0, 5000, "Up"}, {0, 5000, "RightCtrl"}}, std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_EQ(f.back().water, kOnLand);
+         EXPECT_EQ(f.back().y, 0);
+         HandsFreeAtEnd(f, {});
+       }},
+  };
+}
+
 // The training level (the home item on the title's ring; the player has no guns there):
 // hall squares 1..8 x 1..12 with its floor at 0, a pool at squares 3..6 x 8..11, a low ledge
 // at 1..2 x 5..6, a high one at 1 x 1..2, the lever on the north wall at square 4 x 1, the
@@ -436,40 +476,7 @@ Script TrainingScript() {
                  EXPECT_EQ(f.back().y, -1024);
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"into the pool", 2500, {{0, 500, "Up"}}, Place{Mid(4), Mid(7), 0},
-               [](const Frames& f, const pc::Picture&) {
-                 EyeClearOfThePlayerInTheWater(f);
-                 EXPECT_EQ(f.back().water, kUnderWater);
-                 EXPECT_EQ(f.back().room, 1);
-               }});
-  s.push_back({"swim", 1500, {{0, 1000, "RightAlt"}}, std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EyeClearOfThePlayerInTheWater(f);
-                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateSwim; }));
-                 EXPECT_EQ(f.back().water, kUnderWater);
-               }});
-  s.push_back({"surface", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EyeClearOfThePlayerInTheWater(f);
-                 EXPECT_EQ(f.back().water, kAtSurface);
-               }});
-  s.push_back({"dive", 2000, {{0, 800, "RightAlt"}}, std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EyeClearOfThePlayerInTheWater(f);
-                 EXPECT_EQ(f.back().water, kUnderWater);
-               }});
-  s.push_back({"surface again", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EyeClearOfThePlayerInTheWater(f);
-                 EXPECT_EQ(f.back().water, kAtSurface);
-               }});
-  s.push_back({"climb out", 4000, {{0, 3000, "Up"}, {0, 3000, "RightCtrl"}}, std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EyeClearOfThePlayerInTheWater(f);
-                 EXPECT_EQ(f.back().water, kOnLand);
-                 EXPECT_EQ(f.back().y, 0);
-                 HandsFreeAtEnd(f, {});
-               }});
+  Append(s, ThroughThePool(Place{Mid(4), Mid(7), 0}, kTrainingPool));
   // At the lever, facing the wall it is on.
   s.push_back({"pull the lever", 2500, {{0, 300, "RightCtrl"}},
                Place{Mid(4), kSquare + 112, 0x8000}, [](const Frames& f, const pc::Picture&) {
@@ -552,21 +559,7 @@ Script FirstLevelScript() {
                  EXPECT_EQ(f.back().y, -1024);
                }});
   Append(s, DrawAndHolster("the climb"));
-  s.push_back({"into the pool", 2500, {{0, 500, "Up"}}, Place{Mid(14), Mid(3), 0x4000},
-               [](const Frames& f, const pc::Picture&) {
-                 EyeClearOfThePlayerInTheWater(f);
-                 EXPECT_EQ(f.back().water, kUnderWater);
-               }});
-  s.push_back({"surface", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EyeClearOfThePlayerInTheWater(f);
-                 EXPECT_EQ(f.back().water, kAtSurface);
-               }});
-  s.push_back({"climb out", 6000, {{0, 5000, "Up"}, {0, 5000, "RightCtrl"}}, std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EyeClearOfThePlayerInTheWater(f);
-                 EXPECT_EQ(f.back().water, kOnLand);
-               }});
+  Append(s, ThroughThePool(Place{Mid(14), Mid(3), 0x4000}, kDeepPool));
   Append(s, DrawAndHolster("the climb out"));
   // On the key, facing south.
   s.push_back({"take the key", 3000, {{0, 300, "RightCtrl"}}, Place{Mid(2), Mid(5) - 100, 0},
