@@ -237,7 +237,7 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
                                : kit.Finish(number, file, std::move(rooms), 0, 2, 2, 0x4000);
   if (number == 2 || number == 3) {
     // Across the first hall, up the step into the corridor and on into the second hall;
-    // a turn, a jump back towards the corridor, and a walk to the pool's edge.
+    // a turn, a jump back towards the corridor, and a walk on into the pool.
     const std::vector<DemoStep> walk = {
         {30, 0},
         {300, kInputForward},
