@@ -777,7 +777,8 @@ void AddUseAnimations(std::vector<AnimPlan>& plans) {
   Pose pull = Swimming();
   pull.upper[1] = 100;
   plans[kUnderwaterSwitchPull] = {
-      kUnderwaterSwitchPull, kSwitchOn, 3020, 3050, 108, 1736, 0, 0, {Swimming(), pull, Swimming()}};
+      kUnderwaterSwitchPull,         kSwitchOn, 3020, 3050, 108, 1736, 0, 0,
+      {Swimming(), pull, Swimming()}};
   plans[108].changes.push_back(Any(kSwitchOn, kUnderwaterSwitchPull, 3020));
   // The hands stay busy until the use is over; a key's trigger waits for them.
   for (const int use : {37, 40, 41, 46, kUnderwaterPickup, int{kUnderwaterSwitchPull}})

@@ -31,9 +31,9 @@
 #include "frontend/level_sequence.h"
 #include "host/host.h"
 #include "host/png_file.h"
-#include "platform/game_system.h"
 #include "pc/adapter.h"
 #include "pc/scheduler.h"
+#include "platform/game_system.h"
 #include "tests/frontend/front_end_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
@@ -115,12 +115,11 @@ int Turned(int from, int to) {
 
 std::string Line(const Snapshot& s) {
   std::ostringstream out;
-  out << s.frame << ' ' << s.ms << ' ' << s.level << ' ' << s.in_level << ' ' << s.complete
-      << ' ' << s.x << ' ' << s.y
-      << ' ' << s.z << ' ' << s.room << ' ' << s.heading << ' ' << s.state << ' ' << s.anim << ' '
-      << s.hands << ' ' << s.gun << ' ' << s.water << ' ' << s.hit_points << ' ' << s.eye_x << ' '
-      << s.eye_y << ' ' << s.eye_z << ' ' << s.eye_room << ' ' << s.keys << ' ' << s.scraps << ' '
-      << s.items.size();
+  out << s.frame << ' ' << s.ms << ' ' << s.level << ' ' << s.in_level << ' ' << s.complete << ' '
+      << s.x << ' ' << s.y << ' ' << s.z << ' ' << s.room << ' ' << s.heading << ' ' << s.state
+      << ' ' << s.anim << ' ' << s.hands << ' ' << s.gun << ' ' << s.water << ' ' << s.hit_points
+      << ' ' << s.eye_x << ' ' << s.eye_y << ' ' << s.eye_z << ' ' << s.eye_room << ' ' << s.keys
+      << ' ' << s.scraps << ' ' << s.items.size();
   for (const ItemState& i : s.items)
     out << ' ' << i.object << ' ' << i.state << ' ' << i.status << ' ' << i.x << ' ' << i.y << ' '
         << i.z;
@@ -131,9 +130,9 @@ Snapshot Parse(const std::string& line) {
   std::istringstream in(line);
   Snapshot s;
   size_t items = 0;
-  in >> s.frame >> s.ms >> s.level >> s.in_level >> s.complete >> s.x >> s.y >> s.z >> s.room >> s.heading >>
-      s.state >> s.anim >> s.hands >> s.gun >> s.water >> s.hit_points >> s.eye_x >> s.eye_y >>
-      s.eye_z >> s.eye_room >> s.keys >> s.scraps >> items;
+  in >> s.frame >> s.ms >> s.level >> s.in_level >> s.complete >> s.x >> s.y >> s.z >> s.room >>
+      s.heading >> s.state >> s.anim >> s.hands >> s.gun >> s.water >> s.hit_points >> s.eye_x >>
+      s.eye_y >> s.eye_z >> s.eye_room >> s.keys >> s.scraps >> items;
   for (size_t n = 0; n < items && in; ++n) {
     ItemState i{};
     in >> i.object >> i.state >> i.status >> i.x >> i.y >> i.z;
@@ -197,11 +196,10 @@ void PutPlayer(const Place& place) {
     room = static_cast<int16_t>(r);
     break;
   }
-  const int32_t above = RoomSector(Rooms[room], (x - Rooms[room].x) / kSquare,
-                                   (z - Rooms[room].z) / kSquare)
-                            .floor *
-                            kHeightStep -
-                        256;
+  const int32_t above =
+      RoomSector(Rooms[room], (x - Rooms[room].x) / kSquare, (z - Rooms[room].z) / kSquare).floor *
+          kHeightStep -
+      256;
   const Sector* sector = FindSector(x, above, z, &room);
   p.pos.x = x;
   p.pos.z = z;
@@ -263,8 +261,7 @@ void RunProgram(const Script& script, const std::filesystem::path& root,
           *out << current << ' ' << Line(Observe(frame, ms)) << '\n';
           host::WritePng(pictures / (std::to_string(current) + ".png"), pc::CapturePicture());
         }
-        if (next < script.steps.size() && script.steps[next].place &&
-            Observe(frame, ms).in_level)
+        if (next < script.steps.size() && script.steps[next].place && Observe(frame, ms).in_level)
           PutPlayer(*script.steps[next].place);
         ++next;
       }
@@ -355,10 +352,14 @@ void HandsFreeAtEnd(const Frames& f, const pc::Picture&) {
 // Space draws the guns and, pressed again, puts them away: the hands must be free for both.
 std::vector<Step> DrawAndHolster(const std::string& after) {
   return {
-      {"draw after " + after, 1500, {{0, 150, "Space"}},
+      {"draw after " + after,
+       1500,
+       {{0, 150, "Space"}},
        std::nullopt,
        [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().hands, kGunReady); }},
-      {"holster after " + after, 1500, {{0, 150, "Space"}},
+      {"holster after " + after,
+       1500,
+       {{0, 150, "Space"}},
        std::nullopt,
        [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().hands, kHandsFree); }},
   };
@@ -389,34 +390,52 @@ const ItemState* ItemOf(const Snapshot& s, int object) {
 // the edge ahead onto the hall's floor, the hands free again.
 std::vector<Step> ThroughThePool(const Place& edge, int water_room) {
   return {
-      {"into the pool", 2500, {{0, 500, "Up"}}, edge,
+      {"into the pool",
+       2500,
+       {{0, 500, "Up"}},
+       edge,
        [water_room](const Frames& f, const pc::Picture&) {
          EyeClearOfThePlayerInTheWater(f);
          EXPECT_EQ(f.back().water, kUnderWater);
          EXPECT_EQ(f.back().room, water_room);
        }},
-      {"swim", 1500, {{0, 1000, "RightAlt"}}, std::nullopt,
+      {"swim",
+       1500,
+       {{0, 1000, "RightAlt"}},
+       std::nullopt,
        [](const Frames& f, const pc::Picture&) {
          EyeClearOfThePlayerInTheWater(f);
          EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateSwim; }));
          EXPECT_EQ(f.back().water, kUnderWater);
        }},
-      {"surface", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
+      {"surface",
+       4000,
+       {{0, 3500, "Down"}, {0, 3500, "RightAlt"}},
+       std::nullopt,
        [](const Frames& f, const pc::Picture&) {
          EyeClearOfThePlayerInTheWater(f);
          EXPECT_EQ(f.back().water, kAtSurface);
        }},
-      {"dive", 2000, {{0, 800, "RightAlt"}}, std::nullopt,
+      {"dive",
+       2000,
+       {{0, 800, "RightAlt"}},
+       std::nullopt,
        [](const Frames& f, const pc::Picture&) {
          EyeClearOfThePlayerInTheWater(f);
          EXPECT_EQ(f.back().water, kUnderWater);
        }},
-      {"surface again", 4000, {{0, 3500, "Down"}, {0, 3500, "RightAlt"}}, std::nullopt,
+      {"surface again",
+       4000,
+       {{0, 3500, "Down"}, {0, 3500, "RightAlt"}},
+       std::nullopt,
        [](const Frames& f, const pc::Picture&) {
          EyeClearOfThePlayerInTheWater(f);
          EXPECT_EQ(f.back().water, kAtSurface);
        }},
-      {"climb out", 6000, {{0, 5000, "Up"}, {0, 5000, "RightCtrl"}}, std::nullopt,
+      {"climb out",
+       6000,
+       {{0, 5000, "Up"}, {0, 5000, "RightCtrl"}},
+       std::nullopt,
        [](const Frames& f, const pc::Picture&) {
          EyeClearOfThePlayerInTheWater(f);
          EXPECT_EQ(f.back().water, kOnLand);
@@ -444,64 +463,94 @@ Script TrainingScript() {
                  EyeBehindFromTheStart(f);
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"run", 1000, {{0, 800, "Up"}}, Place{Mid(5), Mid(3), 0x4000},
+  s.push_back({"run",
+               1000,
+               {{0, 800, "Up"}},
+               Place{Mid(5), Mid(3), 0x4000},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_GT(f.back().x - f.front().x, 600);
                  EXPECT_NEAR(f.back().z, f.front().z, 16);
                }});
-  s.push_back({"jump", 2000, {{0, 600, "Up"}, {0, 300, "RightAlt"}}, Place{Mid(4), Mid(2), 0x4000},
+  s.push_back({"jump",
+               2000,
+               {{0, 600, "Up"}, {0, 300, "RightAlt"}},
+               Place{Mid(4), Mid(2), 0x4000},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.y < -100; }));
                  EXPECT_EQ(f.back().y, 0);
                  EXPECT_GT(f.back().x - f.front().x, 600);
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"vault", 2500, {{0, 1500, "Up"}, {0, 2000, "RightCtrl"}},
-               Place{Mid(4), Mid(5), 0xC000}, [](const Frames& f, const pc::Picture&) {
+  s.push_back({"vault",
+               2500,
+               {{0, 1500, "Up"}, {0, 2000, "RightCtrl"}},
+               Place{Mid(4), Mid(5), 0xC000},
+               [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().y, -512);
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"roll", 2000, {{0, 700, "Up"}, {400, 150, "End"}}, Place{Mid(5), Mid(3), 0x4000},
+  s.push_back({"roll",
+               2000,
+               {{0, 700, "Up"}, {400, 150, "End"}},
+               Place{Mid(5), Mid(3), 0x4000},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_NEAR(std::abs(Turned(f.front().heading, f.back().heading)), 0x8000, 0x400);
                }});
-  s.push_back({"run on after the roll", 1200, {{0, 600, "Up"}}, std::nullopt,
+  s.push_back({"run on after the roll",
+               1200,
+               {{0, 600, "Up"}},
+               std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_LT(f.back().x - f.front().x, -300) << "the roll turned the player round";
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"climb", 4000, {{0, 3500, "Up"}, {0, 3500, "RightCtrl"}},
-               Place{Mid(3), Mid(2), 0xC000}, [](const Frames& f, const pc::Picture&) {
+  s.push_back({"climb",
+               4000,
+               {{0, 3500, "Up"}, {0, 3500, "RightCtrl"}},
+               Place{Mid(3), Mid(2), 0xC000},
+               [](const Frames& f, const pc::Picture&) {
                  EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateHang; }));
                  EXPECT_EQ(f.back().y, -1024);
                  HandsFreeAtEnd(f, {});
                }});
   Append(s, ThroughThePool(Place{Mid(4), Mid(7), 0}, kTrainingPool));
   // At the lever, facing the wall it is on.
-  s.push_back({"pull the lever", 2500, {{0, 300, "RightCtrl"}},
-               Place{Mid(4), kSquare + 112, 0x8000}, [](const Frames& f, const pc::Picture&) {
-                 ASSERT_NE(ItemOf(f.back(), kDoorObject), nullptr);
-                 EXPECT_EQ(ItemOf(f.front(), kDoorObject)->state, kShut);
-                 EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
-                 EXPECT_NE(ItemOf(f.back(), kLeverObject)->state,
-                           ItemOf(f.front(), kLeverObject)->state)
-                     << "the lever moved";
-                 HandsFreeAtEnd(f, {});
-               }});
-  s.push_back({"through the door", 2000, {{0, 1200, "Up"}}, Place{Mid(7), Mid(3), 0x4000},
+  s.push_back(
+      {"pull the lever",
+       2500,
+       {{0, 300, "RightCtrl"}},
+       Place{Mid(4), kSquare + 112, 0x8000},
+       [](const Frames& f, const pc::Picture&) {
+         ASSERT_NE(ItemOf(f.back(), kDoorObject), nullptr);
+         EXPECT_EQ(ItemOf(f.front(), kDoorObject)->state, kShut);
+         EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
+         EXPECT_NE(ItemOf(f.back(), kLeverObject)->state, ItemOf(f.front(), kLeverObject)->state)
+             << "the lever moved";
+         HandsFreeAtEnd(f, {});
+       }});
+  s.push_back({"through the door",
+               2000,
+               {{0, 1200, "Up"}},
+               Place{Mid(7), Mid(3), 0x4000},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().room, 2);
                  EXPECT_GT(f.back().x, 9 * kSquare);
                }});
   // Before the crate's west face, close enough to take hold of it.
-  s.push_back({"push the crate", 4000, {{0, 3500, "RightCtrl"}, {300, 500, "Up"}},
-               Place{Mid(11) - 600, Mid(3), 0x4000}, [](const Frames& f, const pc::Picture&) {
+  s.push_back({"push the crate",
+               4000,
+               {{0, 3500, "RightCtrl"}, {300, 500, "Up"}},
+               Place{Mid(11) - 600, Mid(3), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
                  ASSERT_NE(ItemOf(f.back(), kCrateObject), nullptr);
                  EXPECT_EQ(ItemOf(f.front(), kCrateObject)->x, Mid(11));
                  EXPECT_EQ(ItemOf(f.back(), kCrateObject)->x, Mid(12));
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"pull the crate", 4000, {{0, 3500, "RightCtrl"}, {300, 500, "Down"}}, std::nullopt,
+  s.push_back({"pull the crate",
+               4000,
+               {{0, 3500, "RightCtrl"}, {300, 500, "Down"}},
+               std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(ItemOf(f.back(), kCrateObject)->x, Mid(11));
                  HandsFreeAtEnd(f, {});
@@ -532,29 +581,41 @@ Script FirstLevelScript() {
                  EXPECT_EQ(f.back().gun, kGunPistols);
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"run", 1000, {{0, 700, "Up"}}, Place{Mid(1), Mid(2), 0x4000},
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_GT(f.back().x - f.front().x, 600);
-               }});
+  s.push_back(
+      {"run",
+       1000,
+       {{0, 700, "Up"}},
+       Place{Mid(1), Mid(2), 0x4000},
+       [](const Frames& f, const pc::Picture&) { EXPECT_GT(f.back().x - f.front().x, 600); }});
   Append(s, DrawAndHolster("the run"));
-  s.push_back({"jump", 2000, {{0, 600, "Up"}, {0, 300, "RightAlt"}}, Place{Mid(1), Mid(2), 0x4000},
+  s.push_back({"jump",
+               2000,
+               {{0, 600, "Up"}, {0, 300, "RightAlt"}},
+               Place{Mid(1), Mid(2), 0x4000},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.y < -100; }));
                  EXPECT_EQ(f.back().y, 0);
                }});
   Append(s, DrawAndHolster("the jump"));
-  s.push_back({"vault onto the block", 2500, {{0, 1500, "Up"}, {0, 2000, "RightCtrl"}},
-               Place{Mid(3), Mid(5), 0x4000}, [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().y, -512);
-               }});
+  s.push_back({"vault onto the block",
+               2500,
+               {{0, 1500, "Up"}, {0, 2000, "RightCtrl"}},
+               Place{Mid(3), Mid(5), 0x4000},
+               [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().y, -512); }});
   Append(s, DrawAndHolster("the vault"));
-  s.push_back({"roll", 2000, {{0, 700, "Up"}, {400, 150, "End"}}, Place{Mid(1), Mid(2), 0x4000},
+  s.push_back({"roll",
+               2000,
+               {{0, 700, "Up"}, {400, 150, "End"}},
+               Place{Mid(1), Mid(2), 0x4000},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_NEAR(std::abs(Turned(f.front().heading, f.back().heading)), 0x8000, 0x400);
                }});
   Append(s, DrawAndHolster("the roll"));
-  s.push_back({"climb the ledge", 4000, {{0, 3500, "Up"}, {0, 3500, "RightCtrl"}},
-               Place{Mid(17), Mid(6), 0x4000}, [](const Frames& f, const pc::Picture&) {
+  s.push_back({"climb the ledge",
+               4000,
+               {{0, 3500, "Up"}, {0, 3500, "RightCtrl"}},
+               Place{Mid(17), Mid(6), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
                  EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateHang; }));
                  EXPECT_EQ(f.back().y, -1024);
                }});
@@ -562,45 +623,67 @@ Script FirstLevelScript() {
   Append(s, ThroughThePool(Place{Mid(14), Mid(3), 0x4000}, kDeepPool));
   Append(s, DrawAndHolster("the climb out"));
   // On the key, facing south.
-  s.push_back({"take the key", 3000, {{0, 300, "RightCtrl"}}, Place{Mid(2), Mid(5) - 100, 0},
+  s.push_back({"take the key",
+               3000,
+               {{0, 300, "RightCtrl"}},
+               Place{Mid(2), Mid(5) - 100, 0},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.front().keys, 0);
                  EXPECT_EQ(f.back().keys, 1);
                  HandsFreeAtEnd(f, {});
                }});
   // At the keyhole, facing the wall: action opens the ring on the key, Enter uses it.
-  s.push_back({"open the vault", 6000, {{0, 300, "RightCtrl"}, {2000, 150, "Enter"}},
-               Place{Mid(3), Mid(6) + 400, 0}, [](const Frames& f, const pc::Picture&) {
+  s.push_back({"open the vault",
+               6000,
+               {{0, 300, "RightCtrl"}, {2000, 150, "Enter"}},
+               Place{Mid(3), Mid(6) + 400, 0},
+               [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().keys, 0);
                  ASSERT_NE(ItemOf(f.back(), kDoorObject), nullptr);
                  EXPECT_EQ(ItemOf(f.front(), kDoorObject)->state, kShut);
                  EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"into the vault", 2000, {{0, 900, "Up"}}, Place{Mid(4), Mid(6), 0},
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().room, kVaultRoom);
-               }});
-  s.push_back({"take the scrap", 3000, {{0, 300, "RightCtrl"}}, Place{Mid(4), Mid(9) - 100, 0},
+  s.push_back({"into the vault",
+               2000,
+               {{0, 900, "Up"}},
+               Place{Mid(4), Mid(6), 0},
+               [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().room, kVaultRoom); }});
+  s.push_back({"take the scrap",
+               3000,
+               {{0, 300, "RightCtrl"}},
+               Place{Mid(4), Mid(9) - 100, 0},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().scraps, 1);
                  HandsFreeAtEnd(f, {});
                }});
-  s.push_back({"save", 5000, {{0, 150, "F5"}, {2500, 150, "Enter"}}, std::nullopt,
+  s.push_back({"save",
+               5000,
+               {{0, 150, "F5"}, {2500, 150, "Enter"}},
+               std::nullopt,
                [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().scraps, 1); }});
   s.push_back({"walk off", 1500, {{0, 800, "Up"}}, Place{Mid(2), Mid(2), 0x4000}, nullptr});
-  s.push_back({"load", 8000, {{0, 150, "F6"}, {2500, 150, "Enter"}}, std::nullopt,
+  s.push_back({"load",
+               8000,
+               {{0, 150, "F6"}, {2500, 150, "Enter"}},
+               std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().room, kVaultRoom) << "back where the game was saved";
                  EXPECT_EQ(f.back().scraps, 1);
                  EXPECT_EQ(f.back().keys, 0);
                  EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
                }});
-  s.push_back({"finish", 3000, {{0, 600, "Right"}, {700, 700, "Up"}}, std::nullopt,
+  s.push_back({"finish",
+               3000,
+               {{0, 600, "Right"}, {700, 700, "Up"}},
+               std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
                }});
-  s.push_back({"on to level 2", 8000, {{1000, 150, "Enter"}}, std::nullopt,
+  s.push_back({"on to level 2",
+               8000,
+               {{1000, 150, "Enter"}},
+               std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().level, 2);
                  EXPECT_TRUE(f.back().in_level);

@@ -120,8 +120,7 @@ TEST(DemoData, PoolsArePaintedAsWater) {
     const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(number);
     for (const tools::demo::RoomPlan& room : demo.rooms) {
       if (!room.water) continue;
-      std::vector<int16_t> textures = {room.floor_texture, room.wall_texture,
-                                       room.ceiling_texture};
+      std::vector<int16_t> textures = {room.floor_texture, room.wall_texture, room.ceiling_texture};
       for (const tools::demo::SquarePlan& square : room.squares) {
         for (const int16_t t : {square.floor_texture, square.wall_texture, square.ceiling_texture})
           if (t >= 0) textures.push_back(t);

@@ -275,13 +275,13 @@ TEST(PlayerFigure, EveryBusyHandedSequenceFreesTheHands) {
       {kAnimGrabWall.anim, kAnimStandStill.anim},
       {kAnimGrabFree.anim, kAnimStandStill.anim},
       {kAnimClimbOut.anim, kAnimStandStill.anim},
-      {43, kAnimStandStill.anim},  // ready at a block
-      {37, kAnimStandStill.anim},  // pick-up
-      {38, kAnimStandStill.anim},  // switch on
-      {39, kAnimStandStill.anim},  // switch off
-      {40, kAnimStandStill.anim},  // key
-      {41, kAnimStandStill.anim},  // puzzle piece
-      {46, kAnimStandStill.anim},  // transmuter
+      {43, kAnimStandStill.anim},       // ready at a block
+      {37, kAnimStandStill.anim},       // pick-up
+      {38, kAnimStandStill.anim},       // switch on
+      {39, kAnimStandStill.anim},       // switch off
+      {40, kAnimStandStill.anim},       // key
+      {41, kAnimStandStill.anim},       // puzzle piece
+      {46, kAnimStandStill.anim},       // transmuter
       {130, kAnimUnderwaterStop.anim},  // pick-up under water
   };
   const LevelDescription level = FigureLevel();
@@ -338,8 +338,8 @@ TEST(PlayerFigure, TheRollTurnsThePlayerRound) {
   bool turns = false;
   for (int c = 0, at = roll.first_command; c < roll.command_count; ++c) {
     const int16_t* command = level.commands.data() + at;
-    turns |= command[0] == kCommandFlipEffect && command[2] == 0 &&
-             command[1] > roll.first_frame && command[1] <= roll.last_frame;
+    turns |= command[0] == kCommandFlipEffect && command[2] == 0 && command[1] > roll.first_frame &&
+             command[1] <= roll.last_frame;
     at += 1 + kAnimCommandOperands[command[0]];
   }
   EXPECT_TRUE(turns);

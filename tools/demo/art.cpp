@@ -32,10 +32,9 @@ uint8_t Caustic(int u, int v, int base) {
   const double a = std::sin(kTwoPi * (u + 6 * std::sin(kTwoPi * v / 64)) / 32);
   const double b = std::sin(kTwoPi * (v + 6 * std::sin(kTwoPi * u / 64)) / 32);
   const double ridge = std::max(0.0, a * b);
-  return static_cast<uint8_t>(kWater * 32 +
-                              std::clamp(base + static_cast<int>(ridge * ridge * 14) +
-                                             Grain(u / 4, v / 4, 6) / 2,
-                                         0, 31));
+  return static_cast<uint8_t>(
+      kWater * 32 +
+      std::clamp(base + static_cast<int>(ridge * ridge * 14) + Grain(u / 4, v / 4, 6) / 2, 0, 31));
 }
 
 }  // namespace

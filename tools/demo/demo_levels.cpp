@@ -102,8 +102,7 @@ DemoLevel TrainingLevel() {
   // swimmer in its middle stays in the water, a camera's length behind. Level floor all
   // round it.
   hall.Each(2, 7, 5, 10, [](SquarePlan& s) { s.open_below = true; });
-  hall.lights = {LightOver(hall, 2, 2, -2500, 3500, 5000),
-                 LightOver(hall, 6, 4, -2000, 2500, 3000),
+  hall.lights = {LightOver(hall, 2, 2, -2500, 3500, 5000), LightOver(hall, 6, 4, -2000, 2500, 3000),
                  LightOver(hall, 4, 8, -2500, 3000, 5000)};
 
   RoomPlan pool = kit.Room(3, 8, 4, 4, 6, 0, t.water_floor, t.water_wall, t.water_wall);
@@ -152,10 +151,9 @@ DemoLevel TrainingLevel() {
 constexpr int16_t kPickupHalfWidth = 160;
 int16_t AddPickupTile(LevelDescription& level, TextureAtlas& atlas, const TilePainter& paint) {
   const TextureAtlas::Slot slot = atlas.AddRaw(paint);
-  level.sprite_textures.push_back(
-      SpriteTexture{static_cast<uint16_t>(slot.page), static_cast<uint8_t>(slot.u),
-                    static_cast<uint8_t>(slot.v), 64 * 256, 64 * 256, -kPickupHalfWidth,
-                    -2 * kPickupHalfWidth, kPickupHalfWidth, 0});
+  level.sprite_textures.push_back(SpriteTexture{
+      static_cast<uint16_t>(slot.page), static_cast<uint8_t>(slot.u), static_cast<uint8_t>(slot.v),
+      64 * 256, 64 * 256, -kPickupHalfWidth, -2 * kPickupHalfWidth, kPickupHalfWidth, 0});
   return static_cast<int16_t>(level.sprite_textures.size() - 1);
 }
 
