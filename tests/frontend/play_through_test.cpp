@@ -386,6 +386,18 @@ const ItemState* ItemOf(const Snapshot& s, int object) {
   return nullptr;
 }
 
+// Back and jump held: the swimmer turns up and rises to the surface.
+Step Surface(const std::string& name) {
+  return {name,
+          4000,
+          {{0, 3500, "Down"}, {0, 3500, "RightAlt"}},
+          std::nullopt,
+          [](const Frames& f, const pc::Picture&) {
+            EyeClearOfThePlayerInTheWater(f);
+            EXPECT_EQ(f.back().water, kAtSurface);
+          }};
+}
+
 // From the pool's edge: in, a swim, up to the surface, a dive from it, up again, and out over
 // the edge ahead onto the hall's floor, the hands free again.
 std::vector<Step> ThroughThePool(const Place& edge, int water_room) {
@@ -408,14 +420,7 @@ std::vector<Step> ThroughThePool(const Place& edge, int water_room) {
          EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateSwim; }));
          EXPECT_EQ(f.back().water, kUnderWater);
        }},
-      {"surface",
-       4000,
-       {{0, 3500, "Down"}, {0, 3500, "RightAlt"}},
-       std::nullopt,
-       [](const Frames& f, const pc::Picture&) {
-         EyeClearOfThePlayerInTheWater(f);
-         EXPECT_EQ(f.back().water, kAtSurface);
-       }},
+      Surface("surface"),
       {"dive",
        2000,
        {{0, 800, "RightAlt"}},
@@ -424,14 +429,7 @@ std::vector<Step> ThroughThePool(const Place& edge, int water_room) {
          EyeClearOfThePlayerInTheWater(f);
          EXPECT_EQ(f.back().water, kUnderWater);
        }},
-      {"surface again",
-       4000,
-       {{0, 3500, "Down"}, {0, 3500, "RightAlt"}},
-       std::nullopt,
-       [](const Frames& f, const pc::Picture&) {
-         EyeClearOfThePlayerInTheWater(f);
-         EXPECT_EQ(f.back().water, kAtSurface);
-       }},
+      Surface("surface again"),
       {"climb out",
        6000,
        {{0, 5000, "Up"}, {0, 5000, "RightCtrl"}},
