@@ -50,6 +50,11 @@ Session& S() {
   return session;
 }
 
+std::function<void(uint64_t)>& Watcher() {
+  static std::function<void(uint64_t)> watcher;
+  return watcher;
+}
+
 [[noreturn]] void Refuse(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", S().programName.c_str(), message.c_str());
   std::exit(1);
@@ -88,18 +93,20 @@ void Present() {
   Session& s = S();
   ++s.framesPresented;
   const bool capture = s.settings.captureFolder && s.settings.capture.Wants(s.framesPresented);
-  if (!s.window && !capture) return;
-  const pc::Picture picture = pc::CapturePicture();
-  if (capture) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06llu.png",
-                  static_cast<unsigned long long>(s.framesPresented));
-    WriteCapture(name, picture);
+  if (s.window || capture) {
+    const pc::Picture picture = pc::CapturePicture();
+    if (capture) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%06llu.png",
+                    static_cast<unsigned long long>(s.framesPresented));
+      WriteCapture(name, picture);
+    }
+    if (s.window) {
+      s.lastShown = std::chrono::steady_clock::now();
+      ShowPicture(picture);
+    }
   }
-  if (s.window) {
-    s.lastShown = std::chrono::steady_clock::now();
-    ShowPicture(picture);
-  }
+  if (Watcher()) Watcher()(s.framesPresented);
 }
 
 void End() {
@@ -134,6 +141,10 @@ std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& 
 }
 
 }  // namespace
+
+void SetFrameWatcher(std::function<void(uint64_t frame)> watcher) {
+  Watcher() = std::move(watcher);
+}
 
 void Stop() {
   Session& s = S();

@@ -10,6 +10,8 @@
 // The program ends through pc::EndProgram, which lets the host finish its files first.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace host {
@@ -20,5 +22,9 @@ void Start(std::string_view programName);
 // are closed, the hooks taken out. The test programs call it after every test, so no
 // window thread outlives the test that opened it.
 void Stop();
+
+// Called at every presented frame with its number (from 1), after its capture: a test that
+// runs the whole program reads the game's state there. Start and Stop leave it in place.
+void SetFrameWatcher(std::function<void(uint64_t frame)> watcher);
 
 }  // namespace host

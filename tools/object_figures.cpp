@@ -237,7 +237,8 @@ TwoStateFigure DoorFigure(int object) {
 TwoStateFigure SwitchFigure(int object) {
   TwoStateFigure figure;
   figure.object = object;
-  figure.mesh = SlabMesh({-40, -120, 472}, {40, 0, 512}, 200);
+  // A handle big and bright enough to be seen across a hall.
+  figure.mesh = SlabMesh({-80, -320, 432}, {80, 0, 512}, 7 * 32 + 29);
   figure.first_state = 1;
   figure.second_state = 0;
   figure.first_offset = {0, -640, 0};
@@ -250,7 +251,8 @@ TwoStateFigure SwitchFigure(int object) {
 TwoStateFigure KeyholeFigure(int object) {
   TwoStateFigure figure;
   figure.object = object;
-  figure.mesh = SlabMesh({-90, -760, 480}, {90, -520, 512}, 7 * 32 + 20);
+  // A bright plate round the hole, at the height of the hands.
+  figure.mesh = SlabMesh({-160, -880, 464}, {160, -440, 512}, 7 * 32 + 28);
   return figure;
 }
 

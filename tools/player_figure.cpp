@@ -18,6 +18,10 @@ constexpr double kPlayerTreadHips = 250;
 constexpr int kAnimCount = 151;
 // The animation that lets go of a block, one the player code never names.
 constexpr int16_t kLetGoOfBlock = 134;
+// The pull of an under-water switch, one the player code never names.
+constexpr int16_t kUnderwaterSwitchPull = 120;
+// The flip effect that turns an item half round.
+constexpr int16_t kFlipTurnAround = 0;
 
 // Mesh slots: hips, left leg (1-3), right leg (4-6), torso, right arm (8-10), left arm
 // (11-13), head.
@@ -368,6 +372,13 @@ std::vector<int16_t> Jump(int16_t fall, int16_t speed) {
 std::vector<int16_t> Move(int16_t up, int16_t ahead) {
   return {kCommandSetPosition, 0, up, ahead};
 }
+// The climbs and vaults end standing on the ledge: the hands the grab or vault took are free
+// again.
+std::vector<int16_t> MoveAndFree(int16_t up, int16_t ahead) {
+  std::vector<int16_t> commands = Move(up, ahead);
+  commands.push_back(kCommandEmptyHands);
+  return commands;
+}
 
 enum : int16_t {
   kWalk = 0,
@@ -456,7 +467,7 @@ std::vector<AnimPlan> Animations() {
   drowned.anchor = Anchor::kFixed;
   drowned.root_y = -200;
   const Pose on_ledge = Shifted(stand, kPlayerHangTop, kPlayerClimbReach);
-  // A switch keeps the hands busy until the pull is over.
+  // A use keeps the hands busy until its animation is over.
   const std::vector<int16_t> freed = {kCommandEmptyHands};
   const Pose pulling = Shifted(crouch, kPlayerHangTop + 260, kPlayerClimbReach / 2);
 
@@ -581,7 +592,7 @@ std::vector<AnimPlan> Animations() {
        0,
        {hang, pulling, on_ledge},
        {},
-       Move(kPlayerHangTop, kPlayerClimbReach)},
+       MoveAndFree(kPlayerHangTop, kPlayerClimbReach)},
       {32, kFastFall, 481, 490, 32, 481, 0, 0, {fall, fall}, {Any(kDeath, 8, 124)}},
       {33,
        kHandstand,
@@ -593,7 +604,7 @@ std::vector<AnimPlan> Animations() {
        0,
        {hang, pulling, Shifted(Rolled(180), kPlayerHangTop, 100), on_ledge},
        {},
-       Move(kPlayerHangTop, kPlayerClimbReach)},
+       MoveAndFree(kPlayerHangTop, kPlayerClimbReach)},
       {34, kForwardJump, 492, 501, 34, 492, 0, 0, {air, fall}, jump_changes},
       {35, kForwardJump, 570, 572, 34, 492, 0, 0, {crouch, air}, {}, Jump(-30, 60)},
       {36, kBackJump, 575, 577, 16, 250, 0, 0, {crouch, air}, {}, Jump(-30, 60)},
@@ -612,7 +623,7 @@ std::vector<AnimPlan> Animations() {
        0,
        {stand, Shifted(crouch, -600, 80), Shifted(stand, -768, kPlayerClimbReach)},
        {},
-       Move(-768, kPlayerClimbReach)},
+       MoveAndFree(-768, kPlayerClimbReach)},
       {43,
        kPushPullReady,
        2085,
@@ -639,7 +650,7 @@ std::vector<AnimPlan> Animations() {
        0,
        {stand, Shifted(crouch, -400, 80), Shifted(stand, -512, kPlayerClimbReach)},
        {},
-       Move(-512, kPlayerClimbReach)},
+       MoveAndFree(-512, kPlayerClimbReach)},
       {53, kWallBump, 800, 814, 11, 185, -6 * U, 0, {Stride(0, 0, 0, -20), stand}},
       {54, kWallBump, 815, 829, 11, 185, -6 * U, 0, {Stride(0, 0, 0, -20), stand}},
       {55, kRun, 830, 836, 0, 0, kPlayerRunSpeed * U, 0, {run_b, run_a}, run_changes},
@@ -687,7 +698,9 @@ std::vector<AnimPlan> Animations() {
        185,
        0,
        0,
-       {Shifted(hang, 760, -200), Shifted(crouch, 300, -80), stand}},
+       {Shifted(hang, 760, -200), Shifted(crouch, 300, -80), stand},
+       {},
+       freed},
       {112, kDive, 1895, 1910, 108, 1736, 0, 0, {dive, swim}, dive_changes(1910)},
       {114, kSurfaceTread, 1937, 1966, 114, 1937, 0, 0, {tread, tread}, tread_changes},
       {115,
@@ -731,7 +744,18 @@ std::vector<AnimPlan> Animations() {
        {tread, surface_stroke, tread},
        stroke_changes},
       {119, kDive, 2041, 2056, 108, 1736, 0, 0, {swim, swim}, dive_changes(2056)},
-      {146, kRoll, 3857, 3876, 11, 185, 20 * U, 0, {crouch, Rolled(-120), Rolled(-240), crouch}},
+      // The roll turns the player round on its last frame.
+      {146,
+       kRoll,
+       3857,
+       3876,
+       11,
+       185,
+       20 * U,
+       0,
+       {crouch, Rolled(-120), Rolled(-240), crouch},
+       {},
+       {kCommandFlipEffect, 3876, kFlipTurnAround}},
       {150, kHang, 3974, 3989, 96, 1514, 0, 0, {reach, hang}, hang_changes},
   };
 }
@@ -752,8 +776,14 @@ void AddUseAnimations(std::vector<AnimPlan>& plans) {
   plans[kUnderwaterPickup] = {
       kUnderwaterPickup, kPickUp, 2960, 2990, 108, 1736, 0, 0, {Swimming(), reach, Swimming()}};
   plans[108].changes.push_back(Any(kPickUp, kUnderwaterPickup, 2960));
+  Pose pull = Swimming();
+  pull.upper[1] = 100;
+  plans[kUnderwaterSwitchPull] = {
+      kUnderwaterSwitchPull,         kSwitchOn, 3020, 3050, 108, 1736, 0, 0,
+      {Swimming(), pull, Swimming()}};
+  plans[108].changes.push_back(Any(kSwitchOn, kUnderwaterSwitchPull, 3020));
   // The hands stay busy until the use is over; a key's trigger waits for them.
-  for (const int use : {37, 40, 41, 46, kUnderwaterPickup})
+  for (const int use : {37, 40, 41, 46, kUnderwaterPickup, int{kUnderwaterSwitchPull}})
     plans[use].commands = {kCommandEmptyHands};
 }
 

@@ -16,6 +16,7 @@
 #include "frontend/game_flow.h"
 #include "host/host.h"
 #include "pc/scheduler.h"
+#include "tests/frontend/front_end_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo/demo_data.h"
@@ -55,14 +56,9 @@ TEST(DemoDataRun, LogoTitleDemoAndBackToTheTitle) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv("KREL_HOST", "headless", 1);
-    setenv("KREL_DRIVE_D", folders.disc.c_str(), 1);
-    setenv("KREL_CWD", folders.cwd.c_str(), 1);
-    setenv("KREL_CD", folders.cd.c_str(), 1);
-    setenv("KREL_INPUT", input.c_str(), 1);
+    UseDemoDataHeadless(folders, input, start_ms + 120000);
     setenv("KREL_CAPTURE", shots.c_str(), 1);
     setenv("KREL_CAPTURE_FRAMES", "every:50", 1);
-    setenv("KREL_RUN_LIMIT_MS", std::to_string(start_ms + 120000).c_str(), 1);
     host::Start("krel");
     RunGameFlow(StartGame());
   }

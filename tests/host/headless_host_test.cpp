@@ -92,6 +92,24 @@ TEST_F(HeadlessHost, CapturesChosenFramesAsPngsThatReadBackExactly) {
   EXPECT_EQ(png->rgb[(3 * 256 + 255) * 3 + 2], 0);
 }
 
+// A watcher sees every presented frame, numbered from 1, after its capture is written.
+TEST_F(HeadlessHost, TheFrameWatcherSeesEveryFrameAfterItsCapture) {
+  setenv("KREL_CAPTURE_FRAMES", "2", 1);
+  host::Start("test");
+  std::vector<uint64_t> seen;
+  bool captured_first = false;
+  host::SetFrameWatcher([&](uint64_t frame) {
+    seen.push_back(frame);
+    if (frame == 2)
+      captured_first = std::filesystem::exists(dir.path() / "shots" / "frame_000002.png");
+  });
+  for (int n = 0; n < 3; ++n) pc::FramePresented();
+  host::SetFrameWatcher(nullptr);
+  pc::FramePresented();
+  EXPECT_EQ(seen, (std::vector<uint64_t>{1, 2, 3}));
+  EXPECT_TRUE(captured_first);
+}
+
 TEST_F(HeadlessHost, EndingWritesTheFinalPictureAndTheSoundAndExitsWithTheCode) {
   setenv("KREL_WAV", (dir.path() / "out.wav").c_str(), 1);
   EXPECT_EXIT(PlaySoundAndEnd(3), ::testing::ExitedWithCode(3), "");

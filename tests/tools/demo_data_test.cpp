@@ -26,6 +26,7 @@
 #include "tools/demo/demo_levels.h"
 #include "tools/demo/media.h"
 #include "tools/demo/pictures.h"
+#include "tools/object_figures.h"
 #include "world/camera.h"
 #include "world/floor.h"
 #include "world/items.h"
@@ -110,6 +111,61 @@ TEST(DemoData, EveryRoomIsClosedAllRound) {
       }
     }
   }
+}
+
+// A pool reads as water: the floor, walls and ceiling of every water room are painted only
+// in the water hue (no grout, nothing dry).
+TEST(DemoData, PoolsArePaintedAsWater) {
+  for (const int number : tools::demo::DemoLevelNumbers()) {
+    const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(number);
+    for (const tools::demo::RoomPlan& room : demo.rooms) {
+      if (!room.water) continue;
+      std::vector<int16_t> textures = {room.floor_texture, room.wall_texture, room.ceiling_texture};
+      for (const tools::demo::SquarePlan& square : room.squares) {
+        for (const int16_t t : {square.floor_texture, square.wall_texture, square.ceiling_texture})
+          if (t >= 0) textures.push_back(t);
+      }
+      for (const int16_t t : textures) {
+        const ObjectTexture& texture = demo.level.object_textures.at(static_cast<size_t>(t));
+        const std::vector<uint8_t>& page = demo.level.texture_pages.at(texture.texture_page);
+        int dry = 0;
+        for (int v = texture.corner[0].v >> 8; v <= texture.corner[2].v >> 8; ++v) {
+          for (int u = texture.corner[0].u >> 8; u <= texture.corner[2].u >> 8; ++u)
+            dry += page[static_cast<size_t>(v * 256 + u)] / 32 != tools::demo::kWater;
+        }
+        EXPECT_EQ(dry, 0) << demo.file << " texture " << t;
+      }
+    }
+  }
+}
+
+// What the player uses can be found: the lever and the keyhole are big bright figures, and the
+// pick-ups big sprites.
+TEST(DemoData, ThingsToUseAreBigAndBright) {
+  for (const tools::TwoStateFigure& figure : {tools::SwitchFigure(55), tools::KeyholeFigure(137)}) {
+    SCOPED_TRACE(figure.object);
+    int16_t low_x = INT16_MAX, high_x = INT16_MIN, low_y = INT16_MAX, high_y = INT16_MIN;
+    for (const ShortVector& v : figure.mesh.vertices) {
+      low_x = std::min(low_x, v.x);
+      high_x = std::max(high_x, v.x);
+      low_y = std::min(low_y, v.y);
+      high_y = std::max(high_y, v.y);
+    }
+    EXPECT_GE(high_x - low_x, 160);
+    EXPECT_GE(high_y - low_y, 300);
+    for (const tools::MeshFace4& face : figure.mesh.coloured_quads)
+      EXPECT_GE(face.texture % 32, 26) << "a bright colour of its hue";
+  }
+  const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(1);
+  int pickups = 0;
+  for (const SpriteSequenceRecord& sequence : demo.level.sprite_sequences) {
+    if (sequence.object_number != 129 && sequence.object_number != 142) continue;
+    const SpriteTexture& sprite =
+        demo.level.sprite_textures.at(static_cast<size_t>(sequence.first_sprite));
+    EXPECT_GE(sprite.right - sprite.left, 300) << sequence.object_number;
+    ++pickups;
+  }
+  EXPECT_EQ(pickups, 2);
 }
 
 TEST(DemoData, MoviesOpenWithTheMovieReader) {

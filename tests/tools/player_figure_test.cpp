@@ -217,11 +217,12 @@ TEST(PlayerFigure, StateChangesReachEveryWaterState) {
 }
 
 // The climb out of the water moves nothing itself (the code has already put the player on the
-// ledge) and ends with the feet on it.
+// ledge) and ends with the feet on it, the hands free.
 TEST(PlayerFigure, ClimbOutEndsStandingWhereThePlayerIs) {
   const LevelDescription level = FigureLevel();
   const Anim& anim = AnimOf(level, kAnimClimbOut.anim);
-  EXPECT_EQ(anim.command_count, 0);
+  ASSERT_EQ(anim.command_count, 1);
+  EXPECT_EQ(level.commands.at(anim.first_command), kCommandEmptyHands);
   const int keys = (anim.last_frame - anim.first_frame) / anim.interval;
   EXPECT_EQ(KeyFrameOf(level, kAnimClimbOut.anim, keys)[3], 0);
   EXPECT_GT(KeyFrameOf(level, kAnimClimbOut.anim, 0)[3], 0) << "starts low in the water";
@@ -242,11 +243,12 @@ TEST(PlayerFigure, ClimbsEndOnTheLedgeTheCodeMeasured) {
   const LevelDescription level = FigureLevel();
   for (const Case& c : cases) {
     const Anim& anim = AnimOf(level, c.anim);
-    ASSERT_EQ(anim.command_count, 1) << c.anim;
+    ASSERT_EQ(anim.command_count, 2) << c.anim;
     const int16_t* command = level.commands.data() + anim.first_command;
     EXPECT_EQ(command[0], kCommandSetPosition) << c.anim;
     EXPECT_EQ(command[2], c.rise) << c.anim;
     EXPECT_EQ(command[3], tools::kPlayerClimbReach) << c.anim;
+    EXPECT_EQ(command[4], kCommandEmptyHands) << c.anim;
     EXPECT_EQ(AnimOf(level, anim.next_anim - PlayerRecord(level).anim_index).state, kStateStop);
   }
   for (int anim : {int(kAnimHangStill.anim), int(kAnimGrabFree.anim), 29, 30}) {
@@ -257,6 +259,90 @@ TEST(PlayerFigure, ClimbsEndOnTheLedgeTheCodeMeasured) {
   EXPECT_EQ(KeyFrameOf(level, kAnimLetGo.anim, 0)[2], tools::kPlayerUpJumpTop);
   // Standing frames put the feet on the floor.
   EXPECT_EQ(KeyFrameOf(level, kAnimStandStill.anim, 0)[3], 0);
+}
+
+// Every animation the code starts with the hands busy leads back to the player's resting
+// animation only through one that frees them: no path from the entry (animation ends and
+// state changes) reaches the rest while skipping the empty-hands command.
+TEST(PlayerFigure, EveryBusyHandedSequenceFreesTheHands) {
+  struct Case {
+    int entry;
+    int rest;  // standing on land, or stopped under water
+  };
+  const Case cases[] = {
+      {kAnimVaultTwoClicks.anim, kAnimStandStill.anim},
+      {kAnimVaultThreeClicks.anim, kAnimStandStill.anim},
+      {kAnimGrabWall.anim, kAnimStandStill.anim},
+      {kAnimGrabFree.anim, kAnimStandStill.anim},
+      {kAnimClimbOut.anim, kAnimStandStill.anim},
+      {43, kAnimStandStill.anim},       // ready at a block
+      {37, kAnimStandStill.anim},       // pick-up
+      {38, kAnimStandStill.anim},       // switch on
+      {39, kAnimStandStill.anim},       // switch off
+      {40, kAnimStandStill.anim},       // key
+      {41, kAnimStandStill.anim},       // puzzle piece
+      {46, kAnimStandStill.anim},       // transmuter
+      {130, kAnimUnderwaterStop.anim},  // pick-up under water
+  };
+  const LevelDescription level = FigureLevel();
+  const int base = PlayerRecord(level).anim_index;
+  const auto frees = [&level](const Anim& anim) {
+    for (int c = 0, at = anim.first_command; c < anim.command_count; ++c) {
+      const int16_t code = level.commands.at(static_cast<size_t>(at));
+      if (code == kCommandEmptyHands) return true;
+      at += 1 + kAnimCommandOperands[code];
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    std::vector<int> open = {base + c.entry};
+    std::set<int> seen;
+    bool freed_somewhere = false;
+    while (!open.empty()) {
+      const int a = open.back();
+      open.pop_back();
+      if (!seen.insert(a).second) continue;
+      ASSERT_NE(a, base + c.rest) << "the rest is reached with the hands busy";
+      const Anim& anim = level.anims.at(static_cast<size_t>(a));
+      if (frees(anim)) {
+        freed_somewhere = true;
+        continue;
+      }
+      open.push_back(anim.next_anim);
+      for (int n = 0; n < anim.change_count; ++n) {
+        const AnimStateChange& change = level.changes.at(anim.first_change + n);
+        for (int r = 0; r < change.range_count; ++r)
+          open.push_back(level.ranges.at(change.first_range + r).next_anim);
+      }
+    }
+    EXPECT_TRUE(freed_somewhere);
+  }
+  // The under-water switch drives the player from stopping into its pull, which frees them.
+  bool pull_freed = false;
+  const Anim& stop = AnimOf(level, kAnimUnderwaterStop.anim);
+  for (int n = 0; n < stop.change_count; ++n) {
+    const AnimStateChange& change = level.changes.at(stop.first_change + n);
+    if (change.goal_state != kStateSwitchOn) continue;
+    const Anim& pull = level.anims.at(level.ranges.at(change.first_range).next_anim);
+    pull_freed = pull.state == kStateSwitchOn && frees(pull) && pull.next_anim == base + 108;
+  }
+  EXPECT_TRUE(pull_freed);
+}
+
+// The roll ends turned half round: its animation names the turn-round flip effect on a frame
+// it plays.
+TEST(PlayerFigure, TheRollTurnsThePlayerRound) {
+  const LevelDescription level = FigureLevel();
+  const Anim& roll = AnimOf(level, kAnimRoll.anim);
+  bool turns = false;
+  for (int c = 0, at = roll.first_command; c < roll.command_count; ++c) {
+    const int16_t* command = level.commands.data() + at;
+    turns |= command[0] == kCommandFlipEffect && command[2] == 0 && command[1] > roll.first_frame &&
+             command[1] <= roll.last_frame;
+    at += 1 + kAnimCommandOperands[command[0]];
+  }
+  EXPECT_TRUE(turns);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/demo/art.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tools::demo {
 
@@ -34,6 +35,16 @@ void StepOf(int c, int* hue, int* brightness) {
       *brightness = o.brightness;
     }
   }
+}
+
+// Water lit from above: a base brightness with two crossing ripples that meet in bright
+// lines, tiling seamlessly across the 64-texel square.
+uint8_t Caustic(int u, int v, int base) {
+  constexpr double kTwoPi = 6.283185307179586;
+  const double a = std::sin(kTwoPi * (u + 6 * std::sin(kTwoPi * v / 64)) / 32);
+  const double b = std::sin(kTwoPi * (v + 6 * std::sin(kTwoPi * u / 64)) / 32);
+  const double ridge = std::max(0.0, a * b);
+  return Colour(kWater, base + static_cast<int>(ridge * ridge * 14) + Grain(u / 4, v / 4, 6) / 2);
 }
 
 }  // namespace
@@ -132,10 +143,11 @@ DemoTextures AddDemoTextures(TextureAtlas& atlas) {
     const bool rivet = (u % 32 == 4 || u % 32 == 27) && (v % 32 == 4 || v % 32 == 27);
     return rivet ? Colour(kGrey, 28) : Colour(kGrey, 12 + (u + v) % 32 / 8);
   });
-  t.water_floor = atlas.Add([](int u, int v) {
-    return Colour(kWater, 14 + ((u / 8 + v / 8) % 3) + Grain(u / 4, v / 4, 6));
-  });
+  // Under water: deep blue with the bright wavering lines light makes through the surface,
+  // and no grout, so a pool reads as water and not as a dry tiled pit.
+  t.water_floor = atlas.Add([](int u, int v) { return Caustic(u, v, 12); });
   t.gold = atlas.Add([](int u, int v) { return Colour(kGold, 20 + ((u ^ v) % 16) / 4); });
+  t.water_wall = atlas.Add([](int u, int v) { return Caustic(u, v, 10); });
   return t;
 }
 

@@ -85,7 +85,7 @@ class TextureAtlas {
 
 // The tiles every demo level shares.
 struct DemoTextures {
-  int16_t brick, stone_floor, planks, moss, sand, tiles, metal, water_floor, gold;
+  int16_t brick, stone_floor, planks, moss, sand, tiles, metal, water_floor, gold, water_wall;
 };
 DemoTextures AddDemoTextures(TextureAtlas& atlas);
 

@@ -82,7 +82,7 @@ DemoLevel TitleLevel() {
 DemoLevel TrainingLevel() {
   LevelKit kit;
   const DemoTextures& t = kit.tex;
-  RoomPlan hall = kit.Room(1, 1, 8, 6, 0, -12, t.stone_floor, t.brick, t.planks);
+  RoomPlan hall = kit.Room(1, 1, 8, 12, 0, -12, t.stone_floor, t.brick, t.planks);
   // Steps up along x in the far corner.
   for (int x = 5; x < 8; ++x) hall.Each(x, 4, x, 5, [&](SquarePlan& s) { s.floor = -(x - 4); });
   // A low ledge to vault onto and a high one to climb.
@@ -98,14 +98,17 @@ DemoLevel TrainingLevel() {
     s.floor_texture = t.sand;
   });
   hall.Each(7, 0, 7, 1, [](SquarePlan& s) { s.floor = -1; });
-  // The pool.
-  hall.Each(2, 2, 3, 3, [](SquarePlan& s) { s.open_below = true; });
-  hall.lights = {LightOver(hall, 2, 2, -2500, 3500, 5000),
-                 LightOver(hall, 6, 4, -2000, 2500, 3000)};
+  // The pool in the hall's south half: four squares across, so that the eye following a
+  // swimmer in its middle stays in the water, a camera's length behind. Level floor all
+  // round it.
+  hall.Each(2, 7, 5, 10, [](SquarePlan& s) { s.open_below = true; });
+  hall.lights = {LightOver(hall, 2, 2, -2500, 3500, 5000), LightOver(hall, 6, 4, -2000, 2500, 3000),
+                 LightOver(hall, 4, 8, -2500, 3000, 5000)};
 
-  RoomPlan pool = kit.Room(3, 3, 2, 2, 6, 0, t.water_floor, t.tiles, t.tiles);
+  RoomPlan pool = kit.Room(3, 8, 4, 4, 6, 0, t.water_floor, t.water_wall, t.water_wall);
   pool.water = true;
-  pool.lights = {LightOver(pool, 0, 0, 800, 2000, 3000)};
+  pool.ambient = 5200;
+  pool.lights = {LightOver(pool, 1, 1, 800, 2000, 4000)};
 
   RoomPlan annex = kit.Room(9, 1, 4, 5, 0, -8, t.planks, t.metal, t.metal);
   // Only the middle of its west side opens onto the hall.
@@ -138,21 +141,25 @@ DemoLevel TrainingLevel() {
   kit.level.items.push_back(ItemRecord{kDemoBlockObject, 2, SquareCentreX(annex, 2), 0,
                                        SquareCentreZ(annex, 2), 0, shade, 0});
 
-  return kit.Finish(0, "data\\gym.kvd", {hall, pool, annex}, 0, 1, 2, 0x4000);
+  // The player starts facing south across the hall to the pool, with room behind for the
+  // eye, which starts behind a player facing that way.
+  return kit.Finish(0, "data\\gym.kvd", {hall, pool, annex}, 0, 3, 2, 0);
 }
 
 // A pick-up's sprite: a 64 x 64 tile of the atlas with colour 0 see-through, standing on
-// the floor, 192 units across.
+// the floor, 320 units across: big enough to be found on a hall's floor.
+constexpr int16_t kPickupHalfWidth = 160;
 int16_t AddPickupTile(LevelDescription& level, TextureAtlas& atlas, const TilePainter& paint) {
   const TextureAtlas::Slot slot = atlas.AddRaw(paint);
-  level.sprite_textures.push_back(
-      SpriteTexture{static_cast<uint16_t>(slot.page), static_cast<uint8_t>(slot.u),
-                    static_cast<uint8_t>(slot.v), 64 * 256, 64 * 256, -96, -192, 96, 0});
+  level.sprite_textures.push_back(SpriteTexture{
+      static_cast<uint16_t>(slot.page), static_cast<uint8_t>(slot.u), static_cast<uint8_t>(slot.v),
+      64 * 256, 64 * 256, -kPickupHalfWidth, -2 * kPickupHalfWidth, kPickupHalfWidth, 0});
   return static_cast<int16_t>(level.sprite_textures.size() - 1);
 }
 
 // Level 1's vault south of the first hall: its doorway shut by a door that the key lying
-// in the hall opens at the keyhole beside it; a scrap of map lies inside.
+// in the hall opens at the keyhole beside it; a scrap of map lies inside, and the level ends
+// in its far corner.
 RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
   const DemoTextures& t = kit.tex;
   RoomPlan vault = kit.Room(3, 7, 3, 3, 0, -8, t.stone_floor, t.metal, t.metal);
@@ -164,16 +171,16 @@ RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
   AddTwoStateFigure(kit.level, DoorFigure(kDemoDoorObject));
   AddPickupSprite(kit.level, kDemoKeyPickup,
                   AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
-                    const int du = u - 20, dv = v - 44;
-                    const bool bow = du * du + dv * dv < 144 && du * du + dv * dv > 36;
-                    const bool shaft = v >= 41 && v <= 47 && u >= 30 && u <= 58;
-                    const bool bit = u >= 50 && u <= 56 && v >= 47 && v <= 56;
-                    return bow || shaft || bit ? Colour(kGold, 24 + (u + v) % 4) : 0;
+                    const int du = u - 16, dv = v - 44;
+                    const bool bow = du * du + dv * dv < 196 && du * du + dv * dv > 36;
+                    const bool shaft = v >= 40 && v <= 48 && u >= 28 && u <= 60;
+                    const bool bit = u >= 48 && u <= 58 && v >= 48 && v <= 60;
+                    return bow || shaft || bit ? Colour(kGold, 27 + (u + v) % 4) : 0;
                   }));
   AddPickupSprite(kit.level, kDemoScrapPickup,
                   AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
                     if (u < 10 || u > 54 || v < 34 || v > 60) return 0;
-                    return (u + 2 * v) % 11 == 0 ? Colour(kBrick, 10) : Colour(kSand, 26);
+                    return (u + 2 * v) % 11 == 0 ? Colour(kBrick, 12) : Colour(kSand, 29);
                   }));
 
   const int16_t shade = kit.level.items[0].shade;
@@ -191,6 +198,11 @@ RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
   use.trigger_kind = kTriggerKey;
   use.trigger_setup = TriggerSetupWord(0, false, 0x1f);
   use.trigger_actions = {{kActionObject, keyhole}, {kActionObject, door}};
+  // The level ends in the vault's far corner, past the scrap.
+  SquarePlan& end = vault.At(2, 2);
+  end.trigger_kind = kTriggerPlain;
+  end.trigger_setup = TriggerSetupWord(0, false, 0x1f);
+  end.trigger_actions = {{kActionFinish, 0}};
   return vault;
 }
 
@@ -205,19 +217,25 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
   RoomPlan corridor = kit.Room(7, 3, 6, 2, -1, -6, t.tiles, t.metal, t.metal);
   corridor.Each(0, 0, 5, 1, [](SquarePlan& s) { s.floor = -1; });
   corridor.lights = {LightOver(corridor, 3, 1, -1200, 2000, 2500)};
-  RoomPlan second = kit.Room(13, 1, 6, 6, 0, -12, floor_tex, t.brick, t.planks);
+  RoomPlan second = kit.Room(13, 1, 7, 7, 0, -12, floor_tex, t.brick, t.planks);
   second.Each(0, 2, 0, 3, [](SquarePlan& s) { s.floor = -1; });
-  second.Each(3, 0, 4, 1, [](SquarePlan& s) { s.open_below = true; });
-  second.Each(5, 4, 5, 5, [](SquarePlan& s) { s.floor = -4; });
-  second.lights = {LightOver(second, 2, 3, -2500, 3500, 5000)};
-  RoomPlan deep = kit.Room(16, 1, 2, 2, 8, 0, t.water_floor, t.tiles, t.tiles);
+  // A pool of four squares across with level floor all round it, and a high ledge beyond.
+  second.Each(2, 1, 5, 4, [](SquarePlan& s) { s.open_below = true; });
+  second.Each(6, 5, 6, 6, [](SquarePlan& s) { s.floor = -4; });
+  second.lights = {LightOver(second, 3, 3, -2500, 3500, 5000)};
+  RoomPlan deep = kit.Room(15, 2, 4, 4, 8, 0, t.water_floor, t.water_wall, t.water_wall);
   deep.water = true;
+  deep.ambient = 5200;
+  deep.lights = {LightOver(deep, 1, 1, 1000, 2000, 4000)};
   std::vector<RoomPlan> rooms = {first, corridor, second, deep};
   if (number == 1) rooms.push_back(AddKeyAndVault(kit, rooms[0]));
-  DemoLevel demo = kit.Finish(number, file, std::move(rooms), 0, 0, 2, 0x4000);
+  // Level 1 starts facing south to the key, the others east along the halls; either way
+  // with two squares behind the player for the eye.
+  DemoLevel demo = number == 1 ? kit.Finish(number, file, std::move(rooms), 0, 1, 2, 0)
+                               : kit.Finish(number, file, std::move(rooms), 0, 2, 2, 0x4000);
   if (number == 2 || number == 3) {
     // Across the first hall, up the step into the corridor and on into the second hall;
-    // a turn, a jump back towards the corridor, and a walk to the pool's edge.
+    // a turn, a jump back towards the corridor, and a walk on into the pool.
     const std::vector<DemoStep> walk = {
         {30, 0},
         {300, kInputForward},

@@ -614,8 +614,8 @@ TEST(PlayerWater, DemoPoolsCanBeLeft) {
     int32_t bank_z;
   };
   const Case cases[] = {
-      {0, 1, 4096, 4096, 5120},
-      {1, 3, 17408, 2048, 3072},
+      {0, 1, 5120, 10240, 12288},
+      {1, 3, 17408, 4096, 6144},
   };
   for (const Case& c : cases) {
     LevelDescription demo = tools::demo::MakeDemoLevel(c.level).level;

@@ -1,0 +1,698 @@
+// The play-through: one continuous headless run of the whole program on the bundled demo
+// data per level, from the title into the level and through what a player does there, in
+// order. Faults that only show in sequence (a flag one move sets and a later one must clear)
+// show here. The run's input is an ordinary input script made from the step list; the
+// program writes one line of its state per presented frame, and each step is checked on the
+// frames it covers and on its last picture (left in the test output folder "play_through").
+//
+// Adding to it: append steps to a level's list. A step may first put the player at a place
+// (a point on the floor and a heading) so that it does not hang on where the step before left
+// the player; its keys are pressed at times counted from the step's start. Every step ends
+// on a drawn room; its check reads the frames it covered.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/game_flow.h"
+#include "frontend/inventory.h"
+#include "frontend/level_sequence.h"
+#include "host/host.h"
+#include "host/png_file.h"
+#include "pc/adapter.h"
+#include "pc/scheduler.h"
+#include "platform/game_system.h"
+#include "tests/frontend/front_end_fixture.h"
+#include "tests/support/png_read.h"
+#include "tests/support/temp_dir.h"
+#include "tools/demo/demo_data.h"
+#include "world/camera.h"
+#include "world/floor.h"
+#include "world/items.h"
+#include "world/level_data.h"
+#include "world/object_types.h"
+#include "world/player/player.h"
+#include "world/player/player_states.h"
+#include "world/player/weapons.h"
+
+namespace {
+
+constexpr int32_t kSquare = 1024;
+constexpr int16_t kKeyObject = 129;
+constexpr int16_t kScrapObject = 142;
+constexpr int32_t kTitleLevel = 20;
+constexpr int16_t kLeverObject = 55;
+constexpr int16_t kDoorObject = 57;
+constexpr int16_t kCrateObject = 48;
+// A two-state object's states: shut (a lever up) and open (down).
+constexpr int kShut = 0;
+constexpr int kOpen = 1;
+constexpr int kVaultRoom = 4;
+constexpr int kTrainingPool = 1;
+constexpr int kDeepPool = 3;
+// A step's keys go down this long after its start, so that the frame that places the player
+// for it comes first.
+constexpr int kKeyDelayMs = 70;
+
+// What the program was doing at one presented frame.
+struct ItemState {
+  int object, state, status, x, y, z;
+};
+struct Snapshot {
+  int frame = 0;
+  long ms = 0;  // from the step list's time origin
+  int level = -1;
+  bool in_level = false;
+  bool complete = false;  // the level has been finished
+  int x = 0, y = 0, z = 0, room = 0, heading = 0, state = 0, anim = 0;
+  int hands = 0, gun = 0, water = 0, hit_points = 0;
+  int eye_x = 0, eye_y = 0, eye_z = 0, eye_room = 0;
+  int keys = 0, scraps = 0;
+  std::vector<ItemState> items;
+};
+
+struct Press {
+  int at_ms;  // from the step's start
+  int hold_ms;
+  const char* key;
+};
+struct Place {
+  int32_t x, z;  // world coordinates
+  uint16_t heading;
+};
+using Frames = std::vector<Snapshot>;
+struct Step {
+  std::string name;
+  int length_ms;
+  std::vector<Press> keys;
+  std::optional<Place> place = std::nullopt;
+  // Checks the frames from the step's start to its end; the picture is the end's.
+  std::function<void(const Frames&, const pc::Picture&)> check = nullptr;
+};
+
+struct Script {
+  std::vector<Press> menu;  // from the program's start: into the level
+  int level_start_ms;       // the steps start here
+  std::vector<Step> steps;
+};
+
+// The difference of two headings, -0x8000..0x7FFF.
+int Turned(int from, int to) {
+  return static_cast<int16_t>(static_cast<uint16_t>(to - from));
+}
+
+std::string Line(const Snapshot& s) {
+  std::ostringstream out;
+  out << s.frame << ' ' << s.ms << ' ' << s.level << ' ' << s.in_level << ' ' << s.complete << ' '
+      << s.x << ' ' << s.y << ' ' << s.z << ' ' << s.room << ' ' << s.heading << ' ' << s.state
+      << ' ' << s.anim << ' ' << s.hands << ' ' << s.gun << ' ' << s.water << ' ' << s.hit_points
+      << ' ' << s.eye_x << ' ' << s.eye_y << ' ' << s.eye_z << ' ' << s.eye_room << ' ' << s.keys
+      << ' ' << s.scraps << ' ' << s.items.size();
+  for (const ItemState& i : s.items)
+    out << ' ' << i.object << ' ' << i.state << ' ' << i.status << ' ' << i.x << ' ' << i.y << ' '
+        << i.z;
+  return out.str();
+}
+
+Snapshot Parse(const std::string& line) {
+  std::istringstream in(line);
+  Snapshot s;
+  size_t items = 0;
+  in >> s.frame >> s.ms >> s.level >> s.in_level >> s.complete >> s.x >> s.y >> s.z >> s.room >>
+      s.heading >> s.state >> s.anim >> s.hands >> s.gun >> s.water >> s.hit_points >> s.eye_x >>
+      s.eye_y >> s.eye_z >> s.eye_room >> s.keys >> s.scraps >> items;
+  for (size_t n = 0; n < items && in; ++n) {
+    ItemState i{};
+    in >> i.object >> i.state >> i.status >> i.x >> i.y >> i.z;
+    s.items.push_back(i);
+  }
+  return s;
+}
+
+// The game's state now, `ms` after the time origin.
+Snapshot Observe(uint64_t frame, long ms) {
+  Snapshot s;
+  s.frame = static_cast<int>(frame);
+  s.ms = ms;
+  s.level = CurrentLevel;
+  s.complete = LevelComplete != 0;
+  // Only a level's own records are read: a movie frees the arena under the last level's
+  // pointers, and a level being loaded has not set them yet.
+  const auto* player = reinterpret_cast<const uint8_t*>(PlayerItem);
+  s.in_level = GameArena.start != nullptr && player >= GameArena.start &&
+               player < GameArena.current && Items != nullptr && CurrentLevel != kTitleLevel;
+  if (!s.in_level) return s;
+  const Item& p = *PlayerItem;
+  s.x = p.pos.x;
+  s.y = p.pos.y;
+  s.z = p.pos.z;
+  s.room = p.room_number;
+  s.heading = p.pos.y_rot;
+  s.state = p.current_anim_state;
+  s.anim = p.anim_number - ObjectTypeTable[kPlayerObject].anim_index;
+  s.hands = Player.gun_status;
+  s.gun = Player.gun_type;
+  s.water = Player.water_status;
+  s.hit_points = p.hit_points;
+  s.eye_x = Camera.pos.x;
+  s.eye_y = Camera.pos.y;
+  s.eye_z = Camera.pos.z;
+  s.eye_room = Camera.pos.room_number;
+  s.keys = CountInventoryItem(kKeyObject);
+  s.scraps = CountInventoryItem(kScrapObject);
+  for (int n = 0; n < LevelItemCount; ++n) {
+    const Item& i = Items[n];
+    if (&i == PlayerItem) continue;
+    s.items.push_back({i.object_number, i.current_anim_state, i.status, i.pos.x, i.pos.y, i.pos.z});
+  }
+  return s;
+}
+
+// Puts the player on the floor at a place, facing `heading`, with the eye
+// behind as at a level start.
+void PutPlayer(const Place& place) {
+  Item& p = *PlayerItem;
+  const int32_t x = place.x, z = place.z;
+  // The dry room whose open floor holds the place.
+  int16_t room = p.room_number;
+  for (int r = 0; r < RoomCount; ++r) {
+    const Room& candidate = Rooms[r];
+    const int xi = (x - candidate.x) / kSquare, zi = (z - candidate.z) / kSquare;
+    if ((candidate.flags & 1) || xi < 1 || zi < 1 || xi >= candidate.x_sectors - 1 ||
+        zi >= candidate.z_sectors - 1)
+      continue;
+    room = static_cast<int16_t>(r);
+    break;
+  }
+  const int32_t above =
+      RoomSector(Rooms[room], (x - Rooms[room].x) / kSquare, (z - Rooms[room].z) / kSquare).floor *
+          kHeightStep -
+      256;
+  const Sector* sector = FindSector(x, above, z, &room);
+  p.pos.x = x;
+  p.pos.z = z;
+  p.pos.y = GetHeight(sector, x, above, z);
+  p.pos.y_rot = place.heading;
+  p.speed = p.fall_speed = 0;
+  if (room != p.room_number) MoveItemToRoom(static_cast<int16_t>(&p - Items), room);
+  InitCamera();
+}
+
+std::string InputScript(const Script& script, uint64_t origin_ms) {
+  std::vector<std::pair<uint64_t, std::string>> events;
+  const auto add = [&events](uint64_t at, const Press& press) {
+    events.push_back({at, std::string("down ") + press.key});
+    events.push_back({at + press.hold_ms, std::string("up ") + press.key});
+  };
+  for (const Press& press : script.menu) add(origin_ms + press.at_ms, press);
+  uint64_t start = origin_ms + script.level_start_ms;
+  for (const Step& step : script.steps) {
+    for (const Press& press : step.keys) add(start + kKeyDelayMs + press.at_ms, press);
+    start += step.length_ms;
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (const auto& [at, what] : events) text += std::to_string(at) + " " + what + "\n";
+  return text;
+}
+
+// Runs the program on the demo data through the script; the log holds one line a frame and
+// the pictures folder each step's last picture.
+void RunProgram(const Script& script, const std::filesystem::path& root,
+                const std::filesystem::path& log, const std::filesystem::path& pictures) {
+  tools::demo::WriteDemoData(root);
+  const auto folders = tools::demo::DemoDataLayout(root);
+  const uint64_t origin_ms = pc::Now() / 1'000'000;
+  const std::filesystem::path input = root / "input.txt";
+  std::ofstream(input) << InputScript(script, origin_ms);
+  int total_ms = script.level_start_ms;
+  for (const Step& step : script.steps) total_ms += step.length_ms;
+
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    UseDemoDataHeadless(folders, input, origin_ms + total_ms + 100);
+    ForgetFrontEnd();
+    host::Start("krel");
+    auto out = std::make_shared<std::ofstream>(log);
+    size_t next = 0;  // the step whose start is awaited
+    host::SetFrameWatcher([&, out](uint64_t frame) mutable {
+      const long ms = static_cast<long>(pc::Now() / 1'000'000 - origin_ms);
+      // A step starts on the first frame at or after its time: that frame ends the step
+      // before (its state and picture as drawn), then the player is placed for the next.
+      long boundary = script.level_start_ms;
+      for (size_t n = 0; n < next; ++n) boundary += script.steps[n].length_ms;
+      const int current = static_cast<int>(next) - 1;
+      if (next <= script.steps.size() && ms >= boundary) {
+        if (next > 0) {
+          *out << current << ' ' << Line(Observe(frame, ms)) << '\n';
+          host::WritePng(pictures / (std::to_string(current) + ".png"), pc::CapturePicture());
+        }
+        if (next < script.steps.size() && script.steps[next].place && Observe(frame, ms).in_level)
+          PutPlayer(*script.steps[next].place);
+        ++next;
+      }
+      *out << static_cast<int>(next) - 1 << ' ' << Line(Observe(frame, ms)) << '\n';
+      out->flush();
+    });
+    RunGameFlow(StartGame());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Runs the script and checks every step on its frames and picture.
+void PlayThrough(const std::string& name, const Script& script) {
+  const testsupport::TempDir root;
+  const std::filesystem::path pictures = testsupport::TestOutputDir() / "play_through" / name;
+  std::filesystem::remove_all(pictures);
+  std::filesystem::create_directories(pictures);
+  const std::filesystem::path log = pictures / "states.txt";
+  RunProgram(script, root.path(), log, pictures);
+
+  // Each line starts with the step it belongs to (-1 before the first).
+  std::vector<Frames> steps(script.steps.size());
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    const int step = std::stoi(line.substr(0, space));
+    if (step >= 0 && step < static_cast<int>(steps.size()))
+      steps[static_cast<size_t>(step)].push_back(Parse(line.substr(space + 1)));
+  }
+
+  for (size_t n = 0; n < script.steps.size(); ++n) {
+    const Step& step = script.steps[n];
+    SCOPED_TRACE("step " + std::to_string(n) + " \"" + step.name + "\"");
+    const Frames& covered = steps[n];
+    ASSERT_GE(covered.size(), 2u) << "the run ended before this step";
+    ASSERT_TRUE(covered.front().in_level && covered.back().in_level) << "not in the level";
+    const auto picture = testsupport::ReadPng(pictures / (std::to_string(n) + ".png"));
+    ASSERT_TRUE(picture);
+    // Every step ends on a drawn room: many colours, never a blank screen.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 2 < picture->rgb.size(); i += 3)
+      colours.insert(uint32_t{picture->rgb[i]} << 16 | uint32_t{picture->rgb[i + 1]} << 8 |
+                     picture->rgb[i + 2]);
+    EXPECT_GT(colours.size(), 16u);
+    if (step.check) step.check(covered, *picture);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The eye seen from above: its distance from the player, and how far off straight behind
+// the player it is (0 behind, 0x8000 in front).
+int EyeDistance(const Snapshot& s) {
+  return static_cast<int>(std::hypot(double(s.x - s.eye_x), double(s.z - s.eye_z)));
+}
+int EyeOffBehind(const Snapshot& s) {
+  const double look = std::atan2(double(s.x - s.eye_x), double(s.z - s.eye_z));
+  const int angle = static_cast<int>(std::lround(look * 32768 / 3.141592653589793));
+  return std::abs(Turned(s.heading, angle));
+}
+
+// At a level start the eye is behind the player from the first frame and backs off to its
+// distance, never side-on.
+void EyeBehindFromTheStart(const Frames& f) {
+  for (const Snapshot& s : f) EXPECT_LT(EyeOffBehind(s), 0x1000) << "frame " << s.frame;
+  EXPECT_GT(EyeDistance(f.back()), 1200);
+}
+
+// In the water the eye keeps well off the player: a pool too small for the camera pulls
+// it into the player's back.
+void EyeClearOfThePlayerInTheWater(const Frames& f) {
+  for (const Snapshot& s : f) {
+    if (s.water == kOnLand) continue;
+    const double d = std::sqrt(double(s.x - s.eye_x) * (s.x - s.eye_x) +
+                               double(s.y - s.eye_y) * (s.y - s.eye_y) +
+                               double(s.z - s.eye_z) * (s.z - s.eye_z));
+    EXPECT_GT(d, 768) << "frame " << s.frame;
+  }
+}
+
+// Common checks.
+void HandsFreeAtEnd(const Frames& f, const pc::Picture&) {
+  EXPECT_EQ(f.back().hands, kHandsFree);
+}
+
+// Space draws the guns and, pressed again, puts them away: the hands must be free for both.
+std::vector<Step> DrawAndHolster(const std::string& after) {
+  return {
+      {"draw after " + after,
+       1500,
+       {{0, 150, "Space"}},
+       std::nullopt,
+       [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().hands, kGunReady); }},
+      {"holster after " + after,
+       1500,
+       {{0, 150, "Space"}},
+       std::nullopt,
+       [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().hands, kHandsFree); }},
+  };
+}
+
+void Append(std::vector<Step>& to, std::vector<Step> steps) {
+  for (Step& s : steps) to.push_back(std::move(s));
+}
+
+// World coordinates of a square's middle.
+constexpr int32_t Mid(int square) {
+  return square * kSquare + kSquare / 2;
+}
+
+bool Any(const Frames& f, const std::function<bool(const Snapshot&)>& what) {
+  return std::any_of(f.begin(), f.end(), what);
+}
+
+// The item of a kind in a frame's list.
+const ItemState* ItemOf(const Snapshot& s, int object) {
+  for (const ItemState& i : s.items) {
+    if (i.object == object) return &i;
+  }
+  return nullptr;
+}
+
+// Back and jump held: the swimmer turns up and rises to the surface.
+Step Surface(const std::string& name) {
+  return {name,
+          4000,
+          {{0, 3500, "Down"}, {0, 3500, "RightAlt"}},
+          std::nullopt,
+          [](const Frames& f, const pc::Picture&) {
+            EyeClearOfThePlayerInTheWater(f);
+            EXPECT_EQ(f.back().water, kAtSurface);
+          }};
+}
+
+// From the pool's edge: in, a swim, up to the surface, a dive from it, up again, and out over
+// the edge ahead onto the hall's floor, the hands free again.
+std::vector<Step> ThroughThePool(const Place& edge, int water_room) {
+  return {
+      {"into the pool",
+       2500,
+       {{0, 500, "Up"}},
+       edge,
+       [water_room](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_EQ(f.back().water, kUnderWater);
+         EXPECT_EQ(f.back().room, water_room);
+       }},
+      {"swim",
+       1500,
+       {{0, 1000, "RightAlt"}},
+       std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateSwim; }));
+         EXPECT_EQ(f.back().water, kUnderWater);
+       }},
+      Surface("surface"),
+      {"dive",
+       2000,
+       {{0, 800, "RightAlt"}},
+       std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_EQ(f.back().water, kUnderWater);
+       }},
+      Surface("surface again"),
+      {"climb out",
+       6000,
+       {{0, 5000, "Up"}, {0, 5000, "RightCtrl"}},
+       std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EyeClearOfThePlayerInTheWater(f);
+         EXPECT_EQ(f.back().water, kOnLand);
+         EXPECT_EQ(f.back().y, 0);
+         HandsFreeAtEnd(f, {});
+       }},
+  };
+}
+
+// The training level (the home item on the title's ring; the player has no guns there):
+// hall squares 1..8 x 1..12 with its floor at 0, a pool at squares 3..6 x 8..11, a low ledge
+// at 1..2 x 5..6, a high one at 1 x 1..2, the lever on the north wall at square 4 x 1, the
+// door at 9 x 3 and the crate at 11 x 3 in the annex. After each move the hands are free
+// again: the lever, the door and the crate need them.
+Script TrainingScript() {
+  Script script;
+  // Right turns the title's ring to the training hall, Enter opens it and Enter plays it.
+  script.menu = {{9000, 150, "Right"}, {11000, 150, "Enter"}, {13000, 150, "Enter"}};
+  script.level_start_ms = 16000;
+  std::vector<Step>& s = script.steps;
+  s.push_back({"level start", 1000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().level, 0);
+                 EXPECT_EQ(f.back().x, Mid(4));
+                 EXPECT_EQ(f.back().z, Mid(3));
+                 EyeBehindFromTheStart(f);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"run",
+               1000,
+               {{0, 800, "Up"}},
+               Place{Mid(5), Mid(3), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_GT(f.back().x - f.front().x, 600);
+                 EXPECT_NEAR(f.back().z, f.front().z, 16);
+               }});
+  s.push_back({"jump",
+               2000,
+               {{0, 600, "Up"}, {0, 300, "RightAlt"}},
+               Place{Mid(4), Mid(2), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.y < -100; }));
+                 EXPECT_EQ(f.back().y, 0);
+                 EXPECT_GT(f.back().x - f.front().x, 600);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"vault",
+               2500,
+               {{0, 1500, "Up"}, {0, 2000, "RightCtrl"}},
+               Place{Mid(4), Mid(5), 0xC000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().y, -512);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"roll",
+               2000,
+               {{0, 700, "Up"}, {400, 150, "End"}},
+               Place{Mid(5), Mid(3), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_NEAR(std::abs(Turned(f.front().heading, f.back().heading)), 0x8000, 0x400);
+               }});
+  s.push_back({"run on after the roll",
+               1200,
+               {{0, 600, "Up"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_LT(f.back().x - f.front().x, -300) << "the roll turned the player round";
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"climb",
+               4000,
+               {{0, 3500, "Up"}, {0, 3500, "RightCtrl"}},
+               Place{Mid(3), Mid(2), 0xC000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateHang; }));
+                 EXPECT_EQ(f.back().y, -1024);
+                 HandsFreeAtEnd(f, {});
+               }});
+  Append(s, ThroughThePool(Place{Mid(4), Mid(7), 0}, kTrainingPool));
+  // At the lever, facing the wall it is on.
+  s.push_back(
+      {"pull the lever",
+       2500,
+       {{0, 300, "RightCtrl"}},
+       Place{Mid(4), kSquare + 112, 0x8000},
+       [](const Frames& f, const pc::Picture&) {
+         ASSERT_NE(ItemOf(f.back(), kDoorObject), nullptr);
+         EXPECT_EQ(ItemOf(f.front(), kDoorObject)->state, kShut);
+         EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
+         EXPECT_NE(ItemOf(f.back(), kLeverObject)->state, ItemOf(f.front(), kLeverObject)->state)
+             << "the lever moved";
+         HandsFreeAtEnd(f, {});
+       }});
+  s.push_back({"through the door",
+               2000,
+               {{0, 1200, "Up"}},
+               Place{Mid(7), Mid(3), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().room, 2);
+                 EXPECT_GT(f.back().x, 9 * kSquare);
+               }});
+  // Before the crate's west face, close enough to take hold of it.
+  s.push_back({"push the crate",
+               4000,
+               {{0, 3500, "RightCtrl"}, {300, 500, "Up"}},
+               Place{Mid(11) - 600, Mid(3), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 ASSERT_NE(ItemOf(f.back(), kCrateObject), nullptr);
+                 EXPECT_EQ(ItemOf(f.front(), kCrateObject)->x, Mid(11));
+                 EXPECT_EQ(ItemOf(f.back(), kCrateObject)->x, Mid(12));
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"pull the crate",
+               4000,
+               {{0, 3500, "RightCtrl"}, {300, 500, "Down"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(ItemOf(f.back(), kCrateObject)->x, Mid(11));
+                 HandsFreeAtEnd(f, {});
+               }});
+  return script;
+}
+
+TEST(PlayThrough, TrainingLevel) {
+  PlayThrough("training", TrainingScript());
+}
+
+// Level 1, a new game's first level (the player carries the pistols): first hall squares
+// 1..6 x 1..6 with a raised block at 5..6 x 5..6, the key at 2 x 5, the keyhole on the south
+// wall at 3 x 6 beside the vault door at 4 x 7; the vault 3..5 x 7..9 with the scrap at 4 x 9
+// and the level's end at 5 x 9; the corridor east to the second hall 13..19 x 1..7, its pool
+// at 15..18 x 2..5 and a high ledge at 19 x 6..7.
+Script FirstLevelScript() {
+  Script script;
+  // Enter opens the passport on the title's ring and Enter starts a new game.
+  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
+  script.level_start_ms = 15000;
+  std::vector<Step>& s = script.steps;
+  s.push_back({"level start", 1000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().level, 1);
+                 EXPECT_EQ(f.back().x, Mid(2));
+                 EXPECT_EQ(f.back().z, Mid(3));
+                 EyeBehindFromTheStart(f);
+                 EXPECT_EQ(f.back().gun, kGunPistols);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back(
+      {"run",
+       1000,
+       {{0, 700, "Up"}},
+       Place{Mid(1), Mid(2), 0x4000},
+       [](const Frames& f, const pc::Picture&) { EXPECT_GT(f.back().x - f.front().x, 600); }});
+  Append(s, DrawAndHolster("the run"));
+  s.push_back({"jump",
+               2000,
+               {{0, 600, "Up"}, {0, 300, "RightAlt"}},
+               Place{Mid(1), Mid(2), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.y < -100; }));
+                 EXPECT_EQ(f.back().y, 0);
+               }});
+  Append(s, DrawAndHolster("the jump"));
+  s.push_back({"vault onto the block",
+               2500,
+               {{0, 1500, "Up"}, {0, 2000, "RightCtrl"}},
+               Place{Mid(3), Mid(5), 0x4000},
+               [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().y, -512); }});
+  Append(s, DrawAndHolster("the vault"));
+  s.push_back({"roll",
+               2000,
+               {{0, 700, "Up"}, {400, 150, "End"}},
+               Place{Mid(1), Mid(2), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_NEAR(std::abs(Turned(f.front().heading, f.back().heading)), 0x8000, 0x400);
+               }});
+  Append(s, DrawAndHolster("the roll"));
+  s.push_back({"climb the ledge",
+               4000,
+               {{0, 3500, "Up"}, {0, 3500, "RightCtrl"}},
+               Place{Mid(17), Mid(6), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateHang; }));
+                 EXPECT_EQ(f.back().y, -1024);
+               }});
+  Append(s, DrawAndHolster("the climb"));
+  Append(s, ThroughThePool(Place{Mid(14), Mid(3), 0x4000}, kDeepPool));
+  Append(s, DrawAndHolster("the climb out"));
+  // On the key, facing south.
+  s.push_back({"take the key",
+               3000,
+               {{0, 300, "RightCtrl"}},
+               Place{Mid(2), Mid(5) - 100, 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.front().keys, 0);
+                 EXPECT_EQ(f.back().keys, 1);
+                 HandsFreeAtEnd(f, {});
+               }});
+  // At the keyhole, facing the wall: action opens the ring on the key, Enter uses it.
+  s.push_back({"open the vault",
+               6000,
+               {{0, 300, "RightCtrl"}, {2000, 150, "Enter"}},
+               Place{Mid(3), Mid(6) + 400, 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().keys, 0);
+                 ASSERT_NE(ItemOf(f.back(), kDoorObject), nullptr);
+                 EXPECT_EQ(ItemOf(f.front(), kDoorObject)->state, kShut);
+                 EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"into the vault",
+               2000,
+               {{0, 900, "Up"}},
+               Place{Mid(4), Mid(6), 0},
+               [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().room, kVaultRoom); }});
+  s.push_back({"take the scrap",
+               3000,
+               {{0, 300, "RightCtrl"}},
+               Place{Mid(4), Mid(9) - 100, 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().scraps, 1);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back({"save",
+               5000,
+               {{0, 150, "F5"}, {2500, 150, "Enter"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().scraps, 1); }});
+  s.push_back({"walk off", 1500, {{0, 800, "Up"}}, Place{Mid(2), Mid(2), 0x4000}, nullptr});
+  s.push_back({"load",
+               8000,
+               {{0, 150, "F6"}, {2500, 150, "Enter"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().room, kVaultRoom) << "back where the game was saved";
+                 EXPECT_EQ(f.back().scraps, 1);
+                 EXPECT_EQ(f.back().keys, 0);
+                 EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
+               }});
+  s.push_back({"finish",
+               3000,
+               {{0, 600, "Right"}, {700, 700, "Up"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
+               }});
+  s.push_back({"on to level 2",
+               8000,
+               {{1000, 150, "Enter"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().level, 2);
+                 EXPECT_TRUE(f.back().in_level);
+                 EXPECT_EQ(f.back().gun, kGunPistols) << "the guns go on";
+                 HandsFreeAtEnd(f, {});
+               }});
+  return script;
+}
+
+TEST(PlayThrough, FirstLevel) {
+  PlayThrough("level1", FirstLevelScript());
+}
+
+}  // namespace
