@@ -731,6 +731,9 @@ std::vector<AnimPlan> Animations() {
       {119, kDive, 2041, 2056, 108, 1736, 0, 0, {swim, swim}, dive_changes(2056)},
       {146, kRoll, 3857, 3876, 11, 185, 20 * U, 0, {crouch, Rolled(-120), Rolled(-240), crouch}},
       {150, kHang, 3974, 3989, 96, 1514, 0, 0, {reach, hang}, hang_changes},
+      // Deaths by traps: crushed flat by a ball or hammer, and thrown down onto spikes.
+      {139, kSpecialDeath, 3561, 3590, 139, 3590, 0, 0, {crouch, lying, lying}},
+      {149, kDeath, 3887, 3916, 149, 3916, 0, 0, {stand, crouch, lying}},
   };
 }
 

@@ -16,8 +16,11 @@
 #include "world/objects/double.h"
 #include "world/objects/keyholes.h"
 #include "world/objects/pickups.h"
+#include "world/objects/scenery.h"
 #include "world/objects/switches.h"
 #include "world/player/player.h"
+#include "world/traps/lightning.h"
+#include "world/traps/traps.h"
 
 namespace {
 
@@ -58,31 +61,51 @@ const KindCase kKinds[] = {
     {24, true, 18, 0, 10, kStaleSmartness, 0, H | F | A, SolidObjectCollision},
     {27, true, 50, 0, 102, 32767, 128, kSetupBits, CreatureBodyCollision},
     {34, true, 500, 0, 341, 32767, 85, kSetupBits, CreatureBodyCollision},
-    {35, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
-    {36, false, -16384, 0, 10, kStaleSmartness, 128, F | A, TrapObjectCollision},
-    {39, false, -16384, 0, 10, kStaleSmartness, 128, F, SolidObjectCollision},
+    {35, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, nullptr, FallingBlockControl,
+     nullptr, FallingBlockFloor, FallingBlockCeiling},
+    {36, false, -16384, 0, 10, kStaleSmartness, 128, F | A, TrapObjectCollision,
+     SwingingBladeControl},
+    {37, false, -16384, 0, 10, kStaleSmartness, 0, 0, SpikesCollision},
+    {38, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, RollingBallCollision,
+     RollingBallControl, InitRollingBall},
+    {39, false, -16384, 0, 10, kStaleSmartness, 128, F, SolidObjectCollision, DartControl},
+    {40, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, DartEmitterControl},
     {41, false, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {41, true, -16384, 0, 10, kStaleSmartness, 0, F | A, DrawbridgeCollision, nullptr, nullptr,
-     DrawbridgeFloor, DrawbridgeCeiling},
-    {43, false, -16384, 0, 10, kStaleSmartness, 256, P | F | A},
+    {41, true, -16384, 0, 10, kStaleSmartness, 0, F | A, DrawbridgeCollision,
+     TriggeredAnimationControl, nullptr, DrawbridgeFloor, DrawbridgeCeiling},
+    {42, false, -16384, 0, 10, kStaleSmartness, 0, F | A, TrapObjectCollision, TwinBladeControl},
+    {43, false, -16384, 0, 10, kStaleSmartness, 256, P | F | A, FallingSwordCollision,
+     FallingSwordControl, InitFallingSword},
+    {44, false, -16384, 0, 10, kStaleSmartness, 0, F | A, HammerCollision, HammerControl,
+     InitHammer},
+    {45, false, -16384, 0, 10, kStaleSmartness, 0, F | A, HammerHeadCollision},
+    {46, false, -16384, 0, 10, kStaleSmartness, 0, F, LightningEmitterCollision,
+     LightningEmitterControl, InitLightningEmitter},
+    {47, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, SolidObjectCollision,
+     TriggeredAnimationControl},
     {48, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, MovableBlockCollision,
      MovableBlockControl, InitialiseMovableBlock},
     {50, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, MovableBlockCollision,
      MovableBlockControl, InitialiseMovableBlock},
     {52, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, nullptr, RaisingBlockControl,
      InitialiseRaisingBlock},
+    {54, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, TrapObjectCollision,
+     FallingCeilingControl},
     {55, false, -16384, 0, 10, kStaleSmartness, 0, F | A, SwitchCollision, SwitchControl},
     {56, false, -16384, 0, 10, kStaleSmartness, 0, F | A, UnderwaterSwitchCollision, SwitchControl},
     {57, false, -16384, 0, 10, kStaleSmartness, 0, F | A, MovingObjectCollision, DoorControl,
      InitialiseDoor},
     {64, false, -16384, 0, 10, kStaleSmartness, 0, F | A, MovingObjectCollision, DoorControl,
      InitialiseDoor},
+    {66, false, -16384, 0, 10, kStaleSmartness, 0, F | A, nullptr, TrapdoorControl, nullptr,
+     TrapdoorFloor, TrapdoorCeiling},
     {68, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, nullptr, nullptr, BridgeFlatFloor,
      BridgeFlatCeiling},
     {69, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, nullptr, nullptr, BridgeTilt1Floor,
      BridgeTilt1Ceiling},
     {70, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, nullptr, nullptr, BridgeTilt2Floor,
      BridgeTilt2Ceiling},
+    {75, false, -16384, 0, 10, kStaleSmartness, 0, F, nullptr, TriggeredAnimationControl},
     {77, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneActorControl, InitCutscenePlayer},
     {79, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneActorControl, InitCutsceneActor},
     {80, false, 1, 0, 10, kStaleSmartness, 0, 0, nullptr, CutsceneObjectControl, InitCutsceneActor},
@@ -95,13 +118,25 @@ const KindCase kKinds[] = {
     {139, false, -16384, 0, 10, kStaleSmartness, 0, F, KeyholeCollision},
     {143, false, -16384, 0, 10, kStaleSmartness, 0, 0, SpecialPickupCollision},
     {144, false, -16384, 0, 10, kStaleSmartness, 0, F, PickupCollision},
-    {146, false, -16384, 0, 10, kStaleSmartness, 0, F, CutscenePickupCollision},
-    {145, false, 5, 0, 10, kStaleSmartness, 0, F},
+    {146, false, -16384, 0, 10, kStaleSmartness, 0, F, CutscenePickupCollision,
+     AnimationOnlyControl},
+    {145, false, 5, 0, 10, kStaleSmartness, 0, F, nullptr, BreakableObjectControl},
+    {147, false, -16384, 0, 10, kStaleSmartness, 0, F | A, SolidObjectCollision,
+     AnimationOnlyControl},
     {150, true, -16384, 0, 10, kStaleSmartness, 0, 0},
     {161, true, -16384, 0, 10, kStaleSmartness, 0, F | A, SolidObjectCollision},
+    {160, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, DartPuffControl},
+    {162, false, -16384, 0, 10, kStaleSmartness, 0, F | A, SolidObjectCollision,
+     StagedObjectControl},
     {163, false, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {180, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, CreatureBodyCollision},
-    {182, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A},
+    {176, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, EmberControl},
+    {177, false, -16384, 0, 10, kStaleSmartness, 0, 0, SolidObjectCollision, EmberEmitterControl},
+    {178, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, FlameControl},
+    {179, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, FlameEmitterControl},
+    {180, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, CreatureBodyCollision,
+     LavaWallControl},
+    {182, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, nullptr, OnePassControl},
+    {183, false, -16384, 0, 10, kStaleSmartness, 0, F, nullptr, RumbleControl},
 };
 
 // Every row dirty and stale, as a level before may have left it.
@@ -219,7 +254,7 @@ TEST(ObjectDrawRoutines, KindsDrawAsAnimatedItemsUnlessTheirRowSaysOtherwise) {
       {183, DrawNothing},       {190, DrawAnimatedItem}, {44, DrawInWholeWindow},
       {45, DrawInWholeWindow},  {48, DrawMovableBlock},  {51, DrawMovableBlock},
       {52, DrawAnimatedItem},   {57, DrawInWholeWindow}, {64, DrawInWholeWindow},
-      {162, DrawInWholeWindow},
+      {162, DrawInWholeWindow}, {46, DrawLightning},
   };
   DirtyTable({});
   for (ObjectType& row : ObjectTypeTable) row.draw = nullptr;
