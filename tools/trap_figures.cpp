@@ -8,7 +8,8 @@ namespace tools {
 
 namespace {
 
-constexpr int16_t kStone = 5 * 32 + 14, kSteel = 0 * 32 + 22, kRust = 3 * 32 + 12,
+// Colours of the demo palette: hue x 32 + brightness.
+constexpr int16_t kStone = 0 * 32 + 14, kSteel = 0 * 32 + 24, kRust = 1 * 32 + 14,
                   kGlow = 7 * 32 + 30;
 
 int16_t Between(int16_t a, int16_t b, int step, int steps) {
@@ -224,12 +225,11 @@ StateFigure OnePassFigure(int object) {
                 {Move(1, 10, 0, {{2, 1}}), Move(2, 10, 1, {{3, 2}}), Rest(3, 2)});
 }
 
-void AddSpriteRun(LevelDescription& level, int object, const SpriteTexture& look, int count) {
+void AddSpriteRun(LevelDescription& level, int object, const std::vector<SpriteTexture>& frames) {
   const auto first = static_cast<int16_t>(level.sprite_textures.size());
-  const SpriteTexture kept = look;  // `look` may lie in the list that grows
-  for (int i = 0; i < count; ++i) level.sprite_textures.push_back(kept);
+  level.sprite_textures.insert(level.sprite_textures.end(), frames.begin(), frames.end());
   level.sprite_sequences.push_back(
-      SpriteSequenceRecord{object, static_cast<int16_t>(-count), first});
+      SpriteSequenceRecord{object, static_cast<int16_t>(-static_cast<int>(frames.size())), first});
 }
 
 }  // namespace tools

@@ -54,8 +54,7 @@ StateFigure StillFigure(int object, ObjectMesh mesh);  // one rest in state 0
 StateFigure StagedFigure(int object);          // 0 to 3 by goals, 3 runs on into 4
 StateFigure OnePassFigure(int object);         // 1, 2, 3 by goals
 
-// `count` sprites for an effect kind, each drawn with `look` (appended to the level's sprite
-// textures).
-void AddSpriteRun(LevelDescription& level, int object, const SpriteTexture& look, int count);
+// The sprites of an effect kind, one per frame (appended to the level's sprite textures).
+void AddSpriteRun(LevelDescription& level, int object, const std::vector<SpriteTexture>& frames);
 
 }  // namespace tools

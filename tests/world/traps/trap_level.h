@@ -43,6 +43,8 @@ class TrapLevel {
   static CollisionRecord PlayerRecord();
 
   Item& player() const { return level_.player(); }
+  // Game frames of the player with this input word.
+  void Frames(int count, int32_t input) { level_.Frames(count, input); }
   int anim() const { return level_.anim(); }
 
  private:

@@ -92,6 +92,20 @@ TEST_F(Spikes, HurtByHowThePlayerMeetsThem) {
   }
 }
 
+TEST_F(Spikes, TheSpikedDeathPlaysToItsLastFrameAndStays) {
+  Item& player = level_.player();
+  player.status |= kStatusGravity;
+  player.fall_speed = 40;
+  CollisionRecord coll = TrapLevel::PlayerRecord();
+  SpikesCollision(spikes_, &player, &coll);
+  ASSERT_EQ(level_.anim(), kAnimSpiked);
+  level_.Frames(60, 0);
+  EXPECT_EQ(level_.anim(), kAnimSpiked);
+  EXPECT_EQ(player.frame_number, Anims[player.anim_number].last_frame);
+  EXPECT_EQ(player.current_anim_state, kStateDeath);
+  EXPECT_LE(player.hit_points, 0);
+}
+
 TEST_F(Spikes, LeaveTheDeadAndThePlayerOutOfReachAlone) {
   Item& player = level_.player();
   player.speed = 60;
@@ -439,7 +453,7 @@ class Darts : public testing::Test {
     ASSERT_TRUE(level_.Load([&](tools::LevelDescription& level) {
       tools::AddStateFigure(level, tools::DartEmitterFigure(kDartEmitterObject));
       if (with_darts) tools::AddStateFigure(level, tools::DartFigure(kDartObject));
-      tools::AddSpriteRun(level, kDartPuffObject, level.sprite_textures[0], 3);
+      tools::AddSpriteRun(level, kDartPuffObject, std::vector<SpriteTexture>(3, level.sprite_textures[0]));
       for (const int16_t heading : {0, 16384, -32768, -16384, 0x2000}) {
         emitters_.push_back(TrapLevel::AddItem(level, kDartEmitterObject, 4, 4, 0, heading));
       }
@@ -518,8 +532,8 @@ class Flames : public testing::Test {
                                                       tools::SlabMesh({0, 0, 0}, {1, 1, 1}, 0)));
       tools::AddStateFigure(level, tools::StillFigure(kEmberEmitterObject,
                                                       tools::SlabMesh({0, 0, 0}, {1, 1, 1}, 0)));
-      tools::AddSpriteRun(level, kFlameObject, level.sprite_textures[0], 4);
-      tools::AddSpriteRun(level, kEmberObject, level.sprite_textures[0], 5);
+      tools::AddSpriteRun(level, kFlameObject, std::vector<SpriteTexture>(4, level.sprite_textures[0]));
+      tools::AddSpriteRun(level, kEmberObject, std::vector<SpriteTexture>(5, level.sprite_textures[0]));
       emitter_ = TrapLevel::AddItem(level, kFlameEmitterObject, 5, 5);
       embers_ = TrapLevel::AddItem(level, kEmberEmitterObject, 2, 6, -1024);
     }));
@@ -612,7 +626,7 @@ TEST_F(Flames, EmbersFlyFromTheirEmitterAndVanishOnTheFloorUnlessTheyHitThePlaye
 TEST(LavaBurnPlayer, TenFlamesOnThePlayersJointsWhenItStandsOnTheFloor) {
   TrapLevel level;
   ASSERT_TRUE(level.Load([](tools::LevelDescription& l) {
-    tools::AddSpriteRun(l, kFlameObject, l.sprite_textures[0], 4);
+    tools::AddSpriteRun(l, kFlameObject, std::vector<SpriteTexture>(4, l.sprite_textures[0]));
   }));
   Item& player = level.player();
   // Its floor field says it stands higher than this floor (on a block, or in the air).
@@ -644,7 +658,7 @@ TEST(LavaWall, AdvancesStopsAtTheFirstChangeOfFloorAndStillBurns) {
   int16_t wall = 0;
   ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
     tools::AddStateFigure(l, tools::LavaWallFigure(kLavaWallObject));
-    tools::AddSpriteRun(l, kFlameObject, l.sprite_textures[0], 4);
+    tools::AddSpriteRun(l, kFlameObject, std::vector<SpriteTexture>(4, l.sprite_textures[0]));
     l.rooms[0].At(4, 6).floor = -1;
     wall = TrapLevel::AddItem(l, kLavaWallObject, 4, 2);
   }));
