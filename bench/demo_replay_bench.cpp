@@ -1,58 +1,47 @@
-// A demo replayed headless from its level start to the end of its recording, next to the
-// game time it stands for: the counter is game seconds per wall-clock second.
+// The bundled demo data's demos replayed headless from their level start to the end of
+// their recording, next to the game time they stand for: the counter is game seconds per
+// wall-clock second (`x_realtime`).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <vector>
 
 #include "frontend/game_flow.h"
 #include "frontend/title_demo.h"
 #include "pc/drives.h"
 #include "pc/machine.h"
+#include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
 #include "platform/input.h"
 #include "render/view.h"
-#include "tools/level_writer.h"
+#include "tools/demo/demo_data.h"
 #include "world/level_data.h"
 #include "world/level_loader.h"
 
 namespace {
 
-constexpr int kRecordedFrames = 600;  // twenty seconds of game
-
-// A data drive holding the two demo levels, each with a recording of walking forward.
-std::filesystem::path MakeDrive() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("krel-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder / "data");
-  tools::LevelDescription level = tools::MinimalLevel();
-  level.items = {ItemRecord{0, 0, 2048, 0, 2048, 0, 4096, 0}};
-  std::vector<int32_t> words = {1536, 0, 2560, 0, 0x4000, 0, 0};
-  words.insert(words.end(), kRecordedFrames, kInputForward);
-  words.push_back(kDemoEnd);
-  for (const int32_t w : words) {
-    for (int i = 0; i < 4; ++i)
-      level.demo.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * i)));
-  }
-  const std::vector<uint8_t> bytes = tools::WriteLevel(level).bytes;
-  for (const char* name : {"level2.kvd", "level3.kvd"}) {
-    std::ofstream(folder / "data" / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
-  return folder;
+// The recorded word the replay stopped at.
+int32_t DemoWordAt(int32_t index) {
+  int32_t word;
+  std::memcpy(&word, DemoBuffer + static_cast<size_t>(index) * 4, 4);
+  return word;
 }
 
 void BM_DemoReplay(benchmark::State& state) {
-  const std::filesystem::path drive = MakeDrive();
+  // The bundled demo data: its demo levels carry the player's figure and their recordings.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("krel-bench-" + std::to_string(::getpid()));
+  tools::demo::WriteDemoData(root);
+  const tools::demo::DemoDataFolders folders = tools::demo::DemoDataLayout(root);
   pc::InstallMachine();
-  pc::SetCurrentDirectoryFolder(drive);
-  pc::MapDrive('D', drive);
+  // As the headless host runs it: the game's waits cost no wall time.
+  pc::SetClockKind(pc::ClockKind::Virtual);
+  pc::SetCurrentDirectoryFolder(folders.cwd);
+  pc::MapDrive('D', folders.disc);
   DataDriveLetter = 'D';
   GameArena.start = static_cast<uint8_t*>(std::malloc(kGameArenaSize));
   GameArena.size = kGameArenaSize;
@@ -67,19 +56,21 @@ void BM_DemoReplay(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     StartDemo();
-    if (DemoReadPosition != 7 + kRecordedFrames)
-      state.SkipWithError("the recording was not played to its end");
     wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    game_seconds += kRecordedFrames / 30.0;
+    if (DemoReadPosition <= kDemoPlacementWords || DemoWordAt(DemoReadPosition) != kDemoEnd) {
+      state.SkipWithError("the recording was not played to its end");
+      break;
+    }
+    game_seconds += (DemoReadPosition - kDemoPlacementWords) / 30.0;
   }
-  state.counters["game_time_over_wall_time"] = game_seconds / wall_seconds;
+  state.counters["x_realtime"] = game_seconds / wall_seconds;
 
   S_ShutdownDosLayer();
   std::free(ScreenRecord.back_buffer);
   ScreenRecord.back_buffer = nullptr;
   std::free(GameArena.start);
   GameArena = GameArenaRecord{};
-  std::filesystem::remove_all(drive);
+  std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_DemoReplay)->Unit(benchmark::kMillisecond);
 

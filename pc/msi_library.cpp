@@ -119,17 +119,25 @@ void RunBlit() {
     Misuse();
     return;
   }
+  // Clip the columns once; each row is then one run of the page.
+  const int64_t firstCol = std::max<int64_t>(0, -int64_t{x0});
+  const int64_t endCol = std::min<int64_t>(blit.width, int64_t{b.status.width} - x0);
+  if (firstCol >= endCol) return;
+  const size_t run = static_cast<size_t>(endCol - firstCol);
   uint16_t* page = Page(b.drawPage);
   for (uint32_t row = 0; row < blit.height; ++row) {
     const int y = y0 + static_cast<int>(row);
     if (y < 0 || y >= b.status.height) continue;
-    for (uint32_t col = 0; col < blit.width; ++col) {
-      const int x = x0 + static_cast<int>(col);
-      if (x < 0 || x >= b.status.width) continue;
+    const uint8_t* from = source + uint64_t{row} * blit.pitch + firstCol * 2;
+    uint16_t* out = page + static_cast<size_t>(y) * b.status.width + (x0 + firstCol);
+    if (blit.writeMask == 0xFFFF) {
+      std::memmove(out, from, run * 2);
+      continue;
+    }
+    for (size_t col = 0; col < run; ++col) {
       uint16_t pixel;
-      std::memcpy(&pixel, source + uint64_t{row} * blit.pitch + col * 2, 2);
-      uint16_t& out = page[static_cast<size_t>(y) * b.status.width + x];
-      out = static_cast<uint16_t>((out & ~blit.writeMask) | (pixel & blit.writeMask));
+      std::memcpy(&pixel, from + col * 2, 2);
+      out[col] = static_cast<uint16_t>((out[col] & ~blit.writeMask) | (pixel & blit.writeMask));
     }
   }
 }

@@ -3,48 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+
+#include "pc/triangle_setup.h"
 
 namespace pc {
 namespace {
-
-struct Point {
-  double x, y;
-};
-
-// One edge a -> b of a triangle wound so that its inside is where every edge is positive.
-struct Edge {
-  double ax, ay, dx, dy;
-  bool topLeft;
-  double At(double x, double y) const { return dx * (y - ay) - dy * (x - ax); }
-  bool Covers(double x, double y) const {
-    const double e = At(x, y);
-    return e > 0 || (e == 0 && topLeft);
-  }
-};
-
-Edge MakeEdge(Point a, Point b) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  // With this winding the inside lies to the right going down the screen: an edge going
-  // up is a left edge, a flat edge going right is a top edge.
-  return Edge{a.x, a.y, dx, dy, dy < 0 || (dy == 0 && dx > 0)};
-}
-
-// An attribute as a plane over the screen: value = base + dx * x + dy * y.
-struct Plane {
-  float base = 0, dx = 0, dy = 0;
-  float Row(int y) const { return base + dy * static_cast<float>(y); }
-};
-
-Plane MakePlane(const Point* p, const float* f, double area) {
-  const double f10 = f[1] - f[0];
-  const double f20 = f[2] - f[0];
-  const double dx = (f10 * (p[2].y - p[0].y) - f20 * (p[1].y - p[0].y)) / area;
-  const double dy = (f20 * (p[1].x - p[0].x) - f10 * (p[2].x - p[0].x)) / area;
-  return Plane{static_cast<float>(f[0] - dx * p[0].x - dy * p[0].y), static_cast<float>(dx),
-               static_cast<float>(dy)};
-}
 
 bool Passes(uint32_t compare, float z, float stored) {
   switch (compare) {
@@ -109,21 +74,63 @@ uint16_t MsiBlend(uint16_t source, uint16_t behind, int32_t opacity) {
   return static_cast<uint16_t>((r << 11) | (g << 5) | b);
 }
 
+namespace {
+
+// Four texel columns or rows of coordinates small enough to convert without checks.
+Int4 Texel4(Float4 c) {
+  const Float4 t = c * 256.0f;
+  Int4 i = __builtin_convertvector(t, Int4);
+  // Truncation rounds negative coordinates up; a true comparison is -1 and steps them down.
+  i += t < __builtin_convertvector(i, Float4);
+  return i & 255;
+}
+
+// LightLevel four at a time.
+Int4 LightLevel4(Float4 light) {
+  const Float4 zero = {}, full = Float4{} + 256.0f;
+  Float4 l = light > 0 ? light : zero;
+  l = l >= 256.0f ? full : l;
+  return __builtin_convertvector(l, Int4);
+}
+
+using Short4 = int16_t __attribute__((vector_size(8)));
+
+// MsiLightTexel four at a time, with one light level for all three channels: red and blue
+// share a multiply (each product fits in 16 bits).
+Int4 LightTexels4(Int4 texel, Int4 light) {
+  const Int4 redBlue = ((texel >> 11) | ((texel & 31) << 16)) * light;
+  const Int4 green = ((texel >> 5) & 63) * light;
+  return (((redBlue & 0xFFFF) >> 8) << 11) | ((green >> 8) << 5) | (redBlue >> 24);
+}
+
+Int4 LightTexels4(Int4 texel, Int4 lightR, Int4 lightG, Int4 lightB) {
+  const Int4 r = ((texel >> 11) * lightR) >> 8;
+  const Int4 g = (((texel >> 5) & 63) * lightG) >> 8;
+  const Int4 b = ((texel & 31) * lightB) >> 8;
+  return (r << 11) | (g << 5) | b;
+}
+
+// Writes `colours` over the first `count` pixels at `at` where `mask` is set.
+void StorePixels4(uint16_t* at, Short4 colours, Int4 mask, int count) {
+  Short4 old = {};
+  std::memcpy(&old, at, static_cast<size_t>(count) * 2);
+  const Short4 drawn = __builtin_convertvector(mask, Short4);
+  const Short4 out = (colours & drawn) | (old & ~drawn);
+  std::memcpy(at, &out, static_cast<size_t>(count) * 2);
+}
+
+bool AnyLane(Int4 mask) {
+  return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+}
+
+}  // namespace
+
 void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, const MsiVertex& a,
                           const MsiVertex& b, const MsiVertex& c) {
   const MsiVertex* v[3] = {&a, &b, &c};
-  for (const MsiVertex* p : v) {
-    if (!std::isfinite(p->x) || !std::isfinite(p->y)) return;
-  }
-  Point p[3] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
-  double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
-  if (area == 0) return;
-  if (area < 0) {
-    std::swap(p[1], p[2]);
-    std::swap(v[1], v[2]);
-    area = -area;
-  }
-  const Edge edges[3] = {MakeEdge(p[0], p[1]), MakeEdge(p[1], p[2]), MakeEdge(p[2], p[0])};
+  const float xs[3] = {a.x, b.x, c.x}, ys[3] = {a.y, b.y, c.y};
+  const TriangleSetup setup(xs, ys, target.width, target.height);
+  if (setup.Empty()) return;
 
   const bool perspective = state.textured && state.perspective;
   float values[kAttrs][3];
@@ -138,63 +145,38 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     values[kU][i] = s.u * w;
     values[kV][i] = s.v * w;
   }
-  Plane planes[kAttrs];
-  for (int k = 0; k < kAttrs; ++k) planes[k] = MakePlane(p, values[k], area);
+  AttributePlane planes[kAttrs];
+  for (int k = 0; k < kAttrs; ++k) planes[k] = setup.Plane(values[k]);
 
-  const double minY = std::min({p[0].y, p[1].y, p[2].y});
-  const double maxY = std::max({p[0].y, p[1].y, p[2].y});
-  const double minX = std::min({p[0].x, p[1].x, p[2].x});
-  const double maxX = std::max({p[0].x, p[1].x, p[2].x});
-  const int top = static_cast<int>(std::max(0.0, std::ceil(minY)));
-  const int bottom = static_cast<int>(std::min(target.height - 1.0, std::floor(maxY)));
-  const int left = static_cast<int>(std::max(0.0, std::ceil(minX)));
-  const int right = static_cast<int>(std::min(target.width - 1.0, std::floor(maxX)));
-  const auto inside = [&](int x, int y) {
-    return edges[0].Covers(x, y) && edges[1].Covers(x, y) && edges[2].Covers(x, y);
-  };
-
-  // The game's usual states get loops of their own; everything else takes the general one.
-  const bool usual = state.depthTest && state.depthCompare == kMsiGreaterEqual &&
-                     state.depthWrite && state.writeMask == 0xFFFF &&
-                     (!state.blend || state.opacity >= 100);
-  const auto constant = [&](int k) { return planes[k].dx == 0 && planes[k].dy == 0; };
+  // Rows of the page and of the depth, with every plane's value at the row's column 0.
   const auto spans = [&](auto&& span) {
-    for (int y = top; y <= bottom; ++y) {
-      // Narrow the row to where the edges cross it, then settle the ends exactly.
-      double lo = left;
-      double hi = right;
-      for (const Edge& e : edges) {
-        if (e.dy == 0) continue;
-        const double cross = e.ax + e.dx * (y - e.ay) / e.dy;
-        if (e.dy < 0)
-          lo = std::max(lo, std::floor(cross) - 1);
-        else
-          hi = std::min(hi, std::ceil(cross) + 1);
-      }
-      int x0 = static_cast<int>(std::min(lo, right + 1.0));
-      int x1 = static_cast<int>(std::max(hi, left - 1.0));
-      while (x0 <= x1 && !inside(x0, y)) ++x0;
-      while (x1 >= x0 && !inside(x1, y)) --x1;
-      if (x0 > x1) continue;
+    setup.ForEachSpan([&](int y, int x0, int x1) {
       float row[kAttrs];
       for (int k = 0; k < kAttrs; ++k) row[k] = planes[k].Row(y);
       span(target.pixels + static_cast<size_t>(y) * target.width,
            target.depth + static_cast<size_t>(y) * target.width, x0, x1, row);
-    }
+    });
   };
 
+  // The game's usual states get loops of their own, four pixels at a time; everything else
+  // takes the general one.
+  const bool usual = state.depthTest && state.depthCompare == kMsiGreaterEqual &&
+                     state.depthWrite && state.writeMask == 0xFFFF &&
+                     (!state.blend || state.opacity >= 100);
+  const auto constant = [&](int k) { return planes[k].Constant(); };
   if (usual && !state.textured && constant(kR) && constant(kG) && constant(kB)) {
     const uint16_t colour = MsiGouraudColour(values[kR][0], values[kG][0], values[kB][0]);
+    const Short4 colours = Short4{} + static_cast<int16_t>(colour);
     const float dz = planes[kZ].dx;
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
       const float z0 = row[kZ];
-      // Every pixel written, with what it had where the test fails: a loop without branches.
-      for (int x = x0; x <= x1; ++x) {
-        const float z = z0 + dz * static_cast<float>(x);
-        const bool pass = z >= depth[x];
-        pixels[x] = pass ? colour : pixels[x];
-        depth[x] = pass ? z : depth[x];
-      }
+      ForEachQuad(x0, x1, [&](int x, int n) {
+        const Float4 z = Step4(z0, dz, Columns4(x));
+        const Float4 stored = Load4(depth + x, n);
+        const Int4 pass = DepthPasses4(z, stored);
+        Store4(depth + x, pass ? z : stored, n);
+        StorePixels4(pixels + x, colours, pass, n);
+      });
     });
     return;
   }
@@ -208,14 +190,12 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     return true;
   };
   if (usual && perspective && state.colourKey && small(kU) && small(kV)) {
-    const bool grey = constant(kR) && constant(kG) && constant(kB) &&
-                      values[kR][0] == values[kG][0] && values[kG][0] == values[kB][0];
-    const auto texel = [](float c) {
-      const float t = c * 256.0f;
-      int i = static_cast<int>(t);
-      if (t < static_cast<float>(i)) --i;
-      return i & 255;
+    // Light planes that are the same plane give the same level at every pixel.
+    const auto same = [&](int j, int k) {
+      return planes[j].base == planes[k].base && planes[j].dx == planes[k].dx &&
+             planes[j].dy == planes[k].dy;
     };
+    const bool grey = same(kR, kG) && same(kG, kB);
     // Everything the loop reads is held in locals: the stores to the page and the depth
     // would otherwise make the compiler fetch it again for every pixel.
     const uint8_t* const texture = state.texture;
@@ -225,22 +205,29 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
       const float z0 = row[kZ], w0 = row[kW], u0 = row[kU], v0 = row[kV];
       const float r0 = row[kR], g0 = row[kG], b0 = row[kB];
-      for (int x = x0; x <= x1; ++x) {
-        const float fx = static_cast<float>(x);
-        const float z = z0 + dz * fx;
-        if (!(z >= depth[x])) continue;
-        const float inverse = 1.0f / (w0 + dw * fx);
-        const float u = (u0 + du * fx) * inverse;
-        const float t = (v0 + dv * fx) * inverse;
-        const uint8_t index = texture[texel(t) * 256 + texel(u)];
-        if (index == 0) continue;
-        const int r = LightLevel(r0 + dr * fx);
-        const uint16_t texel565 = palette[index];
-        pixels[x] =
-            grey ? MsiLightTexel(texel565, r, r, r)
-                 : MsiLightTexel(texel565, r, LightLevel(g0 + dg * fx), LightLevel(b0 + db * fx));
-        depth[x] = z;
-      }
+      ForEachQuad(x0, x1, [&](int x, int n) {
+        const Float4 fx = Columns4(x);
+        const Float4 z = Step4(z0, dz, fx);
+        const Float4 stored = Load4(depth + x, n);
+        const Int4 pass = DepthPasses4(z, stored);
+        if (!AnyLane(pass)) return;
+        const Float4 inverse = 1.0f / Step4(w0, dw, fx);
+        const Int4 at = Texel4(Step4(v0, dv, fx) * inverse) * 256 +
+                        Texel4(Step4(u0, du, fx) * inverse);
+        // Every lane reads a texel (its place is always on the page); only the lanes that
+        // pass the depth test with a texel other than 0 are drawn.
+        const uint8_t i0 = texture[at[0]], i1 = texture[at[1]], i2 = texture[at[2]],
+                      i3 = texture[at[3]];
+        const Int4 keep = pass & (Int4{i0, i1, i2, i3} != 0);
+        if (!AnyLane(keep)) return;
+        const Int4 texel = {palette[i0], palette[i1], palette[i2], palette[i3]};
+        const Int4 r = LightLevel4(Step4(r0, dr, fx));
+        const Int4 colour = grey ? LightTexels4(texel, r)
+                                 : LightTexels4(texel, r, LightLevel4(Step4(g0, dg, fx)),
+                                                LightLevel4(Step4(b0, db, fx)));
+        Store4(depth + x, keep ? z : stored, n);
+        StorePixels4(pixels + x, __builtin_convertvector(colour, Short4), keep, n);
+      });
     });
     return;
   }

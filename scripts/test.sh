@@ -24,4 +24,16 @@ for kind in normal release asan; do
     fi
     echo "$(basename "$program"): $(tail -n 1 "$log")"
   done
+  if [[ $kind == release ]]; then
+    # Each benchmark once, briefly and without judging its times: one that no longer builds
+    # or stops with an error fails the run.
+    echo "== each benchmark once (release build)"
+    cmake -S . -B build-release -DKREL_BENCH=ON >/dev/null
+    cmake --build build-release -j "$jobs" --target krel_bench
+    build-release/krel_bench --benchmark_min_time=0.01 | tee build-release/test-out/bench.log
+    if grep -q "ERROR OCCURRED" build-release/test-out/bench.log; then
+      echo "a benchmark stopped with an error (output: build-release/test-out/bench.log)" >&2
+      exit 1
+    fi
+  fi
 done

@@ -490,6 +490,49 @@ TEST_F(MsiLibrary, ABlitRunsUntilItsStatusSaysItIsOver) {
   EXPECT_EQ(pc::MsiDrawPixels()[0], 0xFFFF);
 }
 
+TEST_F(MsiLibrary, ABlitOverThePageEdgesLandsOnlyItsPartOnThePageThroughItsMask) {
+  struct Case {
+    int x, y;
+    uint16_t mask;
+  };
+  // Off the top left, off the bottom right, wholly off to the left, inside with a mask.
+  const Case cases[] = {{-5, -3, 0xFFFF}, {630, 470, 0xFFFF}, {-40, 10, 0xFFFF}, {100, 200, 0x07E0}};
+  constexpr int kBlitW = 30, kBlitH = 20, kPitch = 64;
+  Open();
+  const pc::MsiAddress store = pc::msiAllocTextureHeap(1);
+  uint8_t* bytes = pc::MsiAccess(store, kPitch * kBlitH);
+  for (int i = 0; i < kPitch * kBlitH; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  for (const Case& c : cases) {
+    pc::msiStartFrame(0, 0, 0, 0, 1, 0);
+    FillScreen(200);
+    const std::vector<uint16_t> before = pc::MsiDrawPixels();
+    pc::MsiBlitRecord record;
+    pc::msiBlitRect(store, store, &record, kPitch, 16, kBlitW, kBlitH,
+                    (static_cast<uint32_t>(c.y) << 16) | (static_cast<uint32_t>(c.x) & 0xFFFF),
+                    c.mask, 0);
+    while (pc::msiBlitStatus(&record) != 0) {
+    }
+    const std::vector<uint16_t> after = pc::MsiDrawPixels();
+    int changed = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const int col = x - c.x, row = y - c.y;
+        uint16_t want = before[y * 640 + x];
+        if (col >= 0 && col < kBlitW && row >= 0 && row < kBlitH) {
+          uint16_t pixel;
+          std::memcpy(&pixel, bytes + row * kPitch + col * 2, 2);
+          want = static_cast<uint16_t>((want & ~c.mask) | (pixel & c.mask));
+        }
+        if (after[y * 640 + x] != before[y * 640 + x]) ++changed;
+        ASSERT_EQ(after[y * 640 + x], want) << c.x << "," << c.y << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(changed > 0, c.x > -kBlitW) << c.x << "," << c.y;
+    pc::msiEndFrame(0, 0, 0);
+  }
+  EXPECT_EQ(pc::MsiState().misuse, 0);
+}
+
 TEST_F(MsiLibrary, AFadeBlacksTheOutputUntilItIsTakenBack) {
   Open();
   pc::msiStartFrame(0, 0, 0, 0, 1, 0);

@@ -1,0 +1,102 @@
+#include "pc/triangle_setup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace pc {
+namespace {
+
+TriangleEdge MakeEdge(double ax, double ay, double bx, double by) {
+  const double dx = bx - ax;
+  const double dy = by - ay;
+  // With this winding the inside lies to the right going down the screen: an edge going
+  // up is a left edge, a flat edge going right is a top edge.
+  return TriangleEdge{ax, ay, dx, dy, dy < 0 || (dy == 0 && dx > 0)};
+}
+
+}  // namespace
+
+TriangleSetup::TriangleSetup(const float x[3], const float y[3], int width, int height) {
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return;
+    px_[i] = x[i];
+    py_[i] = y[i];
+  }
+  area_ = (px_[1] - px_[0]) * (py_[2] - py_[0]) - (px_[2] - px_[0]) * (py_[1] - py_[0]);
+  if (area_ == 0) return;
+  if (area_ < 0) {
+    std::swap(px_[1], px_[2]);
+    std::swap(py_[1], py_[2]);
+    std::swap(order_[1], order_[2]);
+    area_ = -area_;
+  }
+  edges_[0] = MakeEdge(px_[0], py_[0], px_[1], py_[1]);
+  edges_[1] = MakeEdge(px_[1], py_[1], px_[2], py_[2]);
+  edges_[2] = MakeEdge(px_[2], py_[2], px_[0], py_[0]);
+  // Only an estimate of where an edge crosses a row: RowSpan settles it exactly.
+  for (int k = 0; k < 3; ++k) slope_[k] = edges_[k].dy == 0 ? 0 : edges_[k].dx / edges_[k].dy;
+  const double minY = std::min({py_[0], py_[1], py_[2]});
+  const double maxY = std::max({py_[0], py_[1], py_[2]});
+  const double minX = std::min({px_[0], px_[1], px_[2]});
+  const double maxX = std::max({px_[0], px_[1], px_[2]});
+  top_ = static_cast<int>(std::max(0.0, std::ceil(minY)));
+  bottom_ = static_cast<int>(std::min(height - 1.0, std::floor(maxY)));
+  left_ = static_cast<int>(std::max(0.0, std::ceil(minX)));
+  right_ = static_cast<int>(std::min(width - 1.0, std::floor(maxX)));
+  empty_ = top_ > bottom_ || left_ > right_;
+}
+
+AttributePlane TriangleSetup::Plane(const float values[3]) const {
+  const float f0 = values[order_[0]], f1 = values[order_[1]], f2 = values[order_[2]];
+  // Differences in float: the pictures drawn so far depend on exactly this rounding.
+  const double f10 = f1 - f0;
+  const double f20 = f2 - f0;
+  const double dx = (f10 * (py_[2] - py_[0]) - f20 * (py_[1] - py_[0])) / area_;
+  const double dy = (f20 * (px_[1] - px_[0]) - f10 * (px_[2] - px_[0])) / area_;
+  return AttributePlane{static_cast<float>(f0 - dx * px_[0] - dy * py_[0]),
+                        static_cast<float>(dx), static_cast<float>(dy)};
+}
+
+bool TriangleSetup::RowSpan(int y, int& x0, int& x1) const {
+  // Each edge's inside along a row is a half-line (its edge value is monotonic in x), so
+  // the row's span is where they meet. Each end is settled exactly against its own edge
+  // alone, walking from the estimated crossing in whichever direction the edge says.
+  x0 = left_;
+  x1 = right_;
+  for (int k = 0; k < 3; ++k) {
+    const TriangleEdge& e = edges_[k];
+    if (e.dy == 0) {
+      // Flat: the same for the whole row.
+      if (!e.Covers(left_, y)) return false;
+      continue;
+    }
+    const double cross = std::floor(e.ax + slope_[k] * (y - e.ay));
+    if (e.dy < 0) {
+      // Inside from some column rightwards.
+      int x = static_cast<int>(std::clamp<double>(cross, x0, x1));
+      if (e.Covers(x, y)) {
+        while (x > x0 && e.Covers(x - 1, y)) --x;
+      } else {
+        do {
+          if (++x > x1) return false;
+        } while (!e.Covers(x, y));
+      }
+      x0 = x;
+    } else {
+      // Inside up to some column.
+      int x = static_cast<int>(std::clamp<double>(cross, x0, x1));
+      if (e.Covers(x, y)) {
+        while (x < x1 && e.Covers(x + 1, y)) ++x;
+      } else {
+        do {
+          if (--x < x0) return false;
+        } while (!e.Covers(x, y));
+      }
+      x1 = x;
+    }
+  }
+  return true;
+}
+
+}  // namespace pc
