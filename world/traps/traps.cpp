@@ -79,6 +79,15 @@ void Spatter(const Item& player) {
   BloodAbout(player, 1, 44, player.speed, player.room_number, player.pos.y_rot, 8);
 }
 
+// From rest (state 0) into `working` when triggered, and back once the trigger is off.
+void FollowTrigger(Item& item, int16_t working) {
+  if (IsTriggerActive(&item)) {
+    if (item.current_anim_state == 0) item.goal_anim_state = working;
+  } else if (item.current_anim_state == working) {
+    item.goal_anim_state = 0;
+  }
+}
+
 // The square of a world coordinate.
 int32_t SquareOf(int32_t v) {
   return v >> kSectorShift;
@@ -252,11 +261,7 @@ void SpikesCollision(int16_t item_number, Item* player, CollisionRecord* coll) {
 
 void TrapdoorControl(int16_t item_number) {
   Item& item = Items[item_number];
-  if (IsTriggerActive(&item)) {
-    if (item.current_anim_state == 0) item.goal_anim_state = 1;
-  } else if (item.current_anim_state == 1) {
-    item.goal_anim_state = 0;
-  }
+  FollowTrigger(item, 1);
   AnimateItem(&item);
 }
 
@@ -295,11 +300,7 @@ void TrapdoorCeiling(Item* item, int32_t x, int32_t y, int32_t z, int16_t* heigh
 
 void SwingingBladeControl(int16_t item_number) {
   Item& item = Items[item_number];
-  if (IsTriggerActive(&item)) {
-    if (item.current_anim_state == 0) item.goal_anim_state = 2;
-  } else if (item.current_anim_state == 2) {
-    item.goal_anim_state = 0;
-  }
+  FollowTrigger(item, 2);
   if (item.current_anim_state == 2 && item.touch_bits) {
     HurtPlayer(100);
     Spatter(*PlayerItem);
@@ -449,11 +450,7 @@ void FallingSwordCollision(int16_t item_number, Item* player, CollisionRecord* c
 
 void DartEmitterControl(int16_t item_number) {
   Item& item = Items[item_number];
-  if (IsTriggerActive(&item)) {
-    if (item.current_anim_state == 0) item.goal_anim_state = 1;
-  } else if (item.current_anim_state == 1) {
-    item.goal_anim_state = 0;
-  }
+  FollowTrigger(item, 1);
   // A level without darts fires nothing.
   if (item.current_anim_state == 1 && item.frame_number == Anims[item.anim_number].first_frame &&
       (ObjectTypeTable[kDartObject].flags & kObjectLoaded)) {

@@ -34,15 +34,8 @@ namespace {
 
 using testsupport::SquareMiddle;
 using testsupport::TrapLevel;
+constexpr auto Draws = TrapLevel::Draws;
 
-// Draws of the control generator from a known seed, which is set again afterwards.
-std::vector<int32_t> Draws(int32_t seed, int count) {
-  SeedControlRandom(seed);
-  std::vector<int32_t> draws;
-  for (int i = 0; i < count; ++i) draws.push_back(NextControlRandom());
-  SeedControlRandom(seed);
-  return draws;
-}
 
 // Two emitters 2048 up over squares (2, 5) and (7, 5): one of a single mesh, one jointed.
 class Lightning : public testing::Test {
@@ -167,6 +160,8 @@ class LightningDraw : public Lightning {
     const Item& emitter = Items[single_];
     LookAt(emitter.pos.x, -1024, emitter.pos.z - 3000, emitter.pos.x, -1024, emitter.pos.z, 0);
     Camera.pos = GameVector{emitter.pos.x, -1024, emitter.pos.z - 3000, 0};
+    // The branches are placed from the game's draws.
+    SeedControlRandom(17);
     TrapLevel::Trigger(single_, true);
     TrapLevel::Start(single_);
     TrapLevel::Control(single_);
@@ -227,7 +222,7 @@ TEST_F(LightningDraw, APicture) {
   EXPECT_GE(DrawGameFrame(), 1);
   EXPECT_EQ(MatrixCurrent, 0);
   EXPECT_TRUE(testsupport::MatchesGolden("lightning_bolt", screen_.data(), kWidth, kHeight, kWidth,
-                                         palette_, 0x11DB88725A45FDC7ull));
+                                         palette_, 0xA7C0AE4149243FD7ull));
 }
 
 // The hammer over square (4, 2) facing +z strikes square (4, 5).

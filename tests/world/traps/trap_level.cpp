@@ -1,5 +1,6 @@
 #include "tests/world/traps/trap_level.h"
 
+#include "platform/game_system.h"
 #include "world/control.h"
 #include "world/items.h"
 #include "world/level_data.h"
@@ -66,6 +67,14 @@ std::vector<int16_t> TrapLevel::EffectsOf(int16_t object) {
 
 int TrapLevel::CountEffects(int16_t object) {
   return static_cast<int>(EffectsOf(object).size());
+}
+
+std::vector<int32_t> TrapLevel::Draws(int32_t seed, int count) {
+  SeedControlRandom(seed);
+  std::vector<int32_t> draws;
+  for (int i = 0; i < count; ++i) draws.push_back(NextControlRandom());
+  SeedControlRandom(seed);
+  return draws;
 }
 
 CollisionRecord TrapLevel::PlayerRecord() {

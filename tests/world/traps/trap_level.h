@@ -39,6 +39,9 @@ class TrapLevel {
   static int CountEffects(int16_t object);
   static std::vector<int16_t> EffectsOf(int16_t object);
 
+  // Draws of the control generator from `seed`, which is set again afterwards.
+  static std::vector<int32_t> Draws(int32_t seed, int count);
+
   // A collision record of the player's pass: its radius, pushes and jolts allowed.
   static CollisionRecord PlayerRecord();
 

@@ -50,6 +50,8 @@ class TrapSave : public testing::Test {
       TrapLevel::Start(item);
     }
   }
+  // Each item's state a frame; the spare status bit is whatever the record held before and
+  // no save keeps it.
   static std::vector<std::string> Run(int frames) {
     std::vector<std::string> dumps;
     char line[200];
@@ -61,7 +63,7 @@ class TrapSave : public testing::Test {
         std::snprintf(line, sizeof line, "%d: %d %d %d %u r%d st%d/%d/%d a%d:%d f%d s%x\n", i,
                       t.pos.x, t.pos.y, t.pos.z, t.pos.y_rot, t.room_number, t.current_anim_state,
                       t.goal_anim_state, t.required_anim_state, t.anim_number, t.frame_number,
-                      t.fall_speed, t.status);
+                      t.fall_speed, t.status & ~kStatusSpare);
         dump += line;
       }
       dumps.push_back(dump);

@@ -21,15 +21,8 @@ namespace {
 
 using testsupport::SquareMiddle;
 using testsupport::TrapLevel;
+constexpr auto Draws = TrapLevel::Draws;
 
-// Draws of the control generator from a known seed.
-std::vector<int32_t> Draws(int32_t seed, int count) {
-  SeedControlRandom(seed);
-  std::vector<int32_t> draws;
-  for (int i = 0; i < count; ++i) draws.push_back(NextControlRandom());
-  SeedControlRandom(seed);
-  return draws;
-}
 
 int16_t FloorUnder(int32_t x, int32_t y, int32_t z) {
   int16_t room = 0;
@@ -204,6 +197,11 @@ TEST_F(RollingBall, PushesAndHurtsThePlayerInTheAirAndCrushesItOnTheGround) {
   // Dead, it is not crushed again.
   RollingBallCollision(ball_, &player, &coll);
   EXPECT_EQ(TrapLevel::CountEffects(kBloodObject), 15);
+  // The crushed death plays to its end and stays there.
+  level_.Frames(60, 0);
+  EXPECT_EQ(level_.anim(), kAnimCrushed);
+  EXPECT_EQ(player.frame_number, Anims[player.anim_number].last_frame);
+  EXPECT_EQ(player.current_anim_state, kStateSpecialDeath);
 }
 
 // Trapdoors.
