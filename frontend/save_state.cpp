@@ -20,6 +20,7 @@
 #include "world/player/gun_kinds.h"
 #include "world/player/player.h"
 #include "world/player/weapons.h"
+#include "world/traps/traps.h"
 #include "world/triggers.h"
 
 namespace {
@@ -158,7 +159,7 @@ bool BoxOrNone(int16_t box) {
   return box == -1 || (box >= 0 && box < BoxCount);
 }
 
-bool ItemFits(const SavedItem& s, uint16_t object_flags) {
+bool ItemFits(const SavedItem& s, int16_t object_number, uint16_t object_flags) {
   const uint16_t creature_bytes = kObjectSaveFlags | kObjectIntelligent;
   if ((object_flags & creature_bytes) == creature_bytes && s.creature.mood > kMoodStalk) {
     return false;
@@ -170,8 +171,9 @@ bool ItemFits(const SavedItem& s, uint16_t object_flags) {
     if (s.anim_number < 0 || s.anim_number >= AnimCount) return false;
     const Anim& anim = Anims[s.anim_number];
     if (s.frame_number < anim.first_frame || s.frame_number > anim.last_frame) return false;
-    if (!KnownState(s.current_anim_state) || !KnownState(s.goal_anim_state) ||
-        !KnownState(s.required_anim_state)) {
+    if (!StatesAreData(object_number) &&
+        (!KnownState(s.current_anim_state) || !KnownState(s.goal_anim_state) ||
+         !KnownState(s.required_anim_state))) {
       return false;
     }
   }
@@ -417,7 +419,9 @@ bool ReadSavedState(const uint8_t* buffer, SavedState* state) {
   StateFields(io, read);
   if (!reader.ok()) return false;
   for (size_t i = 0; i < read.items.size(); ++i) {
-    if (!ItemFits(read.items[i], SaveFlagsOf(static_cast<int>(i)))) return false;
+    if (!ItemFits(read.items[i], Items[i].object_number, SaveFlagsOf(static_cast<int>(i)))) {
+      return false;
+    }
   }
   if (!PlayerFits(read.player)) return false;
   if (read.flip_effect < -1 || read.flip_effect >= kFlipEffectCount) return false;

@@ -232,6 +232,9 @@ void DrawEffect(int16_t fx_number) {
   const ObjectType& object = ObjectTypeTable[fx.object_number];
   if (!(object.flags & kObjectLoaded)) return;
   if (object.mesh_count < 0) {
+    // A frame outside the sequence (an ember or flame started past its last sprite) shows
+    // nothing rather than another kind's sprite.
+    if (fx.frame_number > 0 || fx.frame_number <= object.mesh_count) return;
     DrawWorldSprite(fx.pos.x, fx.pos.y, fx.pos.z, object.first_mesh - fx.frame_number,
                     kNeutralShade);
     return;

@@ -757,6 +757,9 @@ std::vector<AnimPlan> Animations() {
        {},
        {kCommandFlipEffect, 3876, kFlipTurnAround}},
       {150, kHang, 3974, 3989, 96, 1514, 0, 0, {reach, hang}, hang_changes},
+      // Deaths by traps: crushed flat by a ball or hammer, and thrown down onto spikes.
+      {139, kSpecialDeath, 3561, 3590, 139, 3590, 0, 0, {crouch, lying, lying}},
+      {149, kDeath, 3887, 3916, 149, 3916, 0, 0, {stand, crouch, lying}},
   };
 }
 

@@ -70,14 +70,6 @@ bool StepSprite(int16_t fx_number) {
   return true;
 }
 
-// Every `delay` calls the sprite steps once.
-void StepSpriteEvery(int16_t fx_number, int16_t delay) {
-  Effect& fx = Effects[fx_number];
-  if (++fx.counter != delay) return;
-  fx.counter = 0;
-  StepSprite(fx_number);
-}
-
 // Moves the effect along its heading; its room stays as it is.
 void MoveAlongHeading(Effect& fx) {
   fx.pos.x += (FixedSin(fx.pos.y_rot) * fx.speed) >> kFracShift;
@@ -106,6 +98,13 @@ void SwapMeshPointers(int32_t a, int32_t b) {
 }
 
 }  // namespace
+
+void StepSpriteEvery(int16_t fx_number, int16_t delay) {
+  Effect& fx = Effects[fx_number];
+  if (++fx.counter != delay) return;
+  fx.counter = 0;
+  StepSprite(fx_number);
+}
 
 int16_t SpawnBlood(int32_t x, int32_t y, int32_t z, int16_t speed, int16_t y_rotation,
                    int16_t room_number) {

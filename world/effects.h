@@ -32,6 +32,10 @@ void SpawnBubbles(Item* item);
 // Ten splash sprites on the water surface at the item, with their sound.
 void SpawnSplash(Item* item);
 
+// Every `delay` calls the effect's sprite steps back once; the effect is freed once its
+// sequence is used up.
+void StepSpriteEvery(int16_t fx_number, int16_t delay);
+
 // Control routines of the effect kinds, each given the effect number.
 void ExplosionControl(int16_t fx_number);
 void SplashControl(int16_t fx_number);

@@ -1,5 +1,7 @@
 #include "tools/demo/demo_levels.h"
 
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "base/byte_writer.h"
@@ -9,6 +11,10 @@
 #include "tools/demo/ring_objects.h"
 #include "tools/object_figures.h"
 #include "tools/player_figure.h"
+#include "tools/trap_figures.h"
+#include "world/objects/scenery.h"
+#include "world/traps/lightning.h"
+#include "world/traps/traps.h"
 #include "world/triggers.h"
 
 namespace tools::demo {
@@ -206,6 +212,92 @@ RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
   return vault;
 }
 
+// Sprites of an effect, one 64 x 64 tile per frame with colour 0 see-through, `paint`
+// given the frame; `half` wide each side of the middle and `up` above it to `down` below.
+void AddEffectSprites(LevelKit& kit, int object, int frames, int16_t half, int16_t up,
+                      int16_t down, const std::function<uint8_t(int, int, int)>& paint) {
+  std::vector<SpriteTexture> looks;
+  for (int f = 0; f < frames; ++f) {
+    const TextureAtlas::Slot slot =
+        kit.atlas.AddRaw([&paint, f](int u, int v) { return paint(f, u, v); });
+    looks.push_back(SpriteTexture{static_cast<uint16_t>(slot.page), static_cast<uint8_t>(slot.u),
+                                  static_cast<uint8_t>(slot.v), 64 * 256, 64 * 256,
+                                  static_cast<int16_t>(-half), static_cast<int16_t>(-up), half,
+                                  down});
+  }
+  AddSpriteRun(kit.level, object, looks);
+}
+
+// Level 1's trap gallery east of the second hall, through a doorway in line with the
+// corridor: a run straight on meets darts fired across the way from the first square (a
+// flame lights up beside them), spikes on the next, lightning striking the floor to the left
+// of the third, and a ball rolling down across the way behind the player from the far end;
+// beside the way a swinging blade, a trapdoor over a pit and a pot to shoot. Nothing runs
+// before the player comes in, so the rest of the level plays as it did.
+RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
+  const DemoTextures& t = kit.tex;
+  RoomPlan gallery = kit.Room(20, 1, 6, 6, 0, -12, t.stone_floor, t.brick, t.planks);
+  for (int z = 0; z < 6; ++z) gallery.At(0, z).open = z == 2;
+  gallery.Each(5, 3, 5, 4, [](SquarePlan& s) { s.floor = 4; });
+  gallery.lights = {LightOver(gallery, 3, 2, -2500, 3500, 5000)};
+
+  AddStateFigure(kit.level, SpikesFigure(kSpikesObject));
+  AddStateFigure(kit.level, SwingingBladeFigure(kSwingingBladeObject));
+  AddStateFigure(kit.level, RollingBallFigure(kRollingBallObject));
+  AddStateFigure(kit.level, DartFigure(kDartObject));
+  AddStateFigure(kit.level, DartEmitterFigure(kDartEmitterObject));
+  AddStateFigure(kit.level, LightningFigure(kLightningObject, 1));
+  AddStateFigure(kit.level, StillFigure(kFlameEmitterObject,
+                                        SlabMesh({-200, -40, -200}, {200, 0, 200},
+                                                 static_cast<int16_t>(Colour(kGrey, 6)))));
+  AddStateFigure(kit.level, StillFigure(kBreakableObject,
+                                        SlabMesh({-160, -420, -160}, {160, 0, 160},
+                                                 static_cast<int16_t>(Colour(kBrick, 18)))));
+  AddTwoStateFigure(kit.level,
+                    TwoStateFigure{.object = kTrapdoorObject,
+                                   .mesh = SlabMesh({-512, -24, -1536}, {512, 0, 512},
+                                                    static_cast<int16_t>(Colour(kWood, 16))),
+                                   .second_offset = {0, 900, 0},
+                                   .move_frames = 12});
+  AddEffectSprites(kit, kFlameObject, 4, 160, 420, 0, [](int f, int u, int v) -> uint8_t {
+    const int du = u - 32, rise = 63 - v;
+    const int width = 26 - rise * 26 / 64 + ((v + f * 7) % 9) - 4;
+    if (du * du > width * width) return 0;
+    return Colour(rise < 20 ? kGold : kBrick, 31 - rise / 4 - std::abs(du) / 3);
+  });
+  AddEffectSprites(kit, kDartPuffObject, 3, 64, 64, 64, [](int f, int u, int v) -> uint8_t {
+    const int du = u - 32, dv = v - 32, r = 10 + 8 * f;
+    return du * du + dv * dv < r * r && (u * 7 + v * 3 + f) % 5 ? Colour(kGrey, 24 - 4 * f) : 0;
+  });
+
+  const int16_t shade = kit.level.items[0].shade;
+  const auto add = [&](int16_t object, int xi, int zi, int32_t y, int16_t heading,
+                       uint16_t flags) {
+    kit.level.items.push_back(ItemRecord{object, room, SquareCentreX(gallery, xi), y,
+                                         SquareCentreZ(gallery, zi), heading, shade, flags});
+    return static_cast<int16_t>(kit.level.items.size() - 1);
+  };
+  const auto trigger = [&](int xi, int zi, std::vector<int16_t> items) {
+    SquarePlan& square = gallery.At(xi, zi);
+    square.trigger_kind = kTriggerPlain;
+    square.trigger_setup = TriggerSetupWord(0, false, 0x1f);
+    for (const int16_t item : items) square.trigger_actions.push_back({kActionObject, item});
+  };
+  // The emitter faces the south wall; its darts fly out of it, north across the way.
+  const int16_t darts = add(kDartEmitterObject, 1, 5, 0, 0, 0);
+  const int16_t flame = add(kFlameEmitterObject, 1, 0, 0, 0, 0);
+  trigger(1, 2, {darts, flame});
+  add(kSpikesObject, 2, 2, 0, 0, 0);
+  trigger(3, 2, {add(kLightningObject, 3, 0, -2560, 0, 0)});
+  trigger(5, 2, {add(kRollingBallObject, 4, 5, 0, -32768, 0)});
+  add(kSwingingBladeObject, 2, 4, 0, 0, kItemCodeBits);
+  const int16_t trapdoor = add(kTrapdoorObject, 5, 4, 0, -32768, 0);
+  trigger(5, 4, {trapdoor});
+  trigger(5, 3, {trapdoor});
+  add(kBreakableObject, 5, 0, 0, 0, 0);
+  return gallery;
+}
+
 // A corridor between two halls, one of them flooded at its far end.
 DemoLevel SequenceLevel(int number, const std::string& file) {
   LevelKit kit;
@@ -228,7 +320,10 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
   deep.ambient = 5200;
   deep.lights = {LightOver(deep, 1, 1, 1000, 2000, 4000)};
   std::vector<RoomPlan> rooms = {first, corridor, second, deep};
-  if (number == 1) rooms.push_back(AddKeyAndVault(kit, rooms[0]));
+  if (number == 1) {
+    rooms.push_back(AddKeyAndVault(kit, rooms[0]));
+    rooms.push_back(AddTrapGallery(kit, static_cast<int16_t>(rooms.size())));
+  }
   // Level 1 starts facing south to the key, the others east along the halls; either way
   // with two squares behind the player for the eye.
   DemoLevel demo = number == 1 ? kit.Finish(number, file, std::move(rooms), 0, 1, 2, 0)
