@@ -8,6 +8,7 @@
 #include "frontend/inventory.h"
 #include "platform/game_system.h"
 #include "world/creatures/creature_ai.h"
+#include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/floor.h"
@@ -308,6 +309,12 @@ void RestoreItem(int16_t item_number, const SavedItem& s) {
   }
   if (object_flags & kObjectSaveHitPoints) item.hit_points = s.hit_points;
   if (object_flags & kObjectSaveFlags) RestoreFlags(item_number, s, object_flags);
+  // Mesh bits are not kept: a burst container shows only its base again.
+  if (ObjectTypeTable[item.object_number].control == CreatureContainerControl &&
+      ItemStatusField(item) == kItemDeactivated) {
+    item.mesh_bits = kBurstContainerMeshes;
+    item.status &= ~kStatusCollidable;
+  }
   PutBackBlockFloor(item);
   RestoreBossDrops(item_number);
 }

@@ -6,6 +6,7 @@
 #include "render/item_draw.h"
 #include "render/scene.h"
 #include "world/creatures/creature_ai.h"
+#include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_shots.h"
 #include "world/cutscene.h"
 #include "world/effects.h"
@@ -165,6 +166,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = HuntingBeastControl,
      .collision = CreatureBodyCollision},
     {.object = 13,
      .guarded = true,
@@ -175,6 +177,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = HuntingBeastControl,
      .collision = CreatureBodyCollision},
     {.object = 14,
      .guarded = true,
@@ -185,6 +188,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = HuntingBeastControl,
      .collision = CreatureBodyCollision},
     {.object = 15,
      .guarded = true,
@@ -270,6 +274,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = GunmanControl,
      .collision = CreatureBodyCollision},
     {.object = 28,
      .guarded = true,
@@ -324,8 +329,18 @@ const KindSetup kCreatures[] = {
      .initialise = InitCreature,
      .collision = CreatureBodyCollision},
     {.object = 161, .guarded = true, .flags = F | A, .collision = SolidObjectCollision},
-    {.object = 163, .guarded = true, .flags = F | A, .collision = SolidObjectCollision},
-    {.object = 181, .guarded = true, .flags = F | A, .collision = SolidObjectCollision},
+    {.object = 163,
+     .guarded = true,
+     .flags = F | A,
+     .initialise = InitCreatureContainer,
+     .control = CreatureContainerControl,
+     .collision = SolidObjectCollision},
+    {.object = 181,
+     .guarded = true,
+     .flags = F | A,
+     .initialise = InitCreatureContainer,
+     .control = CreatureContainerControl,
+     .collision = SolidObjectCollision},
 };
 
 const BoneTurn kCreatureBones[] = {
