@@ -46,6 +46,7 @@ class LevelRender : public ::testing::Test {
     ASSERT_EQ(fixture_.Load(testsupport::ThreeRoomsLevel()), 1) << MessageBuffer;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].draw = DrawAnimatedItem;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].shadow_size = 160;
+    Items[0].pos.y_rot = testsupport::kThreeRoomsFigureHeading;
     Items[0].frame_number = 2;  // halfway between the two keyframes
     // Dry rooms seen from the water wobble, water rooms shimmer. The shimmer's offsets come
     // from the draw random, taken from the seed the program loads with.

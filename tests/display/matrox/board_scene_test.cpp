@@ -83,6 +83,7 @@ class BoardScene : public BoardTest, public ::testing::WithParamInterface<bool> 
     ASSERT_EQ(BoardActive, 1);
     ObjectTypeTable[testsupport::kThreeRoomsFigure].draw = DrawAnimatedItem;
     ObjectTypeTable[testsupport::kThreeRoomsFigure].shadow_size = 160;
+    Items[0].pos.y_rot = testsupport::kThreeRoomsFigureHeading;
     Items[0].frame_number = 2;
     // The shimmer offsets come from the drawing random numbers: the same ones every time.
     SeedDrawRandom(1997);
