@@ -14,6 +14,16 @@ void HuntingBeastControl(int16_t item_number);
 extern const CreatureKind kGunman;
 void GunmanControl(int16_t item_number);
 
+// The alternating gunman (object 31): two guns, the second firing on the seventh frame of
+// the firing state; leaves object 86.
+extern const CreatureKind kAlternatingGunman;
+void AlternatingGunmanControl(int16_t item_number);
+
+// The heavy gunman (object 32): violent, one heavy gun; starts running; leaves object 85.
+extern const CreatureKind kHeavyGunman;
+void InitHeavyGunman(int16_t item_number);
+void HeavyGunmanControl(int16_t item_number);
+
 // Creature containers (objects 163, 181): hold a creature, made at level start, until they
 // burst. The creature's object comes from the container's activation bits.
 void InitCreatureContainer(int16_t item_number);

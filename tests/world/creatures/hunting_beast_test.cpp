@@ -189,3 +189,25 @@ TEST_F(HuntingBeast, NoticesClosesInAndHurts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level whose beast lacks the death it falls into stops the game naming the kind, rather
+// than playing another kind's animation.
+TEST(HuntingBeastDeath, AMissingDeathStopsTheGame) {
+  testsupport::CreatureLevel level;
+  const BoxPlan plan{{".", ".", "."}};
+  auto description = testsupport::PlannedLevel(plan, {});
+  tools::AddCreatureFigure(description, tools::KindFigure(12, 22, {{kStand}, {kPace}, {kRun}}));
+  const int16_t n = testsupport::PlaceCreature(description, plan, 12, 0, 2);
+  ASSERT_TRUE(level.Load(description));
+  ActivateItem(n);
+  SetItemStatusField(Items[n], kItemActive);
+  ASSERT_EQ(UnpauseBaddie(n, 1), 1);
+  Items[n].hit_points = 0;
+  SeedNextDraw(16384, 32768);
+  EXPECT_EXIT(HuntingBeastControl(n), testing::ExitedWithCode(1),
+              "Hunting beast: animation 8 missing");
+}
+
+}  // namespace
