@@ -240,6 +240,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = TiltingBeastControl,
      .collision = CreatureBodyCollision},
     {.object = 20,
      .guarded = true,

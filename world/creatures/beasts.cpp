@@ -85,7 +85,99 @@ void HuntingBeastDies(int16_t item_number) {
   SetCreatureAnim(item, first + (NextControlRandom() >> 14), kHuntingBeast.name);
 }
 
+// --- The tilting beast ------------------------------------------------------------------
+
+constexpr int16_t kTiltStand = 1;
+constexpr int16_t kTiltWalk = 2;
+constexpr int16_t kTiltRun = 3;
+constexpr int16_t kTiltBite = 4;
+constexpr int16_t kTiltDeath = 5;
+constexpr int16_t kTiltRoar = 6;
+constexpr int16_t kTiltRunBite = 7;
+constexpr int16_t kTiltLunge = 8;
+constexpr uint32_t kTiltTouch = 0x00ff7c00;  // meshes 10-14 and 16-23
+constexpr JointOffset kTiltBitePoint{0, 66, 318, 22};
+constexpr int32_t kTiltLungeRange = 462400;   // 680 squared
+constexpr int32_t kTiltBiteRange = 2359296;   // 1536 squared
+
+void TiltingBeastStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
+  const CreatureAiInfo& info = frame->info;
+  const bool touch = Touches(item, kTiltTouch);
+  switch (item->current_anim_state) {
+    case kTiltStand:
+      if (item->required_anim_state != 0) {
+        item->goal_anim_state = item->required_anim_state;
+      } else if (touch || (info.distance < kTiltLungeRange && info.bite)) {
+        item->goal_anim_state = kTiltLunge;
+      } else if (info.bite && info.distance < kTiltBiteRange) {
+        item->goal_anim_state = kTiltBite;
+      } else if (creature->mood == kMoodBored) {
+        item->goal_anim_state = kTiltWalk;
+      } else {
+        item->goal_anim_state = kTiltRun;
+      }
+      break;
+    case kTiltWalk:
+      creature->maximum_turn = 182;
+      if (creature->mood != kMoodBored) {
+        item->goal_anim_state = kTiltStand;
+      } else if (info.ahead && NextControlRandom() < 256) {
+        item->required_anim_state = kTiltRoar;
+        item->goal_anim_state = kTiltStand;
+      }
+      break;
+    case kTiltRun:
+      creature->maximum_turn = 728;
+      frame->tilt = frame->angle;
+      if (touch) {
+        item->goal_anim_state = kTiltStand;
+      } else if (info.bite && info.distance < kTiltBiteRange) {
+        // Only once a run: a bite already chosen stays.
+        if (item->goal_anim_state == kTiltRun) {
+          item->goal_anim_state = NextControlRandom() < 8192 ? kTiltStand : kTiltRunBite;
+        }
+      } else if (info.ahead && creature->mood != kMoodEscape && NextControlRandom() < 256) {
+        item->required_anim_state = kTiltRoar;
+        item->goal_anim_state = kTiltStand;
+      } else if (creature->mood == kMoodBored) {
+        item->goal_anim_state = kTiltStand;
+      }
+      break;
+    case kTiltBite:
+    case kTiltRunBite:
+      frame->tilt = frame->angle;
+      if (info.ahead && touch &&
+          TakeAttackLatch(item, item->current_anim_state == kTiltBite ? kTiltStand : kTiltRun)) {
+        BitePlayer(item, &kTiltBitePoint, 100);
+      }
+      break;
+    case kTiltLunge:
+      frame->tilt = frame->angle;
+      if (touch && TakeAttackLatch(item, kTiltStand)) BitePlayer(item, &kTiltBitePoint, 100);
+      break;
+    default:
+      break;
+  }
+}
+
+// r / 16200: two deaths alike, and the third only for the top 368 numbers.
+void TiltingBeastDies(int16_t item_number) {
+  SetCreatureAnim(&Items[item_number], 9 + NextControlRandom() / 16200, kTiltingBeast.name);
+}
+
 }  // namespace
+
+const CreatureKind kTiltingBeast{.name = "Tilting beast",
+                                 .violent = 1,
+                                 .tilts = kTiltBody | kTiltMove,
+                                 .death_state = kTiltDeath,
+                                 .death_anim = -1,
+                                 .dies = TiltingBeastDies,
+                                 .states = TiltingBeastStates};
+
+void TiltingBeastControl(int16_t item_number) {
+  CreatureControl(item_number, kTiltingBeast);
+}
 
 const CreatureKind kHuntingBeast{.name = "Hunting beast",
                                  .violent = 1,

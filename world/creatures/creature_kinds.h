@@ -10,6 +10,10 @@
 extern const CreatureKind kHuntingBeast;
 void HuntingBeastControl(int16_t item_number);
 
+// The tilting beast (object 19): leans into its turns, bites, lunges; violent.
+extern const CreatureKind kTiltingBeast;
+void TiltingBeastControl(int16_t item_number);
+
 // The single gunman (object 27): one gun, shoots from the stand and keeps its distance.
 extern const CreatureKind kGunman;
 void GunmanControl(int16_t item_number);
