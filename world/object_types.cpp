@@ -136,6 +136,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = SmallFlierControl,
      .collision = CreatureBodyCollision},
     {.object = 10,
      .guarded = true,

@@ -165,7 +165,60 @@ void TiltingBeastDies(int16_t item_number) {
   SetCreatureAnim(&Items[item_number], 9 + NextControlRandom() / 16200, kTiltingBeast.name);
 }
 
+// --- The small flier --------------------------------------------------------------------
+
+constexpr int16_t kFlierRest = 1;
+constexpr int16_t kFlierFly = 2;
+constexpr int16_t kFlierAttack = 3;
+constexpr int16_t kFlierFall = 4;
+constexpr int16_t kFlierDead = 5;
+constexpr JointOffset kFlierBitePoint{0, 16, 45, 4};
+
+void SmallFlierStates(Item* item, CreatureSlot* creature, CreatureFrame*) {
+  switch (item->current_anim_state) {
+    case kFlierRest:
+      item->goal_anim_state = kFlierFly;
+      break;
+    case kFlierFly:
+      if (item->touch_bits) item->goal_anim_state = kFlierAttack;
+      break;
+    case kFlierAttack:
+      // No latch: it nibbles every frame it clings on.
+      if (item->touch_bits) {
+        BitePlayer(item, &kFlierBitePoint, 2);
+      } else {
+        item->goal_anim_state = kFlierFly;
+        creature->mood = kMoodBored;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Shot, it drops to the floor and lies there.
+void SmallFlierDead(Item* item) {
+  if (item->pos.y < item->floor) {
+    item->goal_anim_state = kFlierFall;
+    item->speed = 0;
+    item->status |= kStatusGravity;
+  } else {
+    item->goal_anim_state = kFlierDead;
+    item->pos.y = item->floor;
+    item->status &= ~kStatusGravity;
+  }
+}
+
 }  // namespace
+
+const CreatureKind kSmallFlier{.name = "Small flier",
+                               .fixed_turn = 3640,
+                               .dead = SmallFlierDead,
+                               .states = SmallFlierStates};
+
+void SmallFlierControl(int16_t item_number) {
+  CreatureControl(item_number, kSmallFlier);
+}
 
 const CreatureKind kTiltingBeast{.name = "Tilting beast",
                                  .violent = 1,

@@ -35,7 +35,11 @@ void CreatureControl(int16_t item_number, const CreatureKind& kind) {
   CreatureSlot* creature = CreatureSlotOf(&item);
   CreatureFrame frame;
   if (item.hit_points <= 0) {
-    StartDeath(item_number, kind);
+    if (kind.dead) {
+      kind.dead(&item);
+    } else {
+      StartDeath(item_number, kind);
+    }
   } else {
     GetCreatureInfo(&item, &frame.info);
     if (frame.info.ahead) frame.head = frame.info.angle;

@@ -32,6 +32,8 @@ struct CreatureKind {
   // Once, as the creature dies, after the death animation is set: a kind may pick another
   // death animation, leave items or burst.
   void (*dies)(int16_t item_number) = nullptr;
+  // Every frame while dead, in place of the death animation, for a kind that dies its own way.
+  void (*dead)(Item* item) = nullptr;
   // The state switch of a living creature.
   void (*states)(Item* item, CreatureSlot* creature, CreatureFrame* frame) = nullptr;
 };

@@ -10,6 +10,11 @@
 extern const CreatureKind kHuntingBeast;
 void HuntingBeastControl(int16_t item_number);
 
+// The small flier (object 9): flits at the player and nibbles while it clings on; shot, it
+// drops to the floor.
+extern const CreatureKind kSmallFlier;
+void SmallFlierControl(int16_t item_number);
+
 // The tilting beast (object 19): leans into its turns, bites, lunges; violent.
 extern const CreatureKind kTiltingBeast;
 void TiltingBeastControl(int16_t item_number);
