@@ -56,7 +56,7 @@ const KindCase kKinds[] = {
      InitialiseDouble},
     {7, true, 6, 375, 341, 8192, 128, kSetupBits, CreatureBodyCollision},
     {7, false, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {9, true, 1, 0, 102, 1024, 128, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
+    {9, true, 1, 0, 102, 1024, 128, kSetupBits, CreatureBodyCollision, SmallFlierControl, InitCreature},
     {12, true, 30, 400, 341, 32767, 128, kSetupBits, CreatureBodyCollision, HuntingBeastControl,
      InitCreature},
     {18, true, 100, 2000, 341, 32767, 64, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
