@@ -88,17 +88,9 @@ TEST_F(Gunman, StateSwitch) {
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.what);
-    level_.ResetEffects();
-    Item& gunman = creature();
-    gunman.current_anim_state = c.state;
-    gunman.goal_anim_state = 99;
-    gunman.required_anim_state = c.required;
-    slot().mood = c.mood;
-    PlayerItem->hit_points = 1000;
-    CreatureFrame frame;
-    frame.info.ahead = c.ahead;
-    frame.info.distance = c.distance;
-    frame.angle = 301;
+    Pose(c.state, c.required, 0, c.mood);
+    const Item& gunman = creature();
+    CreatureFrame frame = View(c.ahead, c.distance);
     const int32_t seed = SeedNextDraw(c.first.low, c.first.high);
     Switch(kGunman, &frame);
     EXPECT_EQ(DrawsSince(seed), c.draws);
@@ -118,8 +110,7 @@ TEST_F(Gunman, TurnsAndLean) {
   for (const auto& c : cases) {
     creature().current_anim_state = c.state;
     slot().mood = kMoodAttack;
-    CreatureFrame frame;
-    frame.angle = 301;
+    CreatureFrame frame = View(false, 0);
     Switch(kGunman, &frame);
     EXPECT_EQ(slot().maximum_turn, c.turn) << c.state;
     EXPECT_EQ(frame.tilt, c.tilt) << c.state;

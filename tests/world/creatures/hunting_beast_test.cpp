@@ -88,18 +88,9 @@ TEST_F(HuntingBeast, StateSwitch) {
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.what);
-    level_.ResetEffects();
-    Item& beast = creature();
-    beast.current_anim_state = c.state;
-    beast.goal_anim_state = 99;
-    beast.required_anim_state = c.required;
-    beast.touch_bits = c.touch;
-    slot().mood = c.mood;
-    PlayerItem->hit_points = 1000;
-    CreatureFrame frame;
-    frame.info.ahead = c.ahead;
-    frame.info.distance = c.distance;
-    frame.angle = 300;
+    Pose(c.state, c.required, c.touch, c.mood);
+    const Item& beast = creature();
+    CreatureFrame frame = View(c.ahead, c.distance);
     const int32_t seed = c.draw == kLow    ? SeedNextDraw(0, c.threshold)
                          : c.draw == kHigh ? SeedNextDraw(c.threshold, 32768)
                                            : SeedNextDraw(0, 32768);
@@ -120,13 +111,11 @@ TEST_F(HuntingBeast, StateSwitch) {
 TEST_F(HuntingBeast, TurnsAndLean) {
   struct {
     int16_t state, turn, tilt;
-  } const cases[] = {{kPace, 364, 0}, {kRun, 910, 300}};
+  } const cases[] = {{kPace, 364, 0}, {kRun, 910, 301}};
   for (const auto& c : cases) {
     creature().current_anim_state = c.state;
     slot().mood = kMoodStalk;
-    CreatureFrame frame;
-    frame.angle = 300;
-    frame.info.distance = 5000 * 5000;
+    CreatureFrame frame = View(false, 5000 * 5000);
     SeedNextDraw(1000, 32768);
     Switch(kHuntingBeast, &frame);
     EXPECT_EQ(slot().maximum_turn, c.turn) << c.state;

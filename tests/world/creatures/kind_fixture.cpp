@@ -32,6 +32,27 @@ CreatureSlot& CreatureKindTest::slot() {
   return *CreatureSlotOf(&Items[item_]);
 }
 
+void CreatureKindTest::Pose(int16_t state, int16_t required, uint32_t touch, uint8_t mood,
+                            int16_t goal) {
+  level_.ResetEffects();
+  Item& item = creature();
+  item.current_anim_state = state;
+  item.goal_anim_state = goal;
+  item.required_anim_state = required;
+  item.touch_bits = touch;
+  slot().mood = mood;
+  PlayerItem->hit_points = 1000;
+}
+
+CreatureFrame CreatureKindTest::View(bool ahead, int32_t distance, bool bite) {
+  CreatureFrame frame;
+  frame.info.ahead = ahead;
+  frame.info.bite = bite;
+  frame.info.distance = distance;
+  frame.angle = 301;
+  return frame;
+}
+
 void CreatureKindTest::Switch(const CreatureKind& kind, CreatureFrame* frame) {
   kind.states(&creature(), &slot(), frame);
 }

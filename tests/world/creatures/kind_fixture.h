@@ -22,6 +22,11 @@ class CreatureKindTest : public testing::Test {
   void Wake();
   Item& creature();
   CreatureSlot& slot();
+  // The creature in `state` (the goal 99 unless given, so that a goal left alone shows), the
+  // slot in `mood`, the player at 1000 hit points and no effects about.
+  void Pose(int16_t state, int16_t required, uint32_t touch, uint8_t mood, int16_t goal = 99);
+  // A view of the player for the switch, the creature turning 301 this frame.
+  static CreatureFrame View(bool ahead, int32_t distance, bool bite = false);
   // One run of the kind's state switch on this view of the player.
   void Switch(const CreatureKind& kind, CreatureFrame* frame);
   // Active effects of an object.

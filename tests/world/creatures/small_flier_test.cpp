@@ -46,12 +46,7 @@ TEST_F(SmallFlier, StateSwitch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    level_.ResetEffects();
-    creature().current_anim_state = c.state;
-    creature().goal_anim_state = 99;
-    creature().touch_bits = c.touch;
-    slot().mood = kMoodAttack;
-    PlayerItem->hit_points = 1000;
+    Pose(c.state, 0, c.touch, kMoodAttack);
     CreatureFrame frame;
     const int32_t seed = SeedNextDraw(0, 32768);
     Switch(kSmallFlier, &frame);

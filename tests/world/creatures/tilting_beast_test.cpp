@@ -83,19 +83,9 @@ TEST_F(TiltingBeast, StateSwitch) {
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.what);
-    level_.ResetEffects();
-    Item& beast = creature();
-    beast.current_anim_state = c.state;
-    beast.goal_anim_state = c.goal_before;
-    beast.required_anim_state = c.required;
-    beast.touch_bits = c.touch;
-    slot().mood = c.mood;
-    PlayerItem->hit_points = 1000;
-    CreatureFrame frame;
-    frame.info.ahead = c.ahead;
-    frame.info.bite = c.bite;
-    frame.info.distance = c.distance;
-    frame.angle = 301;
+    Pose(c.state, c.required, c.touch, c.mood, c.goal_before);
+    const Item& beast = creature();
+    CreatureFrame frame = View(c.ahead, c.distance, c.bite);
     const int32_t seed = SeedNextDraw(c.low, c.high);
     Switch(kTiltingBeast, &frame);
     EXPECT_EQ(DrawsSince(seed), c.draws);
