@@ -8,6 +8,7 @@
 #include "frontend/inventory.h"
 #include "platform/game_system.h"
 #include "world/creatures/creature_ai.h"
+#include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/floor.h"
@@ -325,6 +326,10 @@ void RestoreByKind(int16_t item_number) {
     item.object_number = FilledPuzzleHole(item.object_number);
   } else if (type.collision == PickupCollision && status == kItemDeactivated) {
     UnlinkItemFromRoom(item_number);
+  } else if (type.control == CreatureContainerControl && status == kItemDeactivated) {
+    // Mesh bits are not kept: a burst container shows only its base again.
+    item.mesh_bits = kBurstContainerMeshes;
+    item.status &= ~kStatusCollidable;
   }
 }
 

@@ -114,4 +114,35 @@ CreatureFigure BeastFigure(int object) {
   return f;
 }
 
+CreatureFigure KindFigure(int object, int mesh_count, const std::vector<KindAnim>& anims) {
+  CreatureFigure f;
+  f.object = object;
+  f.meshes.push_back({{-120, -200, -200}, {120, 0, 200}, 40});
+  for (int k = 1; k < mesh_count; ++k) {
+    f.meshes.push_back(
+        {{-40, -40, -40}, {40, 0, 40}, static_cast<int16_t>(44 + k % 8), 0, {0, -20, 0}});
+  }
+  std::vector<int16_t> states;
+  for (const KindAnim& a : anims) {
+    if (std::find(states.begin(), states.end(), a.state) == states.end())
+      states.push_back(a.state);
+  }
+  for (size_t n = 0; n < anims.size(); ++n) {
+    const KindAnim& a = anims[n];
+    CreatureFigureAnim part;
+    part.state = a.state;
+    part.speed = a.speed;
+    part.frames = a.dies ? std::max<int16_t>(a.frames, 8) : a.frames;
+    part.next = a.next < 0 ? static_cast<int>(n) : a.next;
+    part.deactivates = a.dies;
+    if (!a.dies) {
+      for (const int16_t s : states) {
+        if (s != a.state) part.goals.push_back(s);
+      }
+    }
+    f.anims.push_back(part);
+  }
+  return f;
+}
+
 }  // namespace tools

@@ -52,4 +52,19 @@ inline constexpr int kBeastDeathAnim = 3;
 inline constexpr int16_t kBeastWalkSpeed = 20;
 CreatureFigure BeastFigure(int object);
 
+// One animation of a kind's figure, in the order the kind's code counts them from its first.
+struct KindAnim {
+  int16_t state = 0;
+  int16_t speed = 0;
+  int16_t frames = 2;
+  int next = -1;      // -1: itself
+  bool dies = false;  // a death: ends deactivated and leads nowhere
+};
+
+// A figure for any creature kind: `mesh_count` boxes hanging in a column (so the kind's
+// touch meshes and joint points all exist), and the animations given. Every animation but a
+// death leads to the first animation of each other state, deaths included (a container's
+// burst is one).
+CreatureFigure KindFigure(int object, int mesh_count, const std::vector<KindAnim>& anims);
+
 }  // namespace tools

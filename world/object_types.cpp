@@ -6,6 +6,7 @@
 #include "render/item_draw.h"
 #include "render/scene.h"
 #include "world/creatures/creature_ai.h"
+#include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_shots.h"
 #include "world/cutscene.h"
 #include "world/effects.h"
@@ -138,6 +139,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = SmallFlierControl,
      .collision = CreatureBodyCollision},
     {.object = 10,
      .guarded = true,
@@ -168,6 +170,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = HuntingBeastControl,
      .collision = CreatureBodyCollision},
     {.object = 13,
      .guarded = true,
@@ -178,6 +181,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = HuntingBeastControl,
      .collision = CreatureBodyCollision},
     {.object = 14,
      .guarded = true,
@@ -188,6 +192,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = HuntingBeastControl,
      .collision = CreatureBodyCollision},
     {.object = 15,
      .guarded = true,
@@ -239,6 +244,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = TiltingBeastControl,
      .collision = CreatureBodyCollision},
     {.object = 20,
      .guarded = true,
@@ -273,6 +279,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = GunmanControl,
      .collision = CreatureBodyCollision},
     {.object = 28,
      .guarded = true,
@@ -299,6 +306,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = AlternatingGunmanControl,
      .collision = CreatureBodyCollision},
     {.object = 32,
      .guarded = true,
@@ -307,6 +315,8 @@ const KindSetup kCreatures[] = {
      .smartness = 32767,
      .shadow_size = 128,
      .flags = kSetupFlags,
+     .initialise = InitHeavyGunman,
+     .control = HeavyGunmanControl,
      .collision = CreatureBodyCollision},
     {.object = 33,
      .guarded = true,
@@ -327,8 +337,18 @@ const KindSetup kCreatures[] = {
      .initialise = InitCreature,
      .collision = CreatureBodyCollision},
     {.object = 161, .guarded = true, .flags = F | A, .collision = SolidObjectCollision},
-    {.object = 163, .guarded = true, .flags = F | A, .collision = SolidObjectCollision},
-    {.object = 181, .guarded = true, .flags = F | A, .collision = SolidObjectCollision},
+    {.object = 163,
+     .guarded = true,
+     .flags = F | A,
+     .initialise = InitCreatureContainer,
+     .control = CreatureContainerControl,
+     .collision = SolidObjectCollision},
+    {.object = 181,
+     .guarded = true,
+     .flags = F | A,
+     .initialise = InitCreatureContainer,
+     .control = CreatureContainerControl,
+     .collision = SolidObjectCollision},
 };
 
 const BoneTurn kCreatureBones[] = {

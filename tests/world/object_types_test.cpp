@@ -8,6 +8,7 @@
 #include "render/item_draw.h"
 #include "render/scene.h"
 #include "world/creatures/creature_ai.h"
+#include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_shots.h"
 #include "world/cutscene.h"
 #include "world/item_collision.h"
@@ -58,10 +59,12 @@ const KindCase kKinds[] = {
      InitialiseDouble},
     {7, true, 6, 375, 341, 8192, 128, kSetupBits, CreatureBodyCollision},
     {7, false, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {9, true, 1, 0, 102, 1024, 128, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
+    {9, true, 1, 0, 102, 1024, 128, kSetupBits, CreatureBodyCollision, SmallFlierControl, InitCreature},
+    {12, true, 30, 400, 341, 32767, 128, kSetupBits, CreatureBodyCollision, HuntingBeastControl,
+     InitCreature},
     {18, true, 100, 2000, 341, 32767, 64, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
     {24, true, 18, 0, 10, kStaleSmartness, 0, H | F | A, SolidObjectCollision},
-    {27, true, 50, 0, 102, 32767, 128, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
+    {27, true, 50, 0, 102, 32767, 128, kSetupBits, CreatureBodyCollision, GunmanControl, InitCreature},
     {34, true, 500, 0, 341, 32767, 85, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
     {35, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, nullptr, FallingBlockControl,
      nullptr, FallingBlockFloor, FallingBlockCeiling},

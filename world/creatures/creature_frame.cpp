@@ -1,5 +1,9 @@
 #include "world/creatures/creature_frame.h"
 
+#include <cstdio>
+
+#include "platform/game_system.h"
+
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/items.h"
@@ -12,9 +16,7 @@ namespace {
 void StartDeath(int16_t item_number, const CreatureKind& kind) {
   Item& item = Items[item_number];
   if (item.current_anim_state == kind.death_state) return;
-  item.anim_number =
-      static_cast<int16_t>(ObjectTypeTable[item.object_number].anim_index + kind.death_anim);
-  item.frame_number = Anims[item.anim_number].first_frame;
+  if (kind.death_anim >= 0) SetCreatureAnim(&item, kind.death_anim, kind.name);
   item.current_anim_state = kind.death_state;
   if (kind.dies) kind.dies(item_number);
 }
@@ -33,7 +35,11 @@ void CreatureControl(int16_t item_number, const CreatureKind& kind) {
   CreatureSlot* creature = CreatureSlotOf(&item);
   CreatureFrame frame;
   if (item.hit_points <= 0) {
-    StartDeath(item_number, kind);
+    if (kind.dead) {
+      kind.dead(&item);
+    } else {
+      StartDeath(item_number, kind);
+    }
   } else {
     GetCreatureInfo(&item, &frame.info);
     if (frame.info.ahead) frame.head = frame.info.angle;
@@ -42,9 +48,20 @@ void CreatureControl(int16_t item_number, const CreatureKind& kind) {
         &item, kind.fixed_turn != 0 ? kind.fixed_turn : creature->maximum_turn);
     if (kind.states) kind.states(&item, creature, &frame);
   }
-  if (kind.tilts) TiltCreature(&item, frame.tilt);
+  if (kind.tilts & kTiltBody) TiltCreature(&item, frame.tilt);
   TurnCreatureHead(&item, frame.head);
-  MoveCreature(item_number, frame.angle, kind.tilts ? frame.tilt : int16_t{0});
+  MoveCreature(item_number, frame.angle, (kind.tilts & kTiltMove) ? frame.tilt : int16_t{0});
+}
+
+void SetCreatureAnim(Item* item, int offset, const char* name) {
+  const int32_t number = ObjectTypeTable[item->object_number].anim_index + offset;
+  if (offset < 0 || number >= AnimCount) {
+    static char message[kMessageBufferSize];
+    std::snprintf(message, sizeof message, "%s: animation %d missing", name, offset);
+    FatalExit(message);
+  }
+  item->anim_number = static_cast<int16_t>(number);
+  item->frame_number = Anims[number].first_frame;
 }
 
 int TakeAttackLatch(Item* item, int16_t next) {

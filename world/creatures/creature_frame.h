@@ -18,20 +18,31 @@ struct CreatureFrame {
   int16_t head = 0;   // wanted head angle: the player's bearing when ahead, else 0
 };
 
+// Where a kind's tilt goes: the body lean of TiltCreature, the move, or both.
+inline constexpr uint8_t kTiltBody = 1;
+inline constexpr uint8_t kTiltMove = 2;
+
 struct CreatureKind {
+  const char* name = "Creature";  // names the kind when its data is wrong
   int violent = 0;
   int16_t fixed_turn = 0;  // 0: the slot's maximum turn
-  bool tilts = false;
+  uint8_t tilts = 0;       // kTiltBody, kTiltMove
   int16_t death_state = 0;
-  int16_t death_anim = 0;  // from the object's first animation
+  int16_t death_anim = 0;  // from the object's first animation; -1: `dies` picks it
   // Once, as the creature dies, after the death animation is set: a kind may pick another
   // death animation, leave items or burst.
   void (*dies)(int16_t item_number) = nullptr;
+  // Every frame while dead, in place of the death animation, for a kind that dies its own way.
+  void (*dead)(Item* item) = nullptr;
   // The state switch of a living creature.
   void (*states)(Item* item, CreatureSlot* creature, CreatureFrame* frame) = nullptr;
 };
 
 void CreatureControl(int16_t item_number, const CreatureKind& kind);
+
+// Puts the item into its object's animation `offset` at its first frame; a level whose kind
+// lacks that animation stops the game with a message naming the kind.
+void SetCreatureAnim(Item* item, int offset, const char* name);
 
 // An attack state hurts once a playing: 1 while the required state is 0, which then becomes
 // `next`, both blocking a second hit and leading the animation on; else 0.

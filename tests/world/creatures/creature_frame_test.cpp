@@ -19,6 +19,7 @@ namespace {
 
 using testsupport::BoxPlan;
 using testsupport::CreatureLevel;
+using testsupport::DrawsSince;
 using testsupport::PlanMiddle;
 
 constexpr int kBeast = 19;
@@ -55,24 +56,13 @@ void TestBeastStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
 }
 
 const CreatureKind kTestBeast{.violent = 1,
-                              .tilts = true,
+                              .tilts = kTiltBody | kTiltMove,
                               .death_state = tools::kBeastDeath,
                               .death_anim = tools::kBeastDeathAnim,
                               .states = TestBeastStates};
 
 void TestBeastControl(int16_t item_number) {
   CreatureControl(item_number, kTestBeast);
-}
-
-// How many control numbers were drawn since the generator was seeded with `seed`, found
-// from the next number it gives.
-int DrawsSince(int32_t seed) {
-  const int32_t next = NextControlRandom();
-  SeedControlRandom(seed);
-  for (int k = 0; k < 64; ++k) {
-    if (NextControlRandom() == next) return k;
-  }
-  return -1;
 }
 
 // A corridor along z with the beast on its first square facing the player.

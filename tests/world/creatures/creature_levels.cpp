@@ -1,5 +1,6 @@
 #include "tests/world/creatures/creature_levels.h"
 
+#include "platform/game_system.h"
 #include "tools/creature_figure.h"
 #include "world/camera.h"
 #include "world/creatures/creature_slots.h"
@@ -104,6 +105,26 @@ void CreatureLevel::ResetEffects() {
   Effects = effects_.data();
   ResetEffectPool();
   for (int r = 0; r < RoomCount; ++r) Rooms[r].fx_number = kNoItem;
+}
+
+int DrawsSince(int32_t seed) {
+  const int32_t next = NextControlRandom();
+  SeedControlRandom(seed);
+  for (int k = 0; k < 64; ++k) {
+    if (NextControlRandom() == next) return k;
+  }
+  return -1;
+}
+
+int32_t SeedNextDraw(int32_t low, int32_t high) {
+  for (int32_t seed = 1;; ++seed) {
+    SeedControlRandom(seed);
+    const int32_t r = NextControlRandom();
+    if (r >= low && r < high) {
+      SeedControlRandom(seed);
+      return seed;
+    }
+  }
 }
 
 }  // namespace testsupport

@@ -56,4 +56,10 @@ class CreatureLevel {
   std::vector<Effect> effects_;
 };
 
+// How many control numbers were drawn since the generator was seeded with `seed`, found
+// from the next number it gives; -1 when more than 64.
+int DrawsSince(int32_t seed);
+// Seeds the control generator so that its next number lies in [low, high); the seed.
+int32_t SeedNextDraw(int32_t low, int32_t high);
+
 }  // namespace testsupport
