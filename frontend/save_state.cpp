@@ -315,8 +315,8 @@ void RestoreFlags(int16_t item_number, const SavedItem& s, uint16_t object_flags
 }
 
 // What the status of some kinds stands for beyond the item itself: a used puzzle hole shows
-// its piece, and a pick-up taken and triggered lies in no room. Creature containers join
-// here with their kind.
+// its piece, a pick-up taken and triggered lies in no room, and a burst creature container
+// keeps only its base.
 void RestoreByKind(int16_t item_number) {
   Item& item = Items[item_number];
   const ObjectType& type = ObjectTypeTable[item.object_number];
