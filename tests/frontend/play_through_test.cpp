@@ -46,6 +46,8 @@
 #include "world/player/player.h"
 #include "world/player/player_states.h"
 #include "world/player/weapons.h"
+#include "world/traps/lightning.h"
+#include "world/traps/traps.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ constexpr int16_t kCrateObject = 48;
 constexpr int kShut = 0;
 constexpr int kOpen = 1;
 constexpr int kVaultRoom = 4;
+constexpr int kGalleryRoom = 5;
 constexpr int kTrainingPool = 1;
 constexpr int kDeepPool = 3;
 // A step's keys go down this long after its start, so that the frame that places the player
@@ -69,6 +72,7 @@ constexpr int kKeyDelayMs = 70;
 // What the program was doing at one presented frame.
 struct ItemState {
   int object, state, status, x, y, z;
+  int field;  // the status field (active, deactivated...)
 };
 struct Snapshot {
   int frame = 0;
@@ -80,6 +84,7 @@ struct Snapshot {
   int hands = 0, gun = 0, water = 0, hit_points = 0;
   int eye_x = 0, eye_y = 0, eye_z = 0, eye_room = 0;
   int keys = 0, scraps = 0;
+  int flames = 0;  // flame effects burning
   std::vector<ItemState> items;
 };
 
@@ -119,10 +124,10 @@ std::string Line(const Snapshot& s) {
       << s.x << ' ' << s.y << ' ' << s.z << ' ' << s.room << ' ' << s.heading << ' ' << s.state
       << ' ' << s.anim << ' ' << s.hands << ' ' << s.gun << ' ' << s.water << ' ' << s.hit_points
       << ' ' << s.eye_x << ' ' << s.eye_y << ' ' << s.eye_z << ' ' << s.eye_room << ' ' << s.keys
-      << ' ' << s.scraps << ' ' << s.items.size();
+      << ' ' << s.scraps << ' ' << s.flames << ' ' << s.items.size();
   for (const ItemState& i : s.items)
     out << ' ' << i.object << ' ' << i.state << ' ' << i.status << ' ' << i.x << ' ' << i.y << ' '
-        << i.z;
+        << i.z << ' ' << i.field;
   return out.str();
 }
 
@@ -132,10 +137,10 @@ Snapshot Parse(const std::string& line) {
   size_t items = 0;
   in >> s.frame >> s.ms >> s.level >> s.in_level >> s.complete >> s.x >> s.y >> s.z >> s.room >>
       s.heading >> s.state >> s.anim >> s.hands >> s.gun >> s.water >> s.hit_points >> s.eye_x >>
-      s.eye_y >> s.eye_z >> s.eye_room >> s.keys >> s.scraps >> items;
+      s.eye_y >> s.eye_z >> s.eye_room >> s.keys >> s.scraps >> s.flames >> items;
   for (size_t n = 0; n < items && in; ++n) {
     ItemState i{};
-    in >> i.object >> i.state >> i.status >> i.x >> i.y >> i.z;
+    in >> i.object >> i.state >> i.status >> i.x >> i.y >> i.z >> i.field;
     s.items.push_back(i);
   }
   return s;
@@ -175,7 +180,11 @@ Snapshot Observe(uint64_t frame, long ms) {
   for (int n = 0; n < LevelItemCount; ++n) {
     const Item& i = Items[n];
     if (&i == PlayerItem) continue;
-    s.items.push_back({i.object_number, i.current_anim_state, i.status, i.pos.x, i.pos.y, i.pos.z});
+    s.items.push_back({i.object_number, i.current_anim_state, i.status, i.pos.x, i.pos.y, i.pos.z,
+                       ItemStatusField(i)});
+  }
+  for (int16_t f = NextActiveEffect; f != kNoItem; f = Effects[f].next_active) {
+    if (Effects[f].object_number == kFlameObject) ++s.flames;
   }
   return s;
 }
@@ -564,7 +573,10 @@ TEST(PlayThrough, TrainingLevel) {
 // 1..6 x 1..6 with a raised block at 5..6 x 5..6, the key at 2 x 5, the keyhole on the south
 // wall at 3 x 6 beside the vault door at 4 x 7; the vault 3..5 x 7..9 with the scrap at 4 x 9
 // and the level's end at 5 x 9; the corridor east to the second hall 13..19 x 1..7, its pool
-// at 15..18 x 2..5 and a high ledge at 19 x 6..7.
+// at 15..18 x 2..5 and a high ledge at 19 x 6..7; the trap gallery 20..25 x 1..6 through the
+// door at 20 x 3, its traps set off along row 3: the darts and the flame at 21, the spikes at 22,
+// the lightning at 23 and the ball (waiting at 24 x 6, rolling north) at 25; the trapdoor at
+// 25 x 5 lies off the way.
 Script FirstLevelScript() {
   Script script;
   // Enter opens the passport on the title's ring and Enter starts a new game.
@@ -671,10 +683,50 @@ Script FirstLevelScript() {
                  EXPECT_EQ(f.back().keys, 0);
                  EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
                }});
+  // From the second hall's east side, in line with the gallery's door and its traps still
+  // unset: a run in over the spikes to the far wall.
+  s.push_back({"run into the trap gallery",
+               5500,
+               {{0, 5000, "Up"}},
+               Place{Mid(19), Mid(3), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 for (const int kind : {kDartEmitterObject, kLightningObject, kRollingBallObject}) {
+                   const ItemState* trap = ItemOf(f.front(), kind);
+                   ASSERT_NE(trap, nullptr) << "kind " << kind;
+                   EXPECT_EQ(trap->field, kItemInactive) << "kind " << kind;
+                 }
+                 EXPECT_EQ(f.back().room, kGalleryRoom);
+                 EXPECT_GT(f.back().x, 24 * kSquare) << "at the far wall";
+                 // Running over the spikes costs 15 a frame, and nothing else touched the player.
+                 const int lost = f.front().hit_points - f.back().hit_points;
+                 EXPECT_GT(lost, 0);
+                 EXPECT_GT(f.back().hit_points, 0);
+                 EXPECT_EQ(lost % 15, 0) << lost;
+               }});
+  // A right turn to look north, back along where the ball rolls.
+  s.push_back({"look north in the trap gallery",
+               5000,
+               {{0, 900, "Right"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().hit_points, f.front().hit_points) << "nothing touched the player";
+                 EXPECT_EQ(f.back().room, kGalleryRoom);
+                 for (const int kind : {kDartEmitterObject, kLightningObject, kRollingBallObject,
+                                        kTrapdoorObject})
+                   ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
+                 EXPECT_EQ(ItemOf(f.back(), kDartEmitterObject)->state, 1) << "firing";
+                 EXPECT_EQ(f.back().flames, 1);
+                 EXPECT_TRUE(ItemOf(f.back(), kLightningObject)->status & kStatusActive);
+                 const ItemState& ball = *ItemOf(f.back(), kRollingBallObject);
+                 EXPECT_EQ(ball.field, kItemDeactivated) << "stopped at the north wall";
+                 EXPECT_LT(ball.z, 2 * kSquare) << "it rolled across the way to the north wall";
+                 EXPECT_EQ(ItemOf(f.back(), kTrapdoorObject)->state, 0) << "not stepped on";
+               }});
+  // Back on the scrap's square in the vault, facing south as it was taken.
   s.push_back({"finish",
                3000,
                {{0, 600, "Right"}, {700, 700, "Up"}},
-               std::nullopt,
+               Place{Mid(4), Mid(9) - 100, 0},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
                }});
