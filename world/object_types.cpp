@@ -255,6 +255,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 85,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = WingedShooterControl,
      .collision = CreatureBodyCollision},
     {.object = 23,
      .guarded = true,
@@ -265,11 +266,14 @@ const KindSetup kCreatures[] = {
      .shadow_size = 85,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = CentaurControl,
      .collision = CreatureBodyCollision},
     {.object = 24,
      .guarded = true,
      .hit_points = 18,
      .flags = H | F | A,
+     .initialise = InitMummy,
+     .control = MummyControl,
      .collision = SolidObjectCollision},
     {.object = 27,
      .guarded = true,
@@ -336,7 +340,12 @@ const KindSetup kCreatures[] = {
      .flags = kSetupFlags,
      .initialise = InitCreature,
      .collision = CreatureBodyCollision},
-    {.object = 161, .guarded = true, .flags = F | A, .collision = SolidObjectCollision},
+    {.object = 161,
+     .guarded = true,
+     .flags = F | A,
+     .initialise = InitStatue,
+     .control = StatueControl,
+     .collision = SolidObjectCollision},
     {.object = 163,
      .guarded = true,
      .flags = F | A,
@@ -383,6 +392,7 @@ void CopyWinglessShooter(int object) {
   ObjectType& row = ObjectTypeTable[object];
   if (!(row.flags & kObjectLoaded)) return;
   row = ObjectTypeTable[20];
+  row.initialise = InitWinglessShooter;
   row.smartness = 8192;
 }
 

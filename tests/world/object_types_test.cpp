@@ -63,7 +63,12 @@ const KindCase kKinds[] = {
     {12, true, 30, 400, 341, 32767, 128, kSetupBits, CreatureBodyCollision, HuntingBeastControl,
      InitCreature},
     {18, true, 100, 2000, 341, 32767, 64, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
-    {24, true, 18, 0, 10, kStaleSmartness, 0, H | F | A, SolidObjectCollision},
+    {20, true, 50, 150, 341, 32767, 85, kSetupBits, CreatureBodyCollision, WingedShooterControl,
+     InitCreature},
+    {23, true, 120, 400, 341, 32767, 85, kSetupBits, CreatureBodyCollision, CentaurControl,
+     InitCreature},
+    {24, true, 18, 0, 10, kStaleSmartness, 0, H | F | A, SolidObjectCollision, MummyControl,
+     InitMummy},
     {27, true, 50, 0, 102, 32767, 128, kSetupBits, CreatureBodyCollision, GunmanControl, InitCreature},
     {34, true, 500, 0, 341, 32767, 85, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
     {35, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, nullptr, FallingBlockControl,
@@ -129,7 +134,8 @@ const KindCase kKinds[] = {
     {147, false, -16384, 0, 10, kStaleSmartness, 0, F | A, SolidObjectCollision,
      AnimationOnlyControl},
     {150, true, -16384, 0, 10, kStaleSmartness, 0, 0},
-    {161, true, -16384, 0, 10, kStaleSmartness, 0, F | A, SolidObjectCollision},
+    {161, true, -16384, 0, 10, kStaleSmartness, 0, F | A, SolidObjectCollision, StatueControl,
+     InitStatue},
     {160, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, DartPuffControl},
     {162, false, -16384, 0, 10, kStaleSmartness, 0, F | A, SolidObjectCollision,
      StagedObjectControl},
@@ -201,6 +207,8 @@ TEST(WinglessShooters, TakeTheWholeWingedRowWhenItIsLoaded) {
   EXPECT_EQ(row.hit_points, 50);
   EXPECT_EQ(row.smartness, 8192);
   EXPECT_EQ(row.flags & kSetupBits, kSetupBits);
+  EXPECT_EQ(row.control, WingedShooterControl);
+  EXPECT_EQ(row.initialise, InitWinglessShooter);
 }
 
 TEST(WinglessShooters, TakeTheResetRowWhenTheWingedKindIsMissing) {
@@ -210,6 +218,8 @@ TEST(WinglessShooters, TakeTheResetRowWhenTheWingedKindIsMissing) {
   EXPECT_EQ(row.hit_points, -16384);
   EXPECT_EQ(row.smartness, 8192);
   EXPECT_EQ(row.flags & (kSetupBits | kObjectLoaded), 0);
+  EXPECT_EQ(row.control, nullptr);
+  EXPECT_EQ(row.initialise, InitWinglessShooter);
 }
 
 TEST(CreatureSkeletons, LoadedCreaturesGetTheirExtraRotations) {

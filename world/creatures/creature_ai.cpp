@@ -739,8 +739,12 @@ void TiltCreature(Item* item, int16_t angle) {
 void TurnCreatureHead(Item* item, int16_t wanted) {
   CreatureSlot* slot = CreatureSlotOf(item);
   if (slot == nullptr) return;
-  const int16_t d = Limit(Angle(wanted - slot->head_rotation), kHeadTurnRate);
-  slot->head_rotation = Limit(Angle(slot->head_rotation + d), kHeadTurnLimit);
+  EaseHeadRotation(&slot->head_rotation, wanted);
+}
+
+void EaseHeadRotation(int16_t* head, int16_t wanted) {
+  const int16_t d = Limit(Angle(wanted - *head), kHeadTurnRate);
+  *head = Limit(Angle(*head + d), kHeadTurnLimit);
 }
 
 int16_t SpawnAtCreatureJoint(const Item* item, const JointOffset* point, Spawner spawner) {

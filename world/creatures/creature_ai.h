@@ -108,6 +108,8 @@ void UpdateCreatureMood(Item* item, const CreatureAiInfo* info, int violent);
 int16_t TurnCreatureToTarget(Item* item, int16_t maximum_turn);
 void TiltCreature(Item* item, int16_t angle);
 void TurnCreatureHead(Item* item, int16_t wanted);
+// The easing of TurnCreatureHead on a head rotation of its own, for a kind without a slot.
+void EaseHeadRotation(int16_t* head, int16_t wanted);
 // 0 when the creature ended (was deactivated) this frame, else 1.
 int MoveCreature(int16_t item_number, int16_t angle, int16_t tilt);
 // A point on a joint of the creature (x, y, z in the joint's space and the mesh) to the world,

@@ -23,15 +23,21 @@ void StartDeath(int16_t item_number, const CreatureKind& kind) {
 
 }  // namespace
 
-void CreatureControl(int16_t item_number, const CreatureKind& kind) {
+int ResumeCreature(int16_t item_number) {
   Item& item = Items[item_number];
   // A creature waiting for a slot asks again; so does a living one that the level placed
   // active before there were slots, which would otherwise stand frozen for good.
   const bool slotless = CreatureSlotOf(&item) == nullptr && item.hit_points > 0;
   if (ItemStatusField(item) == kItemInvisible || slotless) {
-    if (!UnpauseBaddie(item_number, 0)) return;
+    if (!UnpauseBaddie(item_number, 0)) return 0;
     SetItemStatusField(item, kItemActive);
   }
+  return 1;
+}
+
+void CreatureControl(int16_t item_number, const CreatureKind& kind) {
+  Item& item = Items[item_number];
+  if (!ResumeCreature(item_number)) return;
   CreatureSlot* creature = CreatureSlotOf(&item);
   CreatureFrame frame;
   if (item.hit_points <= 0) {

@@ -39,6 +39,9 @@ struct CreatureKind {
 };
 
 void CreatureControl(int16_t item_number, const CreatureKind& kind);
+// The paused check that opens every creature's frame: 1 when the creature holds a slot and
+// its frame goes on, 0 when it must wait.
+int ResumeCreature(int16_t item_number);
 
 // Puts the item into its object's animation `offset` at its first frame; a level whose kind
 // lacks that animation stops the game with a message naming the kind.

@@ -41,3 +41,24 @@ void CreatureContainerControl(int16_t item_number);
 inline constexpr uint32_t kBurstContainerMeshes = 0x1ff;
 // The item number of the creature a container holds, -1 none.
 int16_t ContainedCreature(const Item* container);
+
+// The winged shooter (object 20) and its wingless kin (21, 22): bites, a bolt from the right
+// hand and a fireball from the left (never object 22); only object 20 flies. Shot, it bursts.
+void WingedShooterControl(int16_t item_number);
+void InitWinglessShooter(int16_t item_number);
+// The shooter's state switch, told which hand may shoot at the player this frame; it may
+// bring the wanted head angle back to the front.
+void WingedShooterStates(Item* item, CreatureSlot* creature, const CreatureAiInfo& info,
+                         bool right, bool left, int16_t* head);
+
+// The centaur (object 23): violent, fireballs and a rearing blow; its death ends in a burst.
+extern const CreatureKind kCentaur;
+void CentaurControl(int16_t item_number);
+
+// The mummy (object 24): holds no slot, only turns its head toward the player and falls.
+void InitMummy(int16_t item_number);
+void MummyControl(int16_t item_number);
+
+// The statue (object 161): holds a centaur, made at level start, until the player comes near.
+void InitStatue(int16_t item_number);
+void StatueControl(int16_t item_number);
