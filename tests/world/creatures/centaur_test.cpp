@@ -4,11 +4,13 @@
 // no item is spare, and a saved game with the centaur loose.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "frontend/save_state.h"
 #include "platform/game_system.h"
 #include "tests/world/creatures/kind_fixture.h"
+#include "tools/shooter_figures.h"
 #include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_shots.h"
 #include "world/creatures/creature_slots.h"
@@ -24,30 +26,19 @@ using testsupport::DrawsSince;
 using testsupport::PlanMiddle;
 using testsupport::SeedNextDraw;
 
-constexpr int16_t kStand = 1, kShoot = 2, kRun = 3, kAim = 4, kDeath = 5, kRear = 6;
+constexpr int16_t kStand = tools::kCentaurStand, kShoot = tools::kCentaurShoot,
+                  kRun = tools::kCentaurRun, kAim = tools::kCentaurAim,
+                  kDeath = tools::kCentaurDeath, kRear = tools::kCentaurRear;
 constexpr int kCentaurObject = 23;
 constexpr int kStatueObject = 161;
-constexpr int kMeshes = 18;
-constexpr int kStoneAnim = 7, kDeathAnim = 8;
+constexpr int kMeshes = tools::kCentaurMeshes;
+constexpr int kStoneAnim = tools::kCentaurStoneAnim, kDeathAnim = tools::kCentaurDeathAnim;
 constexpr int16_t kStoneFrame = 36;
-
-tools::CreatureFigure CentaurFigure(int16_t stone_frames = 40) {
-  return tools::KindFigure(kCentaurObject, kMeshes,
-                           {{kStand},
-                            {kShoot, 0, 4, 3},
-                            {kRun, 50},
-                            {kAim},
-                            {kRear, 0, 4, 0},
-                            {kStand},
-                            {kStand},
-                            {kStand, 0, stone_frames},
-                            {kDeath, 0, 8, -1, true}});
-}
 
 class Centaur : public testsupport::CreatureKindTest {
  protected:
   void SetUp() override {
-    Load(BoxPlan{{".", ".", ".", ".", "."}}, CentaurFigure(), 0, 4, -32768);
+    Load(BoxPlan{{".", ".", ".", ".", "."}}, tools::CentaurFigure(), 0, 4, -32768);
     Wake();
   }
 };
@@ -171,10 +162,14 @@ struct StatueLevel {
   testsupport::CreatureLevel level;
   int16_t statue = -1;
 
+  std::optional<tools::CreatureFigure> figure;  // in place of the centaur's own
+
   bool Load(bool centaurs = true, int16_t stone_frames = 40) {
     auto description = testsupport::PlannedLevel(plan, {});
-    if (centaurs) tools::AddCreatureFigure(description, CentaurFigure(stone_frames));
-    tools::AddCreatureFigure(description, tools::KindFigure(kStatueObject, 6, {{1}}));
+    if (centaurs) {
+      tools::AddCreatureFigure(description, figure ? *figure : tools::CentaurFigure(stone_frames));
+    }
+    tools::AddCreatureFigure(description, tools::StatueFigure());
     statue = testsupport::PlaceCreature(description, plan, kStatueObject, 0, 6, 0x1234);
     return level.Load(description);
   }
@@ -249,7 +244,7 @@ TEST(Statue, LetsTheCentaurOutWithinReach) {
       ++debris;
       EXPECT_EQ(Effects[fx].counter, 0) << "harmless";
     }
-    EXPECT_EQ(debris, 6);
+    EXPECT_EQ(debris, tools::kStatueMeshes);
     EXPECT_EQ(centaur.touch_bits, 0u);
     EXPECT_NE(centaur.status & kStatusActive, 0);
     EXPECT_EQ(ItemStatusField(centaur), kItemActive);
@@ -290,12 +285,14 @@ TEST(Statue, NoSpareItemStopsTheGame) {
               "FATAL: Cannot create CENTAUR in STATUE");
 }
 
-// A centaur whose stone pose lacks the frame it stands in stops the game naming the kind,
-// rather than reading past its animation.
-TEST(Statue, AShortStonePoseStopsTheGame) {
+// A centaur without its stone pose, or whose pose lacks the frame it stands in, stops the
+// game naming the kind, rather than reading past its animations.
+TEST(Statue, AMissingStonePoseStopsTheGame) {
   StatueLevel level;
   EXPECT_EXIT(level.Load(true, kStoneFrame), testing::ExitedWithCode(1),
               "Centaur: animation 7 has no frame 36");
+  level.figure = tools::KindFigure(kCentaurObject, kMeshes, {{kStand}, {kShoot}, {kRun}});
+  EXPECT_EXIT(level.Load(), testing::ExitedWithCode(1), "Centaur: animation 7 missing");
 }
 
 // A saved game with the statue crumbled and its centaur loose: the statue stays gone and the

@@ -5,7 +5,7 @@
 #include "base/fixed_point.h"
 #include "platform/game_system.h"
 #include "tests/world/creatures/creature_levels.h"
-#include "tools/creature_figure.h"
+#include "tools/shooter_figures.h"
 #include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_slots.h"
 #include "world/items.h"
@@ -17,7 +17,7 @@ namespace {
 using testsupport::BoxPlan;
 using testsupport::PlanMiddle;
 
-constexpr int16_t kStand = 1, kFall = 2;
+constexpr int16_t kStand = tools::kMummyStand, kFall = tools::kMummyFall;
 constexpr int kMummyObject = 24;
 constexpr uint32_t kHidden = 0x00007800;  // meshes 11-14
 
@@ -26,8 +26,7 @@ class Mummy : public testing::Test {
   void SetUp() override {
     const BoxPlan plan{{"...", "...", "..."}};
     auto description = testsupport::PlannedLevel(plan, {});
-    tools::AddCreatureFigure(description, tools::KindFigure(kMummyObject, 15,
-                                                            {{kStand}, {kFall, 0, 8, -1, true}}));
+    tools::AddCreatureFigure(description, tools::MummyFigure());
     // Facing +z from the middle square.
     item_ = testsupport::PlaceCreature(description, plan, kMummyObject, 1, 1, 0);
     ASSERT_TRUE(level_.Load(description));

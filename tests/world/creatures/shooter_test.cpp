@@ -9,6 +9,7 @@
 
 #include "platform/game_system.h"
 #include "tests/world/creatures/kind_fixture.h"
+#include "tools/shooter_figures.h"
 #include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_shots.h"
 #include "world/creatures/creature_slots.h"
@@ -23,28 +24,16 @@ using testsupport::BoxPlan;
 using testsupport::DrawsSince;
 using testsupport::SeedNextDraw;
 
-constexpr int16_t kStand = 1, kWalk = 2, kRun = 3, kSwipe = 4, kWait = 6, kRunSwipe = 7,
-                  kMaul = 8, kAimRight = 9, kAimLeft = 10, kShoot = 11, kRecover = 12, kFly = 13;
+constexpr int16_t kStand = tools::kShooterStand, kWalk = tools::kShooterWalk,
+                  kRun = tools::kShooterRun, kSwipe = tools::kShooterSwipe,
+                  kWait = tools::kShooterWait, kRunSwipe = tools::kShooterRunSwipe,
+                  kMaul = tools::kShooterMaul, kAimRight = tools::kShooterAimRight,
+                  kAimLeft = tools::kShooterAimLeft, kShoot = tools::kShooterShoot,
+                  kRecover = tools::kShooterRecover, kFly = tools::kShooterFly;
 constexpr uint16_t kBolt = 1, kFireball = 2, kWantsToFly = 4, kHeadAims = 8;
-constexpr int kMeshes = 21;
+constexpr int kMeshes = tools::kShooterMeshes;
 constexpr uint32_t kWings = 0x001f8000;  // meshes 15-20
 constexpr uint32_t kAllMeshes = (1u << kMeshes) - 1;
-
-tools::CreatureFigure ShooterFigure(int object) {
-  return tools::KindFigure(object, kMeshes,
-                           {{kStand},
-                            {kWalk, 15},
-                            {kRun, 40},
-                            {kSwipe, 0, 4, 0},
-                            {kWait},
-                            {kRunSwipe, 40, 4, 2},
-                            {kMaul, 0, 4, 0},
-                            {kAimRight},
-                            {kAimLeft},
-                            {kShoot, 0, 4, 0},
-                            {kRecover, 0, 2, 0},
-                            {kFly, 60}});
-}
 
 // Active effects of every kind a shooter makes.
 int ShotCount() {
@@ -59,7 +48,7 @@ int ShotCount() {
 class Shooter : public testsupport::CreatureKindTest {
  protected:
   void SetUp() override {
-    Load(BoxPlan{{".", ".", "."}}, ShooterFigure(20), 0, 2, -32768);
+    Load(BoxPlan{{".", ".", "."}}, tools::WingedShooterFigure(20), 0, 2, -32768);
     Wake();
   }
 };
@@ -289,7 +278,7 @@ TEST(WinglessShooters, OnlyTheShooterShoots) {
     testsupport::CreatureLevel level;
     const BoxPlan plan{{"..", "..", "..", "..", "..", "..", ".."}};
     auto description = testsupport::PlannedLevel(plan, {});
-    tools::AddCreatureFigure(description, ShooterFigure(20));
+    tools::AddCreatureFigure(description, tools::WingedShooterFigure(20));
     tools::AddCreatureFigure(description, tools::KindFigure(c.object, 2, {{kStand}}));
     const int16_t n = testsupport::PlaceCreature(description, plan, c.object, 0, 6, -32768);
     ASSERT_TRUE(level.Load(description));
@@ -324,7 +313,7 @@ TEST(WingedShooterFlight, TakesOffAndLands) {
   // The player's square (the first) lies 1024 above the rest.
   const BoxPlan plan{{"4", ".", ".", "."}};
   auto description = testsupport::PlannedLevel(plan, {});
-  tools::AddCreatureFigure(description, ShooterFigure(20));
+  tools::AddCreatureFigure(description, tools::WingedShooterFigure(20));
   const int16_t n = testsupport::PlaceCreature(description, plan, 20, 0, 3, 0);
   ASSERT_TRUE(level.Load(description));
   ActivateItem(n);
