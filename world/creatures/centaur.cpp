@@ -86,16 +86,10 @@ void CentaurStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
 
 // --- The statue -------------------------------------------------------------------------
 
-constexpr int16_t kNoCreature = -1;
 constexpr int kStatueCentaurAnim = 7;
 constexpr int16_t kStatueCentaurFrame = 36;
 constexpr int32_t kStatueReachUp = 1024;
 constexpr int64_t kStatueReachSquared = 3584 * 3584;
-
-int16_t StatueCentaur(const Item* statue) {
-  if (statue->data == nullptr) return kNoCreature;
-  return *static_cast<const int16_t*>(statue->data);
-}
 
 // The centaur stands in the statue in its pose of stone until it is let out.
 void PoseInStone(Item* centaur) {
@@ -133,25 +127,16 @@ void CentaurControl(int16_t item_number) {
 
 void InitStatue(int16_t item_number) {
   Item& statue = Items[item_number];
-  auto* inside = static_cast<int16_t*>(game_malloc(sizeof(int16_t), 0));
-  *inside = kNoCreature;
-  statue.data = inside;
-  // A level without centaurs gets a statue with nothing inside rather than a creature set up
-  // from an empty row.
-  if (!(ObjectTypeTable[kCentaurObject].flags & kObjectLoaded)) return;
-  const int16_t number = AllocItem();
-  if (number == kNoItem) FatalExit("FATAL: Cannot create CENTAUR in STATUE");
+  const bool centaurs = (ObjectTypeTable[kCentaurObject].flags & kObjectLoaded) != 0;
+  const int16_t number = HoldCreature(&statue, kCentaurObject);
+  // A level without centaurs has an empty statue.
+  if (number == kNoItem) {
+    if (centaurs) FatalExit("FATAL: Cannot create CENTAUR in STATUE");
+    return;
+  }
   Item& centaur = Items[number];
-  centaur.object_number = kCentaurObject;
-  centaur.room_number = statue.room_number;
-  centaur.pos = statue.pos;
-  centaur.flags = kItemOneShot;
-  centaur.shade = -1;
-  SetupItem(number);
   PoseInStone(&centaur);
   centaur.pos.y_rot = statue.pos.y_rot;
-  *inside = number;
-  ++LevelItemCount;
 }
 
 void StatueControl(int16_t item_number) {
@@ -166,12 +151,7 @@ void StatueControl(int16_t item_number) {
   ExplodeItemMeshes(item_number, ~0u, 0);
   KillItem(item_number);
   SetItemStatusField(statue, kItemDeactivated);
-  const int16_t inside = StatueCentaur(&statue);
-  if (inside == kNoCreature) return;
-  Item& centaur = Items[inside];
-  centaur.touch_bits = 0;
-  ActivateItem(inside);
-  UnpauseBaddie(inside, 1);
-  SetItemStatusField(centaur, kItemActive);
-  PlaySoundEffect(kSoundCrumble, &centaur.pos, 0);
+  ReleaseCreature(&statue, 1);
+  const int16_t inside = ContainedCreature(&statue);
+  if (inside != kNoItem) PlaySoundEffect(kSoundCrumble, &Items[inside].pos, 0);
 }

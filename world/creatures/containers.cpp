@@ -41,26 +41,39 @@ int16_t ContainedCreature(const Item* container) {
   return *static_cast<const int16_t*>(container->data);
 }
 
-void InitCreatureContainer(int16_t item_number) {
-  Item& item = Items[item_number];
+int16_t HoldCreature(Item* holder, int16_t object) {
   auto* inside = static_cast<int16_t*>(game_malloc(sizeof(int16_t), 0));
   *inside = kNoCreature;
-  item.data = inside;
-  const int16_t object = ContainedObject(item.flags);
-  // A level without the creature's kind gets an empty container rather than a creature
-  // set up from an empty row.
-  const int16_t number = (ObjectTypeTable[object].flags & kObjectLoaded) ? AllocItem() : kNoItem;
-  if (number != kNoItem) {
-    Item& creature = Items[number];
-    creature.object_number = object;
-    creature.room_number = item.room_number;
-    creature.pos = item.pos;
-    creature.flags = kItemOneShot;
-    creature.shade = -1;
-    SetupItem(number);
-    *inside = number;
-    ++LevelItemCount;
-  }
+  holder->data = inside;
+  // A level without the creature's kind gets an empty holder rather than a creature set up
+  // from an empty row.
+  if (!(ObjectTypeTable[object].flags & kObjectLoaded)) return kNoCreature;
+  const int16_t number = AllocItem();
+  if (number == kNoItem) return kNoCreature;
+  Item& creature = Items[number];
+  creature.object_number = object;
+  creature.room_number = holder->room_number;
+  creature.pos = holder->pos;
+  creature.flags = kItemOneShot;
+  creature.shade = -1;
+  SetupItem(number);
+  *inside = number;
+  ++LevelItemCount;
+  return number;
+}
+
+void ReleaseCreature(const Item* holder, int always) {
+  const int16_t inside = ContainedCreature(holder);
+  if (inside == kNoCreature) return;
+  Item& creature = Items[inside];
+  creature.touch_bits = 0;
+  ActivateItem(inside);
+  SetItemStatusField(creature, UnpauseBaddie(inside, always) ? kItemActive : kItemInvisible);
+}
+
+void InitCreatureContainer(int16_t item_number) {
+  Item& item = Items[item_number];
+  HoldCreature(&item, ContainedObject(item.flags));
   item.flags = 0;
   item.mesh_bits = ~kShellMeshes;
 }
@@ -76,13 +89,7 @@ void CreatureContainerControl(int16_t item_number) {
       item.status &= ~kStatusCollidable;
       item.mesh_bits = kContainerMeshes;
       ExplodeItemMeshes(item_number, kShellMeshes, 0);
-      const int16_t inside = ContainedCreature(&item);
-      if (inside != kNoCreature) {
-        Item& creature = Items[inside];
-        creature.touch_bits = 0;
-        ActivateItem(inside);
-        SetItemStatusField(creature, UnpauseBaddie(inside, 0) ? kItemActive : kItemInvisible);
-      }
+      ReleaseCreature(&item, 0);
     }
   }
   AnimateItem(&item);

@@ -39,8 +39,14 @@ void InitCreatureContainer(int16_t item_number);
 void CreatureContainerControl(int16_t item_number);
 // What is left standing of a container once it has burst: meshes 0-8.
 inline constexpr uint32_t kBurstContainerMeshes = 0x1ff;
-// The item number of the creature a container holds, -1 none.
+// The item number of the creature a container or statue holds, -1 none.
 int16_t ContainedCreature(const Item* container);
+// Makes the creature a container or statue holds, waiting where the holder stands, and keeps
+// its number in the holder's record (-1 when the level lacks the kind or no item is spare);
+// the number, or -1.
+int16_t HoldCreature(Item* holder, int16_t object);
+// Wakes the held creature: active with a slot, or waiting for one (`always` as UnpauseBaddie).
+void ReleaseCreature(const Item* holder, int always);
 
 // The winged shooter (object 20) and its wingless kin (21, 22): bites, a bolt from the right
 // hand and a fireball from the left (never object 22); only object 20 flies. Shot, it bursts.
