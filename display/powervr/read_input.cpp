@@ -1,5 +1,6 @@
 // The input routine of the PowerVR programs: the game actions as every program reads them,
 // and the save and load keys. The PowerVR screen keys join here.
+#include "display/powervr/text_draw.h"
 #include "platform/input.h"
 
 // The frame-rate line's switch (F3 of the screen keys); the text drawing reads it.
