@@ -277,3 +277,29 @@ void DrawTextSlotsInUse() {
     if (slot.flags & kTextInUse) DrawTextString(&slot);
   }
 }
+
+void DrawTextBoxAs(const TextString* slot, int32_t x, int32_t y, int32_t w,
+                   const TextBoxStyle& style) {
+  int32_t left = x - 2 + slot->box_x;
+  const int32_t top = y - style.above_base_line + slot->box_y;
+  const int32_t bw = (slot->box_width != 0 ? slot->box_width : w) + 4;
+  const int32_t bh = slot->box_height != 0 ? slot->box_height : 16;
+  if (slot->box_width != 0) left += w / 2 - slot->box_width / 2;
+  const int32_t depth = slot->z + slot->box_z;
+  if (slot->flags & kTextBackground) {
+    const bool fixed = style.fixed_colour && (slot->flags & kTextFixedBoxColour) != 0;
+    const int32_t colour = fixed ? kTextFixedColour : slot->box_colour;
+    const int32_t e = style.extra_pixel;
+    if (slot->box_gradient != nullptr) {
+      const int32_t w2 = bw / 2, h2 = bh / 2;
+      DrawScreenBox(left, top, depth + 8, w2, h2, colour);
+      DrawScreenBox(left + w2, top, depth + 8, bw - w2 + e, h2, colour);
+      DrawScreenBox(left + w2, top + h2, depth + 8, w2 + e, bh - h2 + e, colour);
+      DrawScreenBox(left, top + h2, depth + 8, bw - w2, bh - h2 + e, colour);
+    } else {
+      DrawScreenBox(left, top, depth + 8, bw + e, bh + e, colour);
+      DrawScreenFrame(left, top, depth, bw, bh);
+    }
+  }
+  if (slot->flags & kTextOutline) DrawScreenFrame(left, top, depth, bw, bh);
+}
