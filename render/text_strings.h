@@ -89,5 +89,23 @@ int32_t GlyphOfCharacter(uint8_t code);
 // Every slot in use, in slot order; the frame-rate slot is dropped first.
 void DrawTextStrings();
 void DrawTextString(TextString* slot);
+// The box and the frame of a slot with either flag, around its text at (x, y) of width w;
+// each output stage draws them its own way.
+void DrawTextBox(const TextString* slot, int32_t x, int32_t y, int32_t w);
+// The box the two stages draw: its top this far above the base line, the boxes this many
+// pixels wider and taller than the frame, and the fixed colour honoured or not.
+struct TextBoxStyle {
+  int32_t above_base_line;
+  int32_t extra_pixel;
+  bool fixed_colour;
+};
+void DrawTextBoxAs(const TextString* slot, int32_t x, int32_t y, int32_t w,
+                   const TextBoxStyle& style);
 // Counts a frame; once a second of ticks has passed the slot shows "<n> FPS".
 void UpdateFrameRateText();
+// The frame-rate slot (made at (10, 30) when there is none) with this text; the count
+// starts again.
+void ShowFrameRateText(const char* text);
+// The frame-rate slot freed and forgotten; every slot in use drawn, in slot order.
+void DropFrameRateText();
+void DrawTextSlotsInUse();
