@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "pc/msi_wide_spans.h"
 #include "pc/triangle_setup.h"
 
 namespace pc {
@@ -94,12 +95,16 @@ Int4 LightLevel4(Float4 light) {
 }
 
 using Short4 = int16_t __attribute__((vector_size(8)));
+using Halves8 = uint16_t __attribute__((vector_size(16)));
 
-// MsiLightTexel four at a time, with one light level for all three channels: red and blue
-// share a multiply (each product fits in 16 bits).
+// MsiLightTexel four at a time, with one light level for all three channels. Every product
+// fits in 16 bits, so red and blue share a lane each in 16-bit halves and everything
+// multiplies 16 bits at a time.
 Int4 LightTexels4(Int4 texel, Int4 light) {
-  const Int4 redBlue = ((texel >> 11) | ((texel & 31) << 16)) * light;
-  const Int4 green = ((texel >> 5) & 63) * light;
+  const Halves8 both = reinterpret_cast<Halves8>(light | (light << 16));
+  const Int4 redBlue = reinterpret_cast<Int4>(
+      reinterpret_cast<Halves8>((texel >> 11) | ((texel & 31) << 16)) * both);
+  const Int4 green = reinterpret_cast<Int4>(reinterpret_cast<Halves8>((texel >> 5) & 63) * both);
   return (((redBlue & 0xFFFF) >> 8) << 11) | ((green >> 8) << 5) | (redBlue >> 24);
 }
 
@@ -123,7 +128,74 @@ bool AnyLane(Int4 mask) {
   return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 }
 
+// MsiGouraudColour four at a time, for channels small enough to convert without checks.
+Int4 GouraudColours4(Float4 r, Float4 g, Float4 b) {
+  const Float4 zero = {};
+  const auto channel = [&](Float4 v, int shift, int max) {
+    const Int4 c = __builtin_convertvector(v > 0 ? v : zero, Int4) >> shift;
+    return c < max ? c : Int4{} + max;
+  };
+  return (channel(r, 3, 31) << 11) | (channel(g, 2, 63) << 5) | channel(b, 3, 31);
+}
+
+// A plane whose every value on a page of up to width x height stays far inside the range
+// of a 32-bit integer, whatever the rounding.
+bool Bounded(const AttributePlane& p, int width, int height) {
+  const double reach = std::fabs(double{p.base}) + std::fabs(double{p.dx}) * width +
+                       std::fabs(double{p.dy}) * height;
+  return reach < 1e9;
+}
+
+// The row's depth in memory, after the clear it may still owe.
+float* DepthRow(const MsiTarget& target, int y) {
+  float* depth = target.depth + static_cast<size_t>(y) * target.width;
+  if (target.rows != nullptr && target.rows[y].cleared) {
+    std::fill_n(depth, target.width, 0.0f);
+    target.rows[y].cleared = false;
+  }
+  return depth;
+}
+
+// Whether a span whose depth runs from za to zb (a plane is monotonic along a row, so
+// nothing between lies beyond its ends) is at least as near as everything in its row.
+bool PassesWholeRow(const MsiTarget& target, int y, float za, float zb) {
+  return target.rows != nullptr && std::isfinite(za) && std::isfinite(zb) &&
+         std::min(za, zb) >= target.rows[y].bound;
+}
+
+// Keeps the row's bound over depths written in a span from za to zb.
+void RaiseBound(const MsiTarget& target, int y, float za, float zb) {
+  if (target.rows == nullptr) return;
+  float& bound = target.rows[y].bound;
+  if (!std::isfinite(za) || !std::isfinite(zb))
+    bound = __builtin_nanf("");
+  else if (!std::isnan(bound))
+    bound = std::max({bound, za, zb});
+}
+
 }  // namespace
+
+namespace {
+
+MsiSpanLoops& Loops() {
+  static MsiSpanLoops loops = kMsiFastestLoops;
+  return loops;
+}
+
+}  // namespace
+
+bool MsiWideSpansSupported() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+void SetMsiSpanLoops(MsiSpanLoops loops) {
+  Loops() = loops;
+}
+
+void MsiClearDepth(const MsiTarget& target) {
+  for (int y = 0; y < target.height; ++y) target.rows[y] = MsiDepthRow{};
+}
 
 void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, const MsiVertex& a,
                           const MsiVertex& b, const MsiVertex& c) {
@@ -148,34 +220,83 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
   AttributePlane planes[kAttrs];
   for (int k = 0; k < kAttrs; ++k) planes[k] = setup.Plane(values[k]);
 
-  // Rows of the page and of the depth, with every plane's value at the row's column 0.
-  const auto spans = [&](auto&& span) {
+  // Rows of the page, with every plane's value at the row's column 0. A span's depth is
+  // written between the ends' values, which the row's bound follows.
+  const auto rowSpans = [&](auto&& span) {
     setup.ForEachSpan([&](int y, int x0, int x1) {
       float row[kAttrs];
       for (int k = 0; k < kAttrs; ++k) row[k] = planes[k].Row(y);
-      span(target.pixels + static_cast<size_t>(y) * target.width,
-           target.depth + static_cast<size_t>(y) * target.width, x0, x1, row);
+      span(y, target.pixels + static_cast<size_t>(y) * target.width, x0, x1, row);
+      if (state.depthWrite) {
+        const float dz = planes[kZ].dx;
+        RaiseBound(target, y, row[kZ] + dz * static_cast<float>(x0),
+                   row[kZ] + dz * static_cast<float>(x1));
+      }
+    });
+  };
+  // The same with the row of the depth.
+  const auto spans = [&](auto&& span) {
+    rowSpans([&](int y, uint16_t* pixels, int x0, int x1, const float* row) {
+      span(pixels, DepthRow(target, y), x0, x1, row);
     });
   };
 
-  // The game's usual states get loops of their own, four pixels at a time; everything else
-  // takes the general one.
-  const bool usual = state.depthTest && state.depthCompare == kMsiGreaterEqual &&
-                     state.depthWrite && state.writeMask == 0xFFFF &&
-                     (!state.blend || state.opacity >= 100);
+  // The game's usual states get loops of their own, four or eight pixels at a time;
+  // everything else takes the general one.
+  const bool usual = Loops() != kMsiPlainLoop && state.depthTest &&
+                     state.depthCompare == kMsiGreaterEqual && state.depthWrite &&
+                     state.writeMask == 0xFFFF && (!state.blend || state.opacity >= 100);
   const auto constant = [&](int k) { return planes[k].Constant(); };
   if (usual && !state.textured && constant(kR) && constant(kG) && constant(kB)) {
     const uint16_t colour = MsiGouraudColour(values[kR][0], values[kG][0], values[kB][0]);
     const Short4 colours = Short4{} + static_cast<int16_t>(colour);
     const float dz = planes[kZ].dx;
-    spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+    rowSpans([&](int y, uint16_t* pixels, int x0, int x1, const float* row) {
       const float z0 = row[kZ];
+      const float za = z0 + dz * static_cast<float>(x0), zb = z0 + dz * static_cast<float>(x1);
+      if (PassesWholeRow(target, y, za, zb)) {
+        // From a local: the page's stores could otherwise reach the captured colour.
+        const uint16_t fill = colour;
+        std::fill(pixels + x0, pixels + x1 + 1, fill);
+        // A level span (columns are never negative, so every pixel's depth is za) at +0
+        // over a cleared row leaves it cleared: the view's clear at the start of a frame.
+        if (dz == 0 && za == 0 && !std::signbit(za) && target.rows[y].cleared) return;
+        float* depth = DepthRow(target, y);
+        if (dz == 0) {
+          std::fill(depth + x0, depth + x1 + 1, za);
+          return;
+        }
+        ForEachQuad(x0, x1,
+                    [&](int x, int n) { Store4(depth + x, Step4(z0, dz, Columns4(x)), n); });
+        return;
+      }
+      float* depth = DepthRow(target, y);
       ForEachQuad(x0, x1, [&](int x, int n) {
         const Float4 z = Step4(z0, dz, Columns4(x));
         const Float4 stored = Load4(depth + x, n);
         const Int4 pass = DepthPasses4(z, stored);
         Store4(depth + x, pass ? z : stored, n);
         StorePixels4(pixels + x, colours, pass, n);
+      });
+    });
+    return;
+  }
+  if (usual && !state.textured && Bounded(planes[kR], target.width, target.height) &&
+      Bounded(planes[kG], target.width, target.height) &&
+      Bounded(planes[kB], target.width, target.height)) {
+    const float dz = planes[kZ].dx, dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
+    spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+      const float z0 = row[kZ], r0 = row[kR], g0 = row[kG], b0 = row[kB];
+      ForEachQuad(x0, x1, [&](int x, int n) {
+        const Float4 fx = Columns4(x);
+        const Float4 z = Step4(z0, dz, fx);
+        const Float4 stored = Load4(depth + x, n);
+        const Int4 pass = DepthPasses4(z, stored);
+        if (!AnyLane(pass)) return;
+        const Int4 colour =
+            GouraudColours4(Step4(r0, dr, fx), Step4(g0, dg, fx), Step4(b0, db, fx));
+        Store4(depth + x, pass ? z : stored, n);
+        StorePixels4(pixels + x, __builtin_convertvector(colour, Short4), pass, n);
       });
     });
     return;
@@ -202,6 +323,18 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     const uint16_t* const palette = state.palette;
     const float dz = planes[kZ].dx, dw = planes[kW].dx, du = planes[kU].dx, dv = planes[kV].dx;
     const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
+    if (grey && Loops() == kMsiFastestLoops && MsiWideSpansSupported()) {
+      MsiGreySpan span{texture, palette, 0, 0, 0, 0, 0, dz, dw, du, dv, dr};
+      spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+        span.z = row[kZ];
+        span.w = row[kW];
+        span.u = row[kU];
+        span.v = row[kV];
+        span.light = row[kR];
+        MsiDrawGreySpanWide(span, pixels, depth, x0, x1);
+      });
+      return;
+    }
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
       const float z0 = row[kZ], w0 = row[kW], u0 = row[kU], v0 = row[kV];
       const float r0 = row[kR], g0 = row[kG], b0 = row[kB];

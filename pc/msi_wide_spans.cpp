@@ -1,0 +1,100 @@
+// Built with 256-bit vector instructions. Nothing here may be an inline function or a
+// template another file also uses: the linker could keep this file's copy for all callers,
+// and processors without those instructions would then meet them.
+#include "pc/msi_wide_spans.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace pc {
+namespace {
+
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = int32_t __attribute__((vector_size(32)));
+using Short8 = int16_t __attribute__((vector_size(16)));
+
+Float8 Columns8(int x) {
+  const Int8 columns = Int8{0, 1, 2, 3, 4, 5, 6, 7} + x;
+  return __builtin_convertvector(columns, Float8);
+}
+
+// `count` (1..8) floats from `at`; lanes past them hold NaN, which passes no comparison.
+Float8 Load8(const float* at, int count) {
+  const float nan = __builtin_nanf("");
+  Float8 v = {nan, nan, nan, nan, nan, nan, nan, nan};
+  std::memcpy(&v, at, static_cast<size_t>(count) * sizeof(float));
+  return v;
+}
+
+// The texel column or row of eight coordinates, as the four-pixel loop finds it.
+Int8 Texel8(Float8 c) {
+  const Float8 t = c * 256.0f;
+  Int8 i = __builtin_convertvector(t, Int8);
+  i += t < __builtin_convertvector(i, Float8);
+  return i & 255;
+}
+
+Int8 LightLevel8(Float8 light) {
+  const Float8 zero = {}, full = Float8{} + 256.0f;
+  Float8 l = light > 0 ? light : zero;
+  l = l >= 256.0f ? full : l;
+  return __builtin_convertvector(l, Int8);
+}
+
+Int8 LightTexels8(Int8 texel, Int8 light) {
+  const Int8 redBlue = ((texel >> 11) | ((texel & 31) << 16)) * light;
+  const Int8 green = ((texel >> 5) & 63) * light;
+  return (((redBlue & 0xFFFF) >> 8) << 11) | ((green >> 8) << 5) | (redBlue >> 24);
+}
+
+// The byte at each index of a table, read as the 32-bit word holding it from the table's
+// start, so that no read leaves a table whose size is a multiple of four.
+Int8 GatherBytes(const uint8_t* table, Int8 index) {
+  const Int8 words = reinterpret_cast<Int8>(_mm256_i32gather_epi32(
+      reinterpret_cast<const int*>(table), reinterpret_cast<__m256i>(index & ~3), 1));
+  return (words >> ((index & 3) << 3)) & 0xFF;
+}
+
+// The same for 16-bit entries of a table with an even number of them.
+Int8 GatherHalves(const uint16_t* table, Int8 index) {
+  const Int8 words = reinterpret_cast<Int8>(_mm256_i32gather_epi32(
+      reinterpret_cast<const int*>(table), reinterpret_cast<__m256i>((index & ~1) << 1), 1));
+  return (words >> ((index & 1) << 4)) & 0xFFFF;
+}
+
+bool AnyLane(Int8 mask) {
+  return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0;
+}
+
+void DrawEight(const MsiGreySpan& s, uint16_t* pixels, float* depth, int x, int count) {
+  const Float8 fx = Columns8(x);
+  const Float8 z = s.z + s.dz * fx;
+  const Float8 stored = Load8(depth + x, count);
+  const Int8 pass = z >= stored;
+  if (!AnyLane(pass)) return;
+  const Float8 inverse = 1.0f / (s.w + s.dw * fx);
+  const Int8 at = Texel8((s.v + s.dv * fx) * inverse) * 256 + Texel8((s.u + s.du * fx) * inverse);
+  const Int8 index = GatherBytes(s.texture, at);
+  const Int8 keep = pass & (index != 0);
+  if (!AnyLane(keep)) return;
+  const Int8 colour =
+      LightTexels8(GatherHalves(s.palette, index), LightLevel8(s.light + s.dlight * fx));
+  const Float8 z2 = keep ? z : stored;
+  std::memcpy(depth + x, &z2, static_cast<size_t>(count) * sizeof(float));
+  Short8 old = {};
+  std::memcpy(&old, pixels + x, static_cast<size_t>(count) * 2);
+  const Short8 drawn = __builtin_convertvector(keep, Short8);
+  const Short8 out = (__builtin_convertvector(colour, Short8) & drawn) | (old & ~drawn);
+  std::memcpy(pixels + x, &out, static_cast<size_t>(count) * 2);
+}
+
+}  // namespace
+
+void MsiDrawGreySpanWide(const MsiGreySpan& span, uint16_t* pixels, float* depth, int x0, int x1) {
+  int x = x0;
+  for (; x + 7 <= x1; x += 8) DrawEight(span, pixels, depth, x, 8);
+  if (x <= x1) DrawEight(span, pixels, depth, x, x1 - x + 1);
+}
+
+}  // namespace pc
