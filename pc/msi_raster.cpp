@@ -117,11 +117,26 @@ Int4 LightTexels4(Int4 texel, Int4 lightR, Int4 lightG, Int4 lightB) {
 
 // Writes `colours` over the first `count` pixels at `at` where `mask` is set.
 void StorePixels4(uint16_t* at, Short4 colours, Int4 mask, int count) {
-  Short4 old = {};
-  std::memcpy(&old, at, static_cast<size_t>(count) * 2);
   const Short4 drawn = __builtin_convertvector(mask, Short4);
-  const Short4 out = (colours & drawn) | (old & ~drawn);
-  std::memcpy(at, &out, static_cast<size_t>(count) * 2);
+  if (count == 4) {
+    Short4 old;
+    std::memcpy(&old, at, sizeof old);
+    const Short4 out = (colours & drawn) | (old & ~drawn);
+    std::memcpy(at, &out, sizeof out);
+    return;
+  }
+  for (int i = 0; i < count; ++i)
+    at[i] = static_cast<uint16_t>((colours[i] & drawn[i]) | (at[i] & ~drawn[i]));
+}
+
+// Eight pixels a store: a plain fill through the captures of a span loop stays a pixel a
+// store, the compiler fearing the page's stores reach the colour.
+void FillPixels(uint16_t* at, int count, uint16_t colour) {
+  using Short8 = uint16_t __attribute__((vector_size(16)));
+  const Short8 eight = Short8{} + colour;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) std::memcpy(at + i, &eight, sizeof eight);
+  for (; i < count; ++i) at[i] = colour;
 }
 
 bool AnyLane(Int4 mask) {
@@ -255,9 +270,7 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       const float z0 = row[kZ];
       const float za = z0 + dz * static_cast<float>(x0), zb = z0 + dz * static_cast<float>(x1);
       if (PassesWholeRow(target, y, za, zb)) {
-        // From a local: the page's stores could otherwise reach the captured colour.
-        const uint16_t fill = colour;
-        std::fill(pixels + x0, pixels + x1 + 1, fill);
+        FillPixels(pixels + x0, x1 - x0 + 1, colour);
         // A level span (columns are never negative, so every pixel's depth is za) at +0
         // over a cleared row leaves it cleared: the view's clear at the start of a frame.
         if (dz == 0 && za == 0 && !std::signbit(za) && target.rows[y].cleared) return;

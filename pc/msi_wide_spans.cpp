@@ -23,7 +23,11 @@ Float8 Columns8(int x) {
 Float8 Load8(const float* at, int count) {
   const float nan = __builtin_nanf("");
   Float8 v = {nan, nan, nan, nan, nan, nan, nan, nan};
-  std::memcpy(&v, at, static_cast<size_t>(count) * sizeof(float));
+  if (count == 8) {
+    std::memcpy(&v, at, sizeof v);
+  } else {
+    for (int i = 0; i < count; ++i) v[i] = at[i];
+  }
   return v;
 }
 
@@ -81,17 +85,29 @@ void DrawEight(const MsiGreySpan& s, uint16_t* pixels, float* depth, int x, int 
   const Int8 colour =
       LightTexels8(GatherHalves(s.palette, index), LightLevel8(s.light + s.dlight * fx));
   const Float8 z2 = keep ? z : stored;
-  std::memcpy(depth + x, &z2, static_cast<size_t>(count) * sizeof(float));
-  Short8 old = {};
-  std::memcpy(&old, pixels + x, static_cast<size_t>(count) * 2);
   const Short8 drawn = __builtin_convertvector(keep, Short8);
-  const Short8 out = (__builtin_convertvector(colour, Short8) & drawn) | (old & ~drawn);
-  std::memcpy(pixels + x, &out, static_cast<size_t>(count) * 2);
+  const Short8 colours = __builtin_convertvector(colour, Short8);
+  if (count == 8) {
+    std::memcpy(depth + x, &z2, sizeof z2);
+    Short8 old;
+    std::memcpy(&old, pixels + x, sizeof old);
+    const Short8 out = (colours & drawn) | (old & ~drawn);
+    std::memcpy(pixels + x, &out, sizeof out);
+    return;
+  }
+  // A short run lane by lane: a copy of a varying length would be a library call.
+  for (int i = 0; i < count; ++i) {
+    depth[x + i] = z2[i];
+    pixels[x + i] = static_cast<uint16_t>((colours[i] & drawn[i]) | (pixels[x + i] & ~drawn[i]));
+  }
 }
 
 }  // namespace
 
-void MsiDrawGreySpanWide(const MsiGreySpan& span, uint16_t* pixels, float* depth, int x0, int x1) {
+void MsiDrawGreySpanWide(const MsiGreySpan& given, uint16_t* pixels, float* depth, int x0, int x1) {
+  // A copy of its own: the depth's stores could otherwise reach the caller's record, and
+  // every step would read it again.
+  const MsiGreySpan span = given;
   int x = x0;
   for (; x + 7 <= x1; x += 8) DrawEight(span, pixels, depth, x, 8);
   if (x <= x1) DrawEight(span, pixels, depth, x, x1 - x + 1);
