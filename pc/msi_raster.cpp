@@ -336,15 +336,18 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     const uint16_t* const palette = state.palette;
     const float dz = planes[kZ].dx, dw = planes[kW].dx, du = planes[kU].dx, dv = planes[kV].dx;
     const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
-    if (grey && Loops() == kMsiFastestLoops && MsiWideSpansSupported()) {
-      MsiGreySpan span{texture, palette, 0, 0, 0, 0, 0, dz, dw, du, dv, dr};
+    if (Loops() == kMsiFastestLoops && MsiWideSpansSupported()) {
+      MsiTexturedSpan span{texture, palette, grey, 0, 0, 0, 0, 0, 0, 0,
+                           dz,      dw,      du,   dv, dr, dg, db};
       spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
         span.z = row[kZ];
         span.w = row[kW];
         span.u = row[kU];
         span.v = row[kV];
-        span.light = row[kR];
-        MsiDrawGreySpanWide(span, pixels, depth, x0, x1);
+        span.r = row[kR];
+        span.g = row[kG];
+        span.b = row[kB];
+        MsiDrawTexturedSpanWide(span, pixels, depth, x0, x1);
       });
       return;
     }

@@ -52,6 +52,13 @@ Int8 LightTexels8(Int8 texel, Int8 light) {
   return (((redBlue & 0xFFFF) >> 8) << 11) | ((green >> 8) << 5) | (redBlue >> 24);
 }
 
+Int8 LightTexels8(Int8 texel, Int8 lightR, Int8 lightG, Int8 lightB) {
+  const Int8 r = ((texel >> 11) * lightR) >> 8;
+  const Int8 g = (((texel >> 5) & 63) * lightG) >> 8;
+  const Int8 b = ((texel & 31) * lightB) >> 8;
+  return (r << 11) | (g << 5) | b;
+}
+
 // The byte at each index of a table, read as the 32-bit word holding it from the table's
 // start, so that no read leaves a table whose size is a multiple of four.
 Int8 GatherBytes(const uint8_t* table, Int8 index) {
@@ -71,7 +78,8 @@ bool AnyLane(Int8 mask) {
   return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0;
 }
 
-void DrawEight(const MsiGreySpan& s, uint16_t* pixels, float* depth, int x, int count) {
+template <bool kGrey>
+void DrawEight(const MsiTexturedSpan& s, uint16_t* pixels, float* depth, int x, int count) {
   const Float8 fx = Columns8(x);
   const Float8 z = s.z + s.dz * fx;
   const Float8 stored = Load8(depth + x, count);
@@ -82,8 +90,11 @@ void DrawEight(const MsiGreySpan& s, uint16_t* pixels, float* depth, int x, int 
   const Int8 index = GatherBytes(s.texture, at);
   const Int8 keep = pass & (index != 0);
   if (!AnyLane(keep)) return;
-  const Int8 colour =
-      LightTexels8(GatherHalves(s.palette, index), LightLevel8(s.light + s.dlight * fx));
+  const Int8 texel = GatherHalves(s.palette, index);
+  const Int8 r = LightLevel8(s.r + s.dr * fx);
+  const Int8 colour = kGrey ? LightTexels8(texel, r)
+                            : LightTexels8(texel, r, LightLevel8(s.g + s.dg * fx),
+                                           LightLevel8(s.b + s.db * fx));
   const Float8 z2 = keep ? z : stored;
   const Short8 drawn = __builtin_convertvector(keep, Short8);
   const Short8 colours = __builtin_convertvector(colour, Short8);
@@ -102,15 +113,24 @@ void DrawEight(const MsiGreySpan& s, uint16_t* pixels, float* depth, int x, int 
   }
 }
 
-}  // namespace
-
-void MsiDrawGreySpanWide(const MsiGreySpan& given, uint16_t* pixels, float* depth, int x0, int x1) {
+template <bool kGrey>
+void DrawSpan(const MsiTexturedSpan& given, uint16_t* pixels, float* depth, int x0, int x1) {
   // A copy of its own: the depth's stores could otherwise reach the caller's record, and
   // every step would read it again.
-  const MsiGreySpan span = given;
+  const MsiTexturedSpan span = given;
   int x = x0;
-  for (; x + 7 <= x1; x += 8) DrawEight(span, pixels, depth, x, 8);
-  if (x <= x1) DrawEight(span, pixels, depth, x, x1 - x + 1);
+  for (; x + 7 <= x1; x += 8) DrawEight<kGrey>(span, pixels, depth, x, 8);
+  if (x <= x1) DrawEight<kGrey>(span, pixels, depth, x, x1 - x + 1);
+}
+
+}  // namespace
+
+void MsiDrawTexturedSpanWide(const MsiTexturedSpan& span, uint16_t* pixels, float* depth, int x0,
+                             int x1) {
+  if (span.grey)
+    DrawSpan<true>(span, pixels, depth, x0, x1);
+  else
+    DrawSpan<false>(span, pixels, depth, x0, x1);
 }
 
 }  // namespace pc
