@@ -92,9 +92,9 @@ void DrawEight(const MsiTexturedSpan& s, uint16_t* pixels, float* depth, int x, 
   if (!AnyLane(keep)) return;
   const Int8 texel = GatherHalves(s.palette, index);
   const Int8 r = LightLevel8(s.r + s.dr * fx);
-  const Int8 colour = kGrey ? LightTexels8(texel, r)
-                            : LightTexels8(texel, r, LightLevel8(s.g + s.dg * fx),
-                                           LightLevel8(s.b + s.db * fx));
+  const Int8 colour =
+      kGrey ? LightTexels8(texel, r)
+            : LightTexels8(texel, r, LightLevel8(s.g + s.dg * fx), LightLevel8(s.b + s.db * fx));
   const Float8 z2 = keep ? z : stored;
   const Short8 drawn = __builtin_convertvector(keep, Short8);
   const Short8 colours = __builtin_convertvector(colour, Short8);
