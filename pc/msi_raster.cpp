@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "pc/msi_lanes.h"
 #include "pc/msi_wide_spans.h"
 #include "pc/triangle_setup.h"
 
@@ -77,43 +78,16 @@ uint16_t MsiBlend(uint16_t source, uint16_t behind, int32_t opacity) {
 
 namespace {
 
-// Four texel columns or rows of coordinates small enough to convert without checks.
 Int4 Texel4(Float4 c) {
-  const Float4 t = c * 256.0f;
-  Int4 i = __builtin_convertvector(t, Int4);
-  // Truncation rounds negative coordinates up; a true comparison is -1 and steps them down.
-  i += t < __builtin_convertvector(i, Float4);
-  return i & 255;
+  return TexelLanes<Float4, Int4>(c);
 }
 
-// LightLevel four at a time.
 Int4 LightLevel4(Float4 light) {
-  const Float4 zero = {}, full = Float4{} + 256.0f;
-  Float4 l = light > 0 ? light : zero;
-  l = l >= 256.0f ? full : l;
-  return __builtin_convertvector(l, Int4);
+  return LightLevelLanes<Float4, Int4>(light);
 }
 
 using Short4 = int16_t __attribute__((vector_size(8)));
 using Halves8 = uint16_t __attribute__((vector_size(16)));
-
-// MsiLightTexel four at a time, with one light level for all three channels. Every product
-// fits in 16 bits, so red and blue share a lane each in 16-bit halves and everything
-// multiplies 16 bits at a time.
-Int4 LightTexels4(Int4 texel, Int4 light) {
-  const Halves8 both = reinterpret_cast<Halves8>(light | (light << 16));
-  const Int4 redBlue = reinterpret_cast<Int4>(
-      reinterpret_cast<Halves8>((texel >> 11) | ((texel & 31) << 16)) * both);
-  const Int4 green = reinterpret_cast<Int4>(reinterpret_cast<Halves8>((texel >> 5) & 63) * both);
-  return (((redBlue & 0xFFFF) >> 8) << 11) | ((green >> 8) << 5) | (redBlue >> 24);
-}
-
-Int4 LightTexels4(Int4 texel, Int4 lightR, Int4 lightG, Int4 lightB) {
-  const Int4 r = ((texel >> 11) * lightR) >> 8;
-  const Int4 g = (((texel >> 5) & 63) * lightG) >> 8;
-  const Int4 b = ((texel & 31) * lightB) >> 8;
-  return (r << 11) | (g << 5) | b;
-}
 
 // Writes `colours` over the first `count` pixels at `at` where `mask` is set.
 void StorePixels4(uint16_t* at, Short4 colours, Int4 mask, int count) {
@@ -127,6 +101,22 @@ void StorePixels4(uint16_t* at, Short4 colours, Int4 mask, int count) {
   }
   for (int i = 0; i < count; ++i)
     at[i] = static_cast<uint16_t>((colours[i] & drawn[i]) | (at[i] & ~drawn[i]));
+}
+
+// The depth test of four pixels from column x of a row: their columns, their depths, the
+// depths stored there and which pass.
+struct DepthQuad {
+  Float4 fx, z, stored;
+  Int4 pass;
+};
+
+DepthQuad TestDepth4(const float* depth, float z0, float dz, int x, int count) {
+  DepthQuad q;
+  q.fx = Columns4(x);
+  q.z = Step4(z0, dz, q.fx);
+  q.stored = Load4(depth + x, count);
+  q.pass = DepthPasses4(q.z, q.stored);
+  return q;
 }
 
 // Eight pixels a store: a plain fill through the captures of a span loop stays a pixel a
@@ -285,11 +275,9 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       }
       float* depth = DepthRow(target, y);
       ForEachQuad(x0, x1, [&](int x, int n) {
-        const Float4 z = Step4(z0, dz, Columns4(x));
-        const Float4 stored = Load4(depth + x, n);
-        const Int4 pass = DepthPasses4(z, stored);
-        Store4(depth + x, pass ? z : stored, n);
-        StorePixels4(pixels + x, colours, pass, n);
+        const DepthQuad q = TestDepth4(depth, z0, dz, x, n);
+        Store4(depth + x, q.pass ? q.z : q.stored, n);
+        StorePixels4(pixels + x, colours, q.pass, n);
       });
     });
     return;
@@ -301,10 +289,7 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
       const float z0 = row[kZ], r0 = row[kR], g0 = row[kG], b0 = row[kB];
       ForEachQuad(x0, x1, [&](int x, int n) {
-        const Float4 fx = Columns4(x);
-        const Float4 z = Step4(z0, dz, fx);
-        const Float4 stored = Load4(depth + x, n);
-        const Int4 pass = DepthPasses4(z, stored);
+        const auto [fx, z, stored, pass] = TestDepth4(depth, z0, dz, x, n);
         if (!AnyLane(pass)) return;
         const Int4 colour =
             GouraudColours4(Step4(r0, dr, fx), Step4(g0, dg, fx), Step4(b0, db, fx));
@@ -337,8 +322,7 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     const float dz = planes[kZ].dx, dw = planes[kW].dx, du = planes[kU].dx, dv = planes[kV].dx;
     const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
     if (Loops() == kMsiFastestLoops && MsiWideSpansSupported()) {
-      MsiTexturedSpan span{texture, palette, grey, 0, 0, 0, 0, 0, 0, 0,
-                           dz,      dw,      du,   dv, dr, dg, db};
+      MsiTexturedSpan span{texture, palette, grey, 0, 0, 0, 0, 0, 0, 0, dz, dw, du, dv, dr, dg, db};
       spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
         span.z = row[kZ];
         span.w = row[kW];
@@ -355,14 +339,11 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       const float z0 = row[kZ], w0 = row[kW], u0 = row[kU], v0 = row[kV];
       const float r0 = row[kR], g0 = row[kG], b0 = row[kB];
       ForEachQuad(x0, x1, [&](int x, int n) {
-        const Float4 fx = Columns4(x);
-        const Float4 z = Step4(z0, dz, fx);
-        const Float4 stored = Load4(depth + x, n);
-        const Int4 pass = DepthPasses4(z, stored);
+        const auto [fx, z, stored, pass] = TestDepth4(depth, z0, dz, x, n);
         if (!AnyLane(pass)) return;
         const Float4 inverse = 1.0f / Step4(w0, dw, fx);
-        const Int4 at = Texel4(Step4(v0, dv, fx) * inverse) * 256 +
-                        Texel4(Step4(u0, du, fx) * inverse);
+        const Int4 at =
+            Texel4(Step4(v0, dv, fx) * inverse) * 256 + Texel4(Step4(u0, du, fx) * inverse);
         // Every lane reads a texel (its place is always on the page); only the lanes that
         // pass the depth test with a texel other than 0 are drawn.
         const uint8_t i0 = texture[at[0]], i1 = texture[at[1]], i2 = texture[at[2]],
@@ -371,9 +352,9 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
         if (!AnyLane(keep)) return;
         const Int4 texel = {palette[i0], palette[i1], palette[i2], palette[i3]};
         const Int4 r = LightLevel4(Step4(r0, dr, fx));
-        const Int4 colour = grey ? LightTexels4(texel, r)
-                                 : LightTexels4(texel, r, LightLevel4(Step4(g0, dg, fx)),
-                                                LightLevel4(Step4(b0, db, fx)));
+        const Int4 colour = grey ? LightTexelLanes<Int4, Halves8>(texel, r)
+                                 : LightTexelLanes(texel, r, LightLevel4(Step4(g0, dg, fx)),
+                                                   LightLevel4(Step4(b0, db, fx)));
         Store4(depth + x, keep ? z : stored, n);
         StorePixels4(pixels + x, __builtin_convertvector(colour, Short4), keep, n);
       });

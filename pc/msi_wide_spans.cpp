@@ -7,12 +7,15 @@
 
 #include <cstring>
 
+#include "pc/msi_lanes.h"
+
 namespace pc {
 namespace {
 
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = int32_t __attribute__((vector_size(32)));
 using Short8 = int16_t __attribute__((vector_size(16)));
+using Halves16 = uint16_t __attribute__((vector_size(32)));
 
 Float8 Columns8(int x) {
   const Int8 columns = Int8{0, 1, 2, 3, 4, 5, 6, 7} + x;
@@ -31,32 +34,12 @@ Float8 Load8(const float* at, int count) {
   return v;
 }
 
-// The texel column or row of eight coordinates, as the four-pixel loop finds it.
 Int8 Texel8(Float8 c) {
-  const Float8 t = c * 256.0f;
-  Int8 i = __builtin_convertvector(t, Int8);
-  i += t < __builtin_convertvector(i, Float8);
-  return i & 255;
+  return TexelLanes<Float8, Int8>(c);
 }
 
 Int8 LightLevel8(Float8 light) {
-  const Float8 zero = {}, full = Float8{} + 256.0f;
-  Float8 l = light > 0 ? light : zero;
-  l = l >= 256.0f ? full : l;
-  return __builtin_convertvector(l, Int8);
-}
-
-Int8 LightTexels8(Int8 texel, Int8 light) {
-  const Int8 redBlue = ((texel >> 11) | ((texel & 31) << 16)) * light;
-  const Int8 green = ((texel >> 5) & 63) * light;
-  return (((redBlue & 0xFFFF) >> 8) << 11) | ((green >> 8) << 5) | (redBlue >> 24);
-}
-
-Int8 LightTexels8(Int8 texel, Int8 lightR, Int8 lightG, Int8 lightB) {
-  const Int8 r = ((texel >> 11) * lightR) >> 8;
-  const Int8 g = (((texel >> 5) & 63) * lightG) >> 8;
-  const Int8 b = ((texel & 31) * lightB) >> 8;
-  return (r << 11) | (g << 5) | b;
+  return LightLevelLanes<Float8, Int8>(light);
 }
 
 // The byte at each index of a table, read as the 32-bit word holding it from the table's
@@ -93,8 +76,8 @@ void DrawEight(const MsiTexturedSpan& s, uint16_t* pixels, float* depth, int x, 
   const Int8 texel = GatherHalves(s.palette, index);
   const Int8 r = LightLevel8(s.r + s.dr * fx);
   const Int8 colour =
-      kGrey ? LightTexels8(texel, r)
-            : LightTexels8(texel, r, LightLevel8(s.g + s.dg * fx), LightLevel8(s.b + s.db * fx));
+      kGrey ? LightTexelLanes<Int8, Halves16>(texel, r)
+            : LightTexelLanes(texel, r, LightLevel8(s.g + s.dg * fx), LightLevel8(s.b + s.db * fx));
   const Float8 z2 = keep ? z : stored;
   const Short8 drawn = __builtin_convertvector(keep, Short8);
   const Short8 colours = __builtin_convertvector(colour, Short8);
