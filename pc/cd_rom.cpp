@@ -376,16 +376,20 @@ std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& err
         return std::nullopt;
       }
       // A data size past the end of the file is cut to the bytes present.
-      ByteReader data(r.Take(std::min<size_t>(size, r.remaining())));
+      const auto data = r.Take(std::min<size_t>(size, r.remaining()));
       const size_t frameBytes = channels * (bits / 8u);
       WavSound sound{rate, {}};
-      sound.frames.resize(data.remaining() / frameBytes);
+      sound.frames.resize(data.size() / frameBytes);
+      // Every frame lies whole inside `data`: straight from its bytes.
+      const uint8_t* at = data.data();
+      const auto sample = [&](int c) {
+        const uint8_t* s = at + c * (bits / 8);
+        return bits == 16 ? static_cast<int16_t>(s[0] | (s[1] << 8))
+                          : static_cast<int16_t>((s[0] - 128) * 256);
+      };
       for (AudioFrame& frame : sound.frames) {
-        int16_t ch[2];
-        for (int c = 0; c < channels; ++c) {
-          ch[c] = bits == 16 ? data.I16() : static_cast<int16_t>((data.U8() - 128) * 256);
-        }
-        frame = {ch[0], ch[channels - 1]};
+        frame = {sample(0), sample(channels - 1)};
+        at += frameBytes;
       }
       return sound;
     } else {
@@ -407,11 +411,18 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
     error = std::string("cannot open: ") + std::strerror(errno);
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  while (size_t got = std::fread(chunk, 1, sizeof chunk, file)) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
+  // Read in place into room for the size the file has now, grown if it grows meanwhile.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  std::vector<uint8_t> bytes(ec ? 0 : static_cast<size_t>(size));
+  size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(have + 65536);
+    const size_t got = std::fread(bytes.data() + have, 1, bytes.size() - have, file);
+    have += got;
+    if (got == 0) break;
   }
+  bytes.resize(have);
   const bool failed = std::ferror(file);
   if (failed) error = std::string("cannot read: ") + std::strerror(errno);
   std::fclose(file);

@@ -44,6 +44,7 @@ struct Board {
   std::vector<uint8_t> heap = std::vector<uint8_t>(kHeapStorage);
   std::vector<HeapBlock> blocks;
   std::vector<float> depth = std::vector<float>(kMaxWidth * kMaxHeight);
+  std::vector<MsiDepthRow> depthRows = std::vector<MsiDepthRow>(kMaxHeight);
   std::vector<uint8_t> black = std::vector<uint8_t>(kMaxWidth * kMaxHeight * 2);
   int32_t memorySize = kMsiDefaultMemorySize;
   MsiInfo info;
@@ -76,7 +77,8 @@ uint16_t* Page(uint32_t offset) {
 
 MsiTarget DrawTarget() {
   Board& b = B();
-  return MsiTarget{Page(b.drawPage), b.depth.data(), b.status.width, b.status.height};
+  return MsiTarget{Page(b.drawPage), b.depth.data(), b.status.width, b.status.height,
+                   b.depthRows.data()};
 }
 
 void ShowOnAdapter() {
@@ -161,6 +163,16 @@ MsiInfo* msiInit(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t pa
     msiExit();
   }
   b.saved = CurrentAdapterMode();
+  // The depth keeps what it holds, rows laid out at the new width: settle the clears still
+  // owed in the old layout, and know nothing of the rows from here until the next clear.
+  if (b.status.width > 0) {
+    const MsiTarget old = DrawTarget();
+    for (int y = 0; y < old.height; ++y) {
+      if (old.rows[y].cleared)
+        std::fill_n(old.depth + static_cast<size_t>(y) * old.width, old.width, 0.0f);
+    }
+  }
+  std::fill(b.depthRows.begin(), b.depthRows.end(), MsiDepthRow{false, __builtin_nanf("")});
   b.status.open = true;
   b.status.inFrame = false;
   b.status.directAccess = false;
@@ -233,7 +245,7 @@ int32_t msiStartFrame(int32_t, int32_t, int32_t, int32_t, int32_t clearDepth, in
     return 0;
   }
   b.status.inFrame = true;
-  if (clearDepth) std::fill(b.depth.begin(), b.depth.end(), 0.0f);
+  if (clearDepth) MsiClearDepth(DrawTarget());
   return 1;
 }
 
@@ -436,6 +448,7 @@ const MsiParameters& MsiLoadedParameters() {
 
 void ResetMsiLibrary() {
   if (B().status.open) msiExit();
+  SetMsiSpanLoops(kMsiFastestLoops);
   B() = Board{};
 }
 

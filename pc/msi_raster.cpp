@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "pc/msi_lanes.h"
+#include "pc/msi_wide_spans.h"
 #include "pc/triangle_setup.h"
 
 namespace pc {
@@ -76,54 +78,129 @@ uint16_t MsiBlend(uint16_t source, uint16_t behind, int32_t opacity) {
 
 namespace {
 
-// Four texel columns or rows of coordinates small enough to convert without checks.
 Int4 Texel4(Float4 c) {
-  const Float4 t = c * 256.0f;
-  Int4 i = __builtin_convertvector(t, Int4);
-  // Truncation rounds negative coordinates up; a true comparison is -1 and steps them down.
-  i += t < __builtin_convertvector(i, Float4);
-  return i & 255;
+  return TexelLanes<Float4, Int4>(c);
 }
 
-// LightLevel four at a time.
 Int4 LightLevel4(Float4 light) {
-  const Float4 zero = {}, full = Float4{} + 256.0f;
-  Float4 l = light > 0 ? light : zero;
-  l = l >= 256.0f ? full : l;
-  return __builtin_convertvector(l, Int4);
+  return LightLevelLanes<Float4, Int4>(light);
 }
 
 using Short4 = int16_t __attribute__((vector_size(8)));
-
-// MsiLightTexel four at a time, with one light level for all three channels: red and blue
-// share a multiply (each product fits in 16 bits).
-Int4 LightTexels4(Int4 texel, Int4 light) {
-  const Int4 redBlue = ((texel >> 11) | ((texel & 31) << 16)) * light;
-  const Int4 green = ((texel >> 5) & 63) * light;
-  return (((redBlue & 0xFFFF) >> 8) << 11) | ((green >> 8) << 5) | (redBlue >> 24);
-}
-
-Int4 LightTexels4(Int4 texel, Int4 lightR, Int4 lightG, Int4 lightB) {
-  const Int4 r = ((texel >> 11) * lightR) >> 8;
-  const Int4 g = (((texel >> 5) & 63) * lightG) >> 8;
-  const Int4 b = ((texel & 31) * lightB) >> 8;
-  return (r << 11) | (g << 5) | b;
-}
+using Halves8 = uint16_t __attribute__((vector_size(16)));
 
 // Writes `colours` over the first `count` pixels at `at` where `mask` is set.
 void StorePixels4(uint16_t* at, Short4 colours, Int4 mask, int count) {
-  Short4 old = {};
-  std::memcpy(&old, at, static_cast<size_t>(count) * 2);
   const Short4 drawn = __builtin_convertvector(mask, Short4);
-  const Short4 out = (colours & drawn) | (old & ~drawn);
-  std::memcpy(at, &out, static_cast<size_t>(count) * 2);
+  if (count == 4) {
+    Short4 old;
+    std::memcpy(&old, at, sizeof old);
+    const Short4 out = (colours & drawn) | (old & ~drawn);
+    std::memcpy(at, &out, sizeof out);
+    return;
+  }
+  for (int i = 0; i < count; ++i)
+    at[i] = static_cast<uint16_t>((colours[i] & drawn[i]) | (at[i] & ~drawn[i]));
+}
+
+// The depth test of four pixels from column x of a row: their columns, their depths, the
+// depths stored there and which pass.
+struct DepthQuad {
+  Float4 fx, z, stored;
+  Int4 pass;
+};
+
+DepthQuad TestDepth4(const float* depth, float z0, float dz, int x, int count) {
+  DepthQuad q;
+  q.fx = Columns4(x);
+  q.z = Step4(z0, dz, q.fx);
+  q.stored = Load4(depth + x, count);
+  q.pass = DepthPasses4(q.z, q.stored);
+  return q;
+}
+
+// Eight pixels a store: a plain fill through the captures of a span loop stays a pixel a
+// store, the compiler fearing the page's stores reach the colour.
+void FillPixels(uint16_t* at, int count, uint16_t colour) {
+  using Short8 = uint16_t __attribute__((vector_size(16)));
+  const Short8 eight = Short8{} + colour;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) std::memcpy(at + i, &eight, sizeof eight);
+  for (; i < count; ++i) at[i] = colour;
 }
 
 bool AnyLane(Int4 mask) {
   return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 }
 
+// MsiGouraudColour four at a time, for channels small enough to convert without checks.
+Int4 GouraudColours4(Float4 r, Float4 g, Float4 b) {
+  const Float4 zero = {};
+  const auto channel = [&](Float4 v, int shift, int max) {
+    const Int4 c = __builtin_convertvector(v > 0 ? v : zero, Int4) >> shift;
+    return c < max ? c : Int4{} + max;
+  };
+  return (channel(r, 3, 31) << 11) | (channel(g, 2, 63) << 5) | channel(b, 3, 31);
+}
+
+// A plane whose every value on a page of up to width x height stays far inside the range
+// of a 32-bit integer, whatever the rounding.
+bool Bounded(const AttributePlane& p, int width, int height) {
+  const double reach = std::fabs(double{p.base}) + std::fabs(double{p.dx}) * width +
+                       std::fabs(double{p.dy}) * height;
+  return reach < 1e9;
+}
+
+// The row's depth in memory, after the clear it may still owe.
+float* DepthRow(const MsiTarget& target, int y) {
+  float* depth = target.depth + static_cast<size_t>(y) * target.width;
+  if (target.rows != nullptr && target.rows[y].cleared) {
+    std::fill_n(depth, target.width, 0.0f);
+    target.rows[y].cleared = false;
+  }
+  return depth;
+}
+
+// Whether a span whose depth runs from za to zb (a plane is monotonic along a row, so
+// nothing between lies beyond its ends) is at least as near as everything in its row.
+bool PassesWholeRow(const MsiTarget& target, int y, float za, float zb) {
+  return target.rows != nullptr && std::isfinite(za) && std::isfinite(zb) &&
+         std::min(za, zb) >= target.rows[y].bound;
+}
+
+// Keeps the row's bound over depths written in a span from za to zb.
+void RaiseBound(const MsiTarget& target, int y, float za, float zb) {
+  if (target.rows == nullptr) return;
+  float& bound = target.rows[y].bound;
+  if (!std::isfinite(za) || !std::isfinite(zb))
+    bound = __builtin_nanf("");
+  else if (!std::isnan(bound))
+    bound = std::max({bound, za, zb});
+}
+
 }  // namespace
+
+namespace {
+
+MsiSpanLoops& Loops() {
+  static MsiSpanLoops loops = kMsiFastestLoops;
+  return loops;
+}
+
+}  // namespace
+
+bool MsiWideSpansSupported() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+void SetMsiSpanLoops(MsiSpanLoops loops) {
+  Loops() = loops;
+}
+
+void MsiClearDepth(const MsiTarget& target) {
+  for (int y = 0; y < target.height; ++y) target.rows[y] = MsiDepthRow{};
+}
 
 void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, const MsiVertex& a,
                           const MsiVertex& b, const MsiVertex& c) {
@@ -148,34 +225,76 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
   AttributePlane planes[kAttrs];
   for (int k = 0; k < kAttrs; ++k) planes[k] = setup.Plane(values[k]);
 
-  // Rows of the page and of the depth, with every plane's value at the row's column 0.
-  const auto spans = [&](auto&& span) {
+  // Rows of the page, with every plane's value at the row's column 0. A span's depth is
+  // written between the ends' values, which the row's bound follows.
+  const auto rowSpans = [&](auto&& span) {
     setup.ForEachSpan([&](int y, int x0, int x1) {
       float row[kAttrs];
       for (int k = 0; k < kAttrs; ++k) row[k] = planes[k].Row(y);
-      span(target.pixels + static_cast<size_t>(y) * target.width,
-           target.depth + static_cast<size_t>(y) * target.width, x0, x1, row);
+      span(y, target.pixels + static_cast<size_t>(y) * target.width, x0, x1, row);
+      if (state.depthWrite) {
+        const float dz = planes[kZ].dx;
+        RaiseBound(target, y, row[kZ] + dz * static_cast<float>(x0),
+                   row[kZ] + dz * static_cast<float>(x1));
+      }
+    });
+  };
+  // The same with the row of the depth.
+  const auto spans = [&](auto&& span) {
+    rowSpans([&](int y, uint16_t* pixels, int x0, int x1, const float* row) {
+      span(pixels, DepthRow(target, y), x0, x1, row);
     });
   };
 
-  // The game's usual states get loops of their own, four pixels at a time; everything else
-  // takes the general one.
-  const bool usual = state.depthTest && state.depthCompare == kMsiGreaterEqual &&
-                     state.depthWrite && state.writeMask == 0xFFFF &&
-                     (!state.blend || state.opacity >= 100);
+  // The game's usual states get loops of their own, four or eight pixels at a time;
+  // everything else takes the general one.
+  const bool usual = Loops() != kMsiPlainLoop && state.depthTest &&
+                     state.depthCompare == kMsiGreaterEqual && state.depthWrite &&
+                     state.writeMask == 0xFFFF && (!state.blend || state.opacity >= 100);
   const auto constant = [&](int k) { return planes[k].Constant(); };
   if (usual && !state.textured && constant(kR) && constant(kG) && constant(kB)) {
     const uint16_t colour = MsiGouraudColour(values[kR][0], values[kG][0], values[kB][0]);
     const Short4 colours = Short4{} + static_cast<int16_t>(colour);
     const float dz = planes[kZ].dx;
-    spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+    rowSpans([&](int y, uint16_t* pixels, int x0, int x1, const float* row) {
       const float z0 = row[kZ];
+      const float za = z0 + dz * static_cast<float>(x0), zb = z0 + dz * static_cast<float>(x1);
+      if (PassesWholeRow(target, y, za, zb)) {
+        FillPixels(pixels + x0, x1 - x0 + 1, colour);
+        // A level span (columns are never negative, so every pixel's depth is za) at +0
+        // over a cleared row leaves it cleared: the view's clear at the start of a frame.
+        if (dz == 0 && za == 0 && !std::signbit(za) && target.rows[y].cleared) return;
+        float* depth = DepthRow(target, y);
+        if (dz == 0) {
+          std::fill(depth + x0, depth + x1 + 1, za);
+          return;
+        }
+        ForEachQuad(x0, x1,
+                    [&](int x, int n) { Store4(depth + x, Step4(z0, dz, Columns4(x)), n); });
+        return;
+      }
+      float* depth = DepthRow(target, y);
       ForEachQuad(x0, x1, [&](int x, int n) {
-        const Float4 z = Step4(z0, dz, Columns4(x));
-        const Float4 stored = Load4(depth + x, n);
-        const Int4 pass = DepthPasses4(z, stored);
+        const DepthQuad q = TestDepth4(depth, z0, dz, x, n);
+        Store4(depth + x, q.pass ? q.z : q.stored, n);
+        StorePixels4(pixels + x, colours, q.pass, n);
+      });
+    });
+    return;
+  }
+  if (usual && !state.textured && Bounded(planes[kR], target.width, target.height) &&
+      Bounded(planes[kG], target.width, target.height) &&
+      Bounded(planes[kB], target.width, target.height)) {
+    const float dz = planes[kZ].dx, dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
+    spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+      const float z0 = row[kZ], r0 = row[kR], g0 = row[kG], b0 = row[kB];
+      ForEachQuad(x0, x1, [&](int x, int n) {
+        const auto [fx, z, stored, pass] = TestDepth4(depth, z0, dz, x, n);
+        if (!AnyLane(pass)) return;
+        const Int4 colour =
+            GouraudColours4(Step4(r0, dr, fx), Step4(g0, dg, fx), Step4(b0, db, fx));
         Store4(depth + x, pass ? z : stored, n);
-        StorePixels4(pixels + x, colours, pass, n);
+        StorePixels4(pixels + x, __builtin_convertvector(colour, Short4), pass, n);
       });
     });
     return;
@@ -202,18 +321,29 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     const uint16_t* const palette = state.palette;
     const float dz = planes[kZ].dx, dw = planes[kW].dx, du = planes[kU].dx, dv = planes[kV].dx;
     const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
+    if (Loops() == kMsiFastestLoops && MsiWideSpansSupported()) {
+      MsiTexturedSpan span{texture, palette, grey, 0, 0, 0, 0, 0, 0, 0, dz, dw, du, dv, dr, dg, db};
+      spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+        span.z = row[kZ];
+        span.w = row[kW];
+        span.u = row[kU];
+        span.v = row[kV];
+        span.r = row[kR];
+        span.g = row[kG];
+        span.b = row[kB];
+        MsiDrawTexturedSpanWide(span, pixels, depth, x0, x1);
+      });
+      return;
+    }
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
       const float z0 = row[kZ], w0 = row[kW], u0 = row[kU], v0 = row[kV];
       const float r0 = row[kR], g0 = row[kG], b0 = row[kB];
       ForEachQuad(x0, x1, [&](int x, int n) {
-        const Float4 fx = Columns4(x);
-        const Float4 z = Step4(z0, dz, fx);
-        const Float4 stored = Load4(depth + x, n);
-        const Int4 pass = DepthPasses4(z, stored);
+        const auto [fx, z, stored, pass] = TestDepth4(depth, z0, dz, x, n);
         if (!AnyLane(pass)) return;
         const Float4 inverse = 1.0f / Step4(w0, dw, fx);
-        const Int4 at = Texel4(Step4(v0, dv, fx) * inverse) * 256 +
-                        Texel4(Step4(u0, du, fx) * inverse);
+        const Int4 at =
+            Texel4(Step4(v0, dv, fx) * inverse) * 256 + Texel4(Step4(u0, du, fx) * inverse);
         // Every lane reads a texel (its place is always on the page); only the lanes that
         // pass the depth test with a texel other than 0 are drawn.
         const uint8_t i0 = texture[at[0]], i1 = texture[at[1]], i2 = texture[at[2]],
@@ -222,9 +352,9 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
         if (!AnyLane(keep)) return;
         const Int4 texel = {palette[i0], palette[i1], palette[i2], palette[i3]};
         const Int4 r = LightLevel4(Step4(r0, dr, fx));
-        const Int4 colour = grey ? LightTexels4(texel, r)
-                                 : LightTexels4(texel, r, LightLevel4(Step4(g0, dg, fx)),
-                                                LightLevel4(Step4(b0, db, fx)));
+        const Int4 colour = grey ? LightTexelLanes<Int4, Halves8>(texel, r)
+                                 : LightTexelLanes(texel, r, LightLevel4(Step4(g0, dg, fx)),
+                                                   LightLevel4(Step4(b0, db, fx)));
         Store4(depth + x, keep ? z : stored, n);
         StorePixels4(pixels + x, __builtin_convertvector(colour, Short4), keep, n);
       });

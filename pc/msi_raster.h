@@ -8,12 +8,25 @@
 
 namespace pc {
 
+// What the rasteriser knows of one row of the depth, so that it can skip work there.
+struct MsiDepthRow {
+  // The row holds +0 everywhere, whatever its memory says: a clear is done a row at a time
+  // when drawing first needs the row.
+  bool cleared = true;
+  // No depth in the row is above this; NaN when that is not known.
+  float bound = 0.0f;
+};
+
 struct MsiTarget {
   uint16_t* pixels = nullptr;  // rows of `width`
   float* depth = nullptr;      // one per pixel
   int width = 0;
   int height = 0;
+  MsiDepthRow* rows = nullptr;  // one per row; null: nothing known, the depth is as it stands
 };
+
+// Marks every row of the target's depth cleared to +0 without touching it.
+void MsiClearDepth(const MsiTarget& target);
 
 struct MsiDrawState {
   bool textured = false;
@@ -28,6 +41,12 @@ struct MsiDrawState {
   uint16_t writeMask = 0xFFFF;
   int32_t opacity = 100;
 };
+
+// Which span loops draw. The game's usual states have loops of their own (eight pixels at a
+// time where the processor can, else four); every loop draws exactly what the plain
+// per-pixel one draws, which the tests check by choosing.
+enum MsiSpanLoops { kMsiFastestLoops, kMsiFourPixelLoops, kMsiPlainLoop };
+void SetMsiSpanLoops(MsiSpanLoops loops);
 
 // Pixels are sampled at their integer coordinates; a pixel exactly on an edge belongs to
 // the triangle whose top or left edge it is, so triangles sharing an edge never overlap.

@@ -64,34 +64,40 @@ bool TriangleSetup::RowSpan(int y, int& x0, int& x1) const {
   // alone, walking from the estimated crossing in whichever direction the edge says.
   x0 = left_;
   x1 = right_;
+  const double fy = y;
   for (int k = 0; k < 3; ++k) {
     const TriangleEdge& e = edges_[k];
+    // The edge value along the row is rowPart - dy * (x - ax), as At has it.
+    const double rowPart = e.dx * (fy - e.ay);
+    const auto covers = [&](int x) {
+      const double v = rowPart - e.dy * (x - e.ax);
+      return v > 0 || (v == 0 && e.topLeft);
+    };
     if (e.dy == 0) {
       // Flat: the same for the whole row.
-      if (!e.Covers(left_, y)) return false;
+      if (!covers(left_)) return false;
       continue;
     }
-    const double cross = std::floor(e.ax + slope_[k] * (y - e.ay));
+    // Columns are never negative, so the clamped estimate truncates to its floor.
+    int x = static_cast<int>(std::clamp<double>(e.ax + slope_[k] * (fy - e.ay), x0, x1));
     if (e.dy < 0) {
       // Inside from some column rightwards.
-      int x = static_cast<int>(std::clamp<double>(cross, x0, x1));
-      if (e.Covers(x, y)) {
-        while (x > x0 && e.Covers(x - 1, y)) --x;
+      if (covers(x)) {
+        while (x > x0 && covers(x - 1)) --x;
       } else {
         do {
           if (++x > x1) return false;
-        } while (!e.Covers(x, y));
+        } while (!covers(x));
       }
       x0 = x;
     } else {
       // Inside up to some column.
-      int x = static_cast<int>(std::clamp<double>(cross, x0, x1));
-      if (e.Covers(x, y)) {
-        while (x < x1 && e.Covers(x + 1, y)) ++x;
+      if (covers(x)) {
+        while (x < x1 && covers(x + 1)) ++x;
       } else {
         do {
           if (--x < x0) return false;
-        } while (!e.Covers(x, y));
+        } while (!covers(x));
       }
       x1 = x;
     }

@@ -78,14 +78,23 @@ inline Float4 Step4(float row, float dx, Float4 columns) {
 }
 
 // `count` (1..4) floats from `at`; lanes past them hold NaN, which passes no comparison.
+// A short run goes lane by lane: a copy of a varying length would be a library call.
 inline Float4 Load4(const float* at, int count) {
   Float4 v = {__builtin_nanf(""), __builtin_nanf(""), __builtin_nanf(""), __builtin_nanf("")};
-  std::memcpy(&v, at, static_cast<size_t>(count) * sizeof(float));
+  if (count == 4) {
+    std::memcpy(&v, at, sizeof v);
+  } else {
+    for (int i = 0; i < count; ++i) v[i] = at[i];
+  }
   return v;
 }
 
 inline void Store4(float* at, Float4 v, int count) {
-  std::memcpy(at, &v, static_cast<size_t>(count) * sizeof(float));
+  if (count == 4) {
+    std::memcpy(at, &v, sizeof v);
+  } else {
+    for (int i = 0; i < count; ++i) at[i] = v[i];
+  }
 }
 
 // The depth test: all ones in a lane whose depth is at least the stored one.

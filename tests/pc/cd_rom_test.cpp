@@ -403,6 +403,36 @@ TEST(CdRomWav, ReadsPcmFormatsAndRefusesWhatIsNotPcm) {
   }
 }
 
+// Damaged files of every kind: bytes changed and ends cut off. The reader either refuses
+// with a reason or gives no more frames than the bytes hold.
+TEST(CdRomWav, DamagedFilesAreRefusedOrReadWithinTheirBytes) {
+  const std::vector<int16_t> samples = {1, -2, 300, -400, 5000, -6000, 7, 8, 9};
+  const std::vector<uint8_t> bytes8 = {0x80, 0x01, 0xFF, 0x7F};
+  const std::vector<std::vector<uint8_t>> seeds = {
+      tools::MakeWav({22050, 1, 8}, bytes8),
+      tools::MakeWav({44100, 2, 16}, tools::Pcm16Bytes(samples)),
+      ExtensibleWav({44100, 2, 16}, tools::Pcm16Bytes(samples)),
+  };
+  uint32_t seed = 99;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bytes = seeds[round % seeds.size()];
+    for (int n = 1 + next() % 4; n > 0; --n)
+      bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+    if (next() % 3 == 0) bytes.resize(next() % bytes.size());
+    std::string error;
+    const auto sound = pc::ReadWav(bytes, error);
+    if (!sound) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_LE(sound->frames.size(), bytes.size()) << "round " << round;
+  }
+}
+
 TEST(CdRomWav, DiscFolderMakesTrackOneTheDataTrack) {
   testsupport::TempDir dir;
   const std::vector<int16_t> second(44100, 5);  // 1 s at 44100

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -309,6 +310,135 @@ TEST(MsiRasterParts, LinesIncludeBothEndsAndStayOnThePage) {
   pc::MsiRasteriseLine({px.data(), d.data(), kW, kH}, 0x7777, 0, 0, 63, 47);
   EXPECT_EQ(px[0], 0x7777);
   EXPECT_EQ(px[47 * kW + 63], 0x7777);
+}
+
+// ---------------------------------------------------------------------------------------
+// The loops for the usual states, and the rows the library keeps, change nothing: every
+// choice of loops, with and without the rows, draws exactly what the plain per-pixel loop
+// draws over a depth kept whole.
+
+constexpr int kLoopW = 157;
+constexpr int kLoopH = 61;
+
+struct Drawn {
+  std::vector<uint16_t> pixels = std::vector<uint16_t>(kLoopW * kLoopH, 0x4321);
+  std::vector<float> depth = std::vector<float>(kLoopW * kLoopH, 0.0f);
+  std::vector<pc::MsiDepthRow> rows = std::vector<pc::MsiDepthRow>(kLoopH);
+};
+
+struct LoopStep {
+  enum Kind { kClear, kFlat, kGouraud, kGrey, kLit, kShade, kNoTest } kind;
+  MsiVertex a, b, c;
+};
+
+// A small generator of our own, so the steps are the same on every run.
+struct Steps {
+  uint32_t seed = 12345;
+  float Next(float lo, float hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (hi - lo) * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+  }
+  MsiVertex Corner(LoopStep::Kind kind) {
+    MsiVertex m = Textured(Next(-20, kLoopW + 20), Next(-10, kLoopH + 10), Next(0.05f, 1),
+                           Next(0.2f, 6), Next(-2, 3), Next(-2, 3), Next(-150, 300));
+    if (kind == LoopStep::kLit) m.lightG = Next(0, 256);
+    m.r = Next(-20, 280);
+    m.g = kind == LoopStep::kFlat ? m.r : Next(-20, 280);
+    m.b = kind == LoopStep::kFlat ? m.r : Next(-20, 280);
+    return m;
+  }
+};
+
+std::vector<LoopStep> LoopSteps() {
+  std::vector<LoopStep> steps;
+  const auto corner = [](float x, float y, float z) { return Coloured(x, y, z, 40, 40, 40); };
+  // The view's clear as the game covers the page, from corners at +0 and at -0.
+  for (const float z : {0.0f, -0.0f}) {
+    steps.push_back({LoopStep::kClear, {}, {}, {}});
+    steps.push_back({LoopStep::kFlat, corner(0, 0, z), corner(kLoopW - 0.5f, 0, z),
+                     corner(kLoopW - 0.5f, kLoopH - 0.5f, z)});
+    steps.push_back({LoopStep::kFlat, corner(0, 0, z), corner(kLoopW - 0.5f, kLoopH - 0.5f, z),
+                     corner(0, kLoopH - 0.5f, z)});
+  }
+  Steps random;
+  const LoopStep::Kind kinds[] = {LoopStep::kFlat,  LoopStep::kGouraud, LoopStep::kGrey,
+                                  LoopStep::kGrey,  LoopStep::kGrey,    LoopStep::kLit,
+                                  LoopStep::kShade, LoopStep::kNoTest};
+  for (int i = 0; i < 160; ++i) {
+    if (i == 80) steps.push_back({LoopStep::kClear, {}, {}, {}});
+    const LoopStep::Kind kind = kinds[i % 8];
+    steps.push_back({kind, random.Corner(kind), random.Corner(kind), random.Corner(kind)});
+  }
+  // A depth that is not a number, written without the test, fails every later test.
+  MsiVertex nan = corner(10, 5, __builtin_nanf(""));
+  steps.push_back({LoopStep::kNoTest, nan, corner(140, 8, 0.5f), corner(30, 50, 0.5f)});
+  steps.push_back({LoopStep::kFlat, corner(0, 0, 2), corner(150, 0, 2), corner(0, 60, 2)});
+  // Colours too far out for the four-pixel loops go the plain way.
+  steps.push_back(
+      {LoopStep::kGouraud, Coloured(3, 3, 3, 1e12f, 0, 0), corner(150, 30, 3), corner(20, 58, 3)});
+  return steps;
+}
+
+void DrawLoopSteps(Drawn& d, pc::MsiSpanLoops loops, bool rows) {
+  static const Texture texture;
+  pc::SetMsiSpanLoops(loops);
+  const pc::MsiTarget target{d.pixels.data(), d.depth.data(), kLoopW, kLoopH,
+                             rows ? d.rows.data() : nullptr};
+  for (const LoopStep& step : LoopSteps()) {
+    if (step.kind == LoopStep::kClear) {
+      if (rows) {
+        // What the memory holds must not matter once the rows say cleared.
+        std::fill(d.depth.begin(), d.depth.end(), 7.0f);
+        pc::MsiClearDepth(target);
+      } else {
+        std::fill(d.depth.begin(), d.depth.end(), 0.0f);
+      }
+      continue;
+    }
+    pc::MsiDrawState state;
+    state.texture = texture.texels.data();
+    state.palette = texture.palette.data();
+    state.depthTest = step.kind != LoopStep::kNoTest;
+    state.depthCompare = pc::kMsiGreaterEqual;
+    state.depthWrite = true;
+    state.colourKey = true;
+    state.perspective = true;
+    state.blend = true;
+    state.opacity = step.kind == LoopStep::kShade ? 50 : 100;
+    state.textured = step.kind == LoopStep::kGrey || step.kind == LoopStep::kLit;
+    pc::MsiRasteriseTriangle(target, state, step.a, step.b, step.c);
+  }
+  pc::SetMsiSpanLoops(pc::kMsiFastestLoops);
+}
+
+TEST(MsiRasterLoops, EveryLoopDrawsWhatThePlainOneDraws) {
+  Drawn plain;
+  DrawLoopSteps(plain, pc::kMsiPlainLoop, false);
+  struct Choice {
+    pc::MsiSpanLoops loops;
+    bool rows;
+  };
+  for (const Choice choice :
+       {Choice{pc::kMsiPlainLoop, true}, Choice{pc::kMsiFourPixelLoops, false},
+        Choice{pc::kMsiFourPixelLoops, true}, Choice{pc::kMsiFastestLoops, false},
+        Choice{pc::kMsiFastestLoops, true}}) {
+    SCOPED_TRACE(testing::Message() << "loops " << choice.loops << " rows " << choice.rows);
+    Drawn d;
+    DrawLoopSteps(d, choice.loops, choice.rows);
+    EXPECT_EQ(d.pixels, plain.pixels);
+    for (int y = 0; y < kLoopH; ++y) {
+      const size_t at = static_cast<size_t>(y) * kLoopW;
+      // A row still owing its clear holds +0 everywhere.
+      if (choice.rows && d.rows[y].cleared) std::fill_n(d.depth.begin() + at, kLoopW, 0.0f);
+      EXPECT_EQ(std::memcmp(d.depth.data() + at, plain.depth.data() + at, kLoopW * sizeof(float)),
+                0)
+          << "depth row " << y;
+    }
+  }
+  // The steps reach every kind of loop: some rows got the early clear, texels were keyed out.
+  int shown = 0;
+  for (const uint16_t p : plain.pixels) shown += p != 0x4321;
+  EXPECT_GT(shown, kLoopW * kLoopH / 2);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,0 +1,119 @@
+// Built with 256-bit vector instructions. Nothing here may be an inline function or a
+// template another file also uses: the linker could keep this file's copy for all callers,
+// and processors without those instructions would then meet them.
+#include "pc/msi_wide_spans.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "pc/msi_lanes.h"
+
+namespace pc {
+namespace {
+
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = int32_t __attribute__((vector_size(32)));
+using Short8 = int16_t __attribute__((vector_size(16)));
+using Halves16 = uint16_t __attribute__((vector_size(32)));
+
+Float8 Columns8(int x) {
+  const Int8 columns = Int8{0, 1, 2, 3, 4, 5, 6, 7} + x;
+  return __builtin_convertvector(columns, Float8);
+}
+
+// `count` (1..8) floats from `at`; lanes past them hold NaN, which passes no comparison.
+Float8 Load8(const float* at, int count) {
+  const float nan = __builtin_nanf("");
+  Float8 v = {nan, nan, nan, nan, nan, nan, nan, nan};
+  if (count == 8) {
+    std::memcpy(&v, at, sizeof v);
+  } else {
+    for (int i = 0; i < count; ++i) v[i] = at[i];
+  }
+  return v;
+}
+
+Int8 Texel8(Float8 c) {
+  return TexelLanes<Float8, Int8>(c);
+}
+
+Int8 LightLevel8(Float8 light) {
+  return LightLevelLanes<Float8, Int8>(light);
+}
+
+// The byte at each index of a table, read as the 32-bit word holding it from the table's
+// start, so that no read leaves a table whose size is a multiple of four.
+Int8 GatherBytes(const uint8_t* table, Int8 index) {
+  const Int8 words = reinterpret_cast<Int8>(_mm256_i32gather_epi32(
+      reinterpret_cast<const int*>(table), reinterpret_cast<__m256i>(index & ~3), 1));
+  return (words >> ((index & 3) << 3)) & 0xFF;
+}
+
+// The same for 16-bit entries of a table with an even number of them.
+Int8 GatherHalves(const uint16_t* table, Int8 index) {
+  const Int8 words = reinterpret_cast<Int8>(_mm256_i32gather_epi32(
+      reinterpret_cast<const int*>(table), reinterpret_cast<__m256i>((index & ~1) << 1), 1));
+  return (words >> ((index & 1) << 4)) & 0xFFFF;
+}
+
+bool AnyLane(Int8 mask) {
+  return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0;
+}
+
+template <bool kGrey>
+void DrawEight(const MsiTexturedSpan& s, uint16_t* pixels, float* depth, int x, int count) {
+  const Float8 fx = Columns8(x);
+  const Float8 z = s.z + s.dz * fx;
+  const Float8 stored = Load8(depth + x, count);
+  const Int8 pass = z >= stored;
+  if (!AnyLane(pass)) return;
+  const Float8 inverse = 1.0f / (s.w + s.dw * fx);
+  const Int8 at = Texel8((s.v + s.dv * fx) * inverse) * 256 + Texel8((s.u + s.du * fx) * inverse);
+  const Int8 index = GatherBytes(s.texture, at);
+  const Int8 keep = pass & (index != 0);
+  if (!AnyLane(keep)) return;
+  const Int8 texel = GatherHalves(s.palette, index);
+  const Int8 r = LightLevel8(s.r + s.dr * fx);
+  const Int8 colour =
+      kGrey ? LightTexelLanes<Int8, Halves16>(texel, r)
+            : LightTexelLanes(texel, r, LightLevel8(s.g + s.dg * fx), LightLevel8(s.b + s.db * fx));
+  const Float8 z2 = keep ? z : stored;
+  const Short8 drawn = __builtin_convertvector(keep, Short8);
+  const Short8 colours = __builtin_convertvector(colour, Short8);
+  if (count == 8) {
+    std::memcpy(depth + x, &z2, sizeof z2);
+    Short8 old;
+    std::memcpy(&old, pixels + x, sizeof old);
+    const Short8 out = (colours & drawn) | (old & ~drawn);
+    std::memcpy(pixels + x, &out, sizeof out);
+    return;
+  }
+  // A short run lane by lane: a copy of a varying length would be a library call.
+  for (int i = 0; i < count; ++i) {
+    depth[x + i] = z2[i];
+    pixels[x + i] = static_cast<uint16_t>((colours[i] & drawn[i]) | (pixels[x + i] & ~drawn[i]));
+  }
+}
+
+template <bool kGrey>
+void DrawSpan(const MsiTexturedSpan& given, uint16_t* pixels, float* depth, int x0, int x1) {
+  // A copy of its own: the depth's stores could otherwise reach the caller's record, and
+  // every step would read it again.
+  const MsiTexturedSpan span = given;
+  int x = x0;
+  for (; x + 7 <= x1; x += 8) DrawEight<kGrey>(span, pixels, depth, x, 8);
+  if (x <= x1) DrawEight<kGrey>(span, pixels, depth, x, x1 - x + 1);
+}
+
+}  // namespace
+
+void MsiDrawTexturedSpanWide(const MsiTexturedSpan& span, uint16_t* pixels, float* depth, int x0,
+                             int x1) {
+  if (span.grey)
+    DrawSpan<true>(span, pixels, depth, x0, x1);
+  else
+    DrawSpan<false>(span, pixels, depth, x0, x1);
+}
+
+}  // namespace pc
