@@ -190,7 +190,11 @@ MsiSpanLoops& Loops() {
 }  // namespace
 
 bool MsiWideSpansSupported() {
+#if defined(__x86_64__)
   static const bool supported = __builtin_cpu_supports("avx2");
+#else
+  static const bool supported = false;
+#endif
   return supported;
 }
 

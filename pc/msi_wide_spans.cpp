@@ -3,6 +3,7 @@
 // and processors without those instructions would then meet them.
 #include "pc/msi_wide_spans.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstring>
@@ -117,3 +118,11 @@ void MsiDrawTexturedSpanWide(const MsiTexturedSpan& span, uint16_t* pixels, floa
 }
 
 }  // namespace pc
+
+#else  // other processors never take the wide loop (MsiWideSpansSupported is false)
+
+namespace pc {
+void MsiDrawTexturedSpanWide(const MsiTexturedSpan&, uint16_t*, float*, int, int) {}
+}  // namespace pc
+
+#endif
