@@ -93,11 +93,18 @@ uint32_t FrameDecoder::ReadSkip() {
 }
 
 bool FrameDecoder::ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& bottom) {
-  if (bits_.Read(1)) choice_ = (choice_ + 1 + static_cast<int>(bits_.Read(1))) % 3;
+  // One look at the stream for the choice and the index: at most 2 + 20 bits.
+  const uint32_t next = bits_.Peek();
+  unsigned taken = 1;
+  if (next & 1) {
+    choice_ = (choice_ + 1 + static_cast<int>(next >> 1 & 1)) % 3;
+    taken = 2;
+  }
   // Choice 0 is the superblock's local codebook 1, 1 is codebook 0, 2 is codebook 2.
   const int book = choice_ == 0 ? 1 : choice_ == 1 ? 0 : 2;
-  const int width = books_.depths[book];
-  uint64_t entry = bits_.Read(width);
+  const unsigned width = books_.depths[book];
+  uint64_t entry = (next >> taken) & ((uint32_t{1} << width) - 1);
+  bits_.Skip(taken + width);
   if (bits_.Overrun()) return false;
   if (!draw) return true;
   if (book == 1) entry += static_cast<uint64_t>(index) << books_.depths[1];
@@ -110,6 +117,15 @@ bool FrameDecoder::ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& 
 
 void FrameDecoder::Paint(int mb, uint32_t top, uint32_t bottom) {
   const int c = mb % 4, r = mb / 4;
+  if (ops_.empty() && working_.empty()) {
+    // A plain superblock: each half of the entry is one row of the macroblock as it stands.
+    uint16_t* at = output_.data() + base_ + 2 * r * pitch_ + 2 * c;
+    at[0] = static_cast<uint16_t>(top);
+    at[1] = static_cast<uint16_t>(top >> 16);
+    at[pitch_] = static_cast<uint16_t>(bottom);
+    at[pitch_ + 1] = static_cast<uint16_t>(bottom >> 16);
+    return;
+  }
   const uint32_t px[4] = {top & 0xFFFF, top >> 16, bottom & 0xFFFF, bottom >> 16};
   for (int k = 0; k < 4; ++k) {
     const size_t at = base_ + (2 * r + k / 2) * pitch_ + 2 * c + k % 2;
