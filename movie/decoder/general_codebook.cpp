@@ -112,7 +112,8 @@ bool Dec124_ReadCodebook(dec124::BitReader& bits, std::span<uint32_t> book, uint
   bits.ReadFields(34, count, [&](uint64_t e, uint64_t field) {
     const uint32_t pattern = static_cast<uint32_t>(field) & 0xF;
     const uint32_t raw = static_cast<uint32_t>(field >> 4);
-    const uint32_t pair = ApplyColourOp(colour_op, (raw & 0x7FFF) | (raw >> 15 & 0x7FFF) << 16);
+    const uint32_t read = (raw & 0x7FFF) | (raw >> 15 & 0x7FFF) << 16;
+    const uint32_t pair = colour_op == 0 ? read : ApplyColourOp(colour_op, read);
     const uint32_t f = convert(pair & 0x7FFF);
     const uint32_t s = convert((pair >> 16) & 0x7FFF);
     const auto px = [&](int k) { return (pattern >> k & 1) ? s : f; };
