@@ -294,6 +294,13 @@ class FrameDecoder {
   [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader& r, unsigned& choice,
                                                           const References& refs) {
     const uint32_t bits = r.Peek();
+    if (!(bits & 1)) [[likely]] {
+      // The remembered codebook: its width is known before this field is read, so the next
+      // field's position waits only on the one bit tested here (and the branch guesses it).
+      const uint32_t index = (bits >> 1) & refs.mask[choice];
+      r.Skip(1 + ((refs.depths >> (8 * choice)) & 0xFF));
+      return refs.base[choice] + 2 * size_t{index};
+    }
     const unsigned code = bits & 3, codeBits = 1 + (code & 1);
     choice = (kChoiceAfter >> (2 * (4 * choice + code))) & 3;
     const uint32_t index = (bits >> codeBits) & refs.mask[choice];
