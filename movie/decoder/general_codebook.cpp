@@ -1,5 +1,6 @@
 #include "movie/decoder/general_codebook.h"
 
+#include <array>
 #include <cstring>
 
 #include "movie/decoder/general_format.h"
@@ -100,6 +101,19 @@ const ColourByBytes& ColourTables() {
   return t;
 }
 
+constexpr uint64_t kEachLane = 0x0001000100010001ull;
+
+constexpr std::array<uint64_t, 16> MakePatternLanes() {
+  std::array<uint64_t, 16> lanes{};
+  for (unsigned p = 0; p < 16; ++p) {
+    for (unsigned k = 0; k < 4; ++k) {
+      if (p >> k & 1) lanes[p] |= uint64_t{0xFFFF} << (16 * k);
+    }
+  }
+  return lanes;
+}
+constexpr std::array<uint64_t, 16> kPatternLanes = MakePatternLanes();
+
 }  // namespace
 
 bool Dec124_ReadCodebook(dec124::BitReader& bits, std::span<uint32_t> book, uint32_t count,
@@ -116,9 +130,12 @@ bool Dec124_ReadCodebook(dec124::BitReader& bits, std::span<uint32_t> book, uint
     const uint32_t pair = colour_op == 0 ? read : ApplyColourOp(colour_op, read);
     const uint32_t f = convert(pair & 0x7FFF);
     const uint32_t s = convert((pair >> 16) & 0x7FFF);
-    const auto px = [&](int k) { return (pattern >> k & 1) ? s : f; };
-    out[2 * e] = px(0) | px(1) << 16;
-    out[2 * e + 1] = px(2) | px(3) << 16;
+    // Pixel k (16 bits from bit 16k of the entry's two words) is S where bit k of the
+    // pattern is set, else F.
+    const uint64_t lanes = kPatternLanes[pattern];
+    const uint64_t pixels = (f * kEachLane & ~lanes) | (s * kEachLane & lanes);
+    out[2 * e] = static_cast<uint32_t>(pixels);
+    out[2 * e + 1] = static_cast<uint32_t>(pixels >> 32);
   });
   return true;
 }
