@@ -228,7 +228,17 @@ template <bool kTransparent>
   return s;
 }
 
-// The same; mostly the depth-cue row holds for the whole run and is looked up once.
+// N pixels through one depth-cue row, unrolled; gives u and v after the last.
+template <bool kTransparent, int N>
+inline uint64_t TexelsOnShadeRow(uint8_t* dst, const uint8_t* page, const uint8_t* shade,
+                                 uint64_t uv, uint64_t uv_step) {
+  for (int i = 0; i < N; ++i, uv += uv_step) PutTexel<kTransparent>(dst + i, page, shade, uv);
+  return uv;
+}
+
+// The same; mostly the depth-cue row holds for the whole run and is looked up once. A
+// count known only at run time goes in unrolled pieces of 8, 4, 2 and 1 pixels: the
+// short ends of spans are a good part of every frame.
 template <bool kTransparent, typename Count>
 inline int32_t TexturedRun(uint8_t* dst, Count count, const uint8_t* page, uint64_t uv,
                            uint64_t uv_step, int32_t s, int32_t ds) {
@@ -236,13 +246,39 @@ inline int32_t TexturedRun(uint8_t* dst, Count count, const uint8_t* page, uint6
     return TexturedRunAcrossShadeRows<kTransparent>(dst, count, page, uv, uv_step, s, ds);
   }
   const uint8_t* shade = DepthCueTable[s >> 16];
-  for (int i = 0; i < count; ++i, uv += uv_step) PutTexel<kTransparent>(dst + i, page, shade, uv);
+  if constexpr (std::is_same_v<Count, WholeRun>) {
+    TexelsOnShadeRow<kTransparent, kRun>(dst, page, shade, uv, uv_step);
+  } else {
+    int n = count;
+    for (; n >= 8; n -= 8, dst += 8) {
+      uv = TexelsOnShadeRow<kTransparent, 8>(dst, page, shade, uv, uv_step);
+    }
+    if (n & 4) {
+      uv = TexelsOnShadeRow<kTransparent, 4>(dst, page, shade, uv, uv_step);
+      dst += 4;
+    }
+    if (n & 2) {
+      uv = TexelsOnShadeRow<kTransparent, 2>(dst, page, shade, uv, uv_step);
+      dst += 2;
+    }
+    if (n & 1) TexelsOnShadeRow<kTransparent, 1>(dst, page, shade, uv, uv_step);
+  }
   return s + ds * count;
 }
 
-template <bool kTransparent>
-void AffineSpans(const uint8_t* page, int top, int bottom) {
-  for (int row = top; row < bottom; ++row) {
+// An affine row: where it starts and how it steps. A batch of rows is set up before any of
+// them is drawn, so the divisions of each row do not wait behind the drawing of the last.
+struct AffineRow {
+  uint8_t* dst;
+  int32_t count, s, ds;
+  uint64_t uv, uv_step;
+};
+constexpr int kPlannedRows = 32;
+
+// Sets up rows from `row` on until the batch is full; gives the row after the last.
+int PlanAffineRows(int row, int bottom, AffineRow* rows, int* row_count) {
+  int planned = 0;
+  for (; row < bottom && planned < kPlannedRows; ++row) {
     const EdgeRow& r = EdgeTable[row];
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
     int xl, xr, skipped;
@@ -250,28 +286,68 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
     const int32_t ds = (r.right.shade - r.left.shade) / width;
     const int32_t du = (r.right.u - r.left.u) / width;
     const int32_t dv = (r.right.v - r.left.v) / width;
-    int32_t s = r.left.shade + skipped * ds;
-    uint64_t uv = PackUV(r.left.u + skipped * du, r.left.v + skipped * dv);
-    const uint64_t uv_step = PackUV(du, dv);
-    uint8_t* dst = RowAt(row) + xl;
-    int count = xr - xl;
-    for (; count >= kRun; count -= kRun, dst += kRun) {
-      s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, s, ds);
-      // Dropping v's carries changes no texel, but with the plain sum the compiler keeps
-      // sixteen multiples of the step on the stack and the runs are an eighth slower.
-      uv = (uv + uv_step * kRun) & kPackedFields;
-    }
-    if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, s, ds);
+    rows[planned++] = AffineRow{RowAt(row) + xl,
+                                xr - xl,
+                                r.left.shade + skipped * ds,
+                                ds,
+                                PackUV(r.left.u + skipped * du, r.left.v + skipped * dv),
+                                PackUV(du, dv)};
   }
+  *row_count = planned;
+  return row;
 }
 
 template <bool kTransparent>
-void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
-  for (int row = top; row < bottom; ++row) {
+void AffineSpans(const uint8_t* page, int top, int bottom) {
+  AffineRow rows[kPlannedRows];
+  for (int row = top; row < bottom;) {
+    int row_count;
+    row = PlanAffineRows(row, bottom, rows, &row_count);
+    for (int i = 0; i < row_count; ++i) {
+      const AffineRow& r = rows[i];
+      uint8_t* dst = r.dst;
+      int32_t s = r.s;
+      uint64_t uv = r.uv;
+      int count = r.count;
+      for (; count >= kRun; count -= kRun, dst += kRun) {
+        s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, r.uv_step, s, r.ds);
+        // Dropping v's carries changes no texel, but with the plain sum the compiler keeps
+        // sixteen multiples of the step on the stack and the runs are an eighth slower.
+        uv = (uv + r.uv_step * kRun) & kPackedFields;
+      }
+      if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, r.uv_step, s, r.ds);
+    }
+  }
+}
+
+// A perspective row is drawn in runs of 16 pixels, stepped straight between the texture
+// positions found by division at the runs' ends. The positions of a batch of rows are all
+// found before any of them is drawn, so that the divisions, which wait on each other, are
+// not also held up behind the drawing of the row before.
+struct RunEnd {
+  int32_t u, v;
+};
+struct PlannedRow {
+  uint8_t* dst;
+  int32_t count, s, ds, first_end;
+};
+// Room for any one row (a span is shorter than 32768 pixels) with the batch before it.
+constexpr int kPlannedEnds = 2560;
+
+RunEnd DivideOut(float uq, float vq, float q) {
+  return RunEnd{TruncateFloat(uq / q), TruncateFloat(vq / q)};
+}
+
+// Plans rows from `row` on until the batch is full; gives the row after the last planned.
+int PlanPerspectiveRows(int row, int bottom, PlannedRow* rows, int* row_count, RunEnd* ends) {
+  int planned = 0, used = 0;
+  for (; row < bottom && planned < kPlannedRows; ++row) {
     const EdgeRow& r = EdgeTable[row];
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
     int xl, xr, skipped;
     if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
+    const int whole_runs = (xr - xl - 1) / kRun;
+    if (used > 0 && used + whole_runs + 2 > kPlannedEnds) break;
     const float fw = static_cast<float>(width);
     const float duq = (r.right.uq - r.left.uq) / fw;
     const float dvq = (r.right.vq - r.left.vq) / fw;
@@ -281,37 +357,49 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
     float uq = r.left.uq + duq * skip;
     float vq = r.left.vq + dvq * skip;
     float q = r.left.q + dq * skip;
-    int32_t s = r.left.shade + skipped * ds;
-    int32_t u = TruncateFloat(uq / q);
-    int32_t v = TruncateFloat(vq / q);
-    uint8_t* dst = RowAt(row) + xl;
+    rows[planned++] = PlannedRow{RowAt(row) + xl, xr - xl, r.left.shade + skipped * ds, ds, used};
+    ends[used++] = DivideOut(uq, vq, q);
     int x = xl;
-    while (x + kRun < xr) {
+    for (; x + kRun < xr; x += kRun) {
       uq += duq * kRun;
       vq += dvq * kRun;
       q += dq * kRun;
-      const int32_t u_end = TruncateFloat(uq / q);
-      const int32_t v_end = TruncateFloat(vq / q);
-      s = TexturedRun<kTransparent>(dst, WholeRun{}, page, PackUV(u, v),
-                                    PackUV((u_end - u) >> 4, (v_end - v) >> 4), s, ds);
-      u = u_end;
-      v = v_end;
-      dst += kRun;
-      x += kRun;
+      ends[used++] = DivideOut(uq, vq, q);
     }
     // The last pixels end exactly on the row's right end (or where the window cut it).
-    const int count = xr - x;
-    float ruq = r.right.uq, rvq = r.right.vq, rq = r.right.q;
     if (xr != (r.right.x >> 16)) {
-      const float left = static_cast<float>(count);
-      ruq = uq + duq * left;
-      rvq = vq + dvq * left;
-      rq = q + dq * left;
+      const float left = static_cast<float>(xr - x);
+      ends[used++] = DivideOut(uq + duq * left, vq + dvq * left, q + dq * left);
+    } else {
+      ends[used++] = DivideOut(r.right.uq, r.right.vq, r.right.q);
     }
-    const int32_t u_end = TruncateFloat(ruq / rq);
-    const int32_t v_end = TruncateFloat(rvq / rq);
-    TexturedRun<kTransparent>(dst, count, page, PackUV(u, v),
-                              PackUV((u_end - u) / count, (v_end - v) / count), s, ds);
+  }
+  *row_count = planned;
+  return row;
+}
+
+template <bool kTransparent>
+void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
+  PlannedRow rows[kPlannedRows];
+  RunEnd ends[kPlannedEnds];
+  for (int row = top; row < bottom;) {
+    int row_count;
+    row = PlanPerspectiveRows(row, bottom, rows, &row_count, ends);
+    for (int i = 0; i < row_count; ++i) {
+      const PlannedRow& p = rows[i];
+      const RunEnd* e = ends + p.first_end;
+      uint8_t* dst = p.dst;
+      int32_t s = p.s;
+      int count = p.count;
+      for (; count > kRun; count -= kRun, dst += kRun, ++e) {
+        s = TexturedRun<kTransparent>(dst, WholeRun{}, page, PackUV(e[0].u, e[0].v),
+                                      PackUV((e[1].u - e[0].u) >> 4, (e[1].v - e[0].v) >> 4), s,
+                                      p.ds);
+      }
+      TexturedRun<kTransparent>(dst, count, page, PackUV(e[0].u, e[0].v),
+                                PackUV((e[1].u - e[0].u) / count, (e[1].v - e[0].v) / count), s,
+                                p.ds);
+    }
   }
 }
 

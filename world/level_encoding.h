@@ -318,14 +318,6 @@ constexpr void Fields(Io& io, R& s) {
   io.U16(s.flags);
 }
 
-template <class R>
-R ReadRecord(ByteReader& reader) {
-  R record{};
-  LevelReadIo io{reader};
-  Fields(io, record);
-  return record;
-}
-
 template <class W, class R>
 void WriteRecord(W& writer, const R& record) {
   LevelWriteIo<W> io{writer};
@@ -477,6 +469,21 @@ constexpr int RecordFileBytes() {
   LevelSizeIo io;
   Fields(io, record);
   return io.bytes;
+}
+
+// One record read from the file. When all of it is there its bytes are taken at once and
+// its fields read without a check each; a record the file cuts short reads as far as it goes.
+template <class R>
+R ReadRecord(ByteReader& reader) {
+  R record{};
+  if (reader.remaining() >= static_cast<size_t>(RecordFileBytes<R>())) {
+    LevelSpanIo io{reader.Take(RecordFileBytes<R>()).data()};
+    Fields(io, record);
+  } else {
+    LevelReadIo io{reader};
+    Fields(io, record);
+  }
+  return record;
 }
 
 static_assert(RecordFileBytes<Sector>() == kSectorBytes);

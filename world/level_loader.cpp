@@ -1,6 +1,7 @@
 #include "world/level_loader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -66,22 +67,24 @@ T* ArenaArray(int64_t count, int kind) {
   return static_cast<T*>(game_malloc(static_cast<int32_t>(count * sizeof(T)), kind));
 }
 
-// Reads `count` records of their file layout into a fresh arena block. The bytes of the
-// whole array are taken at once; a short file leaves the block zeroed and the reader failed.
+// Reads `count` records of their file layout into `block`. The bytes of the whole array
+// are taken at once; a short file leaves the records zeroed and the reader failed. Each
+// record is filled where it stays: built aside and copied in, its fields would be read
+// back as one before they have all been stored.
+template <class T>
+void ReadRecordsInto(ByteReader& file, T* block, int32_t count) {
+  const auto bytes = file.Take(static_cast<size_t>(count) * RecordFileBytes<T>());
+  std::fill(block, block + count, T{});
+  if (bytes.size() != static_cast<size_t>(count) * RecordFileBytes<T>()) return;
+  LevelSpanIo io{bytes.data()};
+  for (int32_t i = 0; i < count; ++i) Fields(io, block[i]);
+}
+
+// The same into a fresh arena block.
 template <class T>
 T* ReadRecords(ByteReader& file, int32_t count, int kind) {
   T* block = ArenaArray<T>(count, kind);
-  const auto bytes = file.Take(static_cast<size_t>(count) * RecordFileBytes<T>());
-  if (bytes.size() != static_cast<size_t>(count) * RecordFileBytes<T>()) {
-    std::fill(block, block + count, T{});
-    return block;
-  }
-  LevelSpanIo io{bytes.data()};
-  for (int32_t i = 0; i < count; ++i) {
-    T record{};
-    Fields(io, record);
-    block[i] = record;
-  }
+  ReadRecordsInto(file, block, count);
   return block;
 }
 
@@ -91,6 +94,10 @@ T* ReadWords(ByteReader& file, int32_t count, int kind) {
   const auto bytes = file.Take(static_cast<size_t>(count) * sizeof(T));
   if (bytes.size() != static_cast<size_t>(count) * sizeof(T)) {
     std::fill(block, block + count, T{});
+    return block;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(block, bytes.data(), bytes.size());  // the file's order is the machine's
     return block;
   }
   const uint8_t* p = bytes.data();
@@ -474,8 +481,8 @@ int LoadObjects(ByteReader& file) {
   if (!Holds(file, textures, kObjectTextureBytes)) {
     return Fail("LoadObjects", "Bad object texture count %d", textures);
   }
+  ReadRecordsInto(file, ObjectTextureTable, textures);
   for (int32_t i = 0; i < textures; ++i) {
-    ObjectTextureTable[i] = ReadRecord<ObjectTexture>(file);
     if (ObjectTextureTable[i].texture_page >= TexturePageCount) {
       return Fail("LoadObjects", "Object texture %d page %d", i,
                   ObjectTextureTable[i].texture_page);
@@ -491,8 +498,8 @@ int LoadSprites(ByteReader& file) {
   if (sprites > kMaxSpriteTextures || !Holds(file, sprites, kSpriteTextureBytes)) {
     return Fail("LoadSprites", "Bad sprite texture count %d", sprites);
   }
+  ReadRecordsInto(file, SpriteTextureTable, sprites);
   for (int32_t i = 0; i < sprites; ++i) {
-    SpriteTextureTable[i] = ReadRecord<SpriteTexture>(file);
     if (SpriteTextureTable[i].texture_page >= TexturePageCount) {
       return Fail("LoadSprites", "Sprite texture %d page %d", i,
                   SpriteTextureTable[i].texture_page);

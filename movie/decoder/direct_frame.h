@@ -16,6 +16,7 @@
 #include "movie/decoder/direct_state.h"
 #include "movie/decoder/direct_store.h"
 #include "movie/decoder/direct_window.h"
+#include "movie/decoder/macroblock_mask.h"
 #include "movie/video_decoder.h"
 #include "pc/memory.h"
 
@@ -29,26 +30,6 @@ constexpr uint32_t kCodebook2Flag = 0x80000;
 
 // The widest codebook index a frame may use.
 constexpr uint8_t kMaxDepth = 30;
-
-// Bit of macroblock n (row-major) in a macroblock mask, whose bits run quadrant by quadrant.
-constexpr uint16_t kMaskBit[16] = {0x0001, 0x0002, 0x0010, 0x0020, 0x0004, 0x0008, 0x0040, 0x0080,
-                                   0x0100, 0x0200, 0x1000, 0x2000, 0x0400, 0x0800, 0x4000, 0x8000};
-
-// A macroblock mask in row-major order (bit n = macroblock n), so that the macroblocks it
-// names can be visited lowest first by their set bits alone.
-struct RowMajorMasks {
-  uint16_t low[256], high[256];
-  constexpr RowMajorMasks() : low(), high() {
-    for (unsigned v = 0; v < 256; ++v) {
-      for (unsigned n = 0; n < 16; ++n) {
-        if (kMaskBit[n] & v) low[v] |= static_cast<uint16_t>(1u << n);
-        if (kMaskBit[n] & (v << 8)) high[v] |= static_cast<uint16_t>(1u << n);
-      }
-    }
-  }
-  uint32_t operator()(uint32_t mask) const { return low[mask & 0xFF] | high[(mask >> 8) & 0xFF]; }
-};
-inline constexpr RowMajorMasks kRowMajor;
 
 template <Zoom Z, Pixels P>
 class FrameDecoder {
@@ -313,6 +294,13 @@ class FrameDecoder {
   [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader& r, unsigned& choice,
                                                           const References& refs) {
     const uint32_t bits = r.Peek();
+    if (!(bits & 1)) [[likely]] {
+      // The remembered codebook: its width is known before this field is read, so the next
+      // field's position waits only on the one bit tested here (and the branch guesses it).
+      const uint32_t index = (bits >> 1) & refs.mask[choice];
+      r.Skip(1 + ((refs.depths >> (8 * choice)) & 0xFF));
+      return refs.base[choice] + 2 * size_t{index};
+    }
     const unsigned code = bits & 3, codeBits = 1 + (code & 1);
     choice = (kChoiceAfter >> (2 * (4 * choice + code))) & 3;
     const uint32_t index = (bits >> codeBits) & refs.mask[choice];

@@ -1,5 +1,8 @@
 #include "movie/decoder/general_codebook.h"
 
+#include <array>
+#include <cstring>
+
 #include "movie/decoder/general_format.h"
 
 namespace {
@@ -72,18 +75,67 @@ uint32_t ConvertColour555(uint32_t v) {
          0xFFFF;
 }
 
+namespace {
+
+// ConvertColour555 by the two bytes of the colour: every channel moves by shifts alone, so
+// the conversion of a colour is the union of its bytes' conversions (the forced bits are in
+// both). Remade whenever the set-up's layout has changed since the last codebook.
+struct ColourByBytes {
+  uint32_t high[128];
+  uint32_t low[256];
+  OutputChannels channels;
+  uint32_t forced;
+  bool made = false;
+};
+
+const ColourByBytes& ColourTables() {
+  static ColourByBytes t;
+  if (!t.made || std::memcmp(&t.channels, &Channels, sizeof Channels) != 0 ||
+      t.forced != PixelMasks.ForcedBitsMask) {
+    for (uint32_t h = 0; h < 128; ++h) t.high[h] = ConvertColour555(h << 8);
+    for (uint32_t l = 0; l < 256; ++l) t.low[l] = ConvertColour555(l);
+    t.channels = Channels;
+    t.forced = PixelMasks.ForcedBitsMask;
+    t.made = true;
+  }
+  return t;
+}
+
+constexpr uint64_t kEachLane = 0x0001000100010001ull;
+
+constexpr std::array<uint64_t, 16> MakePatternLanes() {
+  std::array<uint64_t, 16> lanes{};
+  for (unsigned p = 0; p < 16; ++p) {
+    for (unsigned k = 0; k < 4; ++k) {
+      if (p >> k & 1) lanes[p] |= uint64_t{0xFFFF} << (16 * k);
+    }
+  }
+  return lanes;
+}
+constexpr std::array<uint64_t, 16> kPatternLanes = MakePatternLanes();
+
+}  // namespace
+
 bool Dec124_ReadCodebook(dec124::BitReader& bits, std::span<uint32_t> book, uint32_t count,
                          int colour_op) {
   if (count == 0 || count > book.size() / 2) return false;
-  for (uint32_t e = 0; e < count; ++e) {
-    const uint32_t pattern = bits.Read(4);
-    const uint32_t raw = bits.Read(30);  // F in bits 0-14, S in bits 15-29
-    const uint32_t pair = ApplyColourOp(colour_op, (raw & 0x7FFF) | (raw >> 15 & 0x7FFF) << 16);
-    const uint32_t f = ConvertColour555(pair & 0x7FFF);
-    const uint32_t s = ConvertColour555((pair >> 16) & 0x7FFF);
-    const auto px = [&](int k) { return (pattern >> k & 1) ? s : f; };
-    book[2 * e] = px(0) | px(1) << 16;
-    book[2 * e + 1] = px(2) | px(3) << 16;
-  }
+  const ColourByBytes& t = ColourTables();
+  const auto convert = [&t](uint32_t v) { return t.high[v >> 8] | t.low[v & 0xFF]; };
+  uint32_t* out = book.data();
+  // An entry is a 4-bit pattern and two 15-bit colours, F in bits 0-14 and S in 15-29.
+  bits.ReadFields(34, count, [&](uint64_t e, uint64_t field) {
+    const uint32_t pattern = static_cast<uint32_t>(field) & 0xF;
+    const uint32_t raw = static_cast<uint32_t>(field >> 4);
+    const uint32_t read = (raw & 0x7FFF) | (raw >> 15 & 0x7FFF) << 16;
+    const uint32_t pair = colour_op == 0 ? read : ApplyColourOp(colour_op, read);
+    const uint32_t f = convert(pair & 0x7FFF);
+    const uint32_t s = convert((pair >> 16) & 0x7FFF);
+    // Pixel k (16 bits from bit 16k of the entry's two words) is S where bit k of the
+    // pattern is set, else F.
+    const uint64_t lanes = kPatternLanes[pattern];
+    const uint64_t pixels = (f * kEachLane & ~lanes) | (s * kEachLane & lanes);
+    out[2 * e] = static_cast<uint32_t>(pixels);
+    out[2 * e + 1] = static_cast<uint32_t>(pixels >> 32);
+  });
   return true;
 }

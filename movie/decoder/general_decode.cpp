@@ -5,13 +5,9 @@
 #include "movie/decoder/general_codebook.h"
 #include "movie/decoder/general_format.h"
 #include "movie/decoder/general_pixel_ops.h"
+#include "movie/decoder/macroblock_mask.h"
 
 namespace {
-
-// Quadrant order of the macroblock masks: bit 8(r/2) + 4(c/2) + 2(r%2) + (c%2).
-constexpr int QuadrantBit(int c, int r) {
-  return 8 * (r / 2) + 4 * (c / 2) + 2 * (r % 2) + c % 2;
-}
 
 class FrameDecoder {
  public:
@@ -32,8 +28,9 @@ class FrameDecoder {
   // Decodes one superblock; false when the stream cannot go on.
   bool Superblock(int32_t index);
   // Reads a choice and an index; false when the stream or the codebook cannot supply it.
-  bool ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& bottom);
-  void Paint(int mb, uint32_t top, uint32_t bottom);
+  // Inlined, as is Paint: a superblock takes an entry or more per macroblock.
+  [[gnu::always_inline]] inline bool ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& bottom);
+  [[gnu::always_inline]] inline void Paint(int mb, uint32_t top, uint32_t bottom);
 
   dec124::BitReader bits_;
   uint32_t flags_;
@@ -93,11 +90,18 @@ uint32_t FrameDecoder::ReadSkip() {
 }
 
 bool FrameDecoder::ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& bottom) {
-  if (bits_.Read(1)) choice_ = (choice_ + 1 + static_cast<int>(bits_.Read(1))) % 3;
+  // One look at the stream for the choice and the index: at most 2 + 20 bits.
+  const uint32_t next = bits_.Peek();
+  unsigned taken = 1;
+  if (next & 1) {
+    choice_ = (choice_ + 1 + static_cast<int>(next >> 1 & 1)) % 3;
+    taken = 2;
+  }
   // Choice 0 is the superblock's local codebook 1, 1 is codebook 0, 2 is codebook 2.
   const int book = choice_ == 0 ? 1 : choice_ == 1 ? 0 : 2;
-  const int width = books_.depths[book];
-  uint64_t entry = bits_.Read(width);
+  const unsigned width = books_.depths[book];
+  uint64_t entry = (next >> taken) & ((uint32_t{1} << width) - 1);
+  bits_.Skip(taken + width);
   if (bits_.Overrun()) return false;
   if (!draw) return true;
   if (book == 1) entry += static_cast<uint64_t>(index) << books_.depths[1];
@@ -110,6 +114,15 @@ bool FrameDecoder::ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& 
 
 void FrameDecoder::Paint(int mb, uint32_t top, uint32_t bottom) {
   const int c = mb % 4, r = mb / 4;
+  if (ops_.empty() && working_.empty()) {
+    // A plain superblock: each half of the entry is one row of the macroblock as it stands.
+    uint16_t* at = output_.data() + base_ + 2 * r * pitch_ + 2 * c;
+    at[0] = static_cast<uint16_t>(top);
+    at[1] = static_cast<uint16_t>(top >> 16);
+    at[pitch_] = static_cast<uint16_t>(bottom);
+    at[pitch_ + 1] = static_cast<uint16_t>(bottom >> 16);
+    return;
+  }
   const uint32_t px[4] = {top & 0xFFFF, top >> 16, bottom & 0xFFFF, bottom >> 16};
   for (int k = 0; k < 4; ++k) {
     const size_t at = base_ + (2 * r + k / 2) * pitch_ + 2 * c + k % 2;
@@ -148,13 +161,14 @@ bool FrameDecoder::Superblock(int32_t index) {
   if (bits_.Read(1) == 0) {
     for (bool last = false; !last;) {
       if (!ReadEntry(draw_, index, top, bottom)) return false;
-      const uint32_t mask = bits_.Read(16);
-      last = bits_.Read(1) != 0;
+      const uint32_t field = bits_.Read(17);  // the mask, then the last-entry bit
+      const uint32_t mask = field & 0xFFFF;
+      last = (field >> 16) != 0;
       if (bits_.Overrun()) return false;
       covered |= mask;
       if (!draw_) continue;
-      for (int mb = 0; mb < 16; ++mb)
-        if (mask >> QuadrantBit(mb % 4, mb / 4) & 1) Paint(mb, top, bottom);
+      for (uint32_t m = dec124::kRowMajor(mask); m != 0; m &= m - 1)
+        Paint(std::countr_zero(m), top, bottom);
     }
   }
   if (bits_.Read(1) == 0) {
@@ -162,10 +176,9 @@ bool FrameDecoder::Superblock(int32_t index) {
     uint32_t pattern = 0;
     for (int q = 0; q < 4; ++q) pattern |= (selector >> q & 1 ? 0xFu : bits_.Read(4)) << (4 * q);
     const uint32_t coded = covered ^ pattern;
-    for (int mb = 0; mb < 16; ++mb) {
-      if (!(coded >> QuadrantBit(mb % 4, mb / 4) & 1)) continue;
+    for (uint32_t m = dec124::kRowMajor(coded); m != 0; m &= m - 1) {
       if (!ReadEntry(draw_, index, top, bottom)) return false;
-      if (draw_) Paint(mb, top, bottom);
+      if (draw_) Paint(std::countr_zero(m), top, bottom);
     }
   } else if (flags_ & kFramePhase3) {
     while (bits_.Read(1) == 0) {

@@ -96,19 +96,26 @@ TEST(Rasteriser, TransparentKindsLeaveTexelZeroUnwritten) {
 
 TEST(Rasteriser, PerspectiveAtOneDepthMatchesAffine) {
   // q is the same at every corner and every step is exact, so the divisions give back the
-  // affine coordinates, across the 16-pixel runs and the tail.
-  const std::vector<TexVertex> quad = {{3, 2, 1000, 0, 0, 2048},
-                                       {59, 2, 3000, 28 << 8, 0, 2048},
-                                       {59, 42, 7000, 28 << 8, 20 << 8, 2048},
-                                       {3, 42, 5000, 0, 20 << 8, 2048}};
-  Target affine(64, 48);
-  Draw(kPrimAffine, AffineWords(0, quad));
-  Target perspective(64, 48);
-  Draw(kPrimPerspective, PerspectiveWords(0, quad));
-  for (int y = 0; y < 48; ++y) {
-    for (int x = 0; x < 64; ++x) {
-      ASSERT_EQ(perspective.At(x, y), affine.At(x, y)) << x << "," << y;
+  // affine coordinates, across the 16-pixel runs and the tail. The wide quad's rows hold
+  // more run ends than one batch of rows has room for, so its rows are planned in parts.
+  struct Case {
+    int right, u_end, width;
+  };
+  for (const Case c : {Case{59, 28, 64}, Case{1603, 200, 1608}}) {
+    const std::vector<TexVertex> quad = {{3, 2, 1000, 0, 0, 2048},
+                                         {c.right, 2, 3000, c.u_end << 8, 0, 2048},
+                                         {c.right, 42, 7000, c.u_end << 8, 20 << 8, 2048},
+                                         {3, 42, 5000, 0, 20 << 8, 2048}};
+    Target affine(c.width, 48);
+    Draw(kPrimAffine, AffineWords(0, quad));
+    Target perspective(c.width, 48);
+    Draw(kPrimPerspective, PerspectiveWords(0, quad));
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        ASSERT_EQ(perspective.At(x, y), affine.At(x, y)) << c.width << ": " << x << "," << y;
+      }
     }
+    ASSERT_NE(affine.At(c.right - 1, 41), kBackground) << c.width;
   }
 }
 
