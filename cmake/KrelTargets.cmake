@@ -29,9 +29,14 @@ endfunction()
 
 # The one way to link game code: the game library, our data writers, and exactly one
 # display layer (matrox or powervr), which provides the display entry points the game
-# calls. The game is one archive, so its subsystems may call each other in any order.
+# calls, with its output stage when it has one of its own. The game is one archive, so its
+# subsystems may call each other in any order.
 function(krel_link_game target display)
-  target_link_libraries(${target} PRIVATE krel_display_${display} krel_tools krel_game krel_host)
+  target_link_libraries(${target} PRIVATE krel_display_${display})
+  if(TARGET krel_stage_${display})
+    target_link_libraries(${target} PRIVATE krel_stage_${display})
+  endif()
+  target_link_libraries(${target} PRIVATE krel_tools krel_game krel_host)
   # Last, from an archive: a program that defines a variant record of its own keeps it.
   if(TARGET krel_variant_${display})
     target_link_libraries(${target} PRIVATE krel_variant_${display})

@@ -1,10 +1,8 @@
 #include "platform/input.h"
 
-#include "display/display_layer.h"
 #include "pc/scheduler.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
-#include "render/poly_output.h"
 #include "render/view.h"
 #include "world/camera.h"
 
@@ -21,13 +19,8 @@ namespace {
 
 constexpr uint8_t kKeyEnter = 0x1C;
 constexpr uint8_t kKeyEsc = 0x01;
-constexpr uint8_t kKeyF1 = 0x3B;
-constexpr uint8_t kKeyF2 = 0x3C;
-constexpr uint8_t kKeyF3 = 0x3D;
-constexpr uint8_t kKeyF4 = 0x3E;
 constexpr uint8_t kKeyF5 = 0x3F;
 constexpr uint8_t kKeyF6 = 0x40;
-constexpr int32_t kPerspectiveDistances[3] = {0, 0x3000000, 0x6000000};
 
 // Left and right Ctrl, Shift and Alt count as one key; 0 when the code has no twin.
 int TwinOf(int code) {
@@ -49,57 +42,38 @@ int TwinOf(int code) {
   }
 }
 
-bool KeyDown(int code) {
-  return KeyboardState->keys[code & 0xFF] != 0;
-}
-
 bool JoystickInputDown(int code) {
   if (code == kJoystickAxis4Code) return JoystickAxis4 != 0;
   if (code == kJoystickAxis3Code) return JoystickAxis3 != 0;
   return ((code & 0xFF) & JoystickButtons) != 0;
 }
 
-// One press acts once: wait until the key is let go.
-void WaitForRelease(uint8_t key) {
-  while (KeyDown(key)) pc::WaitForInterrupt();
-}
-
-void WindowKeys() {
-  if (KeyDown(kKeyF3)) {
-    EnlargeWindow();
-    WaitForRelease(kKeyF3);
-  } else if (KeyDown(kKeyF2)) {
-    ShrinkWindow();
-    WaitForRelease(kKeyF2);
-  } else if (KeyDown(kKeyF1)) {
-    ToggleResolution();
-    UserResolutionMode = ResolutionMode;
-    WaitForRelease(kKeyF1);
-  } else if (KeyDown(kKeyF4)) {
-    DetailLevel = (DetailLevel + 1) % 3;
-    PerspectiveDistance = kPerspectiveDistances[DetailLevel];
-    WaitForRelease(kKeyF4);
-  }
-}
-
 }  // namespace
+
+bool IsKeyDown(int code) {
+  return KeyboardState->keys[code & 0xFF] != 0;
+}
+
+void WaitForKeyRelease(int code) {
+  while (IsKeyDown(code)) pc::WaitForInterrupt();
+}
 
 int32_t IsActionDown(int32_t action) {
   const int code = UserKeyLayout[action];
   if (code & 0x100) {
     if (JoystickInputDown(code)) return 1;
   } else {
-    if (KeyDown(code)) return 1;
-    if (const int twin = TwinOf(code)) return KeyDown(twin) ? 1 : 0;
+    if (IsKeyDown(code)) return 1;
+    if (const int twin = TwinOf(code)) return IsKeyDown(twin) ? 1 : 0;
   }
   if (KeyConflicts[action]) return 0;
   const int fallback = DefaultKeyLayout[action];
-  if (KeyDown(fallback)) return 1;
+  if (IsKeyDown(fallback)) return 1;
   const int twin = TwinOf(fallback);
-  return twin && KeyDown(twin) ? 1 : 0;
+  return twin && IsKeyDown(twin) ? 1 : 0;
 }
 
-void ReadInput() {
+int32_t ReadInputWord() {
   static constexpr int32_t kActionBits[kKeyActions] = {
       kInputForward,   kInputBack, kInputLeft,     kInputRight,  kInputStepLeft,
       kInputStepRight, kInputWalk, kInputJump,     kInputAction, kInputDraw,
@@ -116,17 +90,20 @@ void ReadInput() {
     if (IsActionDown(action)) word |= kActionBits[action];
   }
   if ((word & (kInputForward | kInputBack)) == (kInputForward | kInputBack)) word |= kInputRoll;
-  if (KeyDown(kKeyEnter) || (word & kInputAction)) word |= kInputSelect;
-  if (KeyDown(kKeyEsc)) word |= kInputDeselect;
+  if (IsKeyDown(kKeyEnter) || (word & kInputAction)) word |= kInputSelect;
+  if (IsKeyDown(kKeyEsc)) word |= kInputDeselect;
   if ((word & (kInputLeft | kInputRight)) == (kInputLeft | kInputRight)) {
     word &= ~(kInputLeft | kInputRight);
   }
-  if (!WindowOverridden && !cutScene) {
-    if (!BoardActive) WindowKeys();
-    if (KeyDown(kKeyF5))
-      word |= kInputSave;
-    else if (KeyDown(kKeyF6))
-      word |= kInputLoad;
-  }
-  InputFlags = word;
+  return word;
+}
+
+bool ScreenKeysActive() {
+  return !WindowOverridden && Camera.type != kCameraCinematic;
+}
+
+int32_t SaveLoadKeyBits() {
+  if (IsKeyDown(kKeyF5)) return kInputSave;
+  if (IsKeyDown(kKeyF6)) return kInputLoad;
+  return 0;
 }

@@ -44,4 +44,16 @@ extern int32_t KeyConflicts[kKeyActions];
 extern int32_t DetailLevel;
 
 int32_t IsActionDown(int32_t action);
+// The input word of this frame into InputFlags. Each program links its own: they share the
+// game actions and differ in their screen keys.
 void ReadInput();
+
+// The parts every program's ReadInput is made of. The key state by scan code; a wait until
+// the key is let go (one press acts once); the word of the game actions from the keyboard
+// and the joystick; whether the screen keys act (no front-end screen forcing the window, no
+// cut-scene); F5 and F6, the save and load bits.
+bool IsKeyDown(int code);
+void WaitForKeyRelease(int code);
+int32_t ReadInputWord();
+bool ScreenKeysActive();
+int32_t SaveLoadKeyBits();

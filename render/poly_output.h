@@ -6,6 +6,18 @@
 #include <cstdint>
 
 struct ScreenVertex;
+struct SpriteTexture;
+
+// The output stage (the transforms, the face lists, sprites, shadows and lines, the 2D
+// elements and the text drawing) is each program's own, chosen when it is linked: the
+// fixed-point form of the program with the Matrox board and the software path, or the
+// floating-point form of the PowerVR programs. The rest is shared.
+
+// The sprite of a number, or null when there is none.
+const SpriteTexture* SpriteOf(int32_t sprite);
+// The float clip rectangle the clippers of the software path use.
+void SetFloatClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void SetFloatClipToWindow();
 
 // A polygon corner on its way to the sort list: screen position, q = 2^33 / view z, the
 // texel coordinates times q, and the shade.
@@ -25,6 +37,16 @@ constexpr int kClipWorkVertices = 20;
 // View z x 16384 below which near textured faces are drawn perspective-correct:
 // 0, 3072 x 16384 or 6144 x 16384 for detail levels 0, 1 and 2.
 extern int32_t PerspectiveDistance;
+
+struct ScreenRect {
+  int32_t left, top, right, bottom;
+};
+// The sprite's extents around a view-space point, in window pixels (integer projection).
+ScreenRect ProjectSpriteRect(int32_t view_x, int32_t view_y, int32_t view_z,
+                             const SpriteTexture& tex);
+// A world or matrix sprite that passed its tests, at its view depth: each output stage
+// sends it on its own way.
+void EmitViewSprite(const ScreenRect& r, int32_t view_z, int32_t sprite, int32_t shade);
 
 // Face lists start after their count; each returns the word after the list.
 const int16_t* DrawRoomTexturedQuads(const int16_t* faces, int count);
@@ -50,9 +72,6 @@ void DrawMatrixSprite(int32_t x, int32_t y, int32_t z, int32_t sprite, int32_t s
 // scale is 16.16.
 void DrawScreenSpriteAt(int32_t x, int32_t y, int32_t scale, int32_t sprite, int32_t shade);
 
-struct ScreenRect {
-  int32_t left, top, right, bottom;
-};
 // The sprite's extents, each shifted right by `shift`, scaled (16.16) about a screen point
 // in 16-bit arithmetic; false when the sprite is unknown or lies wholly off the window.
 bool ScreenSpriteRect(int32_t x, int32_t y, int32_t x_scale, int32_t y_scale, int shift,

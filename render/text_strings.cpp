@@ -1,6 +1,5 @@
 #include "render/text_strings.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "display/display_layer.h"
@@ -80,30 +79,6 @@ bool FlashShows(TextString* slot) {
     return true;
   }
   return slot->flash_count >= 0;
-}
-
-void DrawTextBox(const TextString* slot, int32_t x, int32_t y, int32_t w) {
-  int32_t left = x - 2 + slot->box_x;
-  const int32_t top = y - 15 + slot->box_y;
-  const int32_t bw = (slot->box_width != 0 ? slot->box_width : w) + 4;
-  const int32_t bh = slot->box_height != 0 ? slot->box_height : 16;
-  if (slot->box_width != 0) left += w / 2 - slot->box_width / 2;
-  const int32_t depth = slot->z + slot->box_z;
-  if (slot->flags & kTextBackground) {
-    const int32_t colour =
-        (slot->flags & kTextFixedBoxColour) ? kTextFixedColour : slot->box_colour;
-    if (slot->box_gradient != nullptr) {
-      const int32_t w2 = bw / 2, h2 = bh / 2;
-      DrawScreenBox(left, top, depth + 8, w2, h2, colour);
-      DrawScreenBox(left + w2, top, depth + 8, bw - w2 + 1, h2, colour);
-      DrawScreenBox(left + w2, top + h2, depth + 8, w2 + 1, bh - h2 + 1, colour);
-      DrawScreenBox(left, top + h2, depth + 8, bw - w2, bh - h2 + 1, colour);
-    } else {
-      DrawScreenBox(left, top, depth + 8, bw + 1, bh + 1, colour);
-      DrawScreenFrame(left, top, depth, bw, bh);
-    }
-  }
-  if (slot->flags & kTextOutline) DrawScreenFrame(left, top, depth, bw, bh);
 }
 
 }  // namespace
@@ -248,16 +223,6 @@ int32_t GetTextWidth(const TextString* slot) {
   return (width - slot->letter_spacing) & ~1;
 }
 
-void DrawTextStrings() {
-  if (FrameRateText != nullptr) {
-    RemoveTextString(FrameRateText);
-    FrameRateText = nullptr;
-  }
-  for (TextString& slot : TextStringTable.slots) {
-    if (slot.flags & kTextInUse) DrawTextString(&slot);
-  }
-}
-
 void DrawTextString(TextString* slot) {
   if (!FlashShows(slot)) return;
   const int32_t w = GetTextWidth(slot);
@@ -291,12 +256,7 @@ void DrawTextString(TextString* slot) {
   }
 }
 
-void UpdateFrameRateText() {
-  ++FrameRateFrames;
-  FrameRateTicks += FrameTicks;
-  if (FrameRateTicks < 60) return;
-  char text[kTextLength];
-  std::snprintf(text, sizeof text, "%d FPS", FrameRateFrames);
+void ShowFrameRateText(const char* text) {
   if (FrameRateText == nullptr) {
     FrameRateText = AddTextString(10, 30, 0, text);
   } else {

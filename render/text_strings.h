@@ -89,5 +89,11 @@ int32_t GlyphOfCharacter(uint8_t code);
 // Every slot in use, in slot order; the frame-rate slot is dropped first.
 void DrawTextStrings();
 void DrawTextString(TextString* slot);
+// The box and the frame of a slot with either flag, around its text at (x, y) of width w;
+// each output stage draws them its own way.
+void DrawTextBox(const TextString* slot, int32_t x, int32_t y, int32_t w);
 // Counts a frame; once a second of ticks has passed the slot shows "<n> FPS".
 void UpdateFrameRateText();
+// The frame-rate slot (made at (10, 30) when there is none) with this text; the count
+// starts again.
+void ShowFrameRateText(const char* text);

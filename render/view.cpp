@@ -65,44 +65,6 @@ void ApplyWindow(int32_t mode, double scale) {
   }
 }
 
-int32_t ClampScreen(int32_t v) {
-  return std::clamp(v, -kScreenLimit, kScreenLimit);
-}
-
-// View position through the current matrix; screen position and clip flags unless the
-// point is nearer than the near plane. The screen edges are tested after `adjust`, which
-// may move the screen position (the water wobble).
-template <typename Adjust>
-void ProjectVertex(int32_t x, int32_t y, int32_t z, ScreenVertex& out, Adjust adjust) {
-  const Matrix& m = CurrentMatrix();
-  out.view_x = m.m00 * x + m.m01 * y + m.m02 * z + m.tx;
-  out.view_y = m.m10 * x + m.m11 * y + m.m12 * z + m.ty;
-  out.view_z = m.m20 * x + m.m21 * y + m.m22 * z + m.tz;
-  if (out.view_z < Viewport.near_z) {
-    out.clip = kClipNear;
-    return;
-  }
-  int32_t d = out.view_z / Viewport.focal;
-  if (d == 0) d = 1;
-  int32_t sx = Viewport.centre_x + out.view_x / d;
-  int32_t sy = Viewport.centre_y + out.view_y / d;
-  adjust(sx, sy);
-  int16_t clip = 0;
-  if (sx < Viewport.clip_left) {
-    clip |= kClipLeft;
-  } else if (sx > Viewport.clip_right) {
-    clip |= kClipRight;
-  }
-  if (sy < Viewport.clip_top) {
-    clip |= kClipTop;
-  } else if (sy > Viewport.clip_bottom) {
-    clip |= kClipBottom;
-  }
-  out.screen_x = ClampScreen(sx);
-  out.screen_y = ClampScreen(sy);
-  out.clip = clip;
-}
-
 }  // namespace
 
 void SetupViewport(int32_t x, int32_t y, int32_t width, int32_t height, int32_t near_distance,
@@ -221,58 +183,16 @@ void RestoreGameWindow() {
   ApplyWindow(UserResolutionMode, UserWindowScale);
 }
 
-const int16_t* TransformMeshVertices(const int16_t* list) {
-  const int count = list[1];
-  const int16_t* v = list + 2;
-  if (count < 0 || count > kScreenVertexRows) {
-    ScreenVertexCount = 0;
-    return nullptr;
-  }
-  int16_t all = -1;
-  for (int i = 0; i < count; ++i, v += 3) {
-    ScreenVertex& out = ScreenVertexBuffer[i];
-    ProjectVertex(v[0], v[1], v[2], out, [](int32_t&, int32_t&) {});
-    all &= out.clip;
-  }
-  ScreenVertexCount = count;
-  return all != 0 ? nullptr : v;
+int32_t DepthShade(int32_t shade, int32_t depth, bool* far) {
+  *far = depth > kFarDepth;
+  if (*far) return kMaxShade;
+  if (depth <= kDepthCueStart) return shade;
+  shade += depth - kDepthCueStart;
+  // With the shimmer on, only its final clamp applies.
+  return ShimmerOn ? shade : std::min(shade, kMaxShade);
 }
 
-const int16_t* TransformRoomVertices(const int16_t* list) {
-  const int count = list[0];
-  const int16_t* v = list + 1;
-  if (count < 0 || count > kScreenVertexRows) {
-    // More vertices than the buffer holds: the room's faces have nothing to draw from.
-    ScreenVertexCount = 0;
-    return v + 4 * std::max(count, 0);
-  }
-  const auto wobble = [](int32_t& sx, int32_t& sy) {
-    if (!WobbleOn) return;
-    sx += WobbleTable[(sy + WavePhase) & 31];
-    sy += WobbleTable[(sx + WavePhase) & 31];
-  };
-  for (int i = 0; i < count; ++i, v += 4) {
-    ScreenVertex& out = ScreenVertexBuffer[i];
-    ProjectVertex(v[0], v[1], v[2], out, wobble);
-    int32_t shade = v[3];
-    if (out.clip != kClipNear) {
-      const int32_t depth = out.view_z >> kFracShift;
-      if (depth > kFarDepth) {
-        shade = kMaxShade;
-        out.clip |= kClipFar;
-      } else if (depth > kDepthCueStart) {
-        shade += depth - kDepthCueStart;
-        // With the shimmer on, only the final clamp below applies.
-        if (!ShimmerOn) shade = std::min(shade, kMaxShade);
-      }
-    }
-    if (ShimmerOn) {
-      const int k = count - i;
-      shade += ShimmerTable[(WavePhase + ShimmerOffsetTable[k & 31]) & 31];
-      shade = std::clamp(shade, 0, kMaxShade);
-    }
-    out.shade = static_cast<int16_t>(shade);
-  }
-  ScreenVertexCount = count;
-  return v;
+int32_t ShimmerShade(int32_t shade, int k) {
+  shade += ShimmerTable[(WavePhase + ShimmerOffsetTable[k & 31]) & 31];
+  return std::clamp(shade, 0, kMaxShade);
 }

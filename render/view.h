@@ -101,3 +101,9 @@ void RestoreGameWindow();
 const int16_t* TransformMeshVertices(const int16_t* list);
 // From the room's vertex count: the word after the vertices.
 const int16_t* TransformRoomVertices(const int16_t* list);
+
+// The steps both forms of the room transform share. The distance shading of a vertex at a
+// depth in world units (far set beyond the far distance), and the water shimmer for the
+// vertex k rows from the end of the list, clamped to 0..8191.
+int32_t DepthShade(int32_t shade, int32_t depth, bool* far);
+int32_t ShimmerShade(int32_t shade, int k);
