@@ -6,14 +6,12 @@
 #include "display/powervr/screen_device.h"
 #include "display/powervr/startup.h"
 #include "pc/dosfile.h"
-#include "pc/scheduler.h"
 #include "platform/dos_layer.h"
-#include "platform/keyboard.h"
+#include "platform/input.h"
 #include "render/view.h"
 #include "world/camera.h"
 
 int32_t CameraDistance = kCameraDistance;
-int32_t FrameRateLineOn = 0;
 int32_t ScreenshotCounter = 1;
 
 namespace {
@@ -28,14 +26,6 @@ constexpr uint8_t kKeyZ = 0x2C;
 constexpr uint8_t kKeyX = 0x2D;
 constexpr int32_t kDistanceStep = 10;
 constexpr int32_t kNearestDistance = 100;
-
-bool KeyDown(uint8_t code) {
-  return KeyboardState->keys[code] != 0;
-}
-
-void WaitForRelease(uint8_t code) {
-  while (KeyDown(code)) pc::WaitForInterrupt();
-}
 
 // The screen record takes the mode, and the device is opened again at it.
 void ApplyMode(int32_t width, int32_t height) {
@@ -68,32 +58,32 @@ void TogglePages() {
 }  // namespace
 
 void CameraDistanceKeys() {
-  if (KeyDown(kKeyZ) && CameraDistance > kNearestDistance) CameraDistance -= kDistanceStep;
-  if (KeyDown(kKeyX)) CameraDistance += kDistanceStep;
+  if (IsKeyDown(kKeyZ) && CameraDistance > kNearestDistance) CameraDistance -= kDistanceStep;
+  if (IsKeyDown(kKeyX)) CameraDistance += kDistanceStep;
 }
 
 void ScreenKeys() {
   uint8_t key = 0;
-  if (KeyDown(kKeyF1)) {
+  if (IsKeyDown(kKeyF1)) {
     key = kKeyF1;
     StepMode(-1);
-  } else if (KeyDown(kKeyF2)) {
+  } else if (IsKeyDown(kKeyF2)) {
     key = kKeyF2;
     StepMode(1);
-  } else if (KeyDown(kKeyF8)) {
+  } else if (IsKeyDown(kKeyF8)) {
     key = kKeyF8;
     TogglePages();
-  } else if (KeyDown(kKeyF3)) {
+  } else if (IsKeyDown(kKeyF3)) {
     key = kKeyF3;
     FrameRateLineOn = !FrameRateLineOn;
-  } else if (KeyDown(kKeyF4)) {
+  } else if (IsKeyDown(kKeyF4)) {
     key = kKeyF4;
     CornerLogoOn = !CornerLogoOn;
-  } else if (KeyDown(kKeyF7) && ScreenshotsAllowed) {
+  } else if (IsKeyDown(kKeyF7) && ScreenshotsAllowed) {
     key = kKeyF7;
     WriteScreenshot();
   }
-  if (key != 0) WaitForRelease(key);
+  if (key != 0) WaitForKeyRelease(key);
 }
 
 void WriteScreenshot() {

@@ -8,6 +8,7 @@
 
 // The follow camera's distance (the camera takes it back after every update).
 extern int32_t CameraDistance;
+// The frame-rate line's switch (F3); the text drawing reads it.
 extern int32_t FrameRateLineOn;
 // The number in the next screenshot's name.
 extern int32_t ScreenshotCounter;

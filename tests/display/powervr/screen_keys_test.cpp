@@ -15,14 +15,16 @@
 #include "pc/scheduler.h"
 #include "pc/sgl_library.h"
 #include "platform/dos_layer.h"
+#include "platform/input.h"
 #include "platform/keyboard.h"
 #include "render/view.h"
 #include "tests/display/powervr/layer_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "world/camera.h"
 
 namespace {
 
-constexpr uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF7 = 0x41, kF8 = 0x42;
+constexpr uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF7 = 0x41, kF8 = 0x42;
 constexpr uint8_t kZ = 0x2C, kX = 0x2D;
 
 class ScreenKeysTest : public testsupport::PowerVrLayerTest {
@@ -44,12 +46,12 @@ class ScreenKeysTest : public testsupport::PowerVrLayerTest {
   static void ReleaseAll() {
     std::fill(std::begin(KeyboardState->keys), std::end(KeyboardState->keys), 0);
   }
-  // Holds the key through one ScreenKeys call and lets it go at the next tick, should the
-  // routine wait for that; true when it waited (the key is up again).
-  static bool Press(uint8_t key) {
+  // Holds the key through one call of the routine and lets it go at the next tick, should
+  // the routine wait for that; true when it waited (the key is up again).
+  static bool Press(uint8_t key, void (*routine)() = ScreenKeys) {
     KeyboardState->keys[key] = 1;
     const pc::EventId release = pc::AddPeriodicEvent(60, [key] { KeyboardState->keys[key] = 0; });
-    ScreenKeys();
+    routine();
     pc::RemoveEvent(release);
     const bool waited = KeyboardState->keys[key] == 0;
     KeyboardState->keys[key] = 0;
@@ -158,6 +160,38 @@ TEST_F(ScreenKeysTest, SwitchesAndTheScreenshotKeyWithoutGrab) {
   EXPECT_FALSE(Press(kF7));
   EXPECT_EQ(ScreenshotCounter, 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+// The routine as the game calls it: Z and X on every call; the screen keys and F5 only
+// while no front-end screen forces the window and no cut-scene runs.
+TEST_F(ScreenKeysTest, ReadInputTakesTheScreenKeysOnlyWhileTheWindowIsFree) {
+  Open();
+  struct Case {
+    const char* name;
+    int32_t overridden;
+    int32_t cameraType;
+    bool keys;
+  } cases[] = {
+      {"free window", 0, kCameraFollow, true},
+      {"a front-end screen forces the window", 1, kCameraFollow, false},
+      {"a cut-scene runs", 0, kCameraCinematic, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CornerLogoOn = 0;
+    CameraDistance = 1536;
+    WindowOverridden = c.overridden;
+    Camera.type = c.cameraType;
+    ReleaseAll();
+    KeyboardState->keys[kZ] = 1;
+    KeyboardState->keys[kF5] = 1;
+    EXPECT_EQ(Press(kF4, ReadInput), c.keys);
+    EXPECT_EQ(CornerLogoOn, c.keys ? 1 : 0);
+    EXPECT_EQ(InputFlags & kInputSave, c.keys ? kInputSave : 0);
+    EXPECT_EQ(CameraDistance, 1526);
+  }
+  WindowOverridden = 0;
+  Camera.type = kCameraFollow;
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
