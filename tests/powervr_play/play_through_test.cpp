@@ -30,6 +30,7 @@
 #include "pc/scheduler.h"
 #include "pc/sgl_library.h"
 #include "platform/game_system.h"
+#include "tests/support/input_script.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo/demo_data.h"
@@ -105,20 +106,13 @@ Snapshot Parse(const std::string& line) {
 }
 
 std::string InputScript(const std::vector<Step>& steps, uint64_t origin_ms) {
-  std::vector<std::pair<uint64_t, std::string>> events;
+  std::vector<testsupport::ScriptPress> presses;
   uint64_t start = origin_ms;
   for (const Step& step : steps) {
-    for (const Press& p : step.keys) {
-      events.push_back({start + p.at_ms, std::string("down ") + p.key});
-      events.push_back({start + p.at_ms + p.hold_ms, std::string("up ") + p.key});
-    }
+    for (const Press& p : step.keys) presses.push_back({start + p.at_ms, p.hold_ms, p.key});
     start += step.length_ms;
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string text;
-  for (const auto& [at, what] : events) text += std::to_string(at) + " " + what + "\n";
-  return text;
+  return testsupport::InputScriptText(presses);
 }
 
 // Runs the program as its main does, in a child process; one line a frame into `log`, and
