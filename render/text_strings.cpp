@@ -265,3 +265,15 @@ void ShowFrameRateText(const char* text) {
   FrameRateFrames = 0;
   FrameRateTicks = 0;
 }
+
+void DropFrameRateText() {
+  if (FrameRateText == nullptr) return;
+  RemoveTextString(FrameRateText);
+  FrameRateText = nullptr;
+}
+
+void DrawTextSlotsInUse() {
+  for (TextString& slot : TextStringTable.slots) {
+    if (slot.flags & kTextInUse) DrawTextString(&slot);
+  }
+}

@@ -97,3 +97,6 @@ void UpdateFrameRateText();
 // The frame-rate slot (made at (10, 30) when there is none) with this text; the count
 // starts again.
 void ShowFrameRateText(const char* text);
+// The frame-rate slot freed and forgotten; every slot in use drawn, in slot order.
+void DropFrameRateText();
+void DrawTextSlotsInUse();

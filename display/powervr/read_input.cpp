@@ -2,6 +2,7 @@
 // Z and X for the camera's distance on every call, and, while no front-end screen forces
 // the window and no cut-scene runs, the PowerVR screen keys and the save and load keys.
 #include "display/powervr/screen_keys.h"
+#include "display/powervr/text_draw.h"
 #include "platform/input.h"
 
 // The frame-rate line's switch (F3 of the screen keys); the text drawing reads it.

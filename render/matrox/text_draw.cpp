@@ -31,13 +31,8 @@ void DrawTextBox(const TextString* slot, int32_t x, int32_t y, int32_t w) {
 }
 
 void DrawTextStrings() {
-  if (FrameRateText != nullptr) {
-    RemoveTextString(FrameRateText);
-    FrameRateText = nullptr;
-  }
-  for (TextString& slot : TextStringTable.slots) {
-    if (slot.flags & kTextInUse) DrawTextString(&slot);
-  }
+  DropFrameRateText();
+  DrawTextSlotsInUse();
 }
 
 void UpdateFrameRateText() {
