@@ -292,6 +292,8 @@ TEST(PowerVrPlayThrough, TitleNewGameAndTheScreenKeys) {
     const auto picture = testsupport::ReadPng(pictures / (std::to_string(n) + ".png"));
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->width, 640);
+    // A step in the level ends on a drawn room, never a blank screen.
+    if (covered[n].back().in_level) EXPECT_GT(Colours(*picture), 16u);
     steps[n].check(covered[n], *picture, folders.cwd);
     if (::testing::Test::HasFatalFailure()) return;
   }
