@@ -30,6 +30,7 @@
 #include "pc/scheduler.h"
 #include "pc/sgl_library.h"
 #include "platform/game_system.h"
+#include "tests/fixtures/demo_run.h"
 #include "tests/support/input_script.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
@@ -127,12 +128,7 @@ void RunProgram(const std::vector<Step>& steps, const tools::demo::DemoDataFolde
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv("KREL_HOST", "headless", 1);
-    setenv("KREL_DRIVE_D", folders.disc.c_str(), 1);
-    setenv("KREL_CWD", folders.cwd.c_str(), 1);
-    setenv("KREL_CD", folders.cd.c_str(), 1);
-    setenv("KREL_INPUT", input.c_str(), 1);
-    setenv("KREL_RUN_LIMIT_MS", std::to_string(origin_ms + total_ms + 100).c_str(), 1);
+    UseDemoDataHeadless(folders, input, origin_ms + total_ms + 100);
     host::Start("krelpcx2");
     auto out = std::make_shared<std::ofstream>(log);
     size_t next = 0;  // the step the frames belong to
