@@ -38,6 +38,18 @@ struct ProgramVariant {
   int32_t (*open_screen_device)(int32_t width, int32_t height) = nullptr;
   // 1: the settings reader always leaves the user at full resolution and window scale 1.
   int32_t settings_full_screen = 0;
+  // 1: the picture buffer grows with the screen and the game goes on without one when it
+  // cannot; 0: one 640 x 480 buffer, and no memory for it stops the game.
+  int32_t picture_buffer_follows_screen = 0;
+  // The follow camera's distance, when the input routine keeps one the player can change;
+  // null: the fixed 1536.
+  const int32_t* camera_distance = nullptr;
 };
 
 extern const ProgramVariant ThisProgram;
+
+// True while the program's own screen device is open: the screen is then the device's
+// 16-bit page, which the software screen steps must leave alone.
+inline bool ScreenDeviceOpen() {
+  return ThisProgram.is_device_open != nullptr && ThisProgram.is_device_open();
+}

@@ -98,11 +98,21 @@ void CopyToVideo(const uint8_t* source, uint32_t offset, uint32_t n) {
   }
 }
 
+// The screen's bytes in the back buffer, never more than the buffer holds: the record can
+// name a bigger screen than the software path draws (a screen device's mode, which it keeps
+// after the device closes).
+uint32_t ScreenBytes(const ScreenInfo& s) {
+  const uint32_t pixels = static_cast<uint32_t>(std::max(0, s.width * s.height));
+  return std::min(pixels * static_cast<uint32_t>(ScreenBytesPerPixel), kBackBufferBytes);
+}
+
 void CopyWhole() {
   const ScreenInfo& s = *ScreenRecordInUse;
-  const uint32_t bytes = uint32_t(s.width) * s.height * ScreenBytesPerPixel;
+  const uint32_t bytes = ScreenBytes(s);
   if (s.mode_kind == 0) {
-    std::memcpy(pc::Linear(kScreen, bytes), s.back_buffer, bytes);
+    // Mode 13h shows one 64 KB window.
+    const uint32_t shown = std::min(bytes, kBankBytes);
+    std::memcpy(pc::Linear(kScreen, shown), s.back_buffer, shown);
     return;
   }
   SelectBank(0);
@@ -116,9 +126,13 @@ void CopyWindow() {
   const int32_t height = s.window_height;
   if (width > s.width || height <= 0) return;
   const int32_t start = s.window_top * s.width + left;
+  const int32_t end = start + (height - 1) * s.width + width;
   // A window that does not lie inside the back buffer is not copied.
-  if (start < 0 || start + (height - 1) * s.width + width > s.width * s.height) return;
+  if (start < 0 || end > s.width * s.height || static_cast<uint32_t>(end) > ScreenBytes(s)) {
+    return;
+  }
   const bool linear = s.mode_kind == 0;
+  if (linear && static_cast<uint32_t>(end) > kBankBytes) return;
   if (width == s.width) {
     const uint32_t bytes = uint32_t(s.width) * height;
     if (linear)
@@ -240,8 +254,7 @@ int32_t S_SetVideoMode(ScreenInfo* record) {
 }
 
 void S_ClearBackBuffer() {
-  const ScreenInfo& s = *ScreenRecordInUse;
-  std::memset(s.back_buffer, 0, size_t(s.width) * s.height * ScreenBytesPerPixel);
+  std::memset(ScreenRecordInUse->back_buffer, 0, ScreenBytes(*ScreenRecordInUse));
 }
 
 void S_CopyBackBuffer() {

@@ -54,10 +54,6 @@ uint32_t ScreenPixels(uint32_t other_buffer_bytes) {
   return std::min({n, kBackBufferBytes, other_buffer_bytes});
 }
 
-bool DeviceShowsPictures() {
-  return ThisProgram.is_device_open != nullptr && ThisProgram.is_device_open();
-}
-
 }  // namespace
 
 int32_t LoadPicture(const char* name) {
@@ -126,7 +122,7 @@ void GrabScreenToPicture() {
     }
     return;
   }
-  if (DeviceShowsPictures()) {
+  if (ScreenDeviceOpen()) {
     ThisProgram.show_picture(1);
     return;
   }
@@ -140,7 +136,7 @@ void CopyPicture() {
     BlitPicture();
     return;
   }
-  if (DeviceShowsPictures()) {
+  if (ScreenDeviceOpen()) {
     ThisProgram.show_picture(0);
     return;
   }

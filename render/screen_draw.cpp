@@ -5,6 +5,7 @@
 #include "platform/dos_layer.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
+#include "platform/program_variant.h"
 #include "platform/screen_modes.h"
 #include "render/view.h"
 #include "world/level_data.h"
@@ -20,6 +21,9 @@ void BlankScreen() {
     FadeOutBoard();
     return;
   }
+  // A screen device shows only what its frames render, and the next frame covers the
+  // whole screen: the palette and the 8-bit buffer have nothing to blank there.
+  if (ScreenDeviceOpen()) return;
   for (auto& entry : GamePalette) entry[0] = entry[1] = entry[2] = 0;
   S_StartPaletteFade(kBlankFadeTicks, &GamePalette[0][0]);
   S_WaitPaletteFade();

@@ -116,6 +116,17 @@ void SetupGameWindow() {
   ScreenRecord.window_top = static_cast<int16_t>(y);
   ScreenRecord.window_width = static_cast<int16_t>(w);
   ScreenRecord.window_height = static_cast<int16_t>(h);
+  if (ThisProgram.picture_buffer_follows_screen) {
+    // Screens reach past 640 x 480 here. Without room for a picture the game goes on
+    // without one: the picture routines then clear the frame instead.
+    const int32_t wanted = ScreenRecord.width * ScreenRecord.height;
+    if (wanted > PictureBufferSize) {
+      std::free(PictureBuffer);
+      PictureBuffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(wanted)));
+      PictureBufferSize = PictureBuffer != nullptr ? wanted : 0;
+    }
+    return;
+  }
   if (PictureBuffer == nullptr) {
     PictureBuffer = static_cast<uint8_t*>(std::malloc(kPictureBufferBytes));
     if (PictureBuffer == nullptr) FatalExit("ERROR: Could not allocate enough memory to run (0)");
@@ -137,7 +148,7 @@ void ShrinkWindow() {
 
 void ToggleResolution() {
   // A screen device keeps the mode it has: it is opened again at the record's size.
-  if (ThisProgram.is_device_open && ThisProgram.is_device_open()) {
+  if (ScreenDeviceOpen()) {
     ThisProgram.close_screen_device();
     ThisProgram.open_screen_device(ScreenRecord.width, ScreenRecord.height);
     SetupGameWindow();

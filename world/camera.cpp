@@ -3,6 +3,7 @@
 #include "base/fixed_point.h"
 #include "frontend/settings.h"
 #include "platform/game_system.h"
+#include "platform/program_variant.h"
 #include "render/fixed_math.h"
 #include "render/item_draw.h"
 #include "render/scene.h"
@@ -219,7 +220,8 @@ void UpdateCamera() {
     Camera.last_item = Camera.item;
     Camera.target_elevation = 0;
     Camera.target_angle = 0;
-    Camera.target_distance = kCameraDistance;
+    Camera.target_distance =
+        ThisProgram.camera_distance ? *ThisProgram.camera_distance : kCameraDistance;
     Camera.number = -1;
     Camera.item = nullptr;
     Camera.flags = 0;

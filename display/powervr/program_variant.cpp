@@ -1,5 +1,6 @@
 #include "display/powervr/pictures.h"
 #include "display/powervr/screen_device.h"
+#include "display/powervr/screen_keys.h"
 #include "display/powervr/startup.h"
 #include "platform/program_variant.h"
 
@@ -21,4 +22,6 @@ const ProgramVariant ThisProgram{
     .close_screen_device = S_CloseScreenDevice,
     .open_screen_device = S_OpenScreenDevice,
     .settings_full_screen = 1,
+    .picture_buffer_follows_screen = 1,
+    .camera_distance = &CameraDistance,
 };

@@ -1,5 +1,7 @@
 // The input routine of the PowerVR programs: the game actions as every program reads them,
-// and the save and load keys. The PowerVR screen keys join here.
+// Z and X for the camera's distance on every call, and, while no front-end screen forces
+// the window and no cut-scene runs, the PowerVR screen keys and the save and load keys.
+#include "display/powervr/screen_keys.h"
 #include "display/powervr/text_draw.h"
 #include "platform/input.h"
 
@@ -8,6 +10,10 @@ int32_t FrameRateLineOn = 0;
 
 void ReadInput() {
   int32_t word = ReadInputWord();
-  if (ScreenKeysActive()) word |= SaveLoadKeyBits();
+  CameraDistanceKeys();
+  if (ScreenKeysActive()) {
+    ScreenKeys();
+    word |= SaveLoadKeyBits();
+  }
   InputFlags = word;
 }

@@ -35,16 +35,6 @@ const int32_t kLoadedLastDemoLevel = LastDemoLevel;
 
 }  // namespace
 
-void UseDemoDataHeadless(const tools::demo::DemoDataFolders& folders,
-                         const std::filesystem::path& input, uint64_t limit_ms) {
-  setenv("KREL_HOST", "headless", 1);
-  setenv("KREL_DRIVE_D", folders.disc.c_str(), 1);
-  setenv("KREL_CWD", folders.cwd.c_str(), 1);
-  setenv("KREL_CD", folders.cd.c_str(), 1);
-  setenv("KREL_INPUT", input.c_str(), 1);
-  setenv("KREL_RUN_LIMIT_MS", std::to_string(limit_ms).c_str(), 1);
-}
-
 void ForgetFrontEnd() {
   // The start records and the completed-game mark as the program loads them.
   SaveGame = SaveGameBlock{};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/fixtures/demo_run.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo/demo_data.h"
 #include "tools/level_writer.h"
@@ -16,12 +17,6 @@
 // The front end's state as the program loads it: start records, rings, compass needle, idle
 // count, key layout, input word, volumes, the demo's turn and the title level not loaded.
 void ForgetFrontEnd();
-
-// The host settings, set in a forked child before host::Start, that run the program headless
-// on the demo data written into `folders`, from the input script `input`, until machine time
-// passes `limit_ms`.
-void UseDemoDataHeadless(const tools::demo::DemoDataFolders& folders,
-                         const std::filesystem::path& input, uint64_t limit_ms);
 
 class FrontEndTest : public ::testing::Test {
  protected:

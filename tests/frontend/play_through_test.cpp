@@ -35,6 +35,7 @@
 #include "pc/scheduler.h"
 #include "platform/game_system.h"
 #include "tests/frontend/front_end_fixture.h"
+#include "tests/support/input_script.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo/demo_data.h"
@@ -220,22 +221,16 @@ void PutPlayer(const Place& place) {
 }
 
 std::string InputScript(const Script& script, uint64_t origin_ms) {
-  std::vector<std::pair<uint64_t, std::string>> events;
-  const auto add = [&events](uint64_t at, const Press& press) {
-    events.push_back({at, std::string("down ") + press.key});
-    events.push_back({at + press.hold_ms, std::string("up ") + press.key});
-  };
-  for (const Press& press : script.menu) add(origin_ms + press.at_ms, press);
+  std::vector<testsupport::ScriptPress> presses;
+  for (const Press& press : script.menu)
+    presses.push_back({origin_ms + press.at_ms, press.hold_ms, press.key});
   uint64_t start = origin_ms + script.level_start_ms;
   for (const Step& step : script.steps) {
-    for (const Press& press : step.keys) add(start + kKeyDelayMs + press.at_ms, press);
+    for (const Press& press : step.keys)
+      presses.push_back({start + kKeyDelayMs + press.at_ms, press.hold_ms, press.key});
     start += step.length_ms;
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string text;
-  for (const auto& [at, what] : events) text += std::to_string(at) + " " + what + "\n";
-  return text;
+  return testsupport::InputScriptText(presses);
 }
 
 // Runs the program on the demo data through the script; the log holds one line a frame and

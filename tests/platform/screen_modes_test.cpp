@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -192,6 +193,44 @@ TEST_F(ScreenModes, BankedWholeAndFullWidthCopiesReachEveryByte) {
     EXPECT_EQ(std::memcmp(Video() + first, screen_.back_buffer + first, kBackBufferBytes - first),
               0);
     EXPECT_EQ(LogOf({"vesa window"}).size(), 5u);  // banks 0, 4, 8, 12 and 16
+  }
+}
+
+// A record can name a bigger screen than the 640 x 480 back buffer (a board's mode, kept
+// after its screen device closed): the clear and the copies stop at the buffer's end, and
+// mode 13h's copy at its 64 KB window.
+TEST_F(ScreenModes, ARecordBiggerThanTheBackBufferStaysInsideIt) {
+  struct Case {
+    const char* name;
+    int16_t modeWidth, modeHeight;  // the mode set
+    int16_t width, height;          // what the record says afterwards
+    uint32_t shown;                 // bytes a whole copy reaches
+  } cases[] = {
+      {"VESA 640x480, record 1024x768", 640, 480, 1024, 768, kBackBufferBytes},
+      {"mode 13h, record 640x480", 320, 200, 640, 480, 0x10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetMode(c.modeWidth, c.modeHeight);
+    std::fill(pc::VideoMemory().begin(), pc::VideoMemory().end(), 0);
+    uint8_t* own = screen_.back_buffer;
+    std::vector<uint8_t> wide(1024 * 768, 5);
+    screen_.back_buffer = wide.data();
+    screen_.width = c.width;
+    screen_.height = c.height;
+    S_ClearBackBuffer();
+    EXPECT_EQ(wide[kBackBufferBytes - 1], 0);
+    EXPECT_EQ(wide[kBackBufferBytes], 5);
+    for (uint32_t i = 0; i < wide.size(); ++i) wide[i] = uint8_t(i % 251 + 1);
+    S_CopyBackBuffer();
+    EXPECT_EQ(std::memcmp(Video(), wide.data(), c.shown), 0);
+    EXPECT_EQ(Video()[c.shown], 0);
+    screen_.window_left = screen_.window_top = 0;
+    screen_.window_width = c.width;
+    screen_.window_height = c.height;
+    S_CopyWindowToScreen();  // a window past the buffer is not copied at all
+    EXPECT_EQ(Video()[c.shown], 0);
+    screen_.back_buffer = own;
   }
 }
 

@@ -33,8 +33,8 @@ struct Shot {
 TEST(PowerVrProgram, TitleDemoAndALevelOnTheDemoData) {
   const Shot shots[] = {
       {"title", 240, 0x41C5C8E78943EC0Eull},
-      {"demo", 960, 0xAA62603AC4A6A038ull},
-      {"level", 2880, 0x28B98C7FFF4B5770ull},
+      {"demo", 960, 0xB03C42E76A0DA397ull},
+      {"level", 2880, 0x99CBE8639FECAFAFull},
   };
   const testsupport::TempDir root;
   tools::demo::WriteDemoData(root.path());
