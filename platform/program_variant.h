@@ -38,6 +38,9 @@ struct ProgramVariant {
   int32_t (*open_screen_device)(int32_t width, int32_t height) = nullptr;
   // 1: the settings reader always leaves the user at full resolution and window scale 1.
   int32_t settings_full_screen = 0;
+  // 1: a sleeping stalking beast that notices the player only gets up, without the crouch
+  // it would otherwise be led into.
+  int32_t stalking_wake_goal_only = 0;
 };
 
 extern const ProgramVariant ThisProgram;

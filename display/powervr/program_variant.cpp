@@ -21,4 +21,5 @@ const ProgramVariant ThisProgram{
     .close_screen_device = S_CloseScreenDevice,
     .open_screen_device = S_OpenScreenDevice,
     .settings_full_screen = 1,
+    .stalking_wake_goal_only = 1,
 };

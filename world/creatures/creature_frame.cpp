@@ -50,7 +50,8 @@ void CreatureControl(int16_t item_number, const CreatureKind& kind) {
   }
   if (kind.tilts & kTiltBody) TiltCreature(&item, frame.tilt);
   TurnCreatureHead(&item, frame.head);
-  MoveCreature(item_number, frame.angle, (kind.tilts & kTiltMove) ? frame.tilt : int16_t{0});
+  const int16_t tilt = (kind.tilts & kTiltMove) ? frame.tilt : int16_t{0};
+  (kind.move ? kind.move : MoveCreature)(item_number, frame.angle, tilt);
 }
 
 void SetCreatureAnim(Item* item, int offset, const char* name) {

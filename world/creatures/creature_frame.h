@@ -36,6 +36,9 @@ struct CreatureKind {
   void (*dead)(Item* item) = nullptr;
   // The state switch of a living creature.
   void (*states)(Item* item, CreatureSlot* creature, CreatureFrame* frame) = nullptr;
+  // The frame's last step, for a kind that moves its own way (a climb, a change of form);
+  // null: MoveCreature.
+  int (*move)(int16_t item_number, int16_t angle, int16_t tilt) = nullptr;
 };
 
 void CreatureControl(int16_t item_number, const CreatureKind& kind);
