@@ -60,14 +60,6 @@ void SetPathValues(Item* item, int16_t step, int16_t fly) {
   }
 }
 
-// The floor field, and the room, where the item now stands.
-void UpdateFloorAndRoom(Item* item) {
-  int16_t room = item->room_number;
-  const Sector* sector = FindSector(item->pos.x, item->pos.y, item->pos.z, &room);
-  item->floor = GetHeight(sector, item->pos.x, item->pos.y, item->pos.z);
-  if (room != item->room_number) MoveItemToRoom(static_cast<int16_t>(item - Items), room);
-}
-
 // A body in the water needs no slot to float or sink: one put off waiting for a slot goes on
 // without, rather than take a slot back from a living creature.
 void ResumeDeadBody(int16_t item_number) {
@@ -222,7 +214,7 @@ void AmphibiousWaterDead(Item* item) {
     DisableCreatureAI(item_number);
   }
   AnimateItem(item);
-  UpdateFloorAndRoom(item);
+  FollowFloor(item_number);
 }
 
 // A living swimmer moves as a flier; a body has already moved.

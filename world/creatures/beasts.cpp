@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "world/creatures/creature_frame.h"
 #include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_slots.h"
@@ -791,7 +793,9 @@ int ClimbingBeastMove(int16_t item_number, int16_t angle) {
   const int32_t old_z = item->pos.z >> kSquareShift;
   const int32_t old_y = item->pos.y;
   if (!MoveCreature(item_number, angle, 0)) return 0;
-  if (item->pos.y > old_y - kClimbStep) return 1;
+  // The move lifts a walker onto a higher floor only a frame after it steps over, so the
+  // floor it now stands over tells of the step.
+  if (std::min(item->pos.y, item->floor) > old_y - kClimbStep) return 1;
   const int32_t new_x = item->pos.x >> kSquareShift;
   const int32_t new_z = item->pos.z >> kSquareShift;
   const bool x_changed = new_x != old_x, z_changed = new_z != old_z;
@@ -817,6 +821,7 @@ int ClimbingBeastMove(int16_t item_number, int16_t angle) {
   SetCreatureAnim(item, kClimbAnim, kClimbingBeast.name);
   item->pos.y = old_y;
   item->current_anim_state = kClimbClimb;
+  FollowFloor(item_number);
   return 1;
 }
 
