@@ -49,6 +49,9 @@ int32_t SeedDraws(const std::vector<std::pair<int32_t, int32_t>>& ranges);
 
 class BeastKindTest : public CreatureKindTest {
  protected:
+  // As Load, with the figures of several kinds; the creature is of `object`.
+  void LoadKinds(const BoxPlan& plan, const std::vector<tools::CreatureFigure>& figures,
+                 int object, int xi, int zi, int16_t heading = 0);
   void RunSwitchCases(const CreatureKind& kind, const std::vector<SwitchCase>& cases);
   // Puts the creature into its object's animation `offset` and that animation's state.
   void PlayAnim(int offset);
