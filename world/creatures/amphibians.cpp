@@ -22,10 +22,6 @@ constexpr int16_t kSpentHitPoints = -16384;
 // The level whose small amphibian bodies stay on the active list.
 constexpr int32_t kBodiesStayLevel = 8;
 
-bool Touches(const Item* item, uint32_t mask) {
-  return (item->touch_bits & mask) != 0;
-}
-
 bool Inside90(int16_t angle) {
   return angle > -16384 && angle < 16384;
 }
@@ -96,7 +92,7 @@ constexpr int16_t kSwimmerFly = 16;
 void AmphibiousLandStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
   const uint8_t mood = creature->mood;
-  const bool touch = Touches(item, kLandTouch);
+  const bool touch = TouchesPlayer(item, kLandTouch);
   switch (item->current_anim_state) {
     case kLandStand:
       if (info.bite && info.distance < kLandBiteRange) {
@@ -244,7 +240,7 @@ constexpr int32_t kSmallLungeRange = 2359296;  // 1536 squared
 
 void SmallLandStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
-  const bool touch = Touches(item, kSmallTouch);
+  const bool touch = TouchesPlayer(item, kSmallTouch);
   switch (item->current_anim_state) {
     case kSmallStand:
       if (item->required_anim_state != 0) {
@@ -292,7 +288,7 @@ void SmallLandStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
 
 void SmallWaterStates(Item* item, CreatureSlot*, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
-  const bool touch = Touches(item, kSmallTouch);
+  const bool touch = TouchesPlayer(item, kSmallTouch);
   switch (item->current_anim_state) {
     case kSmallSwim:
       if (info.ahead && touch) item->goal_anim_state = kSmallSwimBite;

@@ -15,11 +15,6 @@
 
 namespace {
 
-// Whether any of the meshes in `mask` touched the player this frame.
-bool Touches(const Item* item, uint32_t mask) {
-  return (item->touch_bits & mask) != 0;
-}
-
 // --- Hunting beasts ---------------------------------------------------------------------
 
 constexpr int16_t kHuntStand = 1;
@@ -36,7 +31,7 @@ constexpr int32_t kHuntClose = 1048576;  // 1024 squared
 
 void HuntingBeastStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
-  const bool touch = Touches(item, kHuntTouch);
+  const bool touch = TouchesPlayer(item, kHuntTouch);
   switch (item->current_anim_state) {
     case kHuntStand:
       if (item->required_anim_state != 0) {
@@ -109,7 +104,7 @@ constexpr int32_t kTiltBiteRange = 2359296;   // 1536 squared
 
 void TiltingBeastStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
-  const bool touch = Touches(item, kTiltTouch);
+  const bool touch = TouchesPlayer(item, kTiltTouch);
   switch (item->current_anim_state) {
     case kTiltStand:
       if (item->required_anim_state != 0) {
@@ -250,7 +245,7 @@ constexpr int16_t kStalkFrame = 96;  // it starts lying asleep
 void StalkingBeastStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
   const uint8_t mood = creature->mood;
-  const bool touch = Touches(item, kStalkTouch);
+  const bool touch = TouchesPlayer(item, kStalkTouch);
   switch (item->current_anim_state) {
     case kStalkSleep:
       frame->head = 0;
@@ -372,7 +367,7 @@ constexpr int32_t kHeavySwipeRange = 360000;   // 600 squared
 void HeavyBeastStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
   const uint8_t mood = creature->mood;
-  const bool touch = Touches(item, kHeavyTouch);
+  const bool touch = TouchesPlayer(item, kHeavyTouch);
   // Once hurt, it no longer rears up.
   if (item->status & kStatusHit) creature->flags = 1;
   const bool player_dead = PlayerItem->hit_points <= 0;
@@ -479,7 +474,7 @@ void HeavyBeastDead(Item* item) {
       item->goal_anim_state = kHeavyFall;
       break;
     case kHeavyFall:
-      if (creature->flags != 0 && Touches(item, kHeavyTouch)) {
+      if (creature->flags != 0 && TouchesPlayer(item, kHeavyTouch)) {
         DamagePlayer(200);
         creature->flags = 0;
       }
@@ -534,7 +529,7 @@ void UndoQuarterTurn(Item* item, CreatureSlot* creature) {
 
 void ClimbingBeastStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
-  const bool touch = Touches(item, kClimbTouch);
+  const bool touch = TouchesPlayer(item, kClimbTouch);
   if ((item->status & kStatusHit) || info.distance < kClimbAlertRange) {
     creature->flags |= kClimbAlerted;
   }

@@ -65,6 +65,10 @@ void SetCreatureAnim(Item* item, int offset, const char* name) {
   item->frame_number = Anims[number].first_frame;
 }
 
+bool TouchesPlayer(const Item* item, uint32_t mask) {
+  return (item->touch_bits & mask) != 0;
+}
+
 int TakeAttackLatch(Item* item, int16_t next) {
   if (item->required_anim_state != 0) return 0;
   item->required_anim_state = next;

@@ -47,6 +47,9 @@ void CreatureControl(int16_t item_number, const CreatureKind& kind);
 // lacks that animation stops the game with a message naming the kind.
 void SetCreatureAnim(Item* item, int offset, const char* name);
 
+// Whether any of the meshes in `mask` touched the player this frame.
+bool TouchesPlayer(const Item* item, uint32_t mask);
+
 // An attack state hurts once a playing: 1 while the required state is 0, which then becomes
 // `next`, both blocking a second hit and leading the animation on; else 0.
 int TakeAttackLatch(Item* item, int16_t next);

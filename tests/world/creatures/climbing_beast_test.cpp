@@ -109,7 +109,7 @@ TEST_F(ClimbingBeast, FallsIntoEitherDeath) {
 
 // Running at a floor 512 higher in each direction, it is put back on its own square 75 from
 // the edge, at its old height, facing the step, and climbs; a floor 256 higher it runs up.
-TEST(ClimbingBeastClimb, StartsAtTheFootOfAHighStep) {
+TEST_F(ClimbingBeast, ClimbsFromTheFootOfAHighStep) {
   struct {
     char rise;
     uint16_t heading;
@@ -119,24 +119,15 @@ TEST(ClimbingBeastClimb, StartsAtTheFootOfAHighStep) {
                      {'1', 0, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rise << " heading " << c.heading);
-    testsupport::CreatureLevel level;
     const std::string edge{'#', c.rise, '#'}, middle{c.rise, '.', c.rise};
-    const BoxPlan plan{{edge, middle, edge}};
-    auto description = testsupport::PlannedLevel(plan, {});
-    tools::AddCreatureFigure(description, ClimberFigure());
-    const int16_t n = testsupport::PlaceCreature(description, plan, 15, 1, 1);
-    ASSERT_TRUE(level.Load(description));
-    ActivateItem(n);
-    SetItemStatusField(Items[n], kItemActive);
-    ASSERT_EQ(UnpauseBaddie(n, 1), 1);
-    Item& beast = Items[n];
-    beast.anim_number = static_cast<int16_t>(ObjectTypeTable[15].anim_index + kRunAnim);
-    beast.frame_number = Anims[beast.anim_number].first_frame;
-    beast.current_anim_state = beast.goal_anim_state = kRun;
+    Load(BoxPlan{{edge, middle, edge}}, ClimberFigure(), 1, 1);
+    Wake();
+    Item& beast = creature();
+    PlayAnim(kRunAnim);
     beast.pos.y_rot = c.heading;
     bool climbed = false;
     for (int frame = 0; frame < 30 && !climbed; ++frame) {
-      ClimbingBeastMove(n, 0);
+      ClimbingBeastMove(item_, 0);
       climbed = beast.current_anim_state == kClimb;
     }
     if (c.rise == '1') {

@@ -102,23 +102,15 @@ TEST_F(Giant, NeckFollowsTheHeadAndTheBodyStaysSolid) {
   EXPECT_NE(creature().status & kStatusCollidable, 0);
 }
 
-class GiantSeize : public testing::Test {
+class GiantSeize : public testsupport::BeastKindTest {
  protected:
-  void Load(int alternate_anims) {
-    const BoxPlan plan{{".", ".", "."}};
-    auto description = testsupport::PlannedLevel(plan, {});
-    tools::AddCreatureFigure(description, GiantFigure());
-    tools::AddCreatureFigure(description, AlternateBody(alternate_anims));
-    n_ = testsupport::PlaceCreature(description, plan, 18, 0, 2, 16384);
-    ASSERT_TRUE(level_.Load(description));
-    ActivateItem(n_);
-    SetItemStatusField(Items[n_], kItemActive);
-    ASSERT_EQ(UnpauseBaddie(n_, 1), 1);
-    Item& giant = Items[n_];
-    giant.anim_number = static_cast<int16_t>(ObjectTypeTable[18].anim_index + kGrabAnim);
-    giant.frame_number = Anims[giant.anim_number].first_frame;
-    giant.current_anim_state = giant.goal_anim_state = kGrab;
-    giant.touch_bits = kHand;
+  void Start(int alternate_anims) {
+    LoadKinds(BoxPlan{{".", ".", "."}}, {GiantFigure(), AlternateBody(alternate_anims)}, 18, 0, 2);
+    Wake();
+    n_ = item_;
+    PlayAnim(kGrabAnim);
+    creature().pos.y_rot = 16384;
+    creature().touch_bits = kHand;
     PlayerItem->hit_points = 1000;
     PlayerItem->pos.x_rot = 300;
     PlayerItem->pos.z_rot = 400;
@@ -126,12 +118,11 @@ class GiantSeize : public testing::Test {
     Player.gun_status = kGunReady;
     Player.gun_type = 2;
   }
-  testsupport::CreatureLevel level_;
   int16_t n_ = -1;
 };
 
 TEST_F(GiantSeize, LeavesThePlayerInTheKill) {
-  Load(2);
+  Start(2);
   const Item& giant = Items[n_];
   GiantControl(n_);
   EXPECT_EQ(PlayerItem->hit_points, -1);
@@ -163,7 +154,7 @@ TEST_F(GiantSeize, LeavesThePlayerInTheKill) {
 // A level whose alternate body lacks the kill stops the game rather than play another
 // object's animation.
 TEST_F(GiantSeize, AMissingKillStopsTheGame) {
-  Load(1);
+  Start(1);
   EXPECT_EXIT(GiantControl(n_), testing::ExitedWithCode(1), "Player: scene animation 1 missing");
 }
 
