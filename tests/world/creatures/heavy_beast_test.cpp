@@ -127,4 +127,26 @@ TEST_F(HeavyBeast, TurnsSlowlyAsItDies) {
   EXPECT_EQ(creature().pos.y_rot, 182);
 }
 
+// Whole frames: the beast at the far end of a corridor notices the player, closes in and
+// hurts it only with the Part's blows, while the player stands within its reach.
+TEST_F(HeavyBeast, NoticesClosesInAndHurts) {
+  const int32_t start = std::abs(PlayerItem->pos.z - creature().pos.z);
+  int blows = 0;
+  for (int frame = 0; frame < 400 && blows < 3; ++frame) {
+    const bool reach = std::abs(PlayerItem->pos.z - creature().pos.z) < 1500;
+    creature().touch_bits = reach ? kPaw : 0;
+    const int16_t before = PlayerItem->hit_points;
+    HeavyBeastControl(item_);
+    const int blow = before - PlayerItem->hit_points;
+    if (blow != 0) {
+      ++blows;
+      EXPECT_TRUE(blow == 3 || blow == 200 || blow == 400) << blow;
+      EXPECT_TRUE(reach);
+    }
+  }
+  EXPECT_EQ(slot().mood, kMoodAttack);
+  EXPECT_EQ(blows, 3);
+  EXPECT_LT(std::abs(PlayerItem->pos.z - creature().pos.z), start);
+}
+
 }  // namespace

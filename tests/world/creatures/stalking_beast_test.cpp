@@ -26,7 +26,8 @@ constexpr uint32_t kJaw = 1u << 6;
 constexpr uint32_t kTail = 1u << 11;  // between the hurting meshes, harmless
 
 tools::CreatureFigure StalkerFigure(int deaths = 3) {
-  std::vector<tools::KindAnim> anims = {{kSleep},          {kStand},        {kWalk, 10},
+  // It starts in frame 96 of its sleep.
+  std::vector<tools::KindAnim> anims = {{kSleep, 0, 100}, {kStand},        {kWalk, 10},
                                         {kRun, 40},        {kCreep, 8},     {kLeap, 40, 6, 3},
                                         {kHowl, 0, 4, 0},  {kCrouch},       {kBite, 0, 6, 7}};
   while (anims.size() < 20) anims.push_back({kStand});
@@ -46,6 +47,7 @@ TEST_F(StalkingBeast, StartsAsleep) {
   EXPECT_EQ(ObjectTypeTable[7].initialise, InitStalkingBeast);
   EXPECT_EQ(ObjectTypeTable[7].control, StalkingBeastControl);
   EXPECT_EQ(creature().frame_number, 96);
+  EXPECT_EQ(creature().anim_number, ObjectTypeTable[7].anim_index);
   EXPECT_EQ(creature().current_anim_state, kSleep);
 }
 
