@@ -81,7 +81,7 @@ constexpr int kSwimDeathAnim = 4;
 constexpr uint32_t kLandTouch = 0x3fc;  // meshes 2-9
 constexpr JointOffset kAmphibiousBitePoint{5, -21, 467, 9};
 constexpr int32_t kLandBiteRange = 189225;  // 435 squared
-constexpr int32_t kLandFar = 9437184;      // 3072 squared
+constexpr int32_t kLandFar = 9437184;       // 3072 squared
 constexpr uint16_t kLandTurnRate = 1092;
 constexpr int32_t kSwimDepth = 256;  // it keeps this far under the surface
 constexpr int32_t kFloatRate = 32;
@@ -235,7 +235,7 @@ constexpr int16_t kSmallSwimDeath = 3;
 constexpr int kSmallSwimDeathAnim = 2;
 constexpr uint32_t kSmallTouch = 0x0300018f;  // meshes 0-3, 7, 8, 24, 25
 constexpr JointOffset kSmallBitePoint{0, -11, 108, 3};
-constexpr int32_t kSmallBiteRange = 116281;   // 341 squared
+constexpr int32_t kSmallBiteRange = 116281;    // 341 squared
 constexpr int32_t kSmallLungeRange = 2359296;  // 1536 squared
 
 void SmallLandStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {

@@ -1,11 +1,11 @@
 #include <algorithm>
 
-#include "world/creatures/creature_frame.h"
-#include "world/creatures/creature_kinds.h"
-#include "world/creatures/creature_slots.h"
 #include "platform/game_system.h"
 #include "platform/program_variant.h"
 #include "world/camera.h"
+#include "world/creatures/creature_frame.h"
+#include "world/creatures/creature_kinds.h"
+#include "world/creatures/creature_slots.h"
 #include "world/items.h"
 #include "world/level_data.h"
 #include "world/objects/pickups.h"
@@ -211,7 +211,6 @@ void SmallFlierDead(Item* item) {
   }
 }
 
-
 // The player looks toward the creature.
 bool PlayerFaces(const CreatureAiInfo& info) {
   return info.player_facing > -16384 && info.player_facing < 16384;
@@ -356,13 +355,13 @@ constexpr int16_t kHeavyCharge = 6;
 constexpr int16_t kHeavySwipe = 7;
 constexpr int16_t kHeavyFeed = 8;
 constexpr int16_t kHeavyFall = 9;
-constexpr uint32_t kHeavyTouch = (1u << 2) | (1u << 3) | (1u << 5) | (1u << 6) | (1u << 14) |
-                                 (1u << 17);
+constexpr uint32_t kHeavyTouch =
+    (1u << 2) | (1u << 3) | (1u << 5) | (1u << 6) | (1u << 14) | (1u << 17);
 constexpr JointOffset kHeavyBitePoint{0, 96, 335, 14};
-constexpr int32_t kHeavyFeedRange = 589824;    // 768 squared
-constexpr int32_t kHeavyRearRange = 4194304;   // 2048 squared
+constexpr int32_t kHeavyFeedRange = 589824;     // 768 squared
+constexpr int32_t kHeavyRearRange = 4194304;    // 2048 squared
 constexpr int32_t kHeavyChargeRange = 1048576;  // 1024 squared
-constexpr int32_t kHeavySwipeRange = 360000;   // 600 squared
+constexpr int32_t kHeavySwipeRange = 360000;    // 600 squared
 
 void HeavyBeastStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
@@ -401,8 +400,7 @@ void HeavyBeastStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) 
       if (mood == kMoodBored || player_dead) {
         item->goal_anim_state = kHeavyStand;
       } else if (info.ahead && item->required_anim_state == 0) {
-        if (creature->flags == 0 && info.distance < kHeavyRearRange &&
-            NextControlRandom() < 768) {
+        if (creature->flags == 0 && info.distance < kHeavyRearRange && NextControlRandom() < 768) {
           item->required_anim_state = kHeavyRear;
           item->goal_anim_state = kHeavyStand;
         } else if (info.distance < kHeavyChargeRange) {
@@ -510,11 +508,11 @@ constexpr uint16_t kClimbTurnedRight = 2;  // the quarter turn of a step right i
 constexpr uint16_t kClimbTurnedLeft = 4;
 constexpr uint32_t kClimbTouch = 0xff00;  // meshes 8-15
 constexpr JointOffset kClimbBitePoint{0, -19, 75, 15};
-constexpr int32_t kClimbBiteRange = 184900;     // 430 squared
-constexpr int32_t kClimbAlertRange = 4194304;   // 2048 squared
-constexpr int16_t kClimbAim = 8190;             // runs on while the player is off this bearing
-constexpr int32_t kClimbStep = 384;             // a rise this high is climbed
-constexpr int32_t kClimbEdge = 75;              // where the climb starts from the square edge
+constexpr int32_t kClimbBiteRange = 184900;    // 430 squared
+constexpr int32_t kClimbAlertRange = 4194304;  // 2048 squared
+constexpr int16_t kClimbAim = 8190;            // runs on while the player is off this bearing
+constexpr int32_t kClimbStep = 384;            // a rise this high is climbed
+constexpr int32_t kClimbEdge = 75;             // where the climb starts from the square edge
 constexpr int kSquareShift = 10;
 
 void UndoQuarterTurn(Item* item, CreatureSlot* creature) {
@@ -607,7 +605,8 @@ void ClimbingBeastDies(int16_t item_number) {
 }
 
 int ClimbingBeastFrameMove(int16_t item_number, int16_t angle, int16_t) {
-  if (Items[item_number].current_anim_state == kClimbClimb) return MoveCreature(item_number, angle, 0);
+  if (Items[item_number].current_anim_state == kClimbClimb)
+    return MoveCreature(item_number, angle, 0);
   return ClimbingBeastMove(item_number, angle);
 }
 
@@ -621,9 +620,9 @@ constexpr int16_t kGiantRoar = 6;
 constexpr int16_t kGiantGrab = 7;
 constexpr int16_t kGiantKill = 8;
 constexpr uint32_t kGiantHands = (1u << 12) | (1u << 13);
-constexpr int32_t kGiantGrabRange = 2250000;   // 1500 squared
+constexpr int32_t kGiantGrabRange = 2250000;    // 1500 squared
 constexpr int32_t kGiantStalkRange = 16777216;  // 4096 squared
-constexpr int32_t kGiantStopRange = 26214400;  // 5120 squared
+constexpr int32_t kGiantStopRange = 26214400;   // 5120 squared
 // Where the camera watches the kill from.
 constexpr int16_t kSeizeCameraAngle = 30940;
 constexpr int16_t kSeizeCameraElevation = -4550;
@@ -709,10 +708,8 @@ int GiantMove(int16_t item_number, int16_t angle, int16_t tilt) {
 
 }  // namespace
 
-const CreatureKind kSmallFlier{.name = "Small flier",
-                               .fixed_turn = 3640,
-                               .dead = SmallFlierDead,
-                               .states = SmallFlierStates};
+const CreatureKind kSmallFlier{
+    .name = "Small flier", .fixed_turn = 3640, .dead = SmallFlierDead, .states = SmallFlierStates};
 
 void SmallFlierControl(int16_t item_number) {
   CreatureControl(item_number, kSmallFlier);
@@ -820,11 +817,8 @@ int ClimbingBeastMove(int16_t item_number, int16_t angle) {
   return 1;
 }
 
-const CreatureKind kGiant{.name = "Giant",
-                          .violent = 1,
-                          .dead = GiantDead,
-                          .states = GiantStates,
-                          .move = GiantMove};
+const CreatureKind kGiant{
+    .name = "Giant", .violent = 1, .dead = GiantDead, .states = GiantStates, .move = GiantMove};
 
 void GiantControl(int16_t item_number) {
   CreatureControl(item_number, kGiant);

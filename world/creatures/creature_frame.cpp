@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/game_system.h"
-
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/items.h"

@@ -34,8 +34,8 @@ void BeastKindTest::RunSwitchCases(const CreatureKind& kind, const std::vector<S
     Item& beast = creature();
     slot().flags = c.flags;
     slot().maximum_turn = 55;
-    beast.status = static_cast<uint16_t>(c.shot ? beast.status | kStatusHit
-                                                : beast.status & ~kStatusHit);
+    beast.status =
+        static_cast<uint16_t>(c.shot ? beast.status | kStatusHit : beast.status & ~kStatusHit);
     PlayerItem->hit_points = c.player_hit_points;
     PlayerItem->status &= static_cast<uint16_t>(~kStatusHit);
     CreatureFrame frame = View(c.ahead, c.distance, c.bite);
@@ -62,8 +62,8 @@ void BeastKindTest::RunSwitchCases(const CreatureKind& kind, const std::vector<S
 }
 
 void BeastKindTest::LoadKinds(const BoxPlan& plan,
-                              const std::vector<tools::CreatureFigure>& figures, int object,
-                              int xi, int zi, int16_t heading) {
+                              const std::vector<tools::CreatureFigure>& figures, int object, int xi,
+                              int zi, int16_t heading) {
   plan_ = plan;
   tools::LevelDescription description = PlannedLevel(plan_, {});
   for (const tools::CreatureFigure& figure : figures) tools::AddCreatureFigure(description, figure);

@@ -23,12 +23,12 @@ struct SwitchCase {
   uint8_t mood = 0;
   bool ahead = false, bite = false;
   int32_t distance = 0;
-  int16_t angle = 0;          // the player's bearing
-  int16_t facing = 0;         // the creature's bearing from the player: 0 looks at it
+  int16_t angle = 0;   // the player's bearing
+  int16_t facing = 0;  // the creature's bearing from the player: 0 looks at it
   bool same_zone = false;
   uint32_t touch = 0;
-  uint16_t flags = 0;         // the slot's
-  bool shot = false;          // the creature's hit flag
+  uint16_t flags = 0;  // the slot's
+  bool shot = false;   // the creature's hit flag
   int16_t player_hit_points = 1000;
   std::vector<std::pair<int32_t, int32_t>> draws = {};  // each number drawn, in order, lies here
   // Expected.
@@ -50,8 +50,8 @@ int32_t SeedDraws(const std::vector<std::pair<int32_t, int32_t>>& ranges);
 class BeastKindTest : public CreatureKindTest {
  protected:
   // As Load, with the figures of several kinds; the creature is of `object`.
-  void LoadKinds(const BoxPlan& plan, const std::vector<tools::CreatureFigure>& figures,
-                 int object, int xi, int zi, int16_t heading = 0);
+  void LoadKinds(const BoxPlan& plan, const std::vector<tools::CreatureFigure>& figures, int object,
+                 int xi, int zi, int16_t heading = 0);
   void RunSwitchCases(const CreatureKind& kind, const std::vector<SwitchCase>& cases);
   // Puts the creature into its object's animation `offset` and that animation's state.
   void PlayAnim(int offset);

@@ -128,7 +128,7 @@ TEST_F(HeavyBeast, TurnsSlowlyAsItDies) {
 }
 
 // Whole frames: the beast at the far end of a corridor notices the player, closes in and
-// hurts it only with the Part's blows, while the player stands within its reach.
+// hurts it only with its own blows, while the player stands within its reach.
 TEST_F(HeavyBeast, NoticesClosesInAndHurts) {
   const int32_t start = std::abs(PlayerItem->pos.z - creature().pos.z);
   int blows = 0;
