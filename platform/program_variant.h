@@ -44,6 +44,9 @@ struct ProgramVariant {
   // The follow camera's distance, when the input routine keeps one the player can change;
   // null: the fixed 1536.
   const int32_t* camera_distance = nullptr;
+  // 1: a sleeping stalking beast that notices the player only gets up, without the crouch
+  // it would otherwise be led into.
+  int32_t stalking_wake_goal_only = 0;
 };
 
 extern const ProgramVariant ThisProgram;

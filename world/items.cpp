@@ -6,6 +6,7 @@
 #include "platform/game_system.h"
 #include "world/creatures/creature_ai.h"
 #include "world/creatures/creature_slots.h"
+#include "world/floor.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
 
@@ -135,6 +136,14 @@ void MoveItemToRoom(int16_t item_number, int16_t room_number) {
   item.room_number = room_number;
   item.next_item = Rooms[room_number].item_number;
   Rooms[room_number].item_number = item_number;
+}
+
+void FollowFloor(int16_t item_number) {
+  Item& item = Items[item_number];
+  int16_t room = item.room_number;
+  const Sector* sector = FindSector(item.pos.x, item.pos.y, item.pos.z, &room);
+  if (room != item.room_number) MoveItemToRoom(item_number, room);
+  item.floor = GetHeight(sector, item.pos.x, item.pos.y, item.pos.z);
 }
 
 int16_t SpawnItemAt(int16_t source_item, int16_t object_number) {

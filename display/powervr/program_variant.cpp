@@ -24,4 +24,5 @@ const ProgramVariant ThisProgram{
     .settings_full_screen = 1,
     .picture_buffer_follows_screen = 1,
     .camera_distance = &CameraDistance,
+    .stalking_wake_goal_only = 1,
 };

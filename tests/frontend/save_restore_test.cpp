@@ -108,6 +108,12 @@ class SaveRestore : public testing::Test {
     SetupCreatureSlots();
     ClearInventoryRings();
     ObjectTypeTable[kCreatureKind].control = Wanderer;
+    // The kind's own start-up puts it into a frame its figure here does not have.
+    for (int16_t n = 0; n < LevelItemCount; ++n) {
+      if (Items[n].object_number == kCreatureKind) {
+        Items[n].frame_number = Anims[Items[n].anim_number].first_frame;
+      }
+    }
     InventoryRequest = kRequestIdle;
     InventoryChoice.ring_mode = -1;
     FrameAccumulator = 0;

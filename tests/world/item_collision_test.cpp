@@ -75,9 +75,11 @@ class ItemCollision : public testing::Test {
         {kTrapObject, BoxObject({-300, 300, -500, 0, -200, 200}, 400)},
         {kProbeObject, BoxObject({-300, 300, -500, 0, -200, 200}, 400)},
     });
+    // A creature's start-up turns it a little at random: every item here stands square.
     for (int i = 0; i < LevelItemCount; ++i) {
       Items[i].anim_number = ObjectTypeTable[Items[i].object_number].anim_index;
       Items[i].frame_number = 0;
+      Items[i].pos.y_rot = 0;
     }
     PlayerItem = &Items[0];
     player_ = PlayerItem;

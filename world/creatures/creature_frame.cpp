@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/game_system.h"
-
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/items.h"
@@ -56,7 +55,8 @@ void CreatureControl(int16_t item_number, const CreatureKind& kind) {
   }
   if (kind.tilts & kTiltBody) TiltCreature(&item, frame.tilt);
   TurnCreatureHead(&item, frame.head);
-  MoveCreature(item_number, frame.angle, (kind.tilts & kTiltMove) ? frame.tilt : int16_t{0});
+  const int16_t tilt = (kind.tilts & kTiltMove) ? frame.tilt : int16_t{0};
+  (kind.move ? kind.move : MoveCreature)(item_number, frame.angle, tilt);
 }
 
 void SetCreatureAnim(Item* item, int offset, const char* name) {
@@ -68,6 +68,10 @@ void SetCreatureAnim(Item* item, int offset, const char* name) {
   }
   item->anim_number = static_cast<int16_t>(number);
   item->frame_number = Anims[number].first_frame;
+}
+
+bool TouchesPlayer(const Item* item, uint32_t mask) {
+  return (item->touch_bits & mask) != 0;
 }
 
 int TakeAttackLatch(Item* item, int16_t next) {

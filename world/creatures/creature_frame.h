@@ -36,6 +36,9 @@ struct CreatureKind {
   void (*dead)(Item* item) = nullptr;
   // The state switch of a living creature.
   void (*states)(Item* item, CreatureSlot* creature, CreatureFrame* frame) = nullptr;
+  // The frame's last step, for a kind that moves its own way (a climb, a change of form);
+  // null: MoveCreature.
+  int (*move)(int16_t item_number, int16_t angle, int16_t tilt) = nullptr;
 };
 
 void CreatureControl(int16_t item_number, const CreatureKind& kind);
@@ -46,6 +49,9 @@ int ResumeCreature(int16_t item_number);
 // Puts the item into its object's animation `offset` at its first frame; a level whose kind
 // lacks that animation stops the game with a message naming the kind.
 void SetCreatureAnim(Item* item, int offset, const char* name);
+
+// Whether any of the meshes in `mask` touched the player this frame.
+bool TouchesPlayer(const Item* item, uint32_t mask);
 
 // An attack state hurts once a playing: 1 while the required state is 0, which then becomes
 // `next`, both blocking a second hit and leading the animation on; else 0.

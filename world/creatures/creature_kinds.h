@@ -15,6 +15,45 @@ void HuntingBeastControl(int16_t item_number);
 extern const CreatureKind kSmallFlier;
 void SmallFlierControl(int16_t item_number);
 
+// The stalking beast (object 7): starts asleep, creeps up on a player who looks away and
+// leaps or bites; not violent.
+extern const CreatureKind kStalkingBeast;
+void InitStalkingBeast(int16_t item_number);
+void StalkingBeastControl(int16_t item_number);
+
+// The heavy beast (object 8): charges on all fours, rears up to swipe, and dead falls on
+// whoever stands under it; violent.
+extern const CreatureKind kHeavyBeast;
+void HeavyBeastControl(int16_t item_number);
+
+// The climbing beast (object 15): shows off to the player before it is roused, steps aside,
+// and climbs a rise of 384 or more; not violent.
+extern const CreatureKind kClimbingBeast;
+void ClimbingBeastControl(int16_t item_number);
+// Its move outside the climb itself: MoveCreature, then the start of a climb up a step.
+int ClimbingBeastMove(int16_t item_number, int16_t angle);
+
+// The giant (object 18): tramples, and seizes a player within reach of its hands for the
+// kill; violent.
+extern const CreatureKind kGiant;
+void GiantControl(int16_t item_number);
+// The player into the giant's kill.
+void GiantSeizePlayer(int16_t item_number);
+
+// The amphibious beast: a land form (object 10) and a water form (object 11) that turn into
+// each other in place, keeping the slot, as water comes and goes under them; violent.
+extern const CreatureKind kAmphibiousBeastLand;
+extern const CreatureKind kAmphibiousBeastWater;
+void AmphibiousBeastLandControl(int16_t item_number);
+void AmphibiousBeastWaterControl(int16_t item_number);
+
+// The small amphibian: a land form (object 16, not violent) and a water form (object 17,
+// violent), turning into each other as the amphibious beast does.
+extern const CreatureKind kSmallAmphibianLand;
+extern const CreatureKind kSmallAmphibianWater;
+void SmallAmphibianLandControl(int16_t item_number);
+void SmallAmphibianWaterControl(int16_t item_number);
+
 // The tilting beast (object 19): leans into its turns, bites, lunges; violent.
 extern const CreatureKind kTiltingBeast;
 void TiltingBeastControl(int16_t item_number);

@@ -14,6 +14,11 @@ inline constexpr int16_t kUnderwaterPickupFrame = 2970;
 // Frame of the artefact's scene, counted from its first, at which the artefact is taken.
 inline constexpr int16_t kSpecialPickupFrame = 44;
 
+// The player into animation `offset` of the alternate body's object, which carries the
+// animations of the player's scenes (the artefact taken, the lead bar transmuted, the
+// transformation, a giant's kill), at its first frame.
+void SetAlternateBodyAnim(Item* player, int offset);
+
 // The object goes into the pick-up display and the carried objects, and leaves the world.
 void TakePickup(int16_t item_number);
 

@@ -48,15 +48,6 @@ int16_t FloorAt(const Item& item, int32_t x, int32_t y, int32_t z) {
   return GetHeight(FindSector(x, y, z, &room), x, y, z);
 }
 
-// Follows the item into the room that now holds it and takes that floor.
-void FollowFloor(int16_t item_number) {
-  Item& item = Items[item_number];
-  int16_t room = item.room_number;
-  const Sector* sector = FindSector(item.pos.x, item.pos.y, item.pos.z, &room);
-  if (room != item.room_number) MoveItemToRoom(item_number, room);
-  item.floor = GetHeight(sector, item.pos.x, item.pos.y, item.pos.z);
-}
-
 void Land(Item& item) {
   item.pos.y = item.floor;
   item.fall_speed = 0;

@@ -94,8 +94,13 @@ class Weapons : public testing::Test {
     ResetEffectPool();
     SaveGame.kills = 0;
     SaveGame.game_completed = 0;
-    // Nothing is a target until a test puts it on the active list.
-    for (int n = kAhead; n <= kOutOfRange; ++n) Items[n].hit_points = 0;
+    // Nothing is a target until a test puts it on the active list. The creature kind's
+    // start-up puts it into a frame of its own and turns it; these stand square in their first.
+    for (int n = kAhead; n <= kOutOfRange; ++n) {
+      Items[n].hit_points = 0;
+      Items[n].frame_number = Anims[Items[n].anim_number].first_frame;
+      Items[n].pos.y_rot = 0;
+    }
   }
 
   static constexpr int16_t kAhead = 1, kLeftNear = 2, kBehindPillar = 3, kOutOfRange = 4;
