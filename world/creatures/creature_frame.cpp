@@ -32,6 +32,7 @@ void CreatureControl(int16_t item_number, const CreatureKind& kind) {
     if (!UnpauseBaddie(item_number, 0)) return;
     SetItemStatusField(item, kItemActive);
   }
+  if (kind.begins) kind.begins(&item);
   CreatureSlot* creature = CreatureSlotOf(&item);
   CreatureFrame frame;
   if (item.hit_points <= 0) {
@@ -43,6 +44,7 @@ void CreatureControl(int16_t item_number, const CreatureKind& kind) {
   } else {
     GetCreatureInfo(&item, &frame.info);
     if (frame.info.ahead) frame.head = frame.info.angle;
+    if (kind.sees) kind.sees(&item, &frame.info);
     UpdateCreatureMood(&item, &frame.info, kind.violent);
     frame.angle = TurnCreatureToTarget(
         &item, kind.fixed_turn != 0 ? kind.fixed_turn : creature->maximum_turn);
