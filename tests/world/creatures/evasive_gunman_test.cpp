@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iterator>
+#include <vector>
 
 #include "platform/game_system.h"
 #include "tests/world/creatures/kind_fixture.h"
@@ -209,16 +211,8 @@ TEST_F(EvasiveGunman, DiesOnlyByAOneShotTriggerAndLeavesHisItems) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drops_loaded);
     EvasiveGunmanItem = -1;
-    for (ObjectType& row : ObjectTypeTable) row.flags &= static_cast<uint16_t>(~kObjectLoaded);
-    auto description = testsupport::PlannedLevel(plan_, {});
-    tools::AddCreatureFigure(description, EvasiveFigure());
-    if (c.drops_loaded) {
-      for (const int drop : kDrops)
-        tools::AddCreatureFigure(description, tools::KindFigure(drop, 1, {{0}}));
-    }
-    item_ = testsupport::PlaceCreature(description, plan_, kEvasive, 0, 1);
-    ASSERT_TRUE(level_.Load(description));
-    Wake();
+    const std::vector<int> drops(std::begin(kDrops), std::end(kDrops));
+    LoadWithDrops(plan_, EvasiveFigure(), c.drops_loaded ? drops : std::vector<int>{}, 0, 1);
     creature().flags |= kItemOneShot;
     creature().hit_points = 0;
     const int16_t spare = NextSpareItem;

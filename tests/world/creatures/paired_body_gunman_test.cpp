@@ -177,13 +177,8 @@ TEST_F(PairedBodyGunman, DiesIntoHisDeathAndLeavesHisItem) {
   } const cases[] = {{true}, {false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drop_loaded);
-    for (ObjectType& row : ObjectTypeTable) row.flags &= static_cast<uint16_t>(~kObjectLoaded);
-    auto description = testsupport::PlannedLevel(plan_, {});
-    tools::AddCreatureFigure(description, PairedFigure());
-    if (c.drop_loaded) tools::AddCreatureFigure(description, tools::KindFigure(kDrop, 1, {{0}}));
-    item_ = testsupport::PlaceCreature(description, plan_, kPaired, 0, 3);
-    ASSERT_TRUE(level_.Load(description));
-    Wake();
+    LoadWithDrops(plan_, PairedFigure(),
+                  c.drop_loaded ? std::vector<int>{kDrop} : std::vector<int>{}, 0, 3);
     creature().hit_points = 0;
     const int16_t spare = NextSpareItem;
     PairedBodyGunmanControl(item_);
