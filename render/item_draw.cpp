@@ -470,6 +470,23 @@ void DrawInWholeWindow(Item* item) {
   DrawAnimatedItem(item);
 }
 
+void DrawWithSecondBody(Item* item) {
+  DrawAnimatedItem(item);
+  const ObjectType& second = ObjectTypeTable[kSecondBodyObject];
+  const int32_t offset = item->anim_number - ObjectTypeTable[item->object_number].anim_index;
+  const int32_t anim = second.anim_index + offset;
+  // A level without the second body's kind, or whose second body lacks this animation,
+  // shows the rider alone.
+  if (!(second.flags & kObjectLoaded) || offset < 0 || anim < 0 || anim >= AnimCount) return;
+  const int16_t object = item->object_number;
+  const int16_t own_anim = item->anim_number;
+  item->object_number = kSecondBodyObject;
+  item->anim_number = static_cast<int16_t>(anim);
+  DrawAnimatedItem(item);
+  item->object_number = object;
+  item->anim_number = own_anim;
+}
+
 void DrawPlayerInterpolated(Item* item, const int16_t* frame1, const int16_t* frame2,
                             int32_t fraction, int32_t interval) {
   DrawPlayerPose(item, frame1, frame2, fraction, interval, GetFrameBounds(item));

@@ -33,6 +33,11 @@ void DrawAnimatedItem(Item* item);
 // DrawAnimatedItem with the whole game window as the clip rectangle, for items that reach
 // past the portal their room is seen through.
 void DrawInWholeWindow(Item* item);
+// The object a paired-body creature rides, drawn in the rider's pose.
+constexpr int kSecondBodyObject = 29;
+// DrawAnimatedItem, then the item again as the second body in the same animation (counted
+// from each object's first) and frame.
+void DrawWithSecondBody(Item* item);
 void DrawPlayer(Item* item);
 void DrawPlayerInterpolated(Item* item, const int16_t* frame1, const int16_t* frame2,
                             int32_t fraction, int32_t interval);

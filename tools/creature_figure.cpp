@@ -145,4 +145,109 @@ CreatureFigure KindFigure(int object, int mesh_count, const std::vector<KindAnim
   return f;
 }
 
+CreatureFigure PlacedFigure(int object, int mesh_count, const std::vector<PlacedMesh>& parts,
+                            const std::vector<KindAnim>& anims, int turning) {
+  CreatureFigure f = KindFigure(object, mesh_count, anims);
+  const ShortVector centre = parts.empty() ? ShortVector{} : parts.front().origin;
+  std::vector<PlacedMesh> placed(static_cast<size_t>(mesh_count),
+                                 PlacedMesh{0, centre, {-8, -8, -8}, {8, 8, 8}, 0});
+  for (const PlacedMesh& part : parts) {
+    if (part.mesh >= 0 && part.mesh < mesh_count) placed[static_cast<size_t>(part.mesh)] = part;
+  }
+  // The links are a chain, each from the mesh before, so an origin is the sum of the offsets.
+  for (size_t n = 0; n < placed.size(); ++n) {
+    const PlacedMesh& m = placed[n];
+    CreatureFigureMesh& out = f.meshes[n];
+    out.low = m.low;
+    out.high = m.high;
+    if (m.colour != 0) out.colour = m.colour;
+    if (n == 0) {
+      out.offset = {};
+      continue;
+    }
+    const ShortVector& before = placed[n - 1].origin;
+    out.offset = {static_cast<int16_t>(m.origin.x - before.x),
+                  static_cast<int16_t>(m.origin.y - before.y),
+                  static_cast<int16_t>(m.origin.z - before.z)};
+    out.link_flags = static_cast<int>(n) - 1 == turning ? kBoneRotateY : 0;
+  }
+  // The root's offset is where the first mesh stands: the frames carry none, so mesh 0 is
+  // drawn at the item's origin and its box is moved there instead.
+  CreatureFigureMesh& root = f.meshes.front();
+  const ShortVector& o = placed.front().origin;
+  root.low = {static_cast<int16_t>(root.low.x + o.x), static_cast<int16_t>(root.low.y + o.y),
+              static_cast<int16_t>(root.low.z + o.z)};
+  root.high = {static_cast<int16_t>(root.high.x + o.x), static_cast<int16_t>(root.high.y + o.y),
+               static_cast<int16_t>(root.high.z + o.z)};
+  if (f.meshes.size() > 1) {
+    ShortVector& first = f.meshes[1].offset;
+    first = {static_cast<int16_t>(first.x + o.x), static_cast<int16_t>(first.y + o.y),
+             static_cast<int16_t>(first.z + o.z)};
+  }
+  return f;
+}
+
+CreatureFigure HuntingBeastFigure(int object, int16_t hide, int16_t dark) {
+  const auto leg = [hide](int mesh, int16_t x, int16_t z) {
+    return PlacedMesh{mesh, {x, -260, z}, {-45, 0, -45}, {45, 260, 45}, hide};
+  };
+  const auto paw = [dark](int mesh, int16_t x, int16_t z) {
+    return PlacedMesh{mesh, {x, -20, z}, {-50, 0, -20}, {50, 20, 90}, dark};
+  };
+  const std::vector<PlacedMesh> parts = {
+      {0, {0, -380, 0}, {-140, -110, -420}, {140, 120, 420}, hide},
+      leg(1, -90, 300),
+      leg(2, 90, 300),
+      leg(3, -90, -300),
+      leg(4, 90, -300),
+      paw(5, -90, 300),
+      paw(6, 90, 300),
+      {18, {0, -420, -420}, {-25, -25, -380}, {25, 25, 0}, dark},
+      {19, {0, -450, 360}, {-70, -90, 0}, {70, 70, 120}, hide},
+      {20, {0, -480, 480}, {-70, -90, 0}, {70, 70, 80}, dark},
+      {21, {0, -520, 560}, {-90, -80, 0}, {90, 90, 220}, hide},
+  };
+  constexpr int16_t kStand = 1, kPace = 2, kRun = 3, kClaw = 4, kDeath = 5, kRoar = 6, kBite = 7;
+  // The claw is a lunge; attacks last a second, then stand.
+  const std::vector<KindAnim> anims = {
+      {kStand},          {kPace, 12}, {kRun, 30}, {kClaw, 15, 30, 0}, {kRoar, 0, 20, 0},
+      {kBite, 0, 30, 0}, {kStand},    {kDeath, 0, 12, -1, true},      {kDeath, 0, 12, -1, true},
+  };
+  return PlacedFigure(object, 22, parts, anims, 19);
+}
+
+CreatureFigure SingleGunmanFigure(int object, const GunmanColours& c) {
+  const auto limb = [](int mesh, int16_t x, int16_t y, int16_t length, int16_t thick,
+                       int16_t colour) {
+    return PlacedMesh{mesh,
+                      {x, y, 0},
+                      {static_cast<int16_t>(-thick), 0, static_cast<int16_t>(-thick)},
+                      {thick, length, thick},
+                      colour};
+  };
+  const std::vector<PlacedMesh> parts = {
+      {0, {0, -450, 0}, {-75, -40, -50}, {75, 40, 50}, c.trousers},
+      limb(1, -40, -430, 215, 38, c.trousers),
+      limb(2, -40, -215, 195, 32, c.trousers),
+      {3, {-40, -20, 0}, {-32, 0, -30}, {32, 20, 80}, c.gun},
+      limb(4, 40, -430, 215, 38, c.trousers),
+      limb(5, 40, -215, 195, 32, c.trousers),
+      {6, {40, -20, 0}, {-32, 0, -30}, {32, 20, 80}, c.gun},
+      {7, {0, -480, 0}, {-90, -250, -55}, {90, 0, 55}, c.shirt},
+      {8, {0, -735, 0}, {-50, -120, -55}, {50, 0, 60}, c.skin},
+      limb(9, 120, -715, 150, 28, c.shirt),
+      limb(10, 120, -565, 130, 25, c.skin),
+      {11, {120, -435, 0}, {-25, 0, -25}, {25, 45, 25}, c.skin},
+      limb(12, -120, -715, 150, 28, c.shirt),
+      limb(13, -120, -565, 130, 25, c.skin),
+      {14, {-120, -435, 0}, {-22, 0, -22}, {22, 120, 110}, c.gun},
+  };
+  constexpr int16_t kStand = 1, kWalk = 2, kRun = 3, kAim = 4, kDeath = 5, kWait = 6, kShoot = 7;
+  std::vector<KindAnim> anims = {{kStand}, {kWalk, 15},        {kRun, 40},
+                                 {kAim},   {kShoot, 0, 45, 3}, {kWait, 0, 20}};
+  while (anims.size() < 15) anims.push_back({kStand});
+  anims.push_back({kDeath, 0, 12, -1, true});
+  return PlacedFigure(object, 15, parts, anims, 6);
+}
+
 }  // namespace tools

@@ -67,4 +67,32 @@ struct KindAnim {
 // burst is one).
 CreatureFigure KindFigure(int object, int mesh_count, const std::vector<KindAnim>& anims);
 
+// A mesh of a placed figure: its origin in the figure's space (y up is negative) and the
+// box about that origin.
+struct PlacedMesh {
+  int mesh;
+  ShortVector origin;
+  ShortVector low, high;
+  int16_t colour;
+};
+
+// KindFigure's animations on a body of `mesh_count` meshes placed where `parts` say; meshes
+// no part names are small boxes hidden at the first part's origin. Link `turning` (the mesh
+// after it) turns about y with the head rotation of the creature's AI record; -1 none.
+CreatureFigure PlacedFigure(int object, int mesh_count, const std::vector<PlacedMesh>& parts,
+                            const std::vector<KindAnim>& anims, int turning = -1);
+
+// Figures of two creature kinds for the demo levels, with their animations where the
+// kinds' code counts them from the first, in the palette colours given.
+// A hunting beast (objects 12-14): stand, pace, run, claw, roar, bite, and its two deaths at
+// +7 and +8; claws on the front legs (meshes 1, 2, 5, 6), jaws on the head (21), the neck
+// (20) turning with the head.
+CreatureFigure HuntingBeastFigure(int object, int16_t hide, int16_t dark);
+// A single gunman (object 27): stand, walk, run, aim, shoot (a shot in 45 frames), wait, and the
+// death at +15; the gun in the left hand (mesh 14), the chest (7) turning with the head.
+struct GunmanColours {
+  int16_t skin, shirt, trousers, gun;
+};
+CreatureFigure SingleGunmanFigure(int object, const GunmanColours& colours);
+
 }  // namespace tools

@@ -64,6 +64,11 @@ constexpr int kShut = 0;
 constexpr int kOpen = 1;
 constexpr int kVaultRoom = 4;
 constexpr int kGalleryRoom = 5;
+constexpr int kDenRoom = 6;
+constexpr int16_t kBeastObject = 13;
+constexpr int16_t kGunmanObject = 27;
+// Both die into their state 5.
+constexpr int kCreatureDeath = 5;
 constexpr int kTrainingPool = 1;
 constexpr int kDeepPool = 3;
 // A step's keys go down this long after its start, so that the frame that places the player
@@ -74,6 +79,7 @@ constexpr int kKeyDelayMs = 70;
 struct ItemState {
   int object, state, status, x, y, z;
   int field;  // the status field (active, deactivated...)
+  int hit_points;
 };
 struct Snapshot {
   int frame = 0;
@@ -128,7 +134,7 @@ std::string Line(const Snapshot& s) {
       << ' ' << s.scraps << ' ' << s.flames << ' ' << s.items.size();
   for (const ItemState& i : s.items)
     out << ' ' << i.object << ' ' << i.state << ' ' << i.status << ' ' << i.x << ' ' << i.y << ' '
-        << i.z << ' ' << i.field;
+        << i.z << ' ' << i.field << ' ' << i.hit_points;
   return out.str();
 }
 
@@ -141,7 +147,7 @@ Snapshot Parse(const std::string& line) {
       s.eye_y >> s.eye_z >> s.eye_room >> s.keys >> s.scraps >> s.flames >> items;
   for (size_t n = 0; n < items && in; ++n) {
     ItemState i{};
-    in >> i.object >> i.state >> i.status >> i.x >> i.y >> i.z >> i.field;
+    in >> i.object >> i.state >> i.status >> i.x >> i.y >> i.z >> i.field >> i.hit_points;
     s.items.push_back(i);
   }
   return s;
@@ -182,7 +188,7 @@ Snapshot Observe(uint64_t frame, long ms) {
     const Item& i = Items[n];
     if (&i == PlayerItem) continue;
     s.items.push_back({i.object_number, i.current_anim_state, i.status, i.pos.x, i.pos.y, i.pos.z,
-                       ItemStatusField(i)});
+                       ItemStatusField(i), i.hit_points});
   }
   for (int16_t f = NextActiveEffect; f != kNoItem; f = Effects[f].next_active) {
     if (Effects[f].object_number == kFlameObject) ++s.flames;
@@ -571,7 +577,8 @@ TEST(PlayThrough, TrainingLevel) {
 // at 15..18 x 2..5 and a high ledge at 19 x 6..7; the trap gallery 20..25 x 1..6 through the
 // door at 20 x 3, its traps set off along row 3: the darts and the flame at 21, the spikes at 22,
 // the lightning at 23 and the ball (waiting at 24 x 6, rolling north) at 25; the trapdoor at
-// 25 x 5 lies off the way.
+// 25 x 5 lies off the way; the den 13..18 x 8..13 south of the second hall through the
+// doorway at 14 x 8, which wakes a hunting beast at 16 x 13 and a gunman at 18 x 13.
 Script FirstLevelScript() {
   Script script;
   // Enter opens the passport on the title's ring and Enter starts a new game.
@@ -717,6 +724,55 @@ Script FirstLevelScript() {
                  EXPECT_LT(ball.z, 2 * kSquare) << "it rolled across the way to the north wall";
                  EXPECT_EQ(ItemOf(f.back(), kTrapdoorObject)->state, 0) << "not stepped on";
                }});
+  // At the den's doorway, facing south into it, the guns drawn: the step through wakes the
+  // beast and the gunman at its far end.
+  s.push_back({"into the den",
+               2000,
+               {{0, 150, "Space"}, {0, 500, "Up"}},
+               Place{Mid(14), Mid(7), 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().room, kDenRoom);
+                 for (const int kind : {kBeastObject, kGunmanObject}) {
+                   ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
+                   EXPECT_EQ(ItemOf(f.front(), kind)->field, kItemInactive) << "kind " << kind;
+                   EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemActive) << "kind " << kind;
+                 }
+                 EXPECT_EQ(f.back().hands, kGunReady);
+               }});
+  // Firing from the doorway as they come; the action key let go between bursts, so that the
+  // guns choose a living target again.
+  s.push_back({"the den's creatures attack",
+               8000,
+               {{0, 7500, "RightCtrl"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 const auto distance = [](const Snapshot& s) {
+                   const ItemState& beast = *ItemOf(s, kBeastObject);
+                   return std::hypot(double(beast.x - s.x), double(beast.z - s.z));
+                 };
+                 const double start = distance(f.front());
+                 EXPECT_TRUE(Any(f, [&](const Snapshot& n) { return distance(n) < start - 1024; }))
+                     << "the beast comes at the player";
+                 EXPECT_LT(f.back().hit_points, f.front().hit_points) << "the player is hurt";
+                 EXPECT_LT(ItemOf(f.back(), kBeastObject)->hit_points +
+                               ItemOf(f.back(), kGunmanObject)->hit_points,
+                           ItemOf(f.front(), kBeastObject)->hit_points +
+                               ItemOf(f.front(), kGunmanObject)->hit_points)
+                     << "the player's shots hit";
+               }});
+  s.push_back({"shoot the den's creatures dead",
+               12000,
+               {{0, 11500, "RightCtrl"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 for (const int kind : {kBeastObject, kGunmanObject}) {
+                   const ItemState& dead = *ItemOf(f.back(), kind);
+                   EXPECT_LE(dead.hit_points, 0) << "kind " << kind;
+                   EXPECT_EQ(dead.state, kCreatureDeath) << "kind " << kind;
+                 }
+                 EXPECT_GT(f.back().hit_points, 0) << "the player lives";
+               }});
+  s.push_back({"holster after the fight", 1500, {{0, 150, "Space"}}, std::nullopt, HandsFreeAtEnd});
   // Back on the scrap's square in the vault, facing south as it was taken.
   s.push_back({"finish",
                3000,

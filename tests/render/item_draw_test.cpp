@@ -297,6 +297,58 @@ TEST_F(ItemDraw, InTheWholeWindowAnItemOutsideItsRoomsPortalIsDrawn) {
   EXPECT_TRUE(target_.Golden("item_in_whole_window", 0x2492A15C348D175Dull));
 }
 
+// A rider drawn with his second body: the body in the same animation counted from its own
+// first and the same frame; the item keeps its own object and animation. A level without the
+// body's kind, or whose body lacks the animation, shows the rider alone.
+TEST_F(ItemDraw, ASecondBodyIsDrawnInTheRidersPose) {
+  struct {
+    const char* what;
+    bool body_loaded;
+    int body_anim_shift;  // moves the body's first animation
+    std::vector<int> colours;
+  } const cases[] = {
+      {"both drawn", true, 0, {5, 9, 0x21, 0x23}},
+      {"no such kind in the level", false, 0, {5, 9}},
+      {"animation past the table", true, 1, {5, 9}},
+      {"animation before the body's", true, -2, {5, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::InstallSkeletons({{30, Walker(5, 9)}, {kSecondBodyObject, Walker(0x21, 0x23)}});
+    ObjectType& body = ObjectTypeTable[kSecondBodyObject];
+    if (!c.body_loaded) body.flags &= static_cast<uint16_t>(~kObjectLoaded);
+    body.anim_index = static_cast<int16_t>(body.anim_index + c.body_anim_shift);
+    Item item = WalkerAt(9);
+    item.object_number = 30;
+    item.anim_number = ObjectTypeTable[30].anim_index;
+    ResetSortList();
+    DrawWithSecondBody(&item);
+    EXPECT_EQ(MatrixCurrent, 0);
+    EXPECT_EQ(item.object_number, 30);
+    EXPECT_EQ(item.anim_number, ObjectTypeTable[30].anim_index);
+    std::vector<int> colours;
+    for (const Drawn& d : DrawnTriangles()) colours.push_back(d.colour);
+    std::sort(colours.begin(), colours.end());
+    EXPECT_EQ(colours, c.colours);
+  }
+  // In the same pose: each body mesh where the rider's mesh of the same place is.
+  testsupport::InstallSkeletons({{30, Walker(5, 9)}, {kSecondBodyObject, Walker(0x21, 0x23)}});
+  Item item = WalkerAt(9);
+  item.object_number = 30;
+  ResetSortList();
+  DrawWithSecondBody(&item);
+  const std::vector<Drawn> drawn = DrawnTriangles();
+  ASSERT_EQ(drawn.size(), 4u);
+  for (const Drawn& rider : drawn) {
+    if (rider.colour != 5 && rider.colour != 9) continue;
+    const int twin = rider.colour == 5 ? 0x21 : 0x23;
+    const auto match = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) {
+      return d.colour == twin && d.x == rider.x && d.y == rider.y;
+    });
+    EXPECT_NE(match, drawn.end()) << rider.colour;
+  }
+}
+
 TEST(PlayerNearPoint, WithinTheRadiusAndTheCurrentBoundsHeight) {
   // Keyframe 0 of the walker spans y -310 .. -10.
   testsupport::InstallSkeletons({{1, Walker()}});

@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "render/text_strings.h"
 #include "tools/demo/art.h"
+#include "tools/creature_figure.h"
 #include "tools/demo/ring_objects.h"
 #include "tools/object_figures.h"
 #include "tools/player_figure.h"
@@ -298,6 +299,41 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
   return gallery;
 }
 
+// Level 1's den south of the second hall, through a doorway at its west end: a hunting
+// beast and a gunman wait at its far end until the player steps through the doorway.
+constexpr int16_t kDemoBeastObject = 13;
+constexpr int16_t kDemoGunmanObject = 27;
+RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
+  const DemoTextures& t = kit.tex;
+  RoomPlan den = kit.Room(13, 8, 6, 6, 0, -10, t.sand, t.brick, t.planks);
+  for (int x = 0; x < 6; ++x) den.At(x, 0).open = x == 1;
+  den.lights = {LightOver(den, 2, 3, -2200, 3200, 5000), LightOver(den, 4, 5, -2000, 2000, 3000)};
+
+  AddCreatureFigure(kit.level,
+                    HuntingBeastFigure(kDemoBeastObject, static_cast<int16_t>(Colour(kSand, 20)),
+                                       static_cast<int16_t>(Colour(kWood, 10))));
+  AddCreatureFigure(kit.level,
+                    SingleGunmanFigure(kDemoGunmanObject,
+                                       GunmanColours{static_cast<int16_t>(Colour(kSkin, 22)),
+                                                     static_cast<int16_t>(Colour(kBrick, 16)),
+                                                     static_cast<int16_t>(Colour(kWood, 12)),
+                                                     static_cast<int16_t>(Colour(kGrey, 8))}));
+  const int16_t shade = kit.level.items[0].shade;
+  const auto add = [&](int16_t object, int xi, int zi, int16_t heading) {
+    kit.level.items.push_back(ItemRecord{object, room, SquareCentreX(den, xi), 0,
+                                         SquareCentreZ(den, zi), heading, shade, 0});
+    return static_cast<int16_t>(kit.level.items.size() - 1);
+  };
+  // Both face the doorway from the far end.
+  const int16_t beast = add(kDemoBeastObject, 3, 5, -32768);
+  const int16_t gunman = add(kDemoGunmanObject, 5, 5, -32768);
+  SquarePlan& doorway = den.At(1, 0);
+  doorway.trigger_kind = kTriggerPlain;
+  doorway.trigger_setup = TriggerSetupWord(0, false, 0x1f);
+  doorway.trigger_actions = {{kActionObject, beast}, {kActionObject, gunman}};
+  return den;
+}
+
 // A corridor between two halls, one of them flooded at its far end.
 DemoLevel SequenceLevel(int number, const std::string& file) {
   LevelKit kit;
@@ -323,6 +359,7 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
   if (number == 1) {
     rooms.push_back(AddKeyAndVault(kit, rooms[0]));
     rooms.push_back(AddTrapGallery(kit, static_cast<int16_t>(rooms.size())));
+    rooms.push_back(AddCreatureDen(kit, static_cast<int16_t>(rooms.size())));
   }
   // Level 1 starts facing south to the key, the others east along the halls; either way
   // with two squares behind the player for the eye.

@@ -37,6 +37,7 @@ int ResumeCreature(int16_t item_number) {
 void CreatureControl(int16_t item_number, const CreatureKind& kind) {
   Item& item = Items[item_number];
   if (!ResumeCreature(item_number)) return;
+  if (kind.begins) kind.begins(&item);
   CreatureSlot* creature = CreatureSlotOf(&item);
   CreatureFrame frame;
   if (item.hit_points <= 0) {
@@ -48,6 +49,7 @@ void CreatureControl(int16_t item_number, const CreatureKind& kind) {
   } else {
     GetCreatureInfo(&item, &frame.info);
     if (frame.info.ahead) frame.head = frame.info.angle;
+    if (kind.sees) kind.sees(&item, &frame.info);
     UpdateCreatureMood(&item, &frame.info, kind.violent);
     frame.angle = TurnCreatureToTarget(
         &item, kind.fixed_turn != 0 ? kind.fixed_turn : creature->maximum_turn);

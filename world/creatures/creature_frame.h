@@ -34,6 +34,10 @@ struct CreatureKind {
   void (*dies)(int16_t item_number) = nullptr;
   // Every frame while dead, in place of the death animation, for a kind that dies its own way.
   void (*dead)(Item* item) = nullptr;
+  // Every frame it runs, after the paused check, before anything else.
+  void (*begins)(Item* item) = nullptr;
+  // A living creature's view of the player, before its mood is updated from it.
+  void (*sees)(Item* item, CreatureAiInfo* info) = nullptr;
   // The state switch of a living creature.
   void (*states)(Item* item, CreatureSlot* creature, CreatureFrame* frame) = nullptr;
   // The frame's last step, for a kind that moves its own way (a climb, a change of form);

@@ -62,6 +62,19 @@ void TiltingBeastControl(int16_t item_number);
 extern const CreatureKind kGunman;
 void GunmanControl(int16_t item_number);
 
+// The evasive gunman (object 28): two guns; one at a time in a level (EvasiveGunmanItem).
+// Unless a one-shot trigger brought him in he cannot be killed: hurt to 40 he flees and
+// vanishes once out of the camera's sight. Leaves objects 86, 144 and 129.
+extern const CreatureKind kEvasiveGunman;
+void EvasiveGunmanControl(int16_t item_number);
+
+// The paired-body gunman (object 30): rides a second body (object 29, drawn with him by
+// DrawWithSecondBody) and fires both guns at once; his music plays once he is hurt. Starts
+// gliding; leaves object 87.
+extern const CreatureKind kPairedBodyGunman;
+void InitPairedBodyGunman(int16_t item_number);
+void PairedBodyGunmanControl(int16_t item_number);
+
 // The alternating gunman (object 31): two guns, the second firing on the seventh frame of
 // the firing state; leaves object 86.
 extern const CreatureKind kAlternatingGunman;

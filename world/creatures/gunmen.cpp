@@ -1,9 +1,13 @@
 #include "platform/game_system.h"
+#include "world/camera.h"
 #include "world/creatures/creature_frame.h"
 #include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_shots.h"
+#include "world/creatures/creature_slots.h"
 #include "world/items.h"
 #include "world/level_data.h"
+#include "world/line_of_sight.h"
+#include "world/sound_effects.h"
 #include "world/spheres.h"
 
 namespace {
@@ -21,7 +25,8 @@ constexpr JointOffset kGunmanGun{-60, 170, 0, 14};
 // Beyond this (3072 squared) the gunman runs rather than walks.
 constexpr int32_t kGunmanWalkRange = 9437184;
 
-void GunmanStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
+// The moves the single and the evasive gunman share; each fires in its own way.
+void GunmanMoves(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
   const CreatureAiInfo& info = frame->info;
   const uint8_t mood = creature->mood;
   switch (item->current_anim_state) {
@@ -81,16 +86,55 @@ void GunmanStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
         item->goal_anim_state = CanShootPlayer(item, &info) ? kGunmanShoot : kGunmanStand;
       }
       break;
-    case kGunmanShoot:
-      if (item->required_anim_state == 0) {
-        if (ShootAtPlayer(item, info.distance, &kGunmanGun, frame->head)) DamagePlayer(50);
-        item->required_anim_state = mood == kMoodEscape ? kGunmanStand : kGunmanAim;
-      }
-      break;
     default:
       break;
   }
 }
+
+void GunmanStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
+  GunmanMoves(item, creature, frame);
+  if (item->current_anim_state != kGunmanShoot || !TakeAttackLatch(item, kGunmanAim)) return;
+  if (ShootAtPlayer(item, frame->info.distance, &kGunmanGun, frame->head)) DamagePlayer(50);
+  if (creature->mood == kMoodEscape) item->required_anim_state = kGunmanStand;
+}
+
+// --- The evasive gunman -----------------------------------------------------------------
+
+constexpr JointOffset kEvasiveGuns[2] = {{60, 200, 0, 11}, {-57, 200, 0, 14}};
+// Hurt this far, an evasive gunman that is not meant to die here stops losing hit points
+// and flees.
+constexpr int16_t kEvasiveLastStand = 40;
+// Frames out of the camera's sight before a fleeing evasive gunman is gone.
+constexpr uint16_t kEvasiveUnseenFrames = 10;
+// Where the camera looks for him: well above his feet.
+constexpr int32_t kEvasiveSightHeight = 1024;
+// A player zone no box has and no creature off the boxes has either.
+constexpr int16_t kNoZone = -2;
+
+void EvasiveGunmanStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
+  GunmanMoves(item, creature, frame);
+  if (item->current_anim_state != kGunmanShoot || !TakeAttackLatch(item, kGunmanAim)) return;
+  for (const JointOffset& gun : kEvasiveGuns) {
+    if (ShootAtPlayer(item, frame->info.distance, &gun, frame->head)) DamagePlayer(25);
+  }
+  if (creature->mood == kMoodEscape && NextControlRandom() > 8192)
+    item->required_anim_state = kGunmanStand;
+}
+
+// Once he is fleeing, he sees the player nowhere he can reach and feels hit, so he runs.
+void EvasiveGunmanSees(Item* item, CreatureAiInfo* info) {
+  if (CreatureSlotOf(item)->flags == 0) return;
+  info->player_zone = kNoZone;
+  item->status |= kStatusHit;
+}
+
+// Gone for good: out of the register and out of the level, its slot given back.
+void RemoveEvasiveGunman(int16_t item_number) {
+  Items[item_number].hit_points = -16384;
+  KillItem(item_number);
+  if (EvasiveGunmanItem == item_number) EvasiveGunmanItem = -1;
+}
+
 
 // --- The alternating and the heavy gunman -----------------------------------------------
 
@@ -201,6 +245,79 @@ void HeavyGunmanDies(int16_t item_number) {
   Drop(item_number, 85);
 }
 
+void EvasiveGunmanDies(int16_t item_number) {
+  for (const int16_t object : {86, 144, 129}) Drop(item_number, object);
+}
+
+void PairedBodyGunmanDies(int16_t item_number) {
+  Drop(item_number, 87);
+}
+
+// --- The paired-body gunman -------------------------------------------------------------
+
+constexpr int16_t kPairedHalt = 0;
+constexpr int16_t kPairedFireHalted = 1;
+constexpr int16_t kPairedGlide = 2;
+constexpr int16_t kPairedPush = 3;
+constexpr int16_t kPairedFireGliding = 4;
+constexpr int16_t kPairedDeath = 5;
+constexpr JointOffset kPairedGuns[2] = {{0, 150, 34, 7}, {0, 150, 37, 4}};
+// The music that goes with him once he is hurt.
+constexpr int16_t kPairedHurtMusic = 56;
+constexpr int16_t kPairedHurtBelow = 120;
+// Within this band of squared distances (2560 to 4096) he halts to fire.
+constexpr int32_t kPairedHaltNear = 6553600;
+constexpr int32_t kPairedHaltFar = 16777216;
+// Closer than this (1024 squared) he glides off again after firing.
+constexpr int32_t kPairedTooClose = 1048576;
+
+void PairedBodyGunmanBegins(Item* item) {
+  if (item->hit_points < kPairedHurtBelow && CurrentMusic != kPairedHurtMusic)
+    PlayMusicTrack(kPairedHurtMusic);
+}
+
+void PairedBodyGunmanStates(Item* item, CreatureSlot* creature, CreatureFrame* frame) {
+  const CreatureAiInfo& info = frame->info;
+  const int16_t state = item->current_anim_state;
+  switch (state) {
+    case kPairedHalt:
+      creature->flags = 0;
+      if (item->required_anim_state != 0) {
+        item->goal_anim_state = item->required_anim_state;
+      } else {
+        item->goal_anim_state = CanShootPlayer(item, &info) ? kPairedFireHalted : kPairedGlide;
+      }
+      break;
+    case kPairedGlide:
+      creature->flags = 0;
+      if (NextControlRandom() < 512) {
+        item->goal_anim_state = kPairedPush;
+      } else if (CanShootPlayer(item, &info)) {
+        const bool halt = info.distance > kPairedHaltNear && info.distance < kPairedHaltFar &&
+                          creature->mood != kMoodEscape;
+        item->goal_anim_state = halt ? kPairedHalt : kPairedFireGliding;
+      }
+      break;
+    case kPairedPush:
+      if (NextControlRandom() < 1024) item->goal_anim_state = kPairedGlide;
+      break;
+    case kPairedFireHalted:
+    case kPairedFireGliding:
+      if (creature->flags == 0 && CanShootPlayer(item, &info)) {
+        const int32_t damage = state == kPairedFireHalted ? 50 : 40;
+        for (const JointOffset& gun : kPairedGuns) {
+          if (ShootAtPlayer(item, info.distance, &gun, frame->head)) DamagePlayer(damage);
+        }
+        creature->flags = 1;
+      }
+      if (creature->mood == kMoodEscape || info.distance < kPairedTooClose)
+        item->required_anim_state = kPairedGlide;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 const CreatureKind kAlternatingGunman{.name = "Alternating gunman",
@@ -239,4 +356,65 @@ const CreatureKind kGunman{.name = "Gunman",
 
 void GunmanControl(int16_t item_number) {
   CreatureControl(item_number, kGunman);
+}
+
+const CreatureKind kEvasiveGunman{.name = "Evasive gunman",
+                                  .tilts = kTiltBody,
+                                  .death_state = kGunmanDeath,
+                                  .death_anim = 12,
+                                  .dies = EvasiveGunmanDies,
+                                  .sees = EvasiveGunmanSees,
+                                  .states = EvasiveGunmanStates};
+
+// Only one evasive gunman is about at a time. One brought in by a one-shot trigger replaces
+// the one about; any other stands down. One not meant to die here flees once hurt and
+// vanishes when the camera has lost him for a while, or in water.
+void EvasiveGunmanControl(int16_t item_number) {
+  Item& item = Items[item_number];
+  // Removed earlier this frame by the other one.
+  if (item.flags & kItemKilled) return;
+  if (EvasiveGunmanItem == -1) {
+    EvasiveGunmanItem = item_number;
+  } else if (EvasiveGunmanItem != item_number) {
+    if (!(item.flags & kItemOneShot)) {
+      RemoveEvasiveGunman(item_number);
+      return;
+    }
+    RemoveEvasiveGunman(EvasiveGunmanItem);
+    EvasiveGunmanItem = item_number;
+  }
+  if (item.hit_points <= kEvasiveLastStand && !(item.flags & kItemOneShot)) {
+    item.hit_points = kEvasiveLastStand;
+    if (CreatureSlot* slot = CreatureSlotOf(&item)) ++slot->flags;
+  }
+  CreatureControl(item_number, kEvasiveGunman);
+  CreatureSlot* slot = CreatureSlotOf(&item);
+  if (slot != nullptr && slot->flags != 0) {
+    const GameVector eye = Camera.pos;
+    GameVector him{item.pos.x, item.pos.y - kEvasiveSightHeight, item.pos.z, item.room_number};
+    if (LineOfSight(&eye, &him)) {
+      slot->flags = 1;
+    } else if (slot->flags > kEvasiveUnseenFrames) {
+      RemoveEvasiveGunman(item_number);
+      return;
+    }
+  }
+  if (Rooms[item.room_number].flags & kRoomUnderWater) RemoveEvasiveGunman(item_number);
+}
+
+const CreatureKind kPairedBodyGunman{.name = "Paired-body gunman",
+                                     .fixed_turn = 728,
+                                     .death_state = kPairedDeath,
+                                     .death_anim = 13,
+                                     .dies = PairedBodyGunmanDies,
+                                     .begins = PairedBodyGunmanBegins,
+                                     .states = PairedBodyGunmanStates};
+
+void InitPairedBodyGunman(int16_t item_number) {
+  InitCreature(item_number);
+  Items[item_number].current_anim_state = kPairedGlide;
+}
+
+void PairedBodyGunmanControl(int16_t item_number) {
+  CreatureControl(item_number, kPairedBodyGunman);
 }

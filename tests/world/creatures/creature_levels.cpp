@@ -1,5 +1,7 @@
 #include "tests/world/creatures/creature_levels.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/game_system.h"
 #include "tools/creature_figure.h"
 #include "world/camera.h"
@@ -125,6 +127,26 @@ int32_t SeedNextDraw(int32_t low, int32_t high) {
       return seed;
     }
   }
+}
+
+int32_t SeedDraws(std::initializer_list<DrawRange> draws) {
+  for (int32_t seed = 1; seed < 1000000; ++seed) {
+    SeedControlRandom(seed);
+    bool fits = true;
+    for (const DrawRange& r : draws) {
+      const int32_t v = NextControlRandom();
+      if (v < r.low || v >= r.high) {
+        fits = false;
+        break;
+      }
+    }
+    if (fits) {
+      SeedControlRandom(seed);
+      return seed;
+    }
+  }
+  ADD_FAILURE() << "no seed gives those draws";
+  return 1;
 }
 
 }  // namespace testsupport

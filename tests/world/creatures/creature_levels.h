@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,11 @@ class CreatureLevel {
 int DrawsSince(int32_t seed);
 // Seeds the control generator so that its next number lies in [low, high); the seed.
 int32_t SeedNextDraw(int32_t low, int32_t high);
+// Seeds it so that its next numbers lie in these ranges [low, high), in turn; the seed. A
+// test fails when no seed below a million does.
+struct DrawRange {
+  int32_t low = 0, high = 32768;
+};
+int32_t SeedDraws(std::initializer_list<DrawRange> draws);
 
 }  // namespace testsupport

@@ -18,6 +18,19 @@ void CreatureKindTest::Load(const BoxPlan& plan, const tools::CreatureFigure& fi
   PlayerItem->status &= ~kStatusHit;
 }
 
+void CreatureKindTest::LoadWithDrops(const BoxPlan& plan, const tools::CreatureFigure& figure,
+                                     const std::vector<int>& drops, int xi, int zi) {
+  for (ObjectType& row : ObjectTypeTable) row.flags &= static_cast<uint16_t>(~kObjectLoaded);
+  plan_ = plan;
+  tools::LevelDescription description = PlannedLevel(plan_, {});
+  tools::AddCreatureFigure(description, figure);
+  for (const int drop : drops)
+    tools::AddCreatureFigure(description, tools::KindFigure(drop, 1, {{0}}));
+  item_ = PlaceCreature(description, plan_, figure.object, xi, zi);
+  ASSERT_TRUE(level_.Load(description));
+  Wake();
+}
+
 void CreatureKindTest::Wake() {
   ActivateItem(item_);
   SetItemStatusField(creature(), kItemActive);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "tests/world/creatures/creature_levels.h"
 #include "tools/creature_figure.h"
@@ -18,6 +19,10 @@ class CreatureKindTest : public testing::Test {
   // stands on the plan's first open square with 1000 hit points.
   void Load(const BoxPlan& plan, const tools::CreatureFigure& figure, int xi, int zi,
             int16_t heading = 0);
+  // Load on a fresh table of kinds (as between levels), with a one-mesh figure for each
+  // object in `drops`, then Wake.
+  void LoadWithDrops(const BoxPlan& plan, const tools::CreatureFigure& figure,
+                     const std::vector<int>& drops, int xi, int zi);
   // Makes the creature active and gives it a slot.
   void Wake();
   Item& creature();
