@@ -23,15 +23,22 @@ void StartDeath(int16_t item_number, const CreatureKind& kind) {
 
 }  // namespace
 
-void CreatureControl(int16_t item_number, const CreatureKind& kind) {
+bool CreatureHoldsSlot(int16_t item_number, bool always_alive) {
   Item& item = Items[item_number];
   // A creature waiting for a slot asks again; so does a living one that the level placed
   // active before there were slots, which would otherwise stand frozen for good.
-  const bool slotless = CreatureSlotOf(&item) == nullptr && item.hit_points > 0;
+  const bool slotless =
+      CreatureSlotOf(&item) == nullptr && (always_alive || item.hit_points > 0);
   if (ItemStatusField(item) == kItemInvisible || slotless) {
-    if (!UnpauseBaddie(item_number, 0)) return;
+    if (!UnpauseBaddie(item_number, 0)) return false;
     SetItemStatusField(item, kItemActive);
   }
+  return true;
+}
+
+void CreatureControl(int16_t item_number, const CreatureKind& kind) {
+  if (!CreatureHoldsSlot(item_number, false)) return;
+  Item& item = Items[item_number];
   CreatureSlot* creature = CreatureSlotOf(&item);
   CreatureFrame frame;
   if (item.hit_points <= 0) {

@@ -41,3 +41,16 @@ void CreatureContainerControl(int16_t item_number);
 inline constexpr uint32_t kBurstContainerMeshes = 0x1ff;
 // The item number of the creature a container holds, -1 none.
 int16_t ContainedCreature(const Item* container);
+
+// The giant boss (object 34): turns in place, crushes and seizes the player, and bursts when
+// its death is over, setting off what lies under it. Its switch reads the frame's angle as
+// the bearing of its walk-to point.
+extern const CreatureKind kGiantBoss;
+void GiantBossControl(int16_t item_number);
+
+// The flying boss (object 33): shoots bolts on foot and fireballs in flight; hurt to 0 it
+// falls, lies out of reach and rises again.
+void FlyingBossControl(int16_t item_number);
+// How far the flying boss's body has turned away from its path heading while flying: one for
+// the game, set back at each level start.
+extern int16_t FlyingBossTurnOffset;

@@ -45,21 +45,6 @@ constexpr uint16_t kCutscenePickupTurn = 0x4000;
 constexpr uint16_t kQuadrant = 0xC000;
 constexpr uint16_t kHalfQuadrant = 0x2000;
 
-// The alternate body's object carries the animations of the player's scenes (the artefact
-// taken, the lead bar transmuted, the transformation). A level without them cannot play the
-// scene: it stops the game with a message rather than run from another table's numbers.
-void SetAlternateBodyAnim(Item* player, int offset) {
-  const ObjectType& type = ObjectTypeTable[kAlternateBodyObject];
-  const int32_t number = type.anim_index + offset;
-  if (!(type.flags & kObjectLoaded) || number < 0 || number >= AnimCount) {
-    static char message[64];
-    std::snprintf(message, sizeof(message), "Player: scene animation %d missing", offset);
-    FatalExit(message);
-  }
-  player->anim_number = static_cast<int16_t>(number);
-  player->frame_number = Anims[number].first_frame;
-}
-
 // The player's scene with the in-game camera path running round the player.
 void StartPlayerScene(Item* player, int anim_offset, int16_t state) {
   SetAlternateBodyAnim(player, anim_offset);
@@ -110,6 +95,21 @@ void PickupUnderWater(int16_t item_number, Item* item, Item* player) {
 }
 
 }  // namespace
+
+// The alternate body's object carries the animations of the player's scenes (the artefact
+// taken, the lead bar transmuted, the transformation). A level without them cannot play the
+// scene: it stops the game with a message rather than run from another table's numbers.
+void SetAlternateBodyAnim(Item* player, int offset) {
+  const ObjectType& type = ObjectTypeTable[kAlternateBodyObject];
+  const int32_t number = type.anim_index + offset;
+  if (!(type.flags & kObjectLoaded) || number < 0 || number >= AnimCount) {
+    static char message[64];
+    std::snprintf(message, sizeof(message), "Player: scene animation %d missing", offset);
+    FatalExit(message);
+  }
+  player->anim_number = static_cast<int16_t>(number);
+  player->frame_number = Anims[number].first_frame;
+}
 
 void TakePickup(int16_t item_number) {
   Item* item = &Items[item_number];

@@ -25,5 +25,8 @@ void CutscenePickupCollision(int16_t item_number, Item* player, CollisionRecord*
 // Kind 128: turns a carried lead bar into the transmuted object, or the player who walks
 // into it into the alternate body.
 void TransmuterCollision(int16_t item_number, Item* player, CollisionRecord* coll);
+// The player into an animation of the alternate body's object, counted from its first, at its
+// first frame; a level without that animation stops the game with a message.
+void SetAlternateBodyAnim(Item* player, int offset);
 // Kind 83: the item starts out of sight.
 void InitialiseHidden(int16_t item_number);

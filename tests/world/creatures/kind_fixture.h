@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "tests/world/creatures/creature_levels.h"
 #include "tools/creature_figure.h"
@@ -15,9 +16,11 @@ namespace testsupport {
 class CreatureKindTest : public testing::Test {
  protected:
   // Loads the plan with the figure and a creature of it on square (xi, zi); the player
-  // stands on the plan's first open square with 1000 hit points.
+  // stands on the plan's first open square with 1000 hit points. `edit` may add to the level
+  // before it is written.
   void Load(const BoxPlan& plan, const tools::CreatureFigure& figure, int xi, int zi,
-            int16_t heading = 0);
+            int16_t heading = 0,
+            const std::function<void(tools::LevelDescription&)>& edit = nullptr);
   // Makes the creature active and gives it a slot.
   void Wake();
   Item& creature();
