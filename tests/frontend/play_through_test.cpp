@@ -750,8 +750,8 @@ TEST(PlayThrough, FirstLevel) {
 }
 
 // Level 2, reached from level 1's end: the first hall and the way east as in level 1; the
-// arena south of the first hall through the doorway at 4 x 7, 1..6 x 8..13, with the
-// container holding the giant boss at 4 x 12, the giant facing south, away from the door.
+// arena south of the first hall through the doorway at 3 x 7, 1..6 x 8..13, with the
+// container holding the giant boss at 3 x 12, the giant facing south, away from the door.
 Script SecondLevelScript() {
   Script script;
   script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
@@ -781,7 +781,7 @@ Script SecondLevelScript() {
   s.push_back({"into the arena",
                2500,
                {{0, 1300, "Up"}},
-               Place{Mid(4), Mid(7), 0},
+               Place{Mid(3), Mid(7), 0},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_GT(f.back().z, Mid(12) - 4096) << "within the container's reach";
                  EXPECT_EQ(ItemOf(f.back(), kContainerObject)->state, 1) << "burst";

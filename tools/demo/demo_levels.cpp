@@ -258,16 +258,17 @@ CreatureFigure DemoCreatureContainer() {
 RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
   RoomPlan arena = kit.Room(1, 7, 6, 7, 0, -10, t.stone_floor, t.brick, t.planks);
-  for (int x = 0; x < 6; ++x) arena.At(x, 0).open = x == 3;
+  // The doorway lies straight south of where the level starts.
+  for (int x = 0; x < 6; ++x) arena.At(x, 0).open = x == 2;
   arena.lights = {LightOver(arena, 3, 3, -2500, 3500, 5000)};
   AddCreatureFigure(kit.level, DemoGiantBoss());
   AddCreatureFigure(kit.level, DemoCreatureContainer());
   AddCreatureFigure(kit.level, HeldPlayerFigure());
   const auto container = static_cast<int16_t>(kit.level.items.size());
-  kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 3), 0,
+  kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 2), 0,
                                        SquareCentreZ(arena, 5), 0, kit.level.items[0].shade,
                                        kHoldsGiantBoss});
-  SquarePlan& door = arena.At(3, 0);
+  SquarePlan& door = arena.At(2, 0);
   door.trigger_kind = kTriggerPlain;
   door.trigger_setup = TriggerSetupWord(0, false, 0x1f);
   door.trigger_actions = {{kActionObject, container}};
