@@ -454,6 +454,30 @@ std::vector<Step> ThroughThePool(const Place& edge, int water_room) {
   };
 }
 
+// Back on the scrap's square in level 1's vault, facing south as it was taken: on into the
+// far corner, which ends the level, and on to level 2 with the guns.
+std::vector<Step> OnToLevelTwo() {
+  return {
+      {"finish",
+       3000,
+       {{0, 600, "Right"}, {700, 700, "Up"}},
+       Place{Mid(4), Mid(9) - 100, 0},
+       [](const Frames& f, const pc::Picture&) {
+         EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
+       }},
+      {"on to level 2",
+       8000,
+       {{1000, 150, "Enter"}},
+       std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EXPECT_EQ(f.back().level, 2);
+         EXPECT_TRUE(f.back().in_level);
+         EXPECT_EQ(f.back().gun, kGunPistols) << "the guns go on";
+         HandsFreeAtEnd(f, {});
+       }},
+  };
+}
+
 // The training level (the home item on the title's ring; the player has no guns there):
 // hall squares 1..8 x 1..12 with its floor at 0, a pool at squares 3..6 x 8..11, a low ledge
 // at 1..2 x 5..6, a high one at 1 x 1..2, the lever on the north wall at square 4 x 1, the
@@ -724,24 +748,7 @@ Script FirstLevelScript() {
                  EXPECT_LT(ball.z, 2 * kSquare) << "it rolled across the way to the north wall";
                  EXPECT_EQ(ItemOf(f.back(), kTrapdoorObject)->state, 0) << "not stepped on";
                }});
-  // Back on the scrap's square in the vault, facing south as it was taken.
-  s.push_back({"finish",
-               3000,
-               {{0, 600, "Right"}, {700, 700, "Up"}},
-               Place{Mid(4), Mid(9) - 100, 0},
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
-               }});
-  s.push_back({"on to level 2",
-               8000,
-               {{1000, 150, "Enter"}},
-               std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().level, 2);
-                 EXPECT_TRUE(f.back().in_level);
-                 EXPECT_EQ(f.back().gun, kGunPistols) << "the guns go on";
-                 HandsFreeAtEnd(f, {});
-               }});
+  Append(s, OnToLevelTwo());
   return script;
 }
 
@@ -757,18 +764,12 @@ Script SecondLevelScript() {
   script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
   script.level_start_ms = 15000;
   std::vector<Step>& s = script.steps;
-  s.push_back({"level 1's end",
-               3000,
-               {{0, 600, "Right"}, {700, 700, "Up"}},
-               Place{Mid(4), Mid(9) - 100, 0},
-               [](const Frames& f, const pc::Picture&) { EXPECT_TRUE(f.back().complete); }});
-  s.push_back({"on to level 2",
-               8000,
-               {{1000, 150, "Enter"}},
+  Append(s, OnToLevelTwo());
+  s.push_back({"the arena's container waits",
+               500,
+               {},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().level, 2);
-                 EXPECT_TRUE(f.back().in_level);
                  const ItemState* container = ItemOf(f.back(), kContainerObject);
                  ASSERT_NE(container, nullptr);
                  EXPECT_EQ(container->field, kItemInactive) << "shut until the arena's door";
