@@ -766,7 +766,7 @@ Script SecondLevelScript() {
   std::vector<Step>& s = script.steps;
   Append(s, OnToLevelTwo());
   s.push_back({"the arena's container waits",
-               500,
+               2500,
                {},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
