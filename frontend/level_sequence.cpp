@@ -21,6 +21,7 @@
 #include "render/view.h"
 #include "world/camera.h"
 #include "world/control.h"
+#include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/items.h"
@@ -163,6 +164,7 @@ void ClearLevelState() {
   LevelComplete = 0;
   RunningFlipEffect = -1;
   EvasiveGunmanItem = -1;
+  FlyingBossTurnOffset = 0;
 }
 
 int StartLevel(int32_t n) {

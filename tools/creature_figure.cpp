@@ -248,6 +248,46 @@ CreatureFigure SingleGunmanFigure(int object, const GunmanColours& c) {
   while (anims.size() < 15) anims.push_back({kStand});
   anims.push_back({kDeath, 0, 12, -1, true});
   return PlacedFigure(object, 15, parts, anims, 6);
+
+CreatureFigure GiantBossFigure() {
+  constexpr int16_t kTurnFrames = 24;
+  std::vector<KindAnim> anims = {
+      {1},
+      {2, 0, kTurnFrames},
+      {3, 0, kTurnFrames},
+      {4, 0, 12, 0},
+      {5, 0, 12, 0},
+      {6, 0, 12, 0},
+      {7, kGiantWalkSpeed, 8},
+      {8, 0, 6},
+      {9, 0, 2},
+      {11, 0, 30},
+  };
+  while (anims.size() < 13) anims.push_back({1});
+  anims.push_back({10, 0, 12, -1, true});
+  return KindFigure(kGiantBossObject, 26, anims);
+}
+
+CreatureFigure FlyingBossFigure() {
+  constexpr int kLieAnim = 4;
+  constexpr int kFallAnim = 8;
+  CreatureFigure f = KindFigure(kFlyingBossObject, 8,
+                                {{1},
+                                 {2, 40, 4},
+                                 {3, 24, 8},
+                                 {4},
+                                 {5, 0, 4},
+                                 {6, 0, 6, 0},
+                                 {7, 0, 4},
+                                 {8},
+                                 {9, 0, 8, kLieAnim}});
+  f.anims[kLieAnim].goals = {8};
+  f.anims[kFallAnim].goals.clear();
+  return f;
+}
+
+CreatureFigure HeldPlayerFigure() {
+  return KindFigure(5, 15, {{46, 0, 30}});
 }
 
 }  // namespace tools

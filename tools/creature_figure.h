@@ -95,4 +95,22 @@ struct GunmanColours {
 };
 CreatureFigure SingleGunmanFigure(int object, const GunmanColours& colours);
 
+// The giant boss (object 34): 26 meshes, so its touch meshes 15-25 and 4-25 exist. Animations from its first: 0 stand (state 1), 1 and 2 the
+// turns in place left and right (states 2 and 3, 24 frames, so their turning windows fit),
+// 3 to 5 the attacks (states 4, 5 and 6, back to the stand), 6 walk (state 7), 7 topple
+// (state 8), 8 fall (state 9), 9 the hold (state 11), 13 the death (state 10).
+inline constexpr int kGiantBossObject = 34;
+inline constexpr int16_t kGiantWalkSpeed = 24;
+CreatureFigure GiantBossFigure();
+
+// The flying boss (object 33): 8 meshes, the gun on mesh 4. Animations: 0 stand (1), 1 fly (2), 2 run (3), 3 aim (4), 4 lie (5, and from it
+// only the rise to state 8), 5 volley (6, back to the stand), 6 land (7), 7 shoot stance (8),
+// 8 fall (9, played out into the lie).
+inline constexpr int kFlyingBossObject = 33;
+CreatureFigure FlyingBossFigure();
+
+// The alternate body's object (5) with one animation in the player's held death (state 46),
+// on the player's fifteen meshes: the giant boss's kill plays it.
+CreatureFigure HeldPlayerFigure();
+
 }  // namespace tools

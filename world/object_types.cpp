@@ -343,6 +343,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 128,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = FlyingBossControl,
      .collision = CreatureBodyCollision},
     {.object = 34,
      .guarded = true,
@@ -352,6 +353,7 @@ const KindSetup kCreatures[] = {
      .shadow_size = 85,
      .flags = kSetupFlags,
      .initialise = InitCreature,
+     .control = GiantBossControl,
      .collision = CreatureBodyCollision},
     {.object = 161,
      .guarded = true,
@@ -562,6 +564,7 @@ void SetupGeneralObjects() {
       {.object = kBodyPartEffect, .control = BodyPartControl},
       {.object = kBoltEffect, .control = ProjectileControl},
       {.object = kFireballEffect, .control = ProjectileControl},
+      {.object = kShotTrailEffect, .control = ShotTrailControl},
   });
   ApplyRange(57, 64,
              {.object = 0,

@@ -15,6 +15,7 @@
 #include "render/text_strings.h"
 #include "tests/frontend/front_end_fixture.h"
 #include "world/camera.h"
+#include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_slots.h"
 #include "world/effects.h"
 #include "world/items.h"
@@ -191,6 +192,7 @@ TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {
   LevelComplete = 1;
   RunningFlipEffect = 5;
   EvasiveGunmanItem = 4;
+  FlyingBossTurnOffset = 1200;
   HealthBarTimer = 0;
   Camera.underwater = 1;
   ObjectTypeTable[150].flags |= kObjectLoaded;
@@ -204,6 +206,7 @@ TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {
   EXPECT_EQ(LevelComplete, 0);
   EXPECT_EQ(RunningFlipEffect, -1);
   EXPECT_EQ(EvasiveGunmanItem, -1);
+  EXPECT_EQ(FlyingBossTurnOffset, 0);
   EXPECT_EQ(HealthBarTimer, 100);
   EXPECT_EQ(Camera.underwater, 0);
   EXPECT_EQ(ObjectTypeTable[150].flags & kObjectLoaded, 0);

@@ -62,6 +62,8 @@ constexpr int16_t kCrateObject = 48;
 // A two-state object's states: shut (a lever up) and open (down).
 constexpr int kShut = 0;
 constexpr int kOpen = 1;
+constexpr int16_t kContainerObject = 163;
+constexpr int16_t kGiantObject = 34;
 constexpr int kVaultRoom = 4;
 constexpr int kGalleryRoom = 5;
 constexpr int kDenRoom = 6;
@@ -453,6 +455,30 @@ std::vector<Step> ThroughThePool(const Place& edge, int water_room) {
   };
 }
 
+// Back on the scrap's square in level 1's vault, facing south as it was taken: on into the
+// far corner, which ends the level, and on to level 2 with the guns.
+std::vector<Step> OnToLevelTwo() {
+  return {
+      {"finish",
+       3000,
+       {{0, 600, "Right"}, {700, 700, "Up"}},
+       Place{Mid(4), Mid(9) - 100, 0},
+       [](const Frames& f, const pc::Picture&) {
+         EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
+       }},
+      {"on to level 2",
+       8000,
+       {{1000, 150, "Enter"}},
+       std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         EXPECT_EQ(f.back().level, 2);
+         EXPECT_TRUE(f.back().in_level);
+         EXPECT_EQ(f.back().gun, kGunPistols) << "the guns go on";
+         HandsFreeAtEnd(f, {});
+       }},
+  };
+}
+
 // The training level (the home item on the title's ring; the player has no guns there):
 // hall squares 1..8 x 1..12 with its floor at 0, a pool at squares 3..6 x 8..11, a low ledge
 // at 1..2 x 5..6, a high one at 1 x 1..2, the lever on the north wall at square 4 x 1, the
@@ -538,7 +564,7 @@ Script TrainingScript() {
        }});
   s.push_back({"through the door",
                2000,
-               {{0, 1200, "Up"}},
+               {{0, 2000, "Up"}},
                Place{Mid(7), Mid(3), 0x4000},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().room, 2);
@@ -773,29 +799,78 @@ Script FirstLevelScript() {
                  EXPECT_GT(f.back().hit_points, 0) << "the player lives";
                }});
   s.push_back({"holster after the fight", 1500, {{0, 150, "Space"}}, std::nullopt, HandsFreeAtEnd});
-  // Back on the scrap's square in the vault, facing south as it was taken.
-  s.push_back({"finish",
-               3000,
-               {{0, 600, "Right"}, {700, 700, "Up"}},
-               Place{Mid(4), Mid(9) - 100, 0},
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
-               }});
-  s.push_back({"on to level 2",
-               8000,
-               {{1000, 150, "Enter"}},
-               std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().level, 2);
-                 EXPECT_TRUE(f.back().in_level);
-                 EXPECT_EQ(f.back().gun, kGunPistols) << "the guns go on";
-                 HandsFreeAtEnd(f, {});
-               }});
+  Append(s, OnToLevelTwo());
   return script;
 }
 
 TEST(PlayThrough, FirstLevel) {
   PlayThrough("level1", FirstLevelScript());
+}
+
+// Level 2, reached from level 1's end: the first hall and the way east as in level 1; the
+// arena south of the first hall through the doorway at 3 x 7, 1..6 x 8..13, with the
+// container holding the giant boss at 3 x 12, the giant facing south, away from the door.
+Script SecondLevelScript() {
+  Script script;
+  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
+  script.level_start_ms = 15000;
+  std::vector<Step>& s = script.steps;
+  Append(s, OnToLevelTwo());
+  s.push_back({"the arena's container waits",
+               2500,
+               {},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 const ItemState* container = ItemOf(f.back(), kContainerObject);
+                 ASSERT_NE(container, nullptr);
+                 EXPECT_EQ(container->field, kItemInactive) << "shut until the arena's door";
+                 const ItemState* giant = ItemOf(f.back(), kGiantObject);
+                 ASSERT_NE(giant, nullptr) << "made inside it at the level's start";
+                 EXPECT_EQ(giant->field, kItemInvisible);
+               }});
+  // Through the doorway, a few steps in: the door's square sets the container off and it
+  // bursts as the player comes within its reach.
+  s.push_back({"into the arena",
+               2500,
+               {{0, 1300, "Up"}},
+               Place{Mid(3), Mid(7), 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_GT(f.back().z, Mid(12) - 4096) << "within the container's reach";
+                 EXPECT_EQ(ItemOf(f.back(), kContainerObject)->state, 1) << "burst";
+                 const ItemState* giant = ItemOf(f.back(), kGiantObject);
+                 EXPECT_TRUE(giant->status & kStatusActive) << "released";
+                 EXPECT_EQ(giant->field, kItemActive);
+               }});
+  // With the player behind it, the giant turns round in place before it comes on.
+  s.push_back({"the giant turns",
+               4000,
+               {},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) {
+                   const ItemState* giant = ItemOf(n, kGiantObject);
+                   return giant->state == 2 || giant->state == 3;
+                 }));
+               }});
+  // Near enough, the strong player is crushed or swept at; the player runs in under its arms.
+  s.push_back({"the giant attacks",
+               6000,
+               {{0, 2000, "Up"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) {
+                   const ItemState* giant = ItemOf(n, kGiantObject);
+                   return giant->state == 4 || giant->state == 5;
+                 }));
+                 const int lost = f.front().hit_points - f.back().hit_points;
+                 EXPECT_GT(lost, 0) << "it reached the player";
+                 EXPECT_EQ(lost % 5, 0) << "contact costs 5 a frame, a blow 500";
+               }});
+  return script;
+}
+
+TEST(PlayThrough, SecondLevel) {
+  PlayThrough("level2", SecondLevelScript());
 }
 
 }  // namespace

@@ -72,7 +72,10 @@ const KindCase kKinds[] = {
     {24, true, 18, 0, 10, kStaleSmartness, 0, H | F | A, SolidObjectCollision, MummyControl,
      InitMummy},
     {27, true, 50, 0, 102, 32767, 128, kSetupBits, CreatureBodyCollision, GunmanControl, InitCreature},
-    {34, true, 500, 0, 341, 32767, 85, kSetupBits, CreatureBodyCollision, nullptr, InitCreature},
+    {33, true, 400, 0, 204, 32767, 128, kSetupBits, CreatureBodyCollision, FlyingBossControl,
+     InitCreature},
+    {34, true, 500, 0, 341, 32767, 85, kSetupBits, CreatureBodyCollision, GiantBossControl,
+     InitCreature},
     {35, false, -16384, 0, 10, kStaleSmartness, 0, P | F | A, nullptr, FallingBlockControl,
      nullptr, FallingBlockFloor, FallingBlockCeiling},
     {36, false, -16384, 0, 10, kStaleSmartness, 128, F | A, TrapObjectCollision,
@@ -154,6 +157,7 @@ const KindCase kKinds[] = {
     {168, true, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, BodyPartControl},
     {172, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, ProjectileControl},
     {173, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, ProjectileControl},
+    {171, false, -16384, 0, 10, kStaleSmartness, 0, 0, nullptr, ShotTrailControl},
 };
 
 // Every row dirty and stale, as a level before may have left it.

@@ -28,6 +28,9 @@ constexpr int16_t kDemoKeyPickup = 129;
 constexpr int16_t kDemoScrapPickup = 142;
 constexpr int16_t kDemoKeyhole = 137;
 constexpr int16_t kDemoBlockObject = 48;
+constexpr int16_t kDemoCreatureContainer = 163;
+// A container's activation bits: 4 holds the giant boss.
+constexpr uint16_t kHoldsGiantBoss = 4 << 9;
 
 // Sets up the parts every level shares: textures, palette and depth cue, and the player's
 // figure with its animation set and guns.
@@ -213,6 +216,65 @@ RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
   return vault;
 }
 
+// The giant boss as level 2 shows it: a torso and legs with a head, the left arm (meshes 3-14)
+// and the right (15-25) reaching out in chains from the shoulders, so that its blows land
+// with the meshes its code names.
+CreatureFigure DemoGiantBoss() {
+  CreatureFigure giant = GiantBossFigure();
+  const auto colour = [](int hue, int brightness) {
+    return static_cast<int16_t>(Colour(hue, brightness));
+  };
+  giant.meshes[0] = {{-350, -1400, -260}, {350, -520, 260}, colour(kMoss, 26)};
+  giant.meshes[1] = {{-300, -520, -220}, {300, 0, 220}, colour(kMoss, 22), 0, {0, 0, 0}};
+  giant.meshes[2] = {{-170, -340, -170}, {170, 0, 170}, colour(kSkin, 28), 0, {0, -1400, 0}};
+  // Each arm reaches forward and down from its shoulder.
+  for (int m = 3; m < 26; ++m) {
+    ShortVector offset{0, 40, 75};
+    if (m == 3) offset = {-470, 110, 0};
+    if (m == 15) offset = {940, -440, -825};
+    giant.meshes[static_cast<size_t>(m)] = {
+        {-95, -40, -95}, {95, 40, 95}, colour(m % 2 ? kSkin : kMoss, m % 2 ? 27 : 24), 0, offset};
+  }
+  return giant;
+}
+
+// The creature container: a base (meshes 0-8) and a shell of stacked stone rings (9-23)
+// round the creature, thrown off when it bursts.
+CreatureFigure DemoCreatureContainer() {
+  CreatureFigure box = KindFigure(kDemoCreatureContainer, 24, {{0}, {1, 0, 8, -1, true}});
+  const auto stone = [](int n) { return static_cast<int16_t>(Colour(kGrey, 10 + n % 3 * 4)); };
+  box.meshes[0] = {{-600, -60, -600}, {600, 0, 600}, stone(0)};
+  for (int m = 1; m < 9; ++m) box.meshes[static_cast<size_t>(m)] = box.meshes[0];
+  for (int m = 9; m < 24; ++m) {
+    box.meshes[static_cast<size_t>(m)] = {{-540, -110, -540}, {540, 0, 540}, stone(m), 0,
+                                          {0, static_cast<int16_t>(m == 9 ? -60 : -116), 0}};
+  }
+  return box;
+}
+
+// Level 2's arena south of the first hall, through a doorway the recorded walk never comes
+// near: a stone container at the far end holds the giant boss, facing away from the door.
+// The doorway's square sets the container off; it bursts once the player is within reach.
+RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
+  const DemoTextures& t = kit.tex;
+  RoomPlan arena = kit.Room(1, 7, 6, 7, 0, -10, t.stone_floor, t.brick, t.planks);
+  // The doorway lies straight south of where the level starts.
+  for (int x = 0; x < 6; ++x) arena.At(x, 0).open = x == 2;
+  arena.lights = {LightOver(arena, 3, 3, -2500, 3500, 5000)};
+  AddCreatureFigure(kit.level, DemoGiantBoss());
+  AddCreatureFigure(kit.level, DemoCreatureContainer());
+  AddCreatureFigure(kit.level, HeldPlayerFigure());
+  const auto container = static_cast<int16_t>(kit.level.items.size());
+  kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 2), 0,
+                                       SquareCentreZ(arena, 5), 0, kit.level.items[0].shade,
+                                       kHoldsGiantBoss});
+  SquarePlan& door = arena.At(2, 0);
+  door.trigger_kind = kTriggerPlain;
+  door.trigger_setup = TriggerSetupWord(0, false, 0x1f);
+  door.trigger_actions = {{kActionObject, container}};
+  return arena;
+}
+
 // Sprites of an effect, one 64 x 64 tile per frame with colour 0 see-through, `paint`
 // given the frame; `half` wide each side of the middle and `up` above it to `down` below.
 void AddEffectSprites(LevelKit& kit, int object, int frames, int16_t half, int16_t up,
@@ -361,6 +423,7 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
     rooms.push_back(AddTrapGallery(kit, static_cast<int16_t>(rooms.size())));
     rooms.push_back(AddCreatureDen(kit, static_cast<int16_t>(rooms.size())));
   }
+  if (number == 2) rooms.push_back(AddGiantArena(kit, static_cast<int16_t>(rooms.size())));
   // Level 1 starts facing south to the key, the others east along the halls; either way
   // with two squares behind the player for the eye.
   DemoLevel demo = number == 1 ? kit.Finish(number, file, std::move(rooms), 0, 1, 2, 0)

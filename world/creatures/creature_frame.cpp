@@ -22,21 +22,22 @@ void StartDeath(int16_t item_number, const CreatureKind& kind) {
 
 }  // namespace
 
-int ResumeCreature(int16_t item_number) {
+bool CreatureHoldsSlot(int16_t item_number, bool always_alive) {
   Item& item = Items[item_number];
   // A creature waiting for a slot asks again; so does a living one that the level placed
   // active before there were slots, which would otherwise stand frozen for good.
-  const bool slotless = CreatureSlotOf(&item) == nullptr && item.hit_points > 0;
+  const bool slotless =
+      CreatureSlotOf(&item) == nullptr && (always_alive || item.hit_points > 0);
   if (ItemStatusField(item) == kItemInvisible || slotless) {
-    if (!UnpauseBaddie(item_number, 0)) return 0;
+    if (!UnpauseBaddie(item_number, 0)) return false;
     SetItemStatusField(item, kItemActive);
   }
-  return 1;
+  return true;
 }
 
 void CreatureControl(int16_t item_number, const CreatureKind& kind) {
+  if (!CreatureHoldsSlot(item_number, false)) return;
   Item& item = Items[item_number];
-  if (!ResumeCreature(item_number)) return;
   if (kind.begins) kind.begins(&item);
   CreatureSlot* creature = CreatureSlotOf(&item);
   CreatureFrame frame;

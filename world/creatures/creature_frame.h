@@ -46,9 +46,10 @@ struct CreatureKind {
 };
 
 void CreatureControl(int16_t item_number, const CreatureKind& kind);
-// The paused check that opens every creature's frame: 1 when the creature holds a slot and
-// its frame goes on, 0 when it must wait.
-int ResumeCreature(int16_t item_number);
+// The paused check every creature frame starts with: a creature without a slot asks for one.
+// False while it has none and the frame does nothing more. A living creature always needs its
+// slot; so does one that is `always_alive`, whatever its hit points say.
+bool CreatureHoldsSlot(int16_t item_number, bool always_alive);
 
 // Puts the item into its object's animation `offset` at its first frame; a level whose kind
 // lacks that animation stops the game with a message naming the kind.

@@ -120,3 +120,16 @@ void MummyControl(int16_t item_number);
 // The statue (object 161): holds a centaur, made at level start, until the player comes near.
 void InitStatue(int16_t item_number);
 void StatueControl(int16_t item_number);
+
+// The giant boss (object 34): turns in place, crushes and seizes the player, and bursts when
+// its death is over, setting off what lies under it. Its switch reads the frame's angle as
+// the bearing of its walk-to point.
+extern const CreatureKind kGiantBoss;
+void GiantBossControl(int16_t item_number);
+
+// The flying boss (object 33): shoots bolts on foot and fireballs in flight; hurt to 0 it
+// falls, lies out of reach and rises again.
+void FlyingBossControl(int16_t item_number);
+// How far the flying boss's body has turned away from its path heading while flying: one for
+// the game, set back at each level start.
+extern int16_t FlyingBossTurnOffset;

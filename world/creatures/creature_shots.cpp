@@ -26,6 +26,7 @@ constexpr int32_t kMissSpread = 512;
 constexpr int16_t kFlashFrames = 3;
 constexpr int16_t kBoltSpeed = 250;
 constexpr int16_t kFireballSpeed = 220;
+constexpr int16_t kShotTrailSpeed = 400;
 constexpr int32_t kProjectileReach = 200;
 constexpr int32_t kBoltDamage = 30;
 constexpr int32_t kFireballDamage = 100;
@@ -289,4 +290,29 @@ void BodyPartControl(int16_t fx_number) {
     HitReaction(fx);
   }
   if (room != fx.room_number) MoveEffectToRoom(fx_number, room);
+}
+
+int16_t SpawnShotTrail(int32_t x, int32_t y, int32_t z, int16_t, int16_t heading, int16_t room) {
+  return SpawnProjectile(x, y, z, heading, room, kShotTrailEffect, 4096, kShotTrailSpeed);
+}
+
+void ShotTrailControl(int16_t fx_number) {
+  Effect& fx = Effects[fx_number];
+  --fx.frame_number;
+  // A level without the trail's sprites has none to show: the effect goes at once.
+  if (fx.frame_number <= ObjectTypeTable[kShotTrailEffect].mesh_count) {
+    FreeEffect(fx_number);
+    return;
+  }
+  if (fx.frame_number != -1) return;
+  const int32_t x = fx.pos.x + ((FixedSin(fx.pos.y_rot) * fx.speed) >> kFracShift);
+  const int32_t z = fx.pos.z + ((FixedCos(fx.pos.y_rot) * fx.speed) >> kFracShift);
+  const int32_t y = fx.pos.y;
+  int16_t room = fx.room_number;
+  const Sector* sector = FindSector(x, y, z, &room);
+  if (GetHeight(sector, x, y, z) <= y || GetCeiling(sector, x, y, z) >= y) return;
+  // A full pool ends the trail here.
+  const int16_t number = NewEffect(x, y, z, static_cast<int16_t>(fx.pos.y_rot), room,
+                                   kShotTrailEffect, fx.shade);
+  if (number != -1) Effects[number].speed = fx.speed;
 }

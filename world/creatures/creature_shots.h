@@ -14,6 +14,7 @@ inline constexpr int16_t kGunFlashEffect = 166;
 inline constexpr int16_t kBodyPartEffect = 168;
 inline constexpr int16_t kBoltEffect = 172;
 inline constexpr int16_t kFireballEffect = 173;
+inline constexpr int16_t kShotTrailEffect = 171;
 
 // Beyond this squared distance (7168 squared) no creature shoots.
 inline constexpr int32_t kShootRange = 51380224;
@@ -41,3 +42,8 @@ void ProjectileControl(int16_t fx_number);
 // One flying part per visible mesh in the mask; 1 when no mesh of the item is left visible.
 int ExplodeItemMeshes(int16_t item_number, uint32_t mask, int16_t damage);
 void BodyPartControl(int16_t fx_number);
+// A shot that travels by copying itself one step ahead in its second frame, each copy aimed
+// at the player; no creature of ours fires it.
+int16_t SpawnShotTrail(int32_t x, int32_t y, int32_t z, int16_t speed, int16_t heading,
+                       int16_t room);
+void ShotTrailControl(int16_t fx_number);

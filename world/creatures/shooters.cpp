@@ -180,7 +180,7 @@ void ShooterDead(int16_t item_number) {
 }  // namespace
 
 void WingedShooterControl(int16_t item_number) {
-  if (!ResumeCreature(item_number)) return;
+  if (!CreatureHoldsSlot(item_number, false)) return;
   Item* item = &Items[item_number];
   if (item->hit_points <= 0) {
     ShooterDead(item_number);

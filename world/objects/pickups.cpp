@@ -96,8 +96,9 @@ void PickupUnderWater(int16_t item_number, Item* item, Item* player) {
 
 }  // namespace
 
-// A level without the alternate body's animations cannot play the scene: it stops the game
-// with a message rather than run from another table's numbers.
+// The alternate body's object carries the animations of the player's scenes (the artefact
+// taken, the lead bar transmuted, the transformation). A level without them cannot play the
+// scene: it stops the game with a message rather than run from another table's numbers.
 void SetAlternateBodyAnim(Item* player, int offset) {
   const ObjectType& type = ObjectTypeTable[kAlternateBodyObject];
   const int32_t number = type.anim_index + offset;

@@ -8,11 +8,13 @@
 namespace testsupport {
 
 void CreatureKindTest::Load(const BoxPlan& plan, const tools::CreatureFigure& figure, int xi,
-                            int zi, int16_t heading) {
+                            int zi, int16_t heading,
+                            const std::function<void(tools::LevelDescription&)>& edit) {
   plan_ = plan;
   tools::LevelDescription description = PlannedLevel(plan_, {});
   tools::AddCreatureFigure(description, figure);
   item_ = PlaceCreature(description, plan_, figure.object, xi, zi, heading);
+  if (edit) edit(description);
   ASSERT_TRUE(level_.Load(description));
   PlayerItem->hit_points = 1000;
   PlayerItem->status &= ~kStatusHit;

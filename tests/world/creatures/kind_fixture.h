@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tests/world/creatures/creature_levels.h"
@@ -16,9 +17,11 @@ namespace testsupport {
 class CreatureKindTest : public testing::Test {
  protected:
   // Loads the plan with the figure and a creature of it on square (xi, zi); the player
-  // stands on the plan's first open square with 1000 hit points.
+  // stands on the plan's first open square with 1000 hit points. `edit` may add to the level
+  // before it is written.
   void Load(const BoxPlan& plan, const tools::CreatureFigure& figure, int xi, int zi,
-            int16_t heading = 0);
+            int16_t heading = 0,
+            const std::function<void(tools::LevelDescription&)>& edit = nullptr);
   // Load on a fresh table of kinds (as between levels), with a one-mesh figure for each
   // object in `drops`, then Wake.
   void LoadWithDrops(const BoxPlan& plan, const tools::CreatureFigure& figure,
