@@ -248,6 +248,7 @@ CreatureFigure SingleGunmanFigure(int object, const GunmanColours& c) {
   while (anims.size() < 15) anims.push_back({kStand});
   anims.push_back({kDeath, 0, 12, -1, true});
   return PlacedFigure(object, 15, parts, anims, 6);
+}
 
 CreatureFigure GiantBossFigure() {
   constexpr int16_t kTurnFrames = 24;

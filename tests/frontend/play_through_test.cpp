@@ -564,7 +564,7 @@ Script TrainingScript() {
        }});
   s.push_back({"through the door",
                2000,
-               {{0, 2000, "Up"}},
+               {{0, 1200, "Up"}},
                Place{Mid(7), Mid(3), 0x4000},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().room, 2);
@@ -829,28 +829,24 @@ Script SecondLevelScript() {
                  EXPECT_EQ(giant->field, kItemInvisible);
                }});
   // Through the doorway, a few steps in: the door's square sets the container off and it
-  // bursts as the player comes within its reach.
-  s.push_back({"into the arena",
-               2500,
+  // bursts as the player comes within its reach; with the player behind it, the giant turns
+  // round in place before it comes on. How soon it turns depends on where the burst finds the
+  // player, so both are one step.
+  s.push_back({"into the arena, the giant turns",
+               6500,
                {{0, 1300, "Up"}},
                Place{Mid(3), Mid(7), 0},
                [](const Frames& f, const pc::Picture&) {
-                 EXPECT_GT(f.back().z, Mid(12) - 4096) << "within the container's reach";
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.z > Mid(12) - 4096; }))
+                     << "within the container's reach";
                  EXPECT_EQ(ItemOf(f.back(), kContainerObject)->state, 1) << "burst";
                  const ItemState* giant = ItemOf(f.back(), kGiantObject);
                  EXPECT_TRUE(giant->status & kStatusActive) << "released";
                  EXPECT_EQ(giant->field, kItemActive);
-               }});
-  // With the player behind it, the giant turns round in place before it comes on.
-  s.push_back({"the giant turns",
-               4000,
-               {},
-               std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
                  EXPECT_TRUE(Any(f, [](const Snapshot& n) {
-                   const ItemState* giant = ItemOf(n, kGiantObject);
-                   return giant->state == 2 || giant->state == 3;
-                 }));
+                   const ItemState* g = ItemOf(n, kGiantObject);
+                   return g->state == 2 || g->state == 3;
+                 })) << "a turn in place";
                }});
   // Near enough, the strong player is crushed or swept at; the player runs in under its arms.
   s.push_back({"the giant attacks",

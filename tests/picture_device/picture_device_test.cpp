@@ -86,7 +86,9 @@ TEST_F(PictureDevice, AnOpenDeviceGrabsAndShowsThePictureItself) {
     const bool grabbed = picture_[1] == 101 &&
                          picture_[kPictureBufferBytes - 1] == 100 + (kPictureBufferBytes - 1) % 50;
     EXPECT_EQ(grabbed, c.grabbed);
-    if (!c.grabbed) EXPECT_EQ(picture_, std::vector<uint8_t>(kPictureBufferBytes, 0));
+    if (!c.grabbed) {
+      EXPECT_EQ(picture_, std::vector<uint8_t>(kPictureBufferBytes, 0));
+    }
     std::memset(ScreenRecord.back_buffer, 7, kBackBufferBytes);
     CopyPicture();
     EXPECT_EQ(ScreenRecord.back_buffer[1], c.grabbed ? 101 : 7);

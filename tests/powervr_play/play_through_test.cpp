@@ -289,7 +289,9 @@ TEST(PowerVrPlayThrough, TitleNewGameAndTheScreenKeys) {
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->width, 640);
     // A step in the level ends on a drawn room, never a blank screen.
-    if (covered[n].back().in_level) EXPECT_GT(Colours(*picture), 16u);
+    if (covered[n].back().in_level) {
+      EXPECT_GT(Colours(*picture), 16u);
+    }
     steps[n].check(covered[n], *picture, folders.cwd);
     if (::testing::Test::HasFatalFailure()) return;
   }

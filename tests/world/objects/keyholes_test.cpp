@@ -191,7 +191,9 @@ TEST_F(Holes, TheRightObjectChosenBeforeIsUsedUpAndOpensTheDoor) {
     EXPECT_EQ(Player.gun_status, kHandsFree);
     EXPECT_EQ(ItemStatusField(Items[hole_]), kItemDeactivated);
     EXPECT_FALSE(RefusalPlaying());
-    if (c.hole == kPuzzleHole1) EXPECT_EQ(Items[hole_].object_number, c.hole + 4);
+    if (c.hole == kPuzzleHole1) {
+      EXPECT_EQ(Items[hole_].object_number, c.hole + 4);
+    }
   }
 }
 
