@@ -1,4 +1,4 @@
-#include "render/poly_output.h"#include "render/poly_output.h"
+#include "render/poly_output.h"
 
 #include <algorithm>
 #include <cstdint>
