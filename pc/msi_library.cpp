@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "pc/adapter.h"
 #include "pc/faults.h"
@@ -50,7 +51,7 @@ struct DrawCommand {
   uint16_t writeMask = 0;              // a blit's
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a line's ends; a blit's first column and row
   int run = 0, rows = 0;               // a blit's
-  std::vector<uint16_t> pixels;        // a blit's rows of `run`
+  std::unique_ptr<uint16_t[]> pixels;  // a blit's rows of `run`, not cleared before the copy
 };
 
 // The drawing of one frame on one page, in order. While every depth the frame has stored
@@ -137,7 +138,7 @@ void Apply(const MsiTarget& target, const DrawCommand& c) {
       return;
     case DrawCommand::kBlit:
       for (int row = 0; row < c.rows; ++row) {
-        const uint16_t* from = c.pixels.data() + static_cast<size_t>(row) * c.run;
+        const uint16_t* from = c.pixels.get() + static_cast<size_t>(row) * c.run;
         uint16_t* out = target.pixels + static_cast<size_t>(c.y0 + row) * target.width + c.x0;
         if (c.writeMask == 0xFFFF) {
           std::memcpy(out, from, static_cast<size_t>(c.run) * 2);
@@ -286,10 +287,10 @@ void RunBlit() {
   c.y0 = static_cast<int>(y0 + firstRow);
   c.run = static_cast<int>(endCol - firstCol);
   c.rows = static_cast<int>(endRow - firstRow);
-  c.pixels.resize(static_cast<size_t>(c.run) * c.rows);
+  c.pixels.reset(new uint16_t[static_cast<size_t>(c.run) * c.rows]);
   for (int row = 0; row < c.rows; ++row) {
     const uint8_t* from = source + uint64_t(firstRow + row) * blit.pitch + firstCol * 2;
-    std::memcpy(c.pixels.data() + static_cast<size_t>(row) * c.run, from,
+    std::memcpy(c.pixels.get() + static_cast<size_t>(row) * c.run, from,
                 static_cast<size_t>(c.run) * 2);
   }
   if (b.recorded.empty() || !b.status.inFrame) {
