@@ -198,6 +198,17 @@ bool MsiWideSpansSupported() {
   return supported;
 }
 
+bool MsiWiderSpansSupported() {
+#if defined(__x86_64__)
+  static const bool supported = __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vl");
+#else
+  static const bool supported = false;
+#endif
+  return supported;
+}
+
 void SetMsiSpanLoops(MsiSpanLoops loops) {
   Loops() = loops;
 }
@@ -325,8 +336,10 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     const uint16_t* const palette = state.palette;
     const float dz = planes[kZ].dx, dw = planes[kW].dx, du = planes[kU].dx, dv = planes[kV].dx;
     const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
-    if (Loops() == kMsiFastestLoops && MsiWideSpansSupported()) {
+    const bool wider = Loops() == kMsiFastestLoops && MsiWiderSpansSupported();
+    if (wider || (Loops() <= kMsiEightPixelLoops && MsiWideSpansSupported())) {
       MsiTexturedSpan span{texture, palette, grey, 0, 0, 0, 0, 0, 0, 0, dz, dw, du, dv, dr, dg, db};
+      const auto draw = wider ? MsiDrawTexturedSpanWider : MsiDrawTexturedSpanWide;
       spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
         span.z = row[kZ];
         span.w = row[kW];
@@ -335,7 +348,7 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
         span.r = row[kR];
         span.g = row[kG];
         span.b = row[kB];
-        MsiDrawTexturedSpanWide(span, pixels, depth, x0, x1);
+        draw(span, pixels, depth, x0, x1);
       });
       return;
     }

@@ -1,6 +1,7 @@
 // The board's textured span loop eight pixels at a time, for processors with 256-bit
-// vectors and gathers. Built on its own with those instructions: call it only when
-// MsiWideSpansSupported() says the processor has them.
+// vectors and gathers, and sixteen at a time, for processors with 512-bit vectors and
+// their byte and word forms. Each is built on its own with those instructions: call it
+// only when MsiWideSpansSupported() or MsiWiderSpansSupported() says the processor has them.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,12 @@ struct MsiTexturedSpan {
 };
 
 bool MsiWideSpansSupported();
+bool MsiWiderSpansSupported();
 
-// Draws the pixels x0..x1 of one row.
+// Draws the pixels x0..x1 of one row; the two draw the same.
 void MsiDrawTexturedSpanWide(const MsiTexturedSpan& span, uint16_t* pixels, float* depth, int x0,
                              int x1);
+void MsiDrawTexturedSpanWider(const MsiTexturedSpan& span, uint16_t* pixels, float* depth, int x0,
+                              int x1);
 
 }  // namespace pc
