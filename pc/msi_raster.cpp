@@ -338,18 +338,22 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
     const bool wider = Loops() == kMsiFastestLoops && MsiWiderSpansSupported();
     if (wider || (Loops() <= kMsiEightPixelLoops && MsiWideSpansSupported())) {
-      MsiTexturedSpan span{texture, palette, grey, 0, 0, 0, 0, 0, 0, 0, dz, dw, du, dv, dr, dg, db};
-      const auto draw = wider ? MsiDrawTexturedSpanWider : MsiDrawTexturedSpanWide;
+      const MsiTexturedSpan span{texture, palette, grey, dz, dw, du, dv, dr, dg, db};
+      const auto draw = wider ? MsiDrawTexturedSpansWider : MsiDrawTexturedSpansWide;
+      // Rows go to the loop in batches, so that what it sets up for a triangle is set up
+      // once and one row's work overlaps the next.
+      constexpr int kBatch = 64;
+      MsiSpanRow batch[kBatch];
+      int count = 0;
       spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
-        span.z = row[kZ];
-        span.w = row[kW];
-        span.u = row[kU];
-        span.v = row[kV];
-        span.r = row[kR];
-        span.g = row[kG];
-        span.b = row[kB];
-        draw(span, pixels, depth, x0, x1);
+        batch[count++] = MsiSpanRow{pixels,  depth,   x0,      x1,      row[kZ], row[kW],
+                                    row[kU], row[kV], row[kR], row[kG], row[kB]};
+        if (count == kBatch) {
+          draw(span, batch, count);
+          count = 0;
+        }
       });
+      if (count > 0) draw(span, batch, count);
       return;
     }
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {

@@ -62,8 +62,15 @@ bool AnyLane(Int8 mask) {
   return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0;
 }
 
+// A row's planes: each one's value at the row's column 0 and its step.
+struct RowPlanes {
+  float z, w, u, v, r, g, b;
+  float dz, dw, du, dv, dr, dg, db;
+};
+
 template <bool kGrey>
-void DrawEight(const MsiTexturedSpan& s, uint16_t* pixels, float* depth, int x, int count) {
+void DrawEight(const RowPlanes& s, const uint8_t* texture, const uint16_t* palette,
+               uint16_t* pixels, float* depth, int x, int count) {
   const Float8 fx = Columns8(x);
   const Float8 z = s.z + s.dz * fx;
   const Float8 stored = Load8(depth + x, count);
@@ -71,10 +78,10 @@ void DrawEight(const MsiTexturedSpan& s, uint16_t* pixels, float* depth, int x, 
   if (!AnyLane(pass)) return;
   const Float8 inverse = 1.0f / (s.w + s.dw * fx);
   const Int8 at = Texel8((s.v + s.dv * fx) * inverse) * 256 + Texel8((s.u + s.du * fx) * inverse);
-  const Int8 index = GatherBytes(s.texture, at);
+  const Int8 index = GatherBytes(texture, at);
   const Int8 keep = pass & (index != 0);
   if (!AnyLane(keep)) return;
-  const Int8 texel = GatherHalves(s.palette, index);
+  const Int8 texel = GatherHalves(palette, index);
   const Int8 r = LightLevel8(s.r + s.dr * fx);
   const Int8 colour =
       kGrey ? LightTexelLanes<Int8, Halves16>(texel, r)
@@ -98,23 +105,31 @@ void DrawEight(const MsiTexturedSpan& s, uint16_t* pixels, float* depth, int x, 
 }
 
 template <bool kGrey>
-void DrawSpan(const MsiTexturedSpan& given, uint16_t* pixels, float* depth, int x0, int x1) {
-  // A copy of its own: the depth's stores could otherwise reach the caller's record, and
-  // every step would read it again.
-  const MsiTexturedSpan span = given;
-  int x = x0;
-  for (; x + 7 <= x1; x += 8) DrawEight<kGrey>(span, pixels, depth, x, 8);
-  if (x <= x1) DrawEight<kGrey>(span, pixels, depth, x, x1 - x + 1);
+void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
+  // Everything the loop reads is held in locals: the stores to the page and the depth
+  // would otherwise make the compiler fetch it again for every pixel.
+  const uint8_t* const texture = span.texture;
+  const uint16_t* const palette = span.palette;
+  for (int i = 0; i < count; ++i) {
+    const MsiSpanRow& row = rows[i];
+    const RowPlanes planes{row.z,   row.w,   row.u,   row.v,   row.r,   row.g,   row.b,
+                           span.dz, span.dw, span.du, span.dv, span.dr, span.dg, span.db};
+    uint16_t* const pixels = row.pixels;
+    float* const depth = row.depth;
+    const int x1 = row.x1;
+    int x = row.x0;
+    for (; x + 7 <= x1; x += 8) DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, 8);
+    if (x <= x1) DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, x1 - x + 1);
+  }
 }
 
 }  // namespace
 
-void MsiDrawTexturedSpanWide(const MsiTexturedSpan& span, uint16_t* pixels, float* depth, int x0,
-                             int x1) {
+void MsiDrawTexturedSpansWide(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
   if (span.grey)
-    DrawSpan<true>(span, pixels, depth, x0, x1);
+    DrawSpans<true>(span, rows, count);
   else
-    DrawSpan<false>(span, pixels, depth, x0, x1);
+    DrawSpans<false>(span, rows, count);
 }
 
 }  // namespace pc
@@ -122,7 +137,7 @@ void MsiDrawTexturedSpanWide(const MsiTexturedSpan& span, uint16_t* pixels, floa
 #else  // other processors never take the wide loop (MsiWideSpansSupported is false)
 
 namespace pc {
-void MsiDrawTexturedSpanWide(const MsiTexturedSpan&, uint16_t*, float*, int, int) {}
+void MsiDrawTexturedSpansWide(const MsiTexturedSpan&, const MsiSpanRow*, int) {}
 }  // namespace pc
 
 #endif

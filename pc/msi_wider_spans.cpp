@@ -63,9 +63,15 @@ Words16 Light(Words16 texel, Words16 r, Words16 g, Words16 b) {
   return (red << 11) | (green << 5) | blue;
 }
 
+// A row's planes: each one's value at the row's column 0 and its step.
+struct RowPlanes {
+  float z, w, u, v, r, g, b;
+  float dz, dw, du, dv, dr, dg, db;
+};
+
 template <bool kGrey>
-void DrawSixteen(const MsiTexturedSpan& s, const Palette& palette, uint16_t* pixels, float* depth,
-                 int x, __mmask16 lanes) {
+void DrawSixteen(const RowPlanes& s, const uint8_t* texture, const Palette& palette,
+                 uint16_t* pixels, float* depth, int x, __mmask16 lanes) {
   const Float16 fx = Columns16(x);
   const Float16 z = s.z + s.dz * fx;
   const __m512 stored = _mm512_maskz_loadu_ps(lanes, depth + x);
@@ -76,7 +82,7 @@ void DrawSixteen(const MsiTexturedSpan& s, const Palette& palette, uint16_t* pix
   const Float16 inverse = 1.0f / (s.w + s.dw * fx);
   const Int16 at = TexelLanes<Float16, Int16>((s.v + s.dv * fx) * inverse) * 256 +
                    TexelLanes<Float16, Int16>((s.u + s.du * fx) * inverse);
-  const Int16 index = GatherBytes(s.texture, at, pass);
+  const Int16 index = GatherBytes(texture, at, pass);
   const __mmask16 keep = _mm512_mask_test_epi32_mask(pass, reinterpret_cast<__m512i>(index),
                                                      reinterpret_cast<__m512i>(index));
   if (keep == 0) return;
@@ -91,27 +97,35 @@ void DrawSixteen(const MsiTexturedSpan& s, const Palette& palette, uint16_t* pix
 }
 
 template <bool kGrey>
-void DrawSpan(const MsiTexturedSpan& given, uint16_t* pixels, float* depth, int x0, int x1) {
-  // A copy of its own: the depth's stores could otherwise reach the caller's record, and
-  // every step would read it again.
-  const MsiTexturedSpan span = given;
+void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
+  // Everything the loop reads is held in locals: the stores to the page and the depth
+  // would otherwise make the compiler fetch it again for every pixel.
+  const uint8_t* const texture = span.texture;
   const Palette palette(span.palette);
-  int x = x0;
-  for (; x + 15 <= x1; x += 16) DrawSixteen<kGrey>(span, palette, pixels, depth, x, 0xFFFF);
-  if (x <= x1) {
-    const __mmask16 lanes = static_cast<__mmask16>((1u << (x1 - x + 1)) - 1);
-    DrawSixteen<kGrey>(span, palette, pixels, depth, x, lanes);
+  for (int i = 0; i < count; ++i) {
+    const MsiSpanRow& row = rows[i];
+    const RowPlanes planes{row.z,   row.w,   row.u,   row.v,   row.r,   row.g,   row.b,
+                           span.dz, span.dw, span.du, span.dv, span.dr, span.dg, span.db};
+    uint16_t* const pixels = row.pixels;
+    float* const depth = row.depth;
+    const int x1 = row.x1;
+    int x = row.x0;
+    for (; x + 15 <= x1; x += 16)
+      DrawSixteen<kGrey>(planes, texture, palette, pixels, depth, x, 0xFFFF);
+    if (x <= x1) {
+      const __mmask16 lanes = static_cast<__mmask16>((1u << (x1 - x + 1)) - 1);
+      DrawSixteen<kGrey>(planes, texture, palette, pixels, depth, x, lanes);
+    }
   }
 }
 
 }  // namespace
 
-void MsiDrawTexturedSpanWider(const MsiTexturedSpan& span, uint16_t* pixels, float* depth, int x0,
-                              int x1) {
+void MsiDrawTexturedSpansWider(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
   if (span.grey)
-    DrawSpan<true>(span, pixels, depth, x0, x1);
+    DrawSpans<true>(span, rows, count);
   else
-    DrawSpan<false>(span, pixels, depth, x0, x1);
+    DrawSpans<false>(span, rows, count);
 }
 
 }  // namespace pc
@@ -119,7 +133,7 @@ void MsiDrawTexturedSpanWider(const MsiTexturedSpan& span, uint16_t* pixels, flo
 #else  // other processors never take the wider loop (MsiWiderSpansSupported is false)
 
 namespace pc {
-void MsiDrawTexturedSpanWider(const MsiTexturedSpan&, uint16_t*, float*, int, int) {}
+void MsiDrawTexturedSpansWider(const MsiTexturedSpan&, const MsiSpanRow*, int) {}
 }  // namespace pc
 
 #endif
