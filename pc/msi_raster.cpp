@@ -122,6 +122,11 @@ DepthQuad TestDepth4(const float* depth, float z0, float dz, int x, int count) {
 // Eight pixels a store: a plain fill through the captures of a span loop stays a pixel a
 // store, the compiler fearing the page's stores reach the colour.
 void FillPixels(uint16_t* at, int count, uint16_t colour) {
+  // Black, the view's clear, is the library's own fill.
+  if (colour == 0) {
+    std::memset(at, 0, static_cast<size_t>(count) * sizeof *at);
+    return;
+  }
   using Short8 = uint16_t __attribute__((vector_size(16)));
   const Short8 eight = Short8{} + colour;
   int i = 0;
@@ -345,9 +350,12 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       constexpr int kBatch = 64;
       MsiSpanRow batch[kBatch];
       int count = 0;
-      spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
-        batch[count++] = MsiSpanRow{pixels,  depth,   x0,      x1,      row[kZ], row[kW],
-                                    row[kU], row[kV], row[kR], row[kG], row[kB]};
+      rowSpans([&](int y, uint16_t* pixels, int x0, int x1, const float* row) {
+        const bool nearest = PassesWholeRow(target, y, row[kZ] + dz * static_cast<float>(x0),
+                                            row[kZ] + dz * static_cast<float>(x1));
+        batch[count++] = MsiSpanRow{pixels,  DepthRow(target, y), x0,      x1,      nearest,
+                                    row[kZ], row[kW],             row[kU], row[kV], row[kR],
+                                    row[kG], row[kB]};
         if (count == kBatch) {
           draw(span, batch, count);
           count = 0;

@@ -18,11 +18,14 @@ struct MsiTexturedSpan {
   float dz = 0, dw = 0, du = 0, dv = 0, dr = 0, dg = 0, db = 0;
 };
 
-// One row's span: its pixels x0..x1 and each plane's value at the row's column 0.
+// One row's span: its pixels x0..x1 and each plane's value at the row's column 0. A
+// nearest span is known to be at least as near as everything in its row: it passes the
+// depth test everywhere without reading the depth.
 struct MsiSpanRow {
   uint16_t* pixels = nullptr;
   float* depth = nullptr;
   int x0 = 0, x1 = -1;
+  bool nearest = false;
   float z = 0, w = 0, u = 0, v = 0, r = 0, g = 0, b = 0;
 };
 

@@ -7,6 +7,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "pc/msi_lanes.h"
 
 namespace pc {
@@ -69,19 +71,29 @@ struct RowPlanes {
   float dz, dw, du, dv, dr, dg, db;
 };
 
-template <bool kGrey>
-void DrawSixteen(const RowPlanes& s, const uint8_t* texture, const Palette& palette,
+// The texel columns or rows of coordinates small enough to convert without checks: the
+// conversion itself rounds down.
+Int16 Texels(Float16 c) {
+  const __m512 t = reinterpret_cast<__m512>(c * 256.0f);
+  return reinterpret_cast<Int16>(
+             _mm512_maskz_cvt_roundps_epi32(0xFFFF, t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)) &
+         255;
+}
+
+template <bool kGrey, bool kNearest>
+__attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const uint8_t* texture, const Palette& palette,
                  uint16_t* pixels, float* depth, int x, __mmask16 lanes) {
   const Float16 fx = Columns16(x);
   const Float16 z = s.z + s.dz * fx;
-  const __m512 stored = _mm512_maskz_loadu_ps(lanes, depth + x);
-  // Lanes past the span hold nothing and pass nothing; a stored NaN passes nothing either.
-  const __mmask16 pass =
-      _mm512_mask_cmp_ps_mask(lanes, reinterpret_cast<__m512>(z), stored, _CMP_GE_OQ);
-  if (pass == 0) return;
+  __mmask16 pass = lanes;
+  if (!kNearest) {
+    const __m512 stored = _mm512_maskz_loadu_ps(lanes, depth + x);
+    // Lanes past the span hold nothing and pass nothing; a stored NaN passes nothing either.
+    pass = _mm512_mask_cmp_ps_mask(lanes, reinterpret_cast<__m512>(z), stored, _CMP_GE_OQ);
+    if (pass == 0) return;
+  }
   const Float16 inverse = 1.0f / (s.w + s.dw * fx);
-  const Int16 at = TexelLanes<Float16, Int16>((s.v + s.dv * fx) * inverse) * 256 +
-                   TexelLanes<Float16, Int16>((s.u + s.du * fx) * inverse);
+  const Int16 at = (Texels((s.v + s.dv * fx) * inverse) << 8) | Texels((s.u + s.du * fx) * inverse);
   const Int16 index = GatherBytes(texture, at, pass);
   const __mmask16 keep = _mm512_mask_test_epi32_mask(pass, reinterpret_cast<__m512i>(index),
                                                      reinterpret_cast<__m512i>(index));
@@ -109,13 +121,19 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
     uint16_t* const pixels = row.pixels;
     float* const depth = row.depth;
     const int x1 = row.x1;
-    int x = row.x0;
-    for (; x + 15 <= x1; x += 16)
-      DrawSixteen<kGrey>(planes, texture, palette, pixels, depth, x, 0xFFFF);
-    if (x <= x1) {
-      const __mmask16 lanes = static_cast<__mmask16>((1u << (x1 - x + 1)) - 1);
-      DrawSixteen<kGrey>(planes, texture, palette, pixels, depth, x, lanes);
-    }
+    const auto draw = [&](auto nearest) {
+      int x = row.x0;
+      for (; x + 15 <= x1; x += 16)
+        DrawSixteen<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, 0xFFFF);
+      if (x <= x1) {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << (x1 - x + 1)) - 1);
+        DrawSixteen<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, lanes);
+      }
+    };
+    if (row.nearest)
+      draw(std::true_type{});
+    else
+      draw(std::false_type{});
   }
 }
 
