@@ -9,8 +9,6 @@
 
 #include <type_traits>
 
-#include "pc/msi_lanes.h"
-
 namespace pc {
 namespace {
 
@@ -25,15 +23,6 @@ Float16 Columns16(int x) {
 
 Words16 Words(Int16 v) {
   return __builtin_convertvector(v, Words16);
-}
-
-// The byte at each index of a table, read as the 32-bit word holding it from the table's
-// start, so that no read leaves a table whose size is a multiple of four. Lanes outside
-// `lanes` read nothing and hold 0.
-Int16 GatherBytes(const uint8_t* table, Int16 index, __mmask16 lanes) {
-  const Int16 words = reinterpret_cast<Int16>(_mm512_mask_i32gather_epi32(
-      _mm512_setzero_si512(), lanes, reinterpret_cast<__m512i>(index & ~3), table, 1));
-  return (words >> ((index & 3) << 3)) & 0xFF;
 }
 
 // The palette held in eight registers of 32 entries, looked up 64 entries a step. Each
@@ -71,19 +60,28 @@ struct RowPlanes {
   float dz, dw, du, dv, dr, dg, db;
 };
 
-// The texel columns or rows of coordinates small enough to convert without checks: the
+// c * 256 rounded down, for coordinates small enough to convert without checks: the
 // conversion itself rounds down.
-Int16 Texels(Float16 c) {
+Int16 Floor256(Float16 c) {
   const __m512 t = reinterpret_cast<__m512>(c * 256.0f);
   return reinterpret_cast<Int16>(
-             _mm512_maskz_cvt_roundps_epi32(0xFFFF, t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)) &
-         255;
+      _mm512_maskz_cvt_roundps_epi32(0xFFFF, t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+// The light level (0..256) of light values: below 0 or not a number is 0, as the plain
+// rule has it (the maximum answers its second operand when either is not a number).
+Words16 LightLevels(Float16 light) {
+  const __m512 l = _mm512_maskz_min_ps(
+      0xFFFF, _mm512_maskz_max_ps(0xFFFF, reinterpret_cast<__m512>(light), _mm512_setzero_ps()),
+      _mm512_set1_ps(256.0f));
+  return Words(reinterpret_cast<Int16>(_mm512_maskz_cvttps_epi32(0xFFFF, l)));
 }
 
 template <bool kGrey, bool kNearest>
-__attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const uint8_t* texture, const Palette& palette,
-                 uint16_t* pixels, float* depth, int x, __mmask16 lanes) {
-  const Float16 fx = Columns16(x);
+__attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const uint8_t* texture,
+                                                       const Palette& palette, uint16_t* pixels,
+                                                       float* depth, int x, Float16 fx,
+                                                       __mmask16 lanes) {
   const Float16 z = s.z + s.dz * fx;
   __mmask16 pass = lanes;
   if (!kNearest) {
@@ -93,17 +91,23 @@ __attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const
     if (pass == 0) return;
   }
   const Float16 inverse = 1.0f / (s.w + s.dw * fx);
-  const Int16 at = (Texels((s.v + s.dv * fx) * inverse) << 8) | Texels((s.u + s.du * fx) * inverse);
-  const Int16 index = GatherBytes(texture, at, pass);
-  const __mmask16 keep = _mm512_mask_test_epi32_mask(pass, reinterpret_cast<__m512i>(index),
-                                                     reinterpret_cast<__m512i>(index));
+  const Int16 column = Floor256((s.u + s.du * fx) * inverse);
+  const Int16 row = Floor256((s.v + s.dv * fx) * inverse);
+  // Each texel is read as the 32-bit word holding it from the page's start, so that no
+  // read leaves the page, and shifted down to the low byte. Lanes that failed read nothing.
+  const Int16 word = ((row << 8) & 0xFF00) | (column & 0xFC);
+  const Int16 read = reinterpret_cast<Int16>(_mm512_mask_i32gather_epi32(
+      _mm512_setzero_si512(), pass, reinterpret_cast<__m512i>(word), texture, 1));
+  // The index is the low byte; what lies above it is never looked at.
+  const Int16 index = read >> ((column & 3) << 3);
+  const __mmask16 keep =
+      _mm512_mask_test_epi32_mask(pass, reinterpret_cast<__m512i>(index), _mm512_set1_epi32(0xFF));
   if (keep == 0) return;
   const Words16 texel = palette.Look(index);
-  const Words16 r = Words(LightLevelLanes<Float16, Int16>(s.r + s.dr * fx));
-  const Words16 colour =
-      kGrey ? Light(texel, r, r, r)
-            : Light(texel, r, Words(LightLevelLanes<Float16, Int16>(s.g + s.dg * fx)),
-                    Words(LightLevelLanes<Float16, Int16>(s.b + s.db * fx)));
+  const Words16 r = LightLevels(s.r + s.dr * fx);
+  const Words16 colour = kGrey ? Light(texel, r, r, r)
+                               : Light(texel, r, LightLevels(s.g + s.dg * fx),
+                                       LightLevels(s.b + s.db * fx));
   _mm512_mask_storeu_ps(depth + x, keep, reinterpret_cast<__m512>(z));
   _mm256_mask_storeu_epi16(pixels + x, keep, reinterpret_cast<__m256i>(colour));
 }
@@ -123,11 +127,13 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
     const int x1 = row.x1;
     const auto draw = [&](auto nearest) {
       int x = row.x0;
-      for (; x + 15 <= x1; x += 16)
-        DrawSixteen<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, 0xFFFF);
+      // Columns as floats, stepped exactly (they are whole numbers far below 2^24).
+      Float16 fx = Columns16(x);
+      for (; x + 15 <= x1; x += 16, fx += 16.0f)
+        DrawSixteen<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, fx, 0xFFFF);
       if (x <= x1) {
         const __mmask16 lanes = static_cast<__mmask16>((1u << (x1 - x + 1)) - 1);
-        DrawSixteen<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, lanes);
+        DrawSixteen<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, fx, lanes);
       }
     };
     if (row.nearest)
