@@ -7,6 +7,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <cstdint>
 #include <type_traits>
 
 namespace pc {
@@ -15,6 +16,7 @@ namespace {
 using Float16 = float __attribute__((vector_size(64)));
 using Int16 = int32_t __attribute__((vector_size(64)));
 using Words16 = uint16_t __attribute__((vector_size(32)));
+using Words32 = uint16_t __attribute__((vector_size(64)));
 
 Float16 Columns16(int x) {
   const Int16 columns = Int16{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} + x;
@@ -32,8 +34,8 @@ struct Palette {
   explicit Palette(const uint16_t* palette) {
     for (int i = 0; i < 8; ++i) part[i] = _mm512_loadu_si512(palette + 32 * i);
   }
-  Words16 Look(Int16 index) const {
-    const __m512i at = reinterpret_cast<__m512i>(index);
+  // Colours of 32 16-bit indices (only their low eight bits count).
+  __m512i Look(__m512i at) const {
     const __m512i q0 = _mm512_permutex2var_epi16(part[0], at, part[1]);
     const __m512i q1 = _mm512_permutex2var_epi16(part[2], at, part[3]);
     const __m512i q2 = _mm512_permutex2var_epi16(part[4], at, part[5]);
@@ -42,16 +44,29 @@ struct Palette {
     const __mmask32 top = _mm512_test_epi16_mask(at, _mm512_set1_epi16(128));
     const __m512i low = _mm512_mask_blend_epi16(high, q0, q1);
     const __m512i up = _mm512_mask_blend_epi16(high, q2, q3);
-    return Words(reinterpret_cast<Int16>(_mm512_mask_blend_epi16(top, low, up)));
+    return _mm512_mask_blend_epi16(top, low, up);
+  }
+  Words16 Look(Int16 index) const {
+    return Words(reinterpret_cast<Int16>(Look(reinterpret_cast<__m512i>(index))));
   }
 };
 
 // MsiLightTexel in 16-bit lanes: every product fits.
-Words16 Light(Words16 texel, Words16 r, Words16 g, Words16 b) {
-  const Words16 red = ((texel >> 11) * r) >> 8;
-  const Words16 green = (((texel >> 5) & 63) * g) >> 8;
-  const Words16 blue = ((texel & 31) * b) >> 8;
+template <class Words>
+Words Light(Words texel, Words r, Words g, Words b) {
+  const Words red = ((texel >> 11) * r) >> 8;
+  const Words green = (((texel >> 5) & 63) * g) >> 8;
+  const Words blue = ((texel & 31) * b) >> 8;
   return (red << 11) | (green << 5) | blue;
+}
+
+// The low 16-bit halves of two vectors of 32-bit lanes, the first's then the second's.
+Words32 LowHalves(Int16 first, Int16 second) {
+  const __m512i evens = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36,
+                                         34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6,
+                                         4, 2, 0);
+  return reinterpret_cast<Words32>(_mm512_permutex2var_epi16(
+      reinterpret_cast<__m512i>(first), evens, reinterpret_cast<__m512i>(second)));
 }
 
 // A row's planes: each one's value at the row's column 0 and its step.
@@ -70,25 +85,32 @@ Int16 Floor256(Float16 c) {
 
 // The light level (0..256) of light values: below 0 or not a number is 0, as the plain
 // rule has it (the maximum answers its second operand when either is not a number).
-Words16 LightLevels(Float16 light) {
+Int16 LightLevels32(Float16 light) {
   const __m512 l = _mm512_maskz_min_ps(
       0xFFFF, _mm512_maskz_max_ps(0xFFFF, reinterpret_cast<__m512>(light), _mm512_setzero_ps()),
       _mm512_set1_ps(256.0f));
-  return Words(reinterpret_cast<Int16>(_mm512_maskz_cvttps_epi32(0xFFFF, l)));
+  return reinterpret_cast<Int16>(_mm512_maskz_cvttps_epi32(0xFFFF, l));
 }
 
-template <bool kGrey, bool kNearest>
-__attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const uint8_t* texture,
-                                                       const Palette& palette, uint16_t* pixels,
-                                                       float* depth, int x, Float16 fx,
-                                                       __mmask16 lanes) {
-  const Float16 z = s.z + s.dz * fx;
+Words16 LightLevels(Float16 light) {
+  return Words(LightLevels32(light));
+}
+
+// Sixteen pixels up to their texels: depth, the texel index each lane reads (in its low
+// byte; what lies above is never looked at) and which lanes are drawn. Lanes past the span
+// hold nothing and pass nothing; a stored NaN passes nothing either.
+template <bool kNearest>
+__attribute__((always_inline)) inline __mmask16 Texels(const RowPlanes& s, const uint8_t* texture,
+                                                       const float* depth, int x, Float16 fx,
+                                                       __mmask16 lanes, Float16& z,
+                                                       Int16& index) {
+  z = s.z + s.dz * fx;
+  index = Int16{};
   __mmask16 pass = lanes;
   if (!kNearest) {
     const __m512 stored = _mm512_maskz_loadu_ps(lanes, depth + x);
-    // Lanes past the span hold nothing and pass nothing; a stored NaN passes nothing either.
     pass = _mm512_mask_cmp_ps_mask(lanes, reinterpret_cast<__m512>(z), stored, _CMP_GE_OQ);
-    if (pass == 0) return;
+    if (pass == 0) return 0;
   }
   const Float16 inverse = 1.0f / (s.w + s.dw * fx);
   const Int16 column = Floor256((s.u + s.du * fx) * inverse);
@@ -98,10 +120,19 @@ __attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const
   const Int16 word = ((row << 8) & 0xFF00) | (column & 0xFC);
   const Int16 read = reinterpret_cast<Int16>(_mm512_mask_i32gather_epi32(
       _mm512_setzero_si512(), pass, reinterpret_cast<__m512i>(word), texture, 1));
-  // The index is the low byte; what lies above it is never looked at.
-  const Int16 index = read >> ((column & 3) << 3);
-  const __mmask16 keep =
-      _mm512_mask_test_epi32_mask(pass, reinterpret_cast<__m512i>(index), _mm512_set1_epi32(0xFF));
+  index = read >> ((column & 3) << 3);
+  return _mm512_mask_test_epi32_mask(pass, reinterpret_cast<__m512i>(index),
+                                     _mm512_set1_epi32(0xFF));
+}
+
+template <bool kGrey, bool kNearest>
+__attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const uint8_t* texture,
+                                                       const Palette& palette, uint16_t* pixels,
+                                                       float* depth, int x, Float16 fx,
+                                                       __mmask16 lanes) {
+  Float16 z;
+  Int16 index;
+  const __mmask16 keep = Texels<kNearest>(s, texture, depth, x, fx, lanes, z, index);
   if (keep == 0) return;
   const Words16 texel = palette.Look(index);
   const Words16 r = LightLevels(s.r + s.dr * fx);
@@ -110,6 +141,34 @@ __attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const
                                        LightLevels(s.b + s.db * fx));
   _mm512_mask_storeu_ps(depth + x, keep, reinterpret_cast<__m512>(z));
   _mm256_mask_storeu_epi16(pixels + x, keep, reinterpret_cast<__m256i>(colour));
+}
+
+// Thirty-two pixels as two sixteens up to their texels, then their colours 32 at a time.
+template <bool kGrey, bool kNearest>
+__attribute__((always_inline)) inline void DrawThirtyTwo(const RowPlanes& s,
+                                                         const uint8_t* texture,
+                                                         const Palette& palette,
+                                                         uint16_t* pixels, float* depth, int x,
+                                                         Float16 fx, __mmask32 lanes) {
+  const Float16 fx2 = fx + 16.0f;
+  Float16 z, z2;
+  Int16 index, index2;
+  const __mmask16 keep = Texels<kNearest>(s, texture, depth, x, fx, lanes & 0xFFFF, z, index);
+  const __mmask16 keep2 =
+      Texels<kNearest>(s, texture, depth, x + 16, fx2, lanes >> 16, z2, index2);
+  const __mmask32 both = keep | (static_cast<__mmask32>(keep2) << 16);
+  if (both == 0) return;
+  const Words32 texel =
+      reinterpret_cast<Words32>(palette.Look(reinterpret_cast<__m512i>(LowHalves(index, index2))));
+  const auto level = [&](float at, float step) {
+    return LowHalves(LightLevels32(at + step * fx), LightLevels32(at + step * fx2));
+  };
+  const Words32 r = level(s.r, s.dr);
+  const Words32 colour = kGrey ? Light(texel, r, r, r)
+                               : Light(texel, r, level(s.g, s.dg), level(s.b, s.db));
+  _mm512_mask_storeu_ps(depth + x, keep, reinterpret_cast<__m512>(z));
+  _mm512_mask_storeu_ps(depth + x + 16, keep2, reinterpret_cast<__m512>(z2));
+  _mm512_mask_storeu_epi16(pixels + x, both, reinterpret_cast<__m512i>(colour));
 }
 
 template <bool kGrey>
@@ -129,10 +188,15 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
       int x = row.x0;
       // Columns as floats, stepped exactly (they are whole numbers far below 2^24).
       Float16 fx = Columns16(x);
-      for (; x + 15 <= x1; x += 16, fx += 16.0f)
-        DrawSixteen<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, fx, 0xFFFF);
-      if (x <= x1) {
-        const __mmask16 lanes = static_cast<__mmask16>((1u << (x1 - x + 1)) - 1);
+      for (; x + 31 <= x1; x += 32, fx += 32.0f)
+        DrawThirtyTwo<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, fx,
+                                        0xFFFFFFFFu);
+      const int left = x1 - x + 1;
+      if (left > 16) {
+        const __mmask32 lanes = static_cast<__mmask32>((uint64_t{1} << left) - 1);
+        DrawThirtyTwo<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, fx, lanes);
+      } else if (left > 0) {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << left) - 1);
         DrawSixteen<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, fx, lanes);
       }
     };
