@@ -205,9 +205,9 @@ bool MsiWideSpansSupported() {
 
 bool MsiWiderSpansSupported() {
 #if defined(__x86_64__)
-  static const bool supported = __builtin_cpu_supports("avx512f") &&
-                                __builtin_cpu_supports("avx512bw") &&
-                                __builtin_cpu_supports("avx512vl");
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 #else
   static const bool supported = false;
 #endif

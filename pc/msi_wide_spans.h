@@ -1,6 +1,6 @@
 // The board's textured span loop eight pixels at a time, for processors with 256-bit
-// vectors and gathers, and sixteen at a time, for processors with 512-bit vectors and
-// their byte and word forms. Each is built on its own with those instructions: call it
+// vectors and gathers, and sixteen at a time, for processors with 512-bit vectors, their
+// byte and word forms and byte permutes. Each is built on its own with those instructions: call it
 // only when MsiWideSpansSupported() or MsiWiderSpansSupported() says the processor has them.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Built with 512-bit vector instructions (with their byte and word forms). Nothing here may
+// Built with 512-bit vector instructions (with their byte and word forms and byte permutes). Nothing here may
 // be an inline function or a template another file also uses: the linker could keep this
 // file's copy for all callers, and processors without those instructions would then meet
 // them.
@@ -7,6 +7,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -96,6 +97,37 @@ Words16 LightLevels(Float16 light) {
   return Words(LightLevels32(light));
 }
 
+// The texel index at each lane's column and row of the page, in the lane's low byte (what
+// lies above it is never looked at), for the lanes in `pass`.
+Int16 Fetch(const uint8_t* texture, Int16 column, Int16 row, __mmask16 pass) {
+  // A run's texels mostly lie in a few neighbouring rows of the page, close together: when
+  // every lane's does, four rows of 64 texels are read whole and the lanes' picked out.
+  // The first and last lanes suggest the place; every lane is checked against it.
+  const int base = std::min(std::min(column[0] & 255, column[15] & 255), 192);
+  const int top = std::min(std::min(row[0] & 255, row[15] & 255), 252);
+  const Int16 across = (column & 255) - base, down = (row & 255) - top;
+  const __mmask16 inside =
+      _mm512_mask_cmplt_epu32_mask(pass, reinterpret_cast<__m512i>(across), _mm512_set1_epi32(64)) &
+      _mm512_mask_cmplt_epu32_mask(pass, reinterpret_cast<__m512i>(down), _mm512_set1_epi32(4));
+  if (inside == pass) {
+    const uint8_t* const at = texture + top * 256 + base;
+    const __m512i where = reinterpret_cast<__m512i>((down << 6) | across);
+    const __m512i upper = _mm512_permutex2var_epi8(_mm512_loadu_si512(at), where,
+                                                   _mm512_loadu_si512(at + 256));
+    const __m512i lower = _mm512_permutex2var_epi8(_mm512_loadu_si512(at + 512), where,
+                                                   _mm512_loadu_si512(at + 768));
+    const __mmask64 below = _mm512_test_epi8_mask(where, _mm512_set1_epi8(-128));
+    return reinterpret_cast<Int16>(_mm512_mask_blend_epi8(below, upper, lower));
+  }
+  // Otherwise each texel is read as the 32-bit word holding it from the page's start, so
+  // that no read leaves the page, and shifted down to the low byte. Lanes that failed read
+  // nothing.
+  const Int16 word = ((row << 8) & 0xFF00) | (column & 0xFC);
+  const Int16 read = reinterpret_cast<Int16>(_mm512_mask_i32gather_epi32(
+      _mm512_setzero_si512(), pass, reinterpret_cast<__m512i>(word), texture, 1));
+  return read >> ((column & 3) << 3);
+}
+
 // Sixteen pixels up to their texels: depth, the texel index each lane reads (in its low
 // byte; what lies above is never looked at) and which lanes are drawn. Lanes past the span
 // hold nothing and pass nothing; a stored NaN passes nothing either.
@@ -115,12 +147,7 @@ __attribute__((always_inline)) inline __mmask16 Texels(const RowPlanes& s, const
   const Float16 inverse = 1.0f / (s.w + s.dw * fx);
   const Int16 column = Floor256((s.u + s.du * fx) * inverse);
   const Int16 row = Floor256((s.v + s.dv * fx) * inverse);
-  // Each texel is read as the 32-bit word holding it from the page's start, so that no
-  // read leaves the page, and shifted down to the low byte. Lanes that failed read nothing.
-  const Int16 word = ((row << 8) & 0xFF00) | (column & 0xFC);
-  const Int16 read = reinterpret_cast<Int16>(_mm512_mask_i32gather_epi32(
-      _mm512_setzero_si512(), pass, reinterpret_cast<__m512i>(word), texture, 1));
-  index = read >> ((column & 3) << 3);
+  index = Fetch(texture, column, row, pass);
   return _mm512_mask_test_epi32_mask(pass, reinterpret_cast<__m512i>(index),
                                      _mm512_set1_epi32(0xFF));
 }
