@@ -7,7 +7,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -18,6 +17,11 @@ using Float16 = float __attribute__((vector_size(64)));
 using Int16 = int32_t __attribute__((vector_size(64)));
 using Words16 = uint16_t __attribute__((vector_size(32)));
 using Words32 = uint16_t __attribute__((vector_size(64)));
+
+// Not std::min: a library template built here could stand in for everyone's.
+int Least(int a, int b) {
+  return a < b ? a : b;
+}
 
 Float16 Columns16(int x) {
   const Int16 columns = Int16{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} + x;
@@ -103,8 +107,8 @@ Int16 Fetch(const uint8_t* texture, Int16 column, Int16 row, __mmask16 pass) {
   // A run's texels mostly lie in a few neighbouring rows of the page, close together: when
   // every lane's does, four rows of 64 texels are read whole and the lanes' picked out.
   // The first and last lanes suggest the place; every lane is checked against it.
-  const int base = std::min(std::min(column[0] & 255, column[15] & 255), 192);
-  const int top = std::min(std::min(row[0] & 255, row[15] & 255), 252);
+  const int base = Least(Least(column[0] & 255, column[15] & 255), 192);
+  const int top = Least(Least(row[0] & 255, row[15] & 255), 252);
   const Int16 across = (column & 255) - base, down = (row & 255) - top;
   const __mmask16 inside =
       _mm512_mask_cmplt_epu32_mask(pass, reinterpret_cast<__m512i>(across), _mm512_set1_epi32(64)) &
