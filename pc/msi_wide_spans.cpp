@@ -62,12 +62,6 @@ bool AnyLane(Int8 mask) {
   return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0;
 }
 
-// A row's planes: each one's value at the row's column 0 and its step.
-struct RowPlanes {
-  float z, w, u, v, r, g, b;
-  float dz, dw, du, dv, dr, dg, db;
-};
-
 template <bool kGrey>
 void DrawEight(const RowPlanes& s, const uint8_t* texture, const uint16_t* palette,
                uint16_t* pixels, float* depth, int x, int count) {
@@ -112,8 +106,7 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
   const uint16_t* const palette = span.palette;
   for (int i = 0; i < count; ++i) {
     const MsiSpanRow& row = rows[i];
-    const RowPlanes planes{row.z,   row.w,   row.u,   row.v,   row.r,   row.g,   row.b,
-                           span.dz, span.dw, span.du, span.dv, span.dr, span.dg, span.db};
+    const RowPlanes planes = PlanesOf(span, row);
     uint16_t* const pixels = row.pixels;
     float* const depth = row.depth;
     const int x1 = row.x1;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "pc/msi_lanes.h"
+
 namespace pc {
 namespace {
 
@@ -56,15 +58,6 @@ struct Palette {
   }
 };
 
-// MsiLightTexel in 16-bit lanes: every product fits.
-template <class Words>
-Words Light(Words texel, Words r, Words g, Words b) {
-  const Words red = ((texel >> 11) * r) >> 8;
-  const Words green = (((texel >> 5) & 63) * g) >> 8;
-  const Words blue = ((texel & 31) * b) >> 8;
-  return (red << 11) | (green << 5) | blue;
-}
-
 // The low 16-bit halves of two vectors of 32-bit lanes, the first's then the second's.
 Words32 LowHalves(Int16 first, Int16 second) {
   const __m512i evens = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36,
@@ -73,12 +66,6 @@ Words32 LowHalves(Int16 first, Int16 second) {
   return reinterpret_cast<Words32>(_mm512_permutex2var_epi16(
       reinterpret_cast<__m512i>(first), evens, reinterpret_cast<__m512i>(second)));
 }
-
-// A row's planes: each one's value at the row's column 0 and its step.
-struct RowPlanes {
-  float z, w, u, v, r, g, b;
-  float dz, dw, du, dv, dr, dg, db;
-};
 
 // c * 256 rounded down, for coordinates small enough to convert without checks: the
 // conversion itself rounds down.
@@ -167,9 +154,10 @@ __attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const
   if (keep == 0) return;
   const Words16 texel = palette.Look(index);
   const Words16 r = LightLevels(s.r + s.dr * fx);
-  const Words16 colour = kGrey ? Light(texel, r, r, r)
-                               : Light(texel, r, LightLevels(s.g + s.dg * fx),
-                                       LightLevels(s.b + s.db * fx));
+  // In 16-bit lanes: every product fits.
+  const Words16 colour = kGrey ? LightTexelLanes(texel, r, r, r)
+                               : LightTexelLanes(texel, r, LightLevels(s.g + s.dg * fx),
+                                                 LightLevels(s.b + s.db * fx));
   _mm512_mask_storeu_ps(depth + x, keep, reinterpret_cast<__m512>(z));
   _mm256_mask_storeu_epi16(pixels + x, keep, reinterpret_cast<__m256i>(colour));
 }
@@ -195,8 +183,8 @@ __attribute__((always_inline)) inline void DrawThirtyTwo(const RowPlanes& s,
     return LowHalves(LightLevels32(at + step * fx), LightLevels32(at + step * fx2));
   };
   const Words32 r = level(s.r, s.dr);
-  const Words32 colour = kGrey ? Light(texel, r, r, r)
-                               : Light(texel, r, level(s.g, s.dg), level(s.b, s.db));
+  const Words32 colour = kGrey ? LightTexelLanes(texel, r, r, r)
+                               : LightTexelLanes(texel, r, level(s.g, s.dg), level(s.b, s.db));
   _mm512_mask_storeu_ps(depth + x, keep, reinterpret_cast<__m512>(z));
   _mm512_mask_storeu_ps(depth + x + 16, keep2, reinterpret_cast<__m512>(z2));
   _mm512_mask_storeu_epi16(pixels + x, both, reinterpret_cast<__m512i>(colour));
@@ -210,8 +198,7 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
   const Palette palette(span.palette);
   for (int i = 0; i < count; ++i) {
     const MsiSpanRow& row = rows[i];
-    const RowPlanes planes{row.z,   row.w,   row.u,   row.v,   row.r,   row.g,   row.b,
-                           span.dz, span.dw, span.du, span.dv, span.dr, span.dg, span.db};
+    const RowPlanes planes = PlanesOf(span, row);
     uint16_t* const pixels = row.pixels;
     float* const depth = row.depth;
     const int x1 = row.x1;
