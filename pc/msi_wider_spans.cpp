@@ -1,7 +1,7 @@
-// Built with 512-bit vector instructions (with their byte and word forms and byte permutes). Nothing here may
-// be an inline function or a template another file also uses: the linker could keep this
-// file's copy for all callers, and processors without those instructions would then meet
-// them.
+// Built with 512-bit vector instructions (with their byte and word forms and byte
+// permutes). Nothing here may be an inline function or a template another file also uses:
+// the linker could keep this file's copy for all callers, and processors without those
+// instructions would then meet them.
 #include "pc/msi_wide_spans.h"
 
 #if defined(__x86_64__)
@@ -60,9 +60,9 @@ struct Palette {
 
 // The low 16-bit halves of two vectors of 32-bit lanes, the first's then the second's.
 Words32 LowHalves(Int16 first, Int16 second) {
-  const __m512i evens = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36,
-                                         34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6,
-                                         4, 2, 0);
+  const __m512i evens =
+      _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28, 26,
+                       24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
   return reinterpret_cast<Words32>(_mm512_permutex2var_epi16(
       reinterpret_cast<__m512i>(first), evens, reinterpret_cast<__m512i>(second)));
 }
@@ -103,10 +103,10 @@ Int16 Fetch(const uint8_t* texture, Int16 column, Int16 row, __mmask16 pass) {
   if (inside == pass) {
     const uint8_t* const at = texture + top * 256 + base;
     const __m512i where = reinterpret_cast<__m512i>((down << 6) | across);
-    const __m512i upper = _mm512_permutex2var_epi8(_mm512_loadu_si512(at), where,
-                                                   _mm512_loadu_si512(at + 256));
-    const __m512i lower = _mm512_permutex2var_epi8(_mm512_loadu_si512(at + 512), where,
-                                                   _mm512_loadu_si512(at + 768));
+    const __m512i upper =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(at), where, _mm512_loadu_si512(at + 256));
+    const __m512i lower =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(at + 512), where, _mm512_loadu_si512(at + 768));
     const __mmask64 below = _mm512_test_epi8_mask(where, _mm512_set1_epi8(-128));
     return reinterpret_cast<Int16>(_mm512_mask_blend_epi8(below, upper, lower));
   }
@@ -125,8 +125,7 @@ Int16 Fetch(const uint8_t* texture, Int16 column, Int16 row, __mmask16 pass) {
 template <bool kNearest>
 __attribute__((always_inline)) inline __mmask16 Texels(const RowPlanes& s, const uint8_t* texture,
                                                        const float* depth, int x, Float16 fx,
-                                                       __mmask16 lanes, Float16& z,
-                                                       Int16& index) {
+                                                       __mmask16 lanes, Float16& z, Int16& index) {
   z = s.z + s.dz * fx;
   index = Int16{};
   __mmask16 pass = lanes;
@@ -155,26 +154,24 @@ __attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const
   const Words16 texel = palette.Look(index);
   const Words16 r = LightLevels(s.r + s.dr * fx);
   // In 16-bit lanes: every product fits.
-  const Words16 colour = kGrey ? LightTexelLanes(texel, r, r, r)
-                               : LightTexelLanes(texel, r, LightLevels(s.g + s.dg * fx),
-                                                 LightLevels(s.b + s.db * fx));
+  const Words16 colour =
+      kGrey ? LightTexelLanes(texel, r, r, r)
+            : LightTexelLanes(texel, r, LightLevels(s.g + s.dg * fx), LightLevels(s.b + s.db * fx));
   _mm512_mask_storeu_ps(depth + x, keep, reinterpret_cast<__m512>(z));
   _mm256_mask_storeu_epi16(pixels + x, keep, reinterpret_cast<__m256i>(colour));
 }
 
 // Thirty-two pixels as two sixteens up to their texels, then their colours 32 at a time.
 template <bool kGrey, bool kNearest>
-__attribute__((always_inline)) inline void DrawThirtyTwo(const RowPlanes& s,
-                                                         const uint8_t* texture,
-                                                         const Palette& palette,
-                                                         uint16_t* pixels, float* depth, int x,
-                                                         Float16 fx, __mmask32 lanes) {
+__attribute__((always_inline)) inline void DrawThirtyTwo(const RowPlanes& s, const uint8_t* texture,
+                                                         const Palette& palette, uint16_t* pixels,
+                                                         float* depth, int x, Float16 fx,
+                                                         __mmask32 lanes) {
   const Float16 fx2 = fx + 16.0f;
   Float16 z, z2;
   Int16 index, index2;
   const __mmask16 keep = Texels<kNearest>(s, texture, depth, x, fx, lanes & 0xFFFF, z, index);
-  const __mmask16 keep2 =
-      Texels<kNearest>(s, texture, depth, x + 16, fx2, lanes >> 16, z2, index2);
+  const __mmask16 keep2 = Texels<kNearest>(s, texture, depth, x + 16, fx2, lanes >> 16, z2, index2);
   const __mmask32 both = keep | (static_cast<__mmask32>(keep2) << 16);
   if (both == 0) return;
   const Words32 texel =
