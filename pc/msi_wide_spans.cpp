@@ -35,12 +35,18 @@ Float8 Load8(const float* at, int count) {
   return v;
 }
 
+// The texel columns or rows of coordinates small enough to convert without checks.
 Int8 Texel8(Float8 c) {
-  return TexelLanes<Float8, Int8>(c);
+  const __m256 t = _mm256_floor_ps(reinterpret_cast<__m256>(c * 256.0f));
+  return __builtin_convertvector(reinterpret_cast<Float8>(t), Int8) & 255;
 }
 
+// The light level (0..256) of light values: below 0 or not a number is 0, as the plain
+// rule has it (the maximum answers its second operand when either is not a number).
 Int8 LightLevel8(Float8 light) {
-  return LightLevelLanes<Float8, Int8>(light);
+  const __m256 l = _mm256_min_ps(
+      _mm256_max_ps(reinterpret_cast<__m256>(light), _mm256_setzero_ps()), _mm256_set1_ps(256.0f));
+  return __builtin_convertvector(reinterpret_cast<Float8>(l), Int8);
 }
 
 // The byte at each index of a table, read as the 32-bit word holding it from the table's
@@ -64,8 +70,7 @@ bool AnyLane(Int8 mask) {
 
 template <bool kGrey>
 void DrawEight(const RowPlanes& s, const uint8_t* texture, const uint16_t* palette,
-               uint16_t* pixels, float* depth, int x, int count) {
-  const Float8 fx = Columns8(x);
+               uint16_t* pixels, float* depth, int x, Float8 fx, int count) {
   const Float8 z = s.z + s.dz * fx;
   const Float8 stored = Load8(depth + x, count);
   const Int8 pass = z >= stored;
@@ -111,8 +116,11 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
     float* const depth = row.depth;
     const int x1 = row.x1;
     int x = row.x0;
-    for (; x + 7 <= x1; x += 8) DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, 8);
-    if (x <= x1) DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, x1 - x + 1);
+    // Columns as floats, stepped exactly (they are whole numbers far below 2^24).
+    Float8 fx = Columns8(x);
+    for (; x + 7 <= x1; x += 8, fx += 8.0f)
+      DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, fx, 8);
+    if (x <= x1) DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, fx, x1 - x + 1);
   }
 }
 
