@@ -420,7 +420,8 @@ TEST(MsiRasterLoops, EveryLoopDrawsWhatThePlainOneDraws) {
   };
   for (const Choice choice :
        {Choice{pc::kMsiPlainLoop, true}, Choice{pc::kMsiFourPixelLoops, false},
-        Choice{pc::kMsiFourPixelLoops, true}, Choice{pc::kMsiFastestLoops, false},
+        Choice{pc::kMsiFourPixelLoops, true}, Choice{pc::kMsiEightPixelLoops, false},
+        Choice{pc::kMsiEightPixelLoops, true}, Choice{pc::kMsiFastestLoops, false},
         Choice{pc::kMsiFastestLoops, true}}) {
     SCOPED_TRACE(testing::Message() << "loops " << choice.loops << " rows " << choice.rows);
     Drawn d;
