@@ -1,0 +1,95 @@
+// The wide textured-row loops against the plain ones: the same polygons drawn both ways
+// must give the same picture, byte for byte.
+#include "render/raster_spans.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "render/rasteriser.h"
+#include "render/sort_list.h"
+#include "tests/render/raster_fixture.h"
+#include "world/level_data.h"
+
+using namespace rendertest;
+
+namespace {
+
+struct PlainLoopsAfterwards {
+  ~PlainLoopsAfterwards() { SetSpanLoops(SpanLoops::kFastest); }
+};
+
+// Pseudo-random polygons over a window with a margin: texture scales from a few pixels a
+// texel to many texels a pixel, both ways along u and v (so the texel footprints of the
+// 16-pixel runs take every shape), shades from one row to all 32, spans from one pixel to
+// wider than the window, hanging over every edge.
+std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
+  SetSpanLoops(loops);
+  static uint8_t mixed_page[kTexturePageSize];
+  for (uint32_t i = 0; i < kTexturePageSize; ++i) {
+    const uint32_t h = (i * 2654435761u) >> 24;
+    mixed_page[i] = static_cast<uint8_t>(h % 5 == 0 ? 0 : h);
+  }
+  Target t(420, 300, 10, 6, 400, 280);
+  TexturePageTable[1] = mixed_page;
+  TexturePageCount = 2;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  for (int poly = 0; poly < 120; ++poly) {
+    const int size = poly < 20 ? 100 + next(500) : 2 + next(120);
+    const int x0 = next(460) - 60, y0 = next(340) - 60;
+    const int x1 = x0 + size, y1 = y0 + 1 + next(size);
+    const int j = size / 5 + 1;
+    std::vector<Point> corners = {
+        {x0 + next(j), y0 + next(j)}, {x1 - next(j), y0 + next(j)}, {x1 - next(j), y1 - next(j)}};
+    if (poly % 3 != 0) corners.push_back({x0 + next(j), y1 - next(j)});
+    // Texel spans of 1 to 32767 texel eighths across the polygon: from magnified to much
+    // reduced, and around the page's wrap.
+    const int span = 1 << next(16);
+    const int u0 = next(65536), v0 = next(65536);
+    const int shade_span = poly % 4 == 0 ? 0 : 1 << next(14);
+    const int shade0 = next(8192);
+    std::vector<TexVertex> vertices;
+    for (const auto& p : corners) {
+      vertices.push_back({p.x, p.y, std::min(8191, shade0 + next(shade_span + 1)),
+                          (u0 + next(span)) & 0xFFFF, (v0 + next(span)) & 0xFFFF,
+                          200 + next(poly % 2 == 0 ? 100 : 6000)});
+    }
+    Draw(kind,
+         kind <= kPrimAffineTransparent ? AffineWords(1, vertices) : PerspectiveWords(1, vertices));
+  }
+  EXPECT_TRUE(t.OutsideUntouched());
+  int drawn = 0;
+  for (int y = 0; y < t.height; ++y) {
+    for (int x = 0; x < t.width; ++x) drawn += t.At(x, y) != kBackground;
+  }
+  EXPECT_GT(drawn, t.width * t.height / 2) << "the polygons should cover most of the window";
+  return t.pixels;
+}
+
+TEST(RasteriserSpans, WideLoopsDrawWhatThePlainLoopsDraw) {
+  if (!RasteriserWideSpansSupported()) GTEST_SKIP() << "this processor has no wide loops";
+  PlainLoopsAfterwards restore;
+  for (const int kind :
+       {kPrimAffine, kPrimAffineTransparent, kPrimPerspective, kPrimPerspectiveTransparent}) {
+    for (const uint32_t seed : {1u, 77u, 4242u}) {
+      const auto plain = DrawScene(kind, SpanLoops::kPlain, seed);
+      const auto wide = DrawScene(kind, SpanLoops::kFastest, seed);
+      ASSERT_EQ(plain.size(), wide.size());
+      size_t differ = 0, first = plain.size();
+      for (size_t i = 0; i < plain.size(); ++i) {
+        if (plain[i] != wide[i]) {
+          ++differ;
+          first = std::min(first, i);
+        }
+      }
+      EXPECT_EQ(differ, 0u) << "kind " << kind << " seed " << seed << ": first at " << first;
+    }
+  }
+}
+
+}  // namespace
