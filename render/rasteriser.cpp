@@ -5,6 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/raster_spans.h"
 #include "render/sort_list.h"
 #include "render/view.h"
@@ -333,8 +337,41 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
 // Room for any one row (a span is shorter than 32768 pixels) with the batch before it.
 constexpr int kPlannedEnds = 2560;
 
-RunEnd DivideOut(float uq, float vq, float q) {
-  return RunEnd{TruncateFloat(uq / q), TruncateFloat(vq / q)};
+// What the run ends divide: u x q, v x q and q at each end of a batch. The divisions wait
+// until the batch is planned and then go several at a time.
+float EndUq[kPlannedEnds], EndVq[kPlannedEnds], EndQ[kPlannedEnds];
+
+inline void PutEnd(int at, float uq, float vq, float q) {
+  EndUq[at] = uq;
+  EndVq[at] = vq;
+  EndQ[at] = q;
+}
+
+#if defined(__SSE2__)
+// TruncateFloat four at a time: the converter answers the lowest integer for NaN and out of
+// range, so only a positive overflow is turned to the highest.
+inline __m128i TruncateFloats(__m128 f) {
+  const __m128i i = _mm_cvttps_epi32(f);
+  const __m128i lowest = _mm_cmpeq_epi32(i, _mm_set1_epi32(INT32_MIN));
+  return _mm_xor_si128(i,
+                       _mm_and_si128(lowest, _mm_castps_si128(_mm_cmpgt_ps(f, _mm_setzero_ps()))));
+}
+#endif
+
+void DivideEnds(RunEnd* ends, int count) {
+  int k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= count; k += 4) {
+    const __m128 q = _mm_loadu_ps(EndQ + k);
+    const __m128i u = TruncateFloats(_mm_div_ps(_mm_loadu_ps(EndUq + k), q));
+    const __m128i v = TruncateFloats(_mm_div_ps(_mm_loadu_ps(EndVq + k), q));
+    const __m128i pairs[2] = {_mm_unpacklo_epi32(u, v), _mm_unpackhi_epi32(u, v)};
+    std::memcpy(ends + k, pairs, sizeof(pairs));
+  }
+#endif
+  for (; k < count; ++k) {
+    ends[k] = RunEnd{TruncateFloat(EndUq[k] / EndQ[k]), TruncateFloat(EndVq[k] / EndQ[k])};
+  }
 }
 
 // Plans rows from `row` on until the batch is full; gives the row after the last planned.
@@ -357,22 +394,23 @@ int PlanPerspectiveRows(int row, int bottom, PlannedRow* rows, int* row_count, R
     float vq = r.left.vq + dvq * skip;
     float q = r.left.q + dq * skip;
     rows[planned++] = PlannedRow{RowAt(row) + xl, xr - xl, r.left.shade + skipped * ds, ds, used};
-    ends[used++] = DivideOut(uq, vq, q);
+    PutEnd(used++, uq, vq, q);
     int x = xl;
     for (; x + kRun < xr; x += kRun) {
       uq += duq * kRun;
       vq += dvq * kRun;
       q += dq * kRun;
-      ends[used++] = DivideOut(uq, vq, q);
+      PutEnd(used++, uq, vq, q);
     }
     // The last pixels end exactly on the row's right end (or where the window cut it).
     if (xr != (r.right.x >> 16)) {
       const float left = static_cast<float>(xr - x);
-      ends[used++] = DivideOut(uq + duq * left, vq + dvq * left, q + dq * left);
+      PutEnd(used++, uq + duq * left, vq + dvq * left, q + dq * left);
     } else {
-      ends[used++] = DivideOut(r.right.uq, r.right.vq, r.right.q);
+      PutEnd(used++, r.right.uq, r.right.vq, r.right.q);
     }
   }
+  DivideEnds(ends, used);
   *row_count = planned;
   return row;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +89,36 @@ TEST(RasteriserSpans, WideLoopsDrawWhatThePlainLoopsDraw) {
         }
       }
       EXPECT_EQ(differ, 0u) << "kind " << kind << " seed " << seed << ": first at " << first;
+    }
+  }
+}
+
+// Texture positions beyond the integer range come out as the nearest end of it, and a NaN
+// as the lowest, run end by run end, however many ends are divided together.
+TEST(RasteriserSpans, RunEndsOutOfRangeSaturate) {
+  PlainLoopsAfterwards restore;
+  struct Case {
+    float uq;
+    int column;
+  };
+  for (const SpanLoops loops : {SpanLoops::kPlain, SpanLoops::kFastest}) {
+    SetSpanLoops(loops);
+    for (const Case c :
+         {Case{3e9f, 255}, Case{-3e9f, 0}, Case{std::nanf(""), 0}, Case{5.0f * 65536.0f, 5}}) {
+      Target t(120, 8);
+      std::vector<int16_t> words{0, 4};
+      for (const Point p : {Point{0, 0}, Point{110, 0}, Point{110, 6}, Point{0, 6}}) {
+        int16_t floats[6];
+        PutPrimitiveFloat(floats, 256.0f);  // q = 1
+        PutPrimitiveFloat(floats + 2, c.uq);
+        PutPrimitiveFloat(floats + 4, 3.0f * 65536.0f);
+        words.insert(words.end(), {static_cast<int16_t>(p.x), static_cast<int16_t>(p.y), 4096});
+        words.insert(words.end(), floats, floats + 6);
+      }
+      Draw(kPrimPerspective, words);
+      for (int x = 0; x < 110; ++x) {
+        ASSERT_EQ(t.At(x, 2), CodedTexel(c.column, 3)) << "u x q " << c.uq << ", pixel " << x;
+      }
     }
   }
 }
