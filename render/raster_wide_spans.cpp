@@ -1,11 +1,17 @@
 // Textured rows sixteen pixels at a time: u and v step in the lanes of one register each,
-// the texels come in by one gather, and the depth-cue row (256 bytes, four registers) is
-// applied by byte permutes. Built with 512-bit vector instructions; see raster_spans.h.
+// and the depth-cue row (256 bytes, four registers) is applied by byte permutes. The texels
+// of sixteen pixels mostly lie in a small patch of the page; such a patch is loaded whole
+// and picked from by a byte permute, and only wider spreads are gathered texel by texel,
+// which costs several times as much. Built with 512-bit vector instructions; see
+// raster_spans.h.
 #include "render/raster_spans.h"
 
 #if defined(__x86_64__)
 
 #include <immintrin.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "world/level_data.h"
 
@@ -47,6 +53,81 @@ inline __m512i GatherBytes(__mmask16 lanes, __m512i index, const uint8_t* table)
   return _mm512_srlv_epi32(got, shift);
 }
 
+// The texels from a patch of 128 bytes at `at`: 128 / 2^kWidthLog2 page rows from `row` on,
+// 2^kWidthLog2 columns from `column` on, neither running past the page's edges. Each lane's
+// texel must lie inside the patch.
+template <int kWidthLog2>
+[[gnu::always_inline]] inline __m128i PatchTexels(const uint8_t* at, int32_t row, int32_t column,
+                                                  __m512i u, __m512i v) {
+  constexpr int kWidth = 1 << kWidthLog2, kHeight = 128 / kWidth;
+  __m512i low, high;
+  if constexpr (kWidth == 64) {
+    low = _mm512_loadu_si512(at);
+    high = _mm512_loadu_si512(at + 256);
+  } else if constexpr (kWidth == 32) {
+    const auto two = [&](int k) {
+      return _mm512_inserti64x4(
+          _mm512_castsi256_si512(
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k * 256))),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k * 256 + 256)), 1);
+    };
+    low = two(0);
+    high = two(2);
+  } else {
+    static_assert(kWidth == 16);
+    const auto four = [&](int k) {
+      const auto piece = [&](int j) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + (k + j) * 256));
+      };
+      __m512i p = _mm512_castsi128_si512(piece(0));
+      p = _mm512_inserti32x4(p, piece(1), 1);
+      p = _mm512_inserti32x4(p, piece(2), 2);
+      return _mm512_inserti32x4(p, piece(3), 3);
+    };
+    low = four(0);
+    high = four(4);
+  }
+  // Row and column within the patch, as byte offsets into it.
+  const __m512i r = _mm512_sub_epi32(_mm512_srli_epi32(v, 16), _mm512_set1_epi32(row));
+  const __m512i c = _mm512_sub_epi32(_mm512_srli_epi32(u, 16), _mm512_set1_epi32(column));
+  const __m512i offset = _mm512_ternarylogic_epi32(
+      _mm512_slli_epi32(_mm512_and_si512(r, _mm512_set1_epi32(kHeight - 1)), kWidthLog2), c,
+      _mm512_set1_epi32(kWidth - 1), 0xF8);
+  const __m512i picked =
+      _mm512_permutex2var_epi8(low, _mm512_castsi128_si512(_mm512_cvtepi32_epi8(offset)), high);
+  return _mm512_castsi512_si128(picked);
+}
+
+// Which patch holds every texel of 16 pixels stepping by du and dv, wherever they start:
+// the log2 of its width, or 0 for none. A step of d crosses at most 15 |d| / 65536 + 1 texel
+// edges in 15 pixels.
+inline int PatchWidthLog2(int32_t du, int32_t dv) {
+  const int64_t across = std::abs(static_cast<int64_t>(du)) * 15;
+  const int64_t down = std::abs(static_cast<int64_t>(dv)) * 15;
+  if (across < (int64_t{15} << 16) && down < (int64_t{7} << 16)) return 4;
+  if (across < (int64_t{31} << 16) && down < (int64_t{3} << 16)) return 5;
+  if (across < (int64_t{63} << 16) && down < (int64_t{1} << 16)) return 6;
+  return 0;
+}
+
+// The texels of n pixels (1..16) whose u and v start at u0, v0 and step by du, dv (the
+// same in the lanes of u and v), in the low n bytes; kWidthLog2 from PatchWidthLog2.
+template <int kWidthLog2>
+[[gnu::always_inline]] inline __m128i Texels(const uint8_t* page, int n, int32_t u0, int32_t du,
+                                             int32_t v0, int32_t dv, __m512i u, __m512i v) {
+  if constexpr (kWidthLog2 != 0) {
+    constexpr int kWidth = 1 << kWidthLog2, kHeight = 128 / kWidth;
+    // The patch starts at the lowest column and row the pixels reach; it must not wrap
+    // round the page.
+    const int32_t column = ((du >= 0 ? u0 : u0 + du * (n - 1)) >> 16) & 255;
+    const int32_t row = ((dv >= 0 ? v0 : v0 + dv * (n - 1)) >> 16) & 255;
+    if (column <= 256 - kWidth && row <= 256 - kHeight) {
+      return PatchTexels<kWidthLog2>(page + row * 256 + column, row, column, u, v);
+    }
+  }
+  return _mm512_cvtepi32_epi8(GatherBytes(FirstLanes(n), TexelIndex(u, v), page));
+}
+
 // One depth-cue row in registers: a colour's bit 7 picks the half, its low 7 bits the byte.
 struct ShadeRow {
   __m512i q0, q1, q2, q3;
@@ -57,71 +138,101 @@ inline ShadeRow LoadShadeRow(int32_t s) {
                   _mm512_loadu_si512(row + 128), _mm512_loadu_si512(row + 192)};
 }
 
-// Up to 16 pixels through one depth-cue row.
+// The first n texels put through one depth-cue row.
 template <bool kTransparent>
-inline void PutOnShadeRow(uint8_t* dst, __mmask16 lanes, __m512i u, __m512i v, const uint8_t* page,
-                          const ShadeRow& shade) {
-  const __m128i texels = _mm512_cvtepi32_epi8(GatherBytes(lanes, TexelIndex(u, v), page));
+inline void PutOnShadeRow(uint8_t* dst, int n, __m128i texels, const ShadeRow& shade) {
   const __m512i x = _mm512_castsi128_si512(texels);
   const __m512i low = _mm512_permutex2var_epi8(shade.q0, x, shade.q1);
   const __m512i high = _mm512_permutex2var_epi8(shade.q2, x, shade.q3);
   const __m512i shaded = _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+  __mmask16 lanes = FirstLanes(n);
   if (kTransparent) lanes &= _mm_test_epi8_mask(texels, texels);
   _mm_mask_storeu_epi8(dst, lanes, _mm512_castsi512_si128(shaded));
 }
 
-// Up to 16 pixels whose shade s crosses depth-cue rows: each pixel's row is gathered.
+// The first n texels with a shade s stepping by ds across depth-cue rows: each pixel's
+// row is gathered.
 template <bool kTransparent>
-inline void PutAcrossShadeRows(uint8_t* dst, __mmask16 lanes, __m512i u, __m512i v,
-                               const uint8_t* page, __m512i s) {
-  const __m512i texel =
-      _mm512_and_si512(GatherBytes(lanes, TexelIndex(u, v), page), _mm512_set1_epi32(0xFF));
+inline void PutAcrossShadeRows(uint8_t* dst, int n, __m128i texels, int32_t s, int32_t ds) {
+  const __m512i texel = _mm512_cvtepu8_epi32(texels);
   const __m512i row =
-      _mm512_and_si512(_mm512_srai_epi32(s, 16), _mm512_set1_epi32(kDepthCueRows - 1));
+      _mm512_and_si512(_mm512_srai_epi32(Stepped(s, ds), 16), _mm512_set1_epi32(kDepthCueRows - 1));
   const __m512i at = _mm512_or_si512(_mm512_slli_epi32(row, 8), texel);
+  __mmask16 lanes = FirstLanes(n);
   const __m512i shaded = GatherBytes(lanes, at, &DepthCueTable[0][0]);
-  if (kTransparent) lanes &= _mm512_test_epi32_mask(texel, texel);
+  if (kTransparent) lanes &= _mm_test_epi8_mask(texels, texels);
   _mm_mask_storeu_epi8(dst, lanes, _mm512_cvtepi32_epi8(shaded));
 }
 
-// n pixels (1..16) from dst with u, v in the lanes and the first one's shade s.
+// n pixels (1..16) whose shade may or may not keep one depth-cue row.
 template <bool kTransparent>
-inline void PutPixels(uint8_t* dst, int n, __m512i u, __m512i v, const uint8_t* page, int32_t s,
-                      int32_t ds) {
-  const __mmask16 lanes = FirstLanes(n);
+inline void PutShaded(uint8_t* dst, int n, __m128i texels, int32_t s, int32_t ds) {
   if (OnOneShadeRow(s, ds, n)) {
-    PutOnShadeRow<kTransparent>(dst, lanes, u, v, page, LoadShadeRow(s));
+    PutOnShadeRow<kTransparent>(dst, n, texels, LoadShadeRow(s));
   } else {
-    PutAcrossShadeRows<kTransparent>(dst, lanes, u, v, page, Stepped(s, ds));
+    PutAcrossShadeRows<kTransparent>(dst, n, texels, s, ds);
+  }
+}
+
+template <bool kTransparent, int kWidthLog2>
+void OneAffineRow(const AffineRow& r, const uint8_t* page) {
+  __m512i u = Stepped(r.u, r.du), v = Stepped(r.v, r.dv);
+  const __m512i du = _mm512_set1_epi32(r.du * kLanes), dv = _mm512_set1_epi32(r.dv * kLanes);
+  int32_t u0 = r.u, v0 = r.v, s = r.s;
+  uint8_t* dst = r.dst;
+  const bool one_shade_row = OnOneShadeRow(r.s, r.ds, r.count);
+  // The common row keeps one depth-cue row from end to end: it is loaded once.
+  const ShadeRow shade = LoadShadeRow(r.s);
+  for (int n = r.count; n > 0; n -= kLanes, dst += kLanes) {
+    const int here = std::min(n, kLanes);
+    const __m128i texels = Texels<kWidthLog2>(page, here, u0, r.du, v0, r.dv, u, v);
+    if (one_shade_row) {
+      PutOnShadeRow<kTransparent>(dst, here, texels, shade);
+    } else {
+      PutShaded<kTransparent>(dst, here, texels, s, r.ds);
+    }
+    u = _mm512_add_epi32(u, du);
+    v = _mm512_add_epi32(v, dv);
+    u0 += r.du * kLanes;
+    v0 += r.dv * kLanes;
+    s += r.ds * kLanes;
   }
 }
 
 template <bool kTransparent>
 void AffineRows(const AffineRow* rows, int count, const uint8_t* page) {
   for (int i = 0; i < count; ++i) {
-    const AffineRow& r = rows[i];
-    __m512i u = Stepped(r.u, r.du), v = Stepped(r.v, r.dv);
-    const __m512i du = _mm512_set1_epi32(r.du * kLanes), dv = _mm512_set1_epi32(r.dv * kLanes);
-    uint8_t* dst = r.dst;
-    int n = r.count;
-    if (OnOneShadeRow(r.s, r.ds, n)) {
-      // The common row: one depth-cue row from end to end, loaded once.
-      const ShadeRow shade = LoadShadeRow(r.s);
-      for (; n > kLanes; n -= kLanes, dst += kLanes) {
-        PutOnShadeRow<kTransparent>(dst, 0xFFFF, u, v, page, shade);
-        u = _mm512_add_epi32(u, du);
-        v = _mm512_add_epi32(v, dv);
-      }
-      PutOnShadeRow<kTransparent>(dst, FirstLanes(n), u, v, page, shade);
-      continue;
+    switch (PatchWidthLog2(rows[i].du, rows[i].dv)) {
+      case 4:
+        OneAffineRow<kTransparent, 4>(rows[i], page);
+        break;
+      case 5:
+        OneAffineRow<kTransparent, 5>(rows[i], page);
+        break;
+      case 6:
+        OneAffineRow<kTransparent, 6>(rows[i], page);
+        break;
+      default:
+        OneAffineRow<kTransparent, 0>(rows[i], page);
+        break;
     }
-    int32_t s = r.s;
-    for (; n > kLanes; n -= kLanes, dst += kLanes, s += r.ds * kLanes) {
-      PutPixels<kTransparent>(dst, kLanes, u, v, page, s, r.ds);
-      u = _mm512_add_epi32(u, du);
-      v = _mm512_add_epi32(v, dv);
-    }
-    PutPixels<kTransparent>(dst, n, u, v, page, s, r.ds);
+  }
+}
+
+// n pixels (1..16) of a perspective run.
+template <bool kTransparent>
+inline __m128i RunTexels(const uint8_t* page, int n, int32_t u0, int32_t du, int32_t v0,
+                         int32_t dv) {
+  const __m512i u = Stepped(u0, du), v = Stepped(v0, dv);
+  switch (PatchWidthLog2(du, dv)) {
+    case 4:
+      return Texels<4>(page, n, u0, du, v0, dv, u, v);
+    case 5:
+      return Texels<5>(page, n, u0, du, v0, dv, u, v);
+    case 6:
+      return Texels<6>(page, n, u0, du, v0, dv, u, v);
+    default:
+      return Texels<0>(page, n, u0, du, v0, dv, u, v);
   }
 }
 
@@ -131,27 +242,22 @@ void PerspectiveRows(const PlannedRow* rows, int count, const RunEnd* ends, cons
     const PlannedRow& p = rows[i];
     const RunEnd* e = ends + p.first_end;
     uint8_t* dst = p.dst;
-    int n = p.count;
     int32_t s = p.s;
-    const bool one_shade_row = OnOneShadeRow(s, p.ds, n);
+    const bool one_shade_row = OnOneShadeRow(s, p.ds, p.count);
     const ShadeRow shade = LoadShadeRow(s);
-    // Whole runs step by a sixteenth of the way between their ends; the last run, whole
-    // or not, divides the way by its own length.
-    for (; n > kLanes; n -= kLanes, dst += kLanes, ++e, s += p.ds * kLanes) {
-      const __m512i u = Stepped(e[0].u, (e[1].u - e[0].u) >> 4);
-      const __m512i v = Stepped(e[0].v, (e[1].v - e[0].v) >> 4);
+    for (int n = p.count; n > 0; n -= kLanes, dst += kLanes, ++e, s += p.ds * kLanes) {
+      // Whole runs step by a sixteenth of the way between their ends; the last run, whole
+      // or not, divides the way by its own length.
+      const int here = std::min(n, kLanes);
+      const bool last = n <= kLanes;
+      const int32_t du = last ? (e[1].u - e[0].u) / n : (e[1].u - e[0].u) >> 4;
+      const int32_t dv = last ? (e[1].v - e[0].v) / n : (e[1].v - e[0].v) >> 4;
+      const __m128i texels = RunTexels<kTransparent>(page, here, e[0].u, du, e[0].v, dv);
       if (one_shade_row) {
-        PutOnShadeRow<kTransparent>(dst, 0xFFFF, u, v, page, shade);
+        PutOnShadeRow<kTransparent>(dst, here, texels, shade);
       } else {
-        PutPixels<kTransparent>(dst, kLanes, u, v, page, s, p.ds);
+        PutShaded<kTransparent>(dst, here, texels, s, p.ds);
       }
-    }
-    const __m512i u = Stepped(e[0].u, (e[1].u - e[0].u) / n);
-    const __m512i v = Stepped(e[0].v, (e[1].v - e[0].v) / n);
-    if (one_shade_row) {
-      PutOnShadeRow<kTransparent>(dst, FirstLanes(n), u, v, page, shade);
-    } else {
-      PutPixels<kTransparent>(dst, n, u, v, page, s, p.ds);
     }
   }
 }

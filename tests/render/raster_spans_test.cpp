@@ -24,8 +24,8 @@ struct PlainLoopsAfterwards {
 
 // Pseudo-random polygons over a window with a margin: texture scales from a few pixels a
 // texel to many texels a pixel, both ways along u and v (so the texel footprints of the
-// 16-pixel runs take every shape), shades from one row to all 32, spans from one pixel to
-// wider than the window, hanging over every edge.
+// 16-pixel runs take every shape and reach every edge of the page), shades from one row to all 32,
+// spans from one pixel to wider than the window, hanging over every edge.
 std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
   SetSpanLoops(loops);
   static uint8_t mixed_page[kTexturePageSize];
@@ -40,7 +40,7 @@ std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
   };
-  for (int poly = 0; poly < 120; ++poly) {
+  for (int poly = 0; poly < 150; ++poly) {
     const int size = poly < 20 ? 100 + next(500) : 2 + next(120);
     const int x0 = next(460) - 60, y0 = next(340) - 60;
     const int x1 = x0 + size, y1 = y0 + 1 + next(size);
@@ -54,14 +54,35 @@ std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
     const int u0 = next(65536), v0 = next(65536);
     const int shade_span = poly % 4 == 0 ? 0 : 1 << next(14);
     const int shade0 = next(8192);
+    // A third have u along x and v down y, as on walls and floors seen square on: the
+    // texels of a row then spread along one or two page rows.
+    const bool square_on = poly % 3 == 1;
+    const int across = 1 << next(17), down = 1 << next(12);
     std::vector<TexVertex> vertices;
     for (const auto& p : corners) {
-      vertices.push_back({p.x, p.y, std::min(8191, shade0 + next(shade_span + 1)),
-                          (u0 + next(span)) & 0xFFFF, (v0 + next(span)) & 0xFFFF,
-                          200 + next(poly % 2 == 0 ? 100 : 6000)});
+      const int u = square_on ? u0 + (p.x - x0) * across / size : u0 + next(span);
+      const int v = square_on ? v0 + (p.y - y0) * down / size : v0 + next(span);
+      vertices.push_back({p.x, p.y, std::min(8191, shade0 + next(shade_span + 1)), u & 0xFFFF,
+                          v & 0xFFFF, 200 + next(poly % 2 == 0 ? 100 : 6000)});
     }
     Draw(kind,
          kind <= kPrimAffineTransparent ? AffineWords(1, vertices) : PerspectiveWords(1, vertices));
+  }
+  // Strips whose texels run over the page's right and bottom edges, at the scales each way
+  // of reading a small patch of the page covers.
+  for (int k = 0; k < 48; ++k) {
+    const float across = k % 3 == 0 ? 0.9f : k % 3 == 1 ? 1.9f : 3.9f;
+    const float down = k % 2 == 0 ? 0.0f : 0.3f / static_cast<float>(k % 3 + 1);
+    const float u0 = static_cast<float>(236 + k % 24), v0 = k % 4 < 2 ? 250.0f : 10.0f;
+    const int x = 2 + (k % 6) * 66, y = 2 + (k / 6) * 34;
+    std::vector<TexVertex> strip;
+    for (const Point p : {Point{0, 0}, Point{48, 0}, Point{48, 6}, Point{0, 6}}) {
+      const float u = u0 + across * static_cast<float>(p.x);
+      const float v = v0 + down * static_cast<float>(p.x) + 0.5f * static_cast<float>(p.y);
+      strip.push_back({x + p.x, y + p.y, 4096, static_cast<int>(u * 256.0f) & 0xFFFF,
+                       static_cast<int>(v * 256.0f) & 0xFFFF, 1000});
+    }
+    Draw(kind, kind <= kPrimAffineTransparent ? AffineWords(1, strip) : PerspectiveWords(1, strip));
   }
   EXPECT_TRUE(t.OutsideUntouched());
   int drawn = 0;
