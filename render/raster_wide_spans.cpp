@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 #include "world/level_data.h"
 
@@ -53,39 +54,47 @@ inline __m512i GatherBytes(__mmask16 lanes, __m512i index, const uint8_t* table)
   return _mm512_srlv_epi32(got, shift);
 }
 
-// The texels from a patch of 128 bytes at `at`: 128 / 2^kWidthLog2 page rows from `row` on,
+// Bytes table[offset] of a 256-byte table in four registers (or of a 128-byte one in the
+// first two, for offsets below 128): bit 7 picks the half, the low 7 bits the byte.
+template <int kRegisters>
+[[gnu::always_inline]] inline __m512i LookUp(const __m512i* table, __m512i offsets) {
+  const __m512i low = _mm512_permutex2var_epi8(table[0], offsets, table[1]);
+  if constexpr (kRegisters == 2) {
+    return low;
+  } else {
+    const __m512i high = _mm512_permutex2var_epi8(table[2], offsets, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(offsets), low, high);
+  }
+}
+
+// The texels from a patch of the page at `at`: 2^kHeightLog2 page rows from `row` on,
 // 2^kWidthLog2 columns from `column` on, neither running past the page's edges. Each lane's
 // texel must lie inside the patch.
-template <int kWidthLog2>
+template <int kWidthLog2, int kHeightLog2>
 [[gnu::always_inline]] inline __m128i PatchTexels(const uint8_t* at, int32_t row, int32_t column,
                                                   __m512i u, __m512i v) {
-  constexpr int kWidth = 1 << kWidthLog2, kHeight = 128 / kWidth;
-  __m512i low, high;
-  if constexpr (kWidth == 64) {
-    low = _mm512_loadu_si512(at);
-    high = _mm512_loadu_si512(at + 256);
-  } else if constexpr (kWidth == 32) {
-    const auto two = [&](int k) {
-      return _mm512_inserti64x4(
-          _mm512_castsi256_si512(
-              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k * 256))),
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k * 256 + 256)), 1);
-    };
-    low = two(0);
-    high = two(2);
-  } else {
-    static_assert(kWidth == 16);
-    const auto four = [&](int k) {
+  constexpr int kWidth = 1 << kWidthLog2, kHeight = 1 << kHeightLog2;
+  constexpr int kRegisters = kWidth * kHeight / 64, kRowsARegister = 64 / kWidth;
+  static_assert(kRegisters == 2 || kRegisters == 4);
+  __m512i patch[kRegisters];
+  for (int k = 0; k < kRegisters; ++k) {
+    const uint8_t* first = at + k * kRowsARegister * 256;
+    if constexpr (kWidth == 64) {
+      patch[k] = _mm512_loadu_si512(first);
+    } else if constexpr (kWidth == 32) {
+      patch[k] = _mm512_inserti64x4(
+          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first))),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 256)), 1);
+    } else {
+      static_assert(kWidth == 16);
       const auto piece = [&](int j) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + (k + j) * 256));
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + j * 256));
       };
       __m512i p = _mm512_castsi128_si512(piece(0));
       p = _mm512_inserti32x4(p, piece(1), 1);
       p = _mm512_inserti32x4(p, piece(2), 2);
-      return _mm512_inserti32x4(p, piece(3), 3);
-    };
-    low = four(0);
-    high = four(4);
+      patch[k] = _mm512_inserti32x4(p, piece(3), 3);
+    }
   }
   // Row and column within the patch, as byte offsets into it.
   const __m512i r = _mm512_sub_epi32(_mm512_srli_epi32(v, 16), _mm512_set1_epi32(row));
@@ -94,38 +103,65 @@ template <int kWidthLog2>
       _mm512_slli_epi32(_mm512_and_si512(r, _mm512_set1_epi32(kHeight - 1)), kWidthLog2), c,
       _mm512_set1_epi32(kWidth - 1), 0xF8);
   const __m512i picked =
-      _mm512_permutex2var_epi8(low, _mm512_castsi128_si512(_mm512_cvtepi32_epi8(offset)), high);
+      LookUp<kRegisters>(patch, _mm512_castsi128_si512(_mm512_cvtepi32_epi8(offset)));
   return _mm512_castsi512_si128(picked);
 }
 
-// Which patch holds every texel of 16 pixels stepping by du and dv, wherever they start:
-// the log2 of its width, or 0 for none. A step of d crosses at most 15 |d| / 65536 + 1 texel
-// edges in 15 pixels.
-inline int PatchWidthLog2(int32_t du, int32_t dv) {
+// The patches, cheapest first, as width and height log2; none is gathered.
+enum class Patch { k64x2, k32x4, k64x4, k16x8, k32x8, kNone };
+
+// Which patch holds every texel of 16 pixels stepping by du and dv, wherever they start. A
+// step of d crosses at most 15 |d| / 65536 + 1 texel edges in 15 pixels.
+inline Patch PatchFor(int32_t du, int32_t dv) {
   const int64_t across = std::abs(static_cast<int64_t>(du)) * 15;
   const int64_t down = std::abs(static_cast<int64_t>(dv)) * 15;
-  if (across < (int64_t{15} << 16) && down < (int64_t{7} << 16)) return 4;
-  if (across < (int64_t{31} << 16) && down < (int64_t{3} << 16)) return 5;
-  if (across < (int64_t{63} << 16) && down < (int64_t{1} << 16)) return 6;
-  return 0;
+  const auto fits = [&](int width, int height) {
+    return across < (int64_t{width - 1} << 16) && down < (int64_t{height - 1} << 16);
+  };
+  if (fits(64, 2)) return Patch::k64x2;
+  if (fits(32, 4)) return Patch::k32x4;
+  if (fits(64, 4)) return Patch::k64x4;
+  if (fits(16, 8)) return Patch::k16x8;
+  if (fits(32, 8)) return Patch::k32x8;
+  return Patch::kNone;
 }
 
 // The texels of n pixels (1..16) whose u and v start at u0, v0 and step by du, dv (the
-// same in the lanes of u and v), in the low n bytes; kWidthLog2 from PatchWidthLog2.
-template <int kWidthLog2>
+// same in the lanes of u and v), in the low n bytes; the patch from PatchFor.
+template <int kWidthLog2, int kHeightLog2>
 [[gnu::always_inline]] inline __m128i Texels(const uint8_t* page, int n, int32_t u0, int32_t du,
                                              int32_t v0, int32_t dv, __m512i u, __m512i v) {
   if constexpr (kWidthLog2 != 0) {
-    constexpr int kWidth = 1 << kWidthLog2, kHeight = 128 / kWidth;
+    constexpr int kWidth = 1 << kWidthLog2, kHeight = 1 << kHeightLog2;
     // The patch starts at the lowest column and row the pixels reach; it must not wrap
     // round the page.
     const int32_t column = ((du >= 0 ? u0 : u0 + du * (n - 1)) >> 16) & 255;
     const int32_t row = ((dv >= 0 ? v0 : v0 + dv * (n - 1)) >> 16) & 255;
     if (column <= 256 - kWidth && row <= 256 - kHeight) {
-      return PatchTexels<kWidthLog2>(page + row * 256 + column, row, column, u, v);
+      return PatchTexels<kWidthLog2, kHeightLog2>(page + row * 256 + column, row, column, u, v);
     }
   }
   return _mm512_cvtepi32_epi8(GatherBytes(FirstLanes(n), TexelIndex(u, v), page));
+}
+
+// Calls f with the patch's width and height log2 as compile-time values.
+template <typename F>
+[[gnu::always_inline]] inline auto WithPatch(Patch patch, F f) {
+  using W = std::integral_constant<int, 0>;
+  switch (patch) {
+    case Patch::k64x2:
+      return f(std::integral_constant<int, 6>{}, std::integral_constant<int, 1>{});
+    case Patch::k32x4:
+      return f(std::integral_constant<int, 5>{}, std::integral_constant<int, 2>{});
+    case Patch::k64x4:
+      return f(std::integral_constant<int, 6>{}, std::integral_constant<int, 2>{});
+    case Patch::k16x8:
+      return f(std::integral_constant<int, 4>{}, std::integral_constant<int, 3>{});
+    case Patch::k32x8:
+      return f(std::integral_constant<int, 5>{}, std::integral_constant<int, 3>{});
+    default:
+      return f(W{}, W{});
+  }
 }
 
 // One depth-cue row in registers: a colour's bit 7 picks the half, its low 7 bits the byte.
@@ -174,7 +210,7 @@ inline void PutShaded(uint8_t* dst, int n, __m128i texels, int32_t s, int32_t ds
   }
 }
 
-template <bool kTransparent, int kWidthLog2>
+template <bool kTransparent, int kWidthLog2, int kHeightLog2>
 void OneAffineRow(const AffineRow& r, const uint8_t* page) {
   __m512i u = Stepped(r.u, r.du), v = Stepped(r.v, r.dv);
   const __m512i du = _mm512_set1_epi32(r.du * kLanes), dv = _mm512_set1_epi32(r.dv * kLanes);
@@ -185,7 +221,7 @@ void OneAffineRow(const AffineRow& r, const uint8_t* page) {
   const ShadeRow shade = LoadShadeRow(r.s);
   for (int n = r.count; n > 0; n -= kLanes, dst += kLanes) {
     const int here = std::min(n, kLanes);
-    const __m128i texels = Texels<kWidthLog2>(page, here, u0, r.du, v0, r.dv, u, v);
+    const __m128i texels = Texels<kWidthLog2, kHeightLog2>(page, here, u0, r.du, v0, r.dv, u, v);
     if (one_shade_row) {
       PutOnShadeRow<kTransparent>(dst, here, texels, shade);
     } else {
@@ -202,38 +238,20 @@ void OneAffineRow(const AffineRow& r, const uint8_t* page) {
 template <bool kTransparent>
 void AffineRows(const AffineRow* rows, int count, const uint8_t* page) {
   for (int i = 0; i < count; ++i) {
-    switch (PatchWidthLog2(rows[i].du, rows[i].dv)) {
-      case 4:
-        OneAffineRow<kTransparent, 4>(rows[i], page);
-        break;
-      case 5:
-        OneAffineRow<kTransparent, 5>(rows[i], page);
-        break;
-      case 6:
-        OneAffineRow<kTransparent, 6>(rows[i], page);
-        break;
-      default:
-        OneAffineRow<kTransparent, 0>(rows[i], page);
-        break;
-    }
+    WithPatch(PatchFor(rows[i].du, rows[i].dv), [&](auto width_log2, auto height_log2) {
+      OneAffineRow<kTransparent, width_log2(), height_log2()>(rows[i], page);
+    });
   }
 }
 
 // n pixels (1..16) of a perspective run.
 template <bool kTransparent>
-inline __m128i RunTexels(const uint8_t* page, int n, int32_t u0, int32_t du, int32_t v0,
-                         int32_t dv) {
+[[gnu::always_inline]] inline __m128i RunTexels(const uint8_t* page, int n, int32_t u0, int32_t du,
+                                                int32_t v0, int32_t dv) {
   const __m512i u = Stepped(u0, du), v = Stepped(v0, dv);
-  switch (PatchWidthLog2(du, dv)) {
-    case 4:
-      return Texels<4>(page, n, u0, du, v0, dv, u, v);
-    case 5:
-      return Texels<5>(page, n, u0, du, v0, dv, u, v);
-    case 6:
-      return Texels<6>(page, n, u0, du, v0, dv, u, v);
-    default:
-      return Texels<0>(page, n, u0, du, v0, dv, u, v);
-  }
+  return WithPatch(PatchFor(du, dv), [&](auto width_log2, auto height_log2) {
+    return Texels<width_log2(), height_log2()>(page, n, u0, du, v0, dv, u, v);
+  });
 }
 
 template <bool kTransparent>
