@@ -108,7 +108,7 @@ template <int kWidthLog2, int kHeightLog2>
 }
 
 // The patches, cheapest first, as width and height log2; none is gathered.
-enum class Patch { k64x2, k32x4, k64x4, k16x8, k32x8, kNone };
+enum class Patch { k64x2, k32x4, k64x4, k16x8, k32x8, k16x16, kNone };
 
 // Which patch holds every texel of 16 pixels stepping by du and dv, wherever they start. A
 // step of d crosses at most 15 |d| / 65536 + 1 texel edges in 15 pixels.
@@ -123,6 +123,7 @@ inline Patch PatchFor(int32_t du, int32_t dv) {
   if (fits(64, 4)) return Patch::k64x4;
   if (fits(16, 8)) return Patch::k16x8;
   if (fits(32, 8)) return Patch::k32x8;
+  if (fits(16, 16)) return Patch::k16x16;
   return Patch::kNone;
 }
 
@@ -159,6 +160,8 @@ template <typename F>
       return f(std::integral_constant<int, 4>{}, std::integral_constant<int, 3>{});
     case Patch::k32x8:
       return f(std::integral_constant<int, 5>{}, std::integral_constant<int, 3>{});
+    case Patch::k16x16:
+      return f(std::integral_constant<int, 4>{}, std::integral_constant<int, 4>{});
     default:
       return f(W{}, W{});
   }
