@@ -107,7 +107,7 @@ template <int kWidthLog2, int kHeightLog2>
   return _mm512_castsi512_si128(picked);
 }
 
-// The patches, cheapest first, as width and height log2; none is gathered.
+// The patches, cheapest first, by width x height in texels; without one, texels are gathered.
 enum class Patch { k64x2, k32x4, k64x4, k16x8, k32x8, k16x16, kNone };
 
 // Which patch holds every texel of 16 pixels stepping by du and dv, wherever they start. A
@@ -148,7 +148,7 @@ template <int kWidthLog2, int kHeightLog2>
 // Calls f with the patch's width and height log2 as compile-time values.
 template <typename F>
 [[gnu::always_inline]] inline auto WithPatch(Patch patch, F f) {
-  using W = std::integral_constant<int, 0>;
+  using None = std::integral_constant<int, 0>;
   switch (patch) {
     case Patch::k64x2:
       return f(std::integral_constant<int, 6>{}, std::integral_constant<int, 1>{});
@@ -163,7 +163,7 @@ template <typename F>
     case Patch::k16x16:
       return f(std::integral_constant<int, 4>{}, std::integral_constant<int, 4>{});
     default:
-      return f(W{}, W{});
+      return f(None{}, None{});
   }
 }
 
