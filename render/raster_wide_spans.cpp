@@ -145,25 +145,27 @@ template <int kWidthLog2, int kHeightLog2>
   return _mm512_cvtepi32_epi8(GatherBytes(FirstLanes(n), TexelIndex(u, v), page));
 }
 
+template <int N>
+using Int = std::integral_constant<int, N>;
+
 // Calls f with the patch's width and height log2 as compile-time values.
 template <typename F>
 [[gnu::always_inline]] inline auto WithPatch(Patch patch, F f) {
-  using None = std::integral_constant<int, 0>;
   switch (patch) {
     case Patch::k64x2:
-      return f(std::integral_constant<int, 6>{}, std::integral_constant<int, 1>{});
+      return f(Int<6>{}, Int<1>{});
     case Patch::k32x4:
-      return f(std::integral_constant<int, 5>{}, std::integral_constant<int, 2>{});
+      return f(Int<5>{}, Int<2>{});
     case Patch::k64x4:
-      return f(std::integral_constant<int, 6>{}, std::integral_constant<int, 2>{});
+      return f(Int<6>{}, Int<2>{});
     case Patch::k16x8:
-      return f(std::integral_constant<int, 4>{}, std::integral_constant<int, 3>{});
+      return f(Int<4>{}, Int<3>{});
     case Patch::k32x8:
-      return f(std::integral_constant<int, 5>{}, std::integral_constant<int, 3>{});
+      return f(Int<5>{}, Int<3>{});
     case Patch::k16x16:
-      return f(std::integral_constant<int, 4>{}, std::integral_constant<int, 4>{});
+      return f(Int<4>{}, Int<4>{});
     default:
-      return f(None{}, None{});
+      return f(Int<0>{}, Int<0>{});
   }
 }
 

@@ -48,8 +48,8 @@ std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
     std::vector<Point> corners = {
         {x0 + next(j), y0 + next(j)}, {x1 - next(j), y0 + next(j)}, {x1 - next(j), y1 - next(j)}};
     if (poly % 3 != 0) corners.push_back({x0 + next(j), y1 - next(j)});
-    // Texel spans of 1 to 32767 texel eighths across the polygon: from magnified to much
-    // reduced, and around the page's wrap.
+    // Texel spans from 1/256 texel to 128 texels across the polygon: from magnified to
+    // much reduced, and around the page's wrap.
     const int span = 1 << next(16);
     const int u0 = next(65536), v0 = next(65536);
     const int shade_span = poly % 4 == 0 ? 0 : 1 << next(14);
