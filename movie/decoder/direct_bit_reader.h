@@ -66,6 +66,15 @@ class BitReader {
     }
   }
 
+  // Lets read(record, size, at) take fields straight from the record, from the reader's bit
+  // `at` on: it says how many bits it took, and the reader then stands after them.
+  template <class Read>
+  void TakeStraight(Read read) {
+    const size_t at = next_ * 32 - waiting_;
+    const size_t taken = read(data_, size_, at);
+    if (taken != 0) Restore({(at + taken) / 32, static_cast<uint32_t>((at + taken) % 32)});
+  }
+
   Position Save() const {
     const size_t taken = next_ * 32 - waiting_;
     return Position{taken / 32, static_cast<uint32_t>(taken % 32)};
