@@ -109,6 +109,11 @@ const ColourByBytes& ColourTables() {
       t.form.right[c] = static_cast<uint8_t>(widths[c] <= 5 ? 5 - widths[c] : 0);
       t.form.left[c] = static_cast<uint8_t>(shifts[c] + (widths[c] > 5 ? widths[c] - 5 : 0));
     }
+    // 5:5:5 out is 5:5:5 in.
+    const bool same = t.forced == 0 && t.form.right[0] == 0 && t.form.right[1] == 0 &&
+                      t.form.right[2] == 0 && t.form.left[0] == 10 && t.form.left[1] == 5 &&
+                      t.form.left[2] == 0;
+    if (same) t.form.kind = dec124::EntryForm::k555;
     t.made = true;
   }
   return t;

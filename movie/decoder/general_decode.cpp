@@ -44,23 +44,33 @@ struct PlainPaint {
     }
   }
 
+  // Both words are loaded before either is stored: a store could be to any memory, as far as
+  // the compiler knows, so a load after it would have to wait for it.
   void Paint(unsigned n, const uint32_t* entry) const {
+    const uint32_t top = entry[0], bottom = entry[1];
     uint16_t* to = at + offset[n];
-    Put(to, entry[0]);
-    Put(to + pitch, entry[1]);
+    Put(to, top);
+    Put(to + pitch, bottom);
   }
 
   // The macroblocks of a row-major mask; an entry that fills the superblock (flat areas,
   // the common case of whole rows) goes down row by row, eight pixels a store.
   void Each(uint32_t m, const uint32_t* entry) const {
+    const uint32_t top = entry[0], bottom = entry[1];
     if (m == 0xFFFF) {
       uint16_t row[2][8];
-      for (unsigned k = 0; k < 2; ++k)
-        for (unsigned c = 0; c < 4; ++c) Put(row[k] + 2 * c, entry[k]);
+      for (unsigned c = 0; c < 4; ++c) {
+        Put(row[0] + 2 * c, top);
+        Put(row[1] + 2 * c, bottom);
+      }
       for (unsigned y = 0; y < 8; ++y) std::memcpy(at + y * pitch, row[y % 2], sizeof row[0]);
       return;
     }
-    for (; m != 0; m &= m - 1) Paint(static_cast<unsigned>(std::countr_zero(m)), entry);
+    for (; m != 0; m &= m - 1) {
+      uint16_t* to = at + offset[std::countr_zero(m)];
+      Put(to, top);
+      Put(to + pitch, bottom);
+    }
   }
 };
 
@@ -180,7 +190,9 @@ template <bool kDraws>
   const uint32_t next = r.Peek();
   unsigned taken = 1;
   if (next & 1) {
-    choice = (choice + 1 + (next >> 1 & 1)) % 3;
+    // One or two further along the cycle of three.
+    choice += 1 + (next >> 1 & 1);
+    choice = choice >= 3 ? choice - 3 : choice;
     taken = 2;
   }
   const uint32_t index = (next >> taken) & c.mask[choice];
@@ -195,8 +207,9 @@ template <bool kDraws>
 // built by the selector, one entry per macroblock) or phase 3 (a list of entries and
 // macroblock numbers). The reader and the codebook choice live in locals meanwhile.
 template <class Painter>
-bool FrameDecoder::Read(const Painter& paint, const Choices& c) {
+bool FrameDecoder::Read(const Painter& painter, const Choices& c) {
   constexpr bool kDraws = Painter::kDraws;
+  const Painter paint = painter;  // in registers, not reloaded after every store
   dec124::BitReader r = bits_;
   unsigned choice = choice_;
   uint32_t covered = 0;
