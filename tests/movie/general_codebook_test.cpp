@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,8 +163,9 @@ TEST(GeneralCodebook, FourAtATimeReadsAsOneByOne) {
         std::vector<uint32_t> plain(2 * count + 2, 0xABCD), wide = plain;
         dec124::BitReader one(bytes.data(), size), four(bytes.data(), size);
         for (dec124::BitReader* r : {&one, &four}) {
-          r->Read(start % 32);
-          r->Read(start - start % 32);
+          for (unsigned left = start; left > 0; left -= std::min(left, 32u)) {
+            r->Read(std::min(left, 32u));
+          }
         }
         dec124::SetWideEntries(false);
         ASSERT_TRUE(Dec124_ReadCodebook(one, plain, count, 0));
