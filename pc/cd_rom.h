@@ -29,11 +29,26 @@ constexpr uint32_t kCdSectorsPerSecond = 75;
 constexpr uint8_t kCdDriveNumber = 3;   // D:
 constexpr uint8_t kCdDataTrack = 0x40;  // track control bit
 
+// Where a track's samples lie in its WAV file, as found when the disc went in.
+struct TrackFile {
+  std::filesystem::path path;
+  uint16_t channels = 0;
+  uint16_t bits = 0;
+  uint64_t dataOffset = 0;
+  uint64_t dataBytes = 0;
+};
+
 struct DiscTrack {
   uint32_t startSector = 0;  // sector number; its Red Book address is 150 sectors on
   bool data = false;
   uint32_t rate = 44100;          // of `audio`
   std::vector<AudioFrame> audio;  // what an audio track sounds like
+  // A track from a file holds only where its samples are until it is first played: then
+  // they are read into `audio` and the file is forgotten.
+  std::optional<TrackFile> file;
+  uint64_t fileFrames = 0;  // the frames `file` held when it was looked at
+
+  uint64_t FrameCount() const { return file ? fileFrames : audio.size(); }
 };
 
 struct Disc {
@@ -51,7 +66,8 @@ Disc LayOutDisc(std::vector<DiscTrack> tracks);
 // stereo, any rate). Track 1 is the game's data track: only its length counts. A file
 // that cannot be read or is not such a WAV becomes a silent data track of one sector, and
 // `warnings` gets a line naming it and why. Nothing, with `error` set, when the folder has
-// no track01.wav.
+// no track01.wav. Each file's header and length are judged here; its samples are read
+// when the track is first played (ReadTrackSamples).
 std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::string& error,
                                    std::vector<std::string>& warnings);
 
@@ -61,6 +77,11 @@ struct WavSound {
   std::vector<AudioFrame> frames;
 };
 std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& error);
+
+// Reads the samples of a track that still has only its file, once. A file that no longer
+// holds the sound it held when the disc went in leaves the track silent; one that grew
+// gives no more than the frames laid out for it.
+void ReadTrackSamples(DiscTrack& track);
 
 // The INT 2Fh service. A drive exists only after CdAttachDrive.
 void InstallCdRom();
