@@ -32,14 +32,12 @@ int Get(int handle) {
 
 int DosOpen(std::string_view dosPath, DosOpenMode mode) {
   if (FaultActive("dos-open")) return -1;
-  const auto host = ResolveDosPath(dosPath);
-  if (!host) return -1;
   // Only regular files open for reading; asked of the open file itself, a device or pipe
   // in its place is never waited on (O_NONBLOCK does nothing to a regular file).
   const int flags = mode == DosOpenMode::Read    ? O_RDONLY | O_NONBLOCK
                     : mode == DosOpenMode::Write ? O_WRONLY | O_CREAT | O_TRUNC
                                                  : O_RDWR | O_NONBLOCK;
-  const int fd = ::open(host->c_str(), flags | O_CLOEXEC, 0666);
+  const int fd = OpenDosPath(dosPath, flags);
   if (fd < 0) return -1;
   struct stat status;
   if (mode != DosOpenMode::Write && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
