@@ -1,5 +1,6 @@
 #include "world/level_checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -49,19 +50,22 @@ class WordWalk {
   bool ok_;
 };
 
-// `count` faces of `corners` vertex indices and one texture or colour word each. The
-// corner count is fixed per call site so each face is one unrolled, branch-free step.
+// `count` faces of `corners` vertex indices and one texture or colour word each. Read as
+// unsigned, a negative word is above any count, so the largest word of each kind says
+// whether all are in range: two running maxima, no test per word.
 template <int corners>
 bool CheckFaces(WordWalk& walk, int vertices, int32_t textures) {
   const int16_t count = walk.Next();
   if (!walk.Has(count, corners + 1)) return false;
+  if (count == 0) return true;
   const int16_t* face = walk.Take(int64_t{count} * (corners + 1));
-  bool ok = true;
+  uint16_t cornerMax = 0, textureMax = 0;
   for (int f = 0; f < count; ++f, face += corners + 1) {
-    for (int c = 0; c < corners; ++c) ok &= InRange(face[c], vertices);
-    ok &= InRange(face[corners], textures);
+    for (int c = 0; c < corners; ++c) cornerMax = std::max(cornerMax, static_cast<uint16_t>(face[c]));
+    textureMax = std::max(textureMax, static_cast<uint16_t>(face[corners]));
   }
-  return ok;
+  // Counts stay below 0x8000, where the negative words begin.
+  return cornerMax < std::min(vertices, 0x8000) && textureMax < std::min(textures, 0x8000);
 }
 
 int Fail(const char* text) {
