@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -109,9 +110,8 @@ DiscTrack* TrackAtSector(uint32_t sector) {
   return sector < disc.leadOutSector ? found : nullptr;
 }
 
-AudioFrame DiscFrame(uint64_t discSample) {
-  const uint32_t sector = static_cast<uint32_t>(discSample / kDiscSamplesPerSector);
-  const DiscTrack* t = TrackAtSector(sector);
+// The sample of `t` (the track at the sample's sector, or none) at a disc sample.
+AudioFrame DiscFrame(const DiscTrack* t, uint64_t discSample) {
   if (!t || t->data) return {};
   const uint64_t into = discSample - uint64_t{t->startSector} * kDiscSamplesPerSector;
   const uint64_t index = into * t->rate / kDiscRate;
@@ -125,25 +125,27 @@ int32_t ChannelOut(const AudioFrame& in, int output) {
   return sample * d.channelVolume[output] / 255;
 }
 
-// Tracks are read from their files when they are first heard, not when the disc goes in:
-// a start-up would otherwise read every track of the disc whole.
-void ReadHeardTracks(uint32_t firstSector, uint32_t lastSector) {
-  for (uint32_t sector = firstSector; sector <= lastSector; ++sector) {
-    DiscTrack* t = TrackAtSector(sector);
-    if (t && t->file && !t->data) ReadTrackSamples(*t);
-  }
-}
-
 void MixLine(uint64_t first, std::span<int32_t> mix) {
   Drive& d = D();
   const uint64_t count = mix.size() / 2;
   for (const Segment& s : d.segments) {
     const uint64_t from = std::max(first, s.startFrame);
     const uint64_t to = std::min(first + count, s.endFrame);
-    if (from < to && d.disc) ReadHeardTracks(SectorAt(s, from), SectorAt(s, to - 1));
+    // The track is looked up once a sector, not once a frame.
+    uint32_t trackSector = UINT32_MAX;
+    DiscTrack* track = nullptr;
     for (uint64_t f = from; f < to && d.disc; ++f) {
-      const AudioFrame in =
-          DiscFrame(uint64_t{s.startSector} * kDiscSamplesPerSector + (f - s.startFrame) * 2);
+      const uint64_t discSample =
+          uint64_t{s.startSector} * kDiscSamplesPerSector + (f - s.startFrame) * 2;
+      const uint32_t sector = static_cast<uint32_t>(discSample / kDiscSamplesPerSector);
+      if (sector != trackSector) {
+        trackSector = sector;
+        track = TrackAtSector(sector);
+        // Tracks are read from their files when they are first heard, not when the disc
+        // goes in: a start-up would otherwise read every track of the disc whole.
+        if (track && track->file && !track->data) ReadTrackSamples(*track);
+      }
+      const AudioFrame in = DiscFrame(track, discSample);
       mix[2 * (f - first)] += ChannelOut(in, 0);
       mix[2 * (f - first) + 1] += ChannelOut(in, 1);
     }
