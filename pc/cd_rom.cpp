@@ -498,9 +498,9 @@ std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& err
 
 namespace {
 
-// The first bytes of a track file read to judge it; files with more before their samples
-// are read whole for that.
-constexpr size_t kTrackHeadBytes = 65536;
+// The first bytes of a track file read to judge it (a plain header is 44); files with more
+// before their samples are read whole for that.
+constexpr size_t kTrackHeadBytes = 4096;
 
 std::string SystemError(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);

@@ -78,9 +78,9 @@ struct WavSound {
 };
 std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& error);
 
-// Reads the samples of a track that still has only its file, once. A file that no longer
-// holds the sound it held when the disc went in leaves the track silent; one that grew
-// gives no more than the frames laid out for it.
+// Reads the samples of a track that still has only its file, once. A file whose samples
+// are no longer of the same format where they were found when the disc went in leaves
+// the track silent; one that grew gives no more than the frames laid out for it.
 void ReadTrackSamples(DiscTrack& track);
 
 // The INT 2Fh service. A drive exists only after CdAttachDrive.

@@ -88,10 +88,10 @@ TEST(WavFuzz, DamagedFilesGiveSoundOrAnErrorAndNothingElse) {
   EXPECT_GE(ran, 100);  // the time limit must not cut the run to nothing
 }
 
-// `seed` with a chunk before its format that ends just past the first 64 KB, where the
+// `seed` with a chunk before its format that ends just past the first 4 KB, where the
 // disc stops looking at a file's start alone.
 std::vector<uint8_t> WithLongChunkFirst(const std::vector<uint8_t>& seed) {
-  constexpr uint32_t kChunk = 65536 - 12 - 8 + 4;
+  constexpr uint32_t kChunk = 4096 - 12 - 8 + 4;
   std::vector<uint8_t> bytes(seed.begin(), seed.begin() + 12);
   const uint8_t header[8] = {'L', 'I', 'S', 'T', kChunk & 0xFF, (kChunk >> 8) & 0xFF, 0, 0};
   bytes.insert(bytes.end(), std::begin(header), std::end(header));
