@@ -1,6 +1,11 @@
 #include "pc/drives.h"
 
 #include <fcntl.h>
+#if defined(__linux__)
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -143,6 +148,25 @@ bool StaysInside(const std::filesystem::path& root, const std::filesystem::path&
   return rootEnd == canonicalRoot.end();
 }
 
+// Opens `host` in one call when no component of it is a symbolic link, or gives -1. Where
+// the host cannot say so in one call it always gives -1, and the caller looks at each part.
+int OpenWithoutLinks(const std::filesystem::path& host, int flags) {
+#if defined(__linux__) && defined(SYS_openat2)
+  static bool available = true;
+  if (!available) return -1;
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how);
+  if (fd < 0 && errno == ENOSYS) available = false;  // a host too old for it
+  return static_cast<int>(fd);
+#else
+  (void)host;
+  (void)flags;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> ResolveDosPath(std::string_view dosPath) {
@@ -158,6 +182,14 @@ std::optional<std::filesystem::path> ResolveDosPath(std::string_view dosPath) {
 int OpenDosPath(std::string_view dosPath, int flags) {
   auto split = SplitDosPath(dosPath);
   if (!split) return -1;
+  // A path spelt as it stands on the host, with no link on the way, needs no look before
+  // it is opened; anything else (another spelling, a link, a new file) is searched for.
+  if (!(flags & O_CREAT)) {
+    std::filesystem::path spelt = split->root;
+    for (const std::string& part : split->parts) spelt /= part;
+    const int fd = OpenWithoutLinks(spelt, flags);
+    if (fd >= 0) return fd;
+  }
   std::filesystem::path host = split->root;
   bool links = false;
   const size_t last = split->parts.size() - 1;

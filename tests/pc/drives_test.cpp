@@ -104,11 +104,14 @@ TEST(Drives, OnlyRegularFilesOpenAndAWriteKeepsTheSpellingFound) {
   EXPECT_EQ(pc::DosClose(h), 0);
   EXPECT_EQ(pc::DosClose(h), -1);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "disc/data"), {}), 2);
-  const int r = pc::DosOpen("d:\\data\\save.0", pc::DosOpenMode::Read);
-  char buf[8] = {};
-  EXPECT_EQ(pc::DosRead(r, buf, sizeof buf), 4);
-  EXPECT_EQ(std::string(buf), "new!");
-  pc::DosClose(r);
+  // Each spelling: as it stands, another for the file, another for its folder only.
+  for (const char* path : {"D:\\data\\Save.0", "d:\\data\\save.0", "D:\\DATA\\Save.0"}) {
+    const int r = pc::DosOpen(path, pc::DosOpenMode::Read);
+    char buf[8] = {};
+    EXPECT_EQ(pc::DosRead(r, buf, sizeof buf), 4) << path;
+    EXPECT_EQ(std::string(buf), "new!") << path;
+    pc::DosClose(r);
+  }
 }
 
 }  // namespace
