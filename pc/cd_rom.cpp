@@ -348,17 +348,6 @@ Disc LayOutDisc(std::vector<DiscTrack> tracks) {
 
 namespace {
 
-// Where a WAV image keeps its samples, found from its chunk headers alone.
-struct WavLayout {
-  uint32_t rate = 0;
-  uint16_t channels = 0;
-  uint16_t bits = 0;
-  uint64_t dataOffset = 0;
-  uint64_t dataBytes = 0;
-
-  uint64_t FrameBytes() const { return channels * (bits / 8u); }
-};
-
 // Reads an image of `total` bytes of which only the first, `head`, are at hand. Reads past
 // the image fail as a ByteReader's do; a read inside the image but past `head` fails too
 // and sets `headTooShort`, so the caller can fetch more and walk again.
@@ -606,9 +595,7 @@ std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::str
     DiscTrack track;
     track.data = n == 1;
     track.rate = layout->rate;
-    track.file = TrackFile{path, layout->channels, layout->bits, layout->dataOffset,
-                           layout->dataBytes};
-    track.fileFrames = layout->dataBytes / layout->FrameBytes();
+    track.file = TrackFile{path, *layout};
     tracks.push_back(std::move(track));
   }
   if (tracks.empty()) {
@@ -621,24 +608,22 @@ std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::str
 void ReadTrackSamples(DiscTrack& track) {
   if (!track.file) return;
   const TrackFile file = std::move(*track.file);
-  const uint64_t frames = track.fileFrames;
   track.file.reset();
-  track.fileFrames = 0;
   track.audio.clear();
   const OpenFile open{std::fopen(file.path.c_str(), "rb")};
   if (!open.file) return;
-  // The file is judged again: only the same sound where it was found is played.
+  // The file is judged again: only samples of the same format where they were found play.
   std::string error;
   const auto now = LookAtWavFile(open.file, error);
-  if (!now || now->rate != track.rate || now->channels != file.channels ||
-      now->bits != file.bits || now->dataOffset != file.dataOffset) {
+  const WavLayout& then = file.layout;
+  if (!now || now->rate != then.rate || now->channels != then.channels ||
+      now->bits != then.bits || now->dataOffset != then.dataOffset) {
     return;
   }
-  const WavLayout layout = *now;
-  const uint64_t bytes = std::min(layout.dataBytes, frames * layout.FrameBytes());
+  const uint64_t bytes = std::min(now->dataBytes, then.dataBytes);
   std::vector<uint8_t> data;
-  if (!ReadAt(open.file, layout.dataOffset, static_cast<size_t>(bytes), data, error)) return;
-  track.audio = DecodePcm(data, layout);
+  if (!ReadAt(open.file, now->dataOffset, static_cast<size_t>(bytes), data, error)) return;
+  track.audio = DecodePcm(data, *now);
 }
 
 void InstallCdRom() {

@@ -29,13 +29,22 @@ constexpr uint32_t kCdSectorsPerSecond = 75;
 constexpr uint8_t kCdDriveNumber = 3;   // D:
 constexpr uint8_t kCdDataTrack = 0x40;  // track control bit
 
-// Where a track's samples lie in its WAV file, as found when the disc went in.
-struct TrackFile {
-  std::filesystem::path path;
+// Where a WAV image keeps its PCM samples, as its chunk headers say.
+struct WavLayout {
+  uint32_t rate = 0;
   uint16_t channels = 0;
   uint16_t bits = 0;
   uint64_t dataOffset = 0;
   uint64_t dataBytes = 0;
+
+  uint64_t FrameBytes() const { return channels * (bits / 8u); }
+  uint64_t Frames() const { return dataBytes / FrameBytes(); }
+};
+
+// A track's WAV file and where its samples lay when the disc went in.
+struct TrackFile {
+  std::filesystem::path path;
+  WavLayout layout;
 };
 
 struct DiscTrack {
@@ -46,9 +55,8 @@ struct DiscTrack {
   // A track from a file holds only where its samples are until it is first played: then
   // they are read into `audio` and the file is forgotten.
   std::optional<TrackFile> file;
-  uint64_t fileFrames = 0;  // the frames `file` held when it was looked at
 
-  uint64_t FrameCount() const { return file ? fileFrames : audio.size(); }
+  uint64_t FrameCount() const { return file ? file->layout.Frames() : audio.size(); }
 };
 
 struct Disc {
