@@ -394,12 +394,8 @@ void S_UploadTexturePages(const uint8_t* pages, int32_t count) {
   count = std::clamp(count, 0, kMaxTexturePages);
   EnterDirectAccess();
   uint8_t* memory = pc::MsiAccess(BoardInfo->textureMemory, kPaletteBytes + count * kPageBytes);
-  for (int32_t k = 0; k < count; ++k) {
-    for (int row = 0; row < 256; ++row) {
-      std::memcpy(memory + kPaletteBytes + k * kPageBytes + row * 256,
-                  pages + k * kPageBytes + row * 256, 256);
-    }
-  }
+  // Board texture rows are 256 bytes apart, as the level's are: the pages go over whole.
+  std::memcpy(memory + kPaletteBytes, pages, static_cast<size_t>(count) * kPageBytes);
   LeaveDirectAccess();
   BoardTexturePages = count;
   UploadTexturePalette();
