@@ -69,8 +69,9 @@ struct EightLanes {
   }
   // Four bytes a texel, red first: one little-endian word each.
   static I Gather(const uint8_t* texels, I index) {
-    return reinterpret_cast<I>(_mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
-                                                      reinterpret_cast<__m256i>(index), 4));
+    I words;
+    for (int i = 0; i < 8; ++i) std::memcpy(&words[i], texels + 4 * static_cast<size_t>(index[i]), 4);
+    return words;
   }
   static bool Any(I mask) {
     return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0;
