@@ -48,8 +48,8 @@ I WrapLanes(F coordinate, int size) {
 }
 
 template <class L, bool kTextured, bool kShaded, bool kTinted, bool kTranslucent>
-void SglSpanLanes(const SglSpanRecipe& given, const float* givenRow, uint16_t* pixels,
-                  float* depth, int x0, int x1) {
+void SglSpanLanes(const SglSpanRecipe& given, const float* givenRow, uint16_t* pixels, float* depth,
+                  int x0, int x1) {
   using F = typename L::F;
   using I = typename L::I;
   constexpr int kLanes = L::kLanes;
@@ -77,8 +77,8 @@ void SglSpanLanes(const SglSpanRecipe& given, const float* givenRow, uint16_t* p
     if constexpr (kTextured) {
       const F u = at(kSglU, fx) / iz;
       const F v = at(kSglV, fx) / iz;
-      const I index = WrapLanes<F, I>(v, r.textureHeight) * r.textureWidth +
-                      WrapLanes<F, I>(u, r.textureWidth);
+      const I index =
+          WrapLanes<F, I>(v, r.textureHeight) * r.textureWidth + WrapLanes<F, I>(u, r.textureWidth);
       const I texel = L::Gather(r.texels, index);
       if (r.useAlpha) {
         keep &= (texel >> 24) == 0;
@@ -101,8 +101,9 @@ void SglSpanLanes(const SglSpanRecipe& given, const float* givenRow, uint16_t* p
     } else {
       L::StoreDepth(depth + x, keep ? iz : stored, count);
     }
-    L::StorePixels(pixels + x, ((colour[0] >> 3) << 11) | ((colour[1] >> 2) << 5) | (colour[2] >> 3),
-                   keep, count);
+    L::StorePixels(pixels + x,
+                   ((colour[0] >> 3) << 11) | ((colour[1] >> 2) << 5) | (colour[2] >> 3), keep,
+                   count);
   }
 }
 

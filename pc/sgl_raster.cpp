@@ -78,8 +78,15 @@ int Wrap(float coordinate, int size) {
   return ((i % size) + size) % size;
 }
 
-enum Attr { kZ = kSglZ, kR = kSglR, kG = kSglG, kB = kSglB, kU = kSglU, kV = kSglV,
-            kAttrs = kSglAttrs };
+enum Attr {
+  kZ = kSglZ,
+  kR = kSglR,
+  kG = kSglG,
+  kB = kSglB,
+  kU = kSglU,
+  kV = kSglV,
+  kAttrs = kSglAttrs
+};
 
 }  // namespace
 
@@ -127,7 +134,8 @@ void SglRasteriseTriangle(const SglRasterTarget& target, const SglRasterState& s
   for (int k = 0; k < kAttrs; ++k) planes[k] = setup.Plane(values[k]);
 
   const bool textured = state.texels != nullptr;
-  if (Loops() != kSglPlainLoop && (!textured || (state.textureWidth > 0 && state.textureHeight > 0))) {
+  if (Loops() != kSglPlainLoop &&
+      (!textured || (state.textureWidth > 0 && state.textureHeight > 0))) {
     // The triangle's choices are settled here once, each combination a loop of its own.
     SglSpanRecipe recipe;
     for (int k = 0; k < kAttrs; ++k) recipe.dx[k] = planes[k].dx;

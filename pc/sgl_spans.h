@@ -32,8 +32,8 @@ using SglSpanLoop = void (*)(const SglSpanRecipe& recipe, const float* row, uint
 // The loop for a triangle's choices, four or eight pixels at a time.
 enum SglSpanChoice {
   kSglSpanTextured = 8,
-  kSglSpanShaded = 4,     // the colour varies over the triangle
-  kSglSpanTinted = 2,     // the colour goes through the tint and the clamp
+  kSglSpanShaded = 4,  // the colour varies over the triangle
+  kSglSpanTinted = 2,  // the colour goes through the tint and the clamp
   kSglSpanTranslucent = 1,
   kSglSpanChoices = 16,
 };

@@ -70,12 +70,11 @@ struct EightLanes {
   // Four bytes a texel, red first: one little-endian word each.
   static I Gather(const uint8_t* texels, I index) {
     I words;
-    for (int i = 0; i < 8; ++i) std::memcpy(&words[i], texels + 4 * static_cast<size_t>(index[i]), 4);
+    for (int i = 0; i < 8; ++i)
+      std::memcpy(&words[i], texels + 4 * static_cast<size_t>(index[i]), 4);
     return words;
   }
-  static bool Any(I mask) {
-    return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0;
-  }
+  static bool Any(I mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0; }
 };
 
 }  // namespace

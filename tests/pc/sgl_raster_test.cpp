@@ -36,8 +36,8 @@ std::vector<Texture> Textures() {
     Texture t{w, h, std::vector<uint8_t>(size_t{4} * w * h)};
     for (size_t i = 0; i < t.texels.size(); ++i) {
       // About a quarter of the texels carry a non-zero alpha byte.
-      t.texels[i] = static_cast<uint8_t>(i % 4 == 3 ? (d.OneIn(4) ? 1 + d.Next() % 255 : 0)
-                                                    : d.Next() % 256);
+      t.texels[i] =
+          static_cast<uint8_t>(i % 4 == 3 ? (d.OneIn(4) ? 1 + d.Next() % 255 : 0) : d.Next() % 256);
     }
     out.push_back(std::move(t));
   }
@@ -49,7 +49,8 @@ struct Page {
   std::vector<float> depth = std::vector<float>(size_t{kW} * kH, 0.0f);
   Page() {
     // Something behind every pixel for the translucent ones to mix with.
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
   }
 };
 
