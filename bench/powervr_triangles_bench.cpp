@@ -1,7 +1,8 @@
 // A 640x480 page of the PowerVR board's triangles drawn by its pixel loops: a wall of
 // lit, textured quads, a nearer one partly in front of it with see-through texels, and a
 // translucent layer over both; next to a memset of one page. Loops 0 are the fastest the
-// processor has, 2 the plain per-pixel loop every other one matches.
+// processor has, 1 at most eight pixels at a time, 3 the plain per-pixel loop every other
+// one matches.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -54,7 +55,7 @@ void DrawLayer(const pc::SglRasterTarget& target, const pc::SglRasterState& stat
 
 void BM_PowerVrTriangles(benchmark::State& state) {
   static const Texture texture;
-  pc::SetSglPixelLoops(state.range(0) == 2 ? pc::kSglPlainLoop : pc::kSglFastestLoops);
+  pc::SetSglPixelLoops(static_cast<pc::SglPixelLoops>(state.range(0)));
   std::vector<uint16_t> pixels(size_t{kW} * kH);
   std::vector<float> depth(size_t{kW} * kH);
   std::vector<uint8_t> page(pixels.size() * 2);
@@ -85,6 +86,11 @@ void BM_PowerVrTriangles(benchmark::State& state) {
       });
   pc::SetSglPixelLoops(pc::kSglFastestLoops);
 }
-BENCHMARK(BM_PowerVrTriangles)->ArgName("loops")->Arg(0)->Arg(2)->UseManualTime();
+BENCHMARK(BM_PowerVrTriangles)
+    ->ArgName("loops")
+    ->Arg(pc::kSglFastestLoops)
+    ->Arg(pc::kSglEightPixelLoops)
+    ->Arg(pc::kSglPlainLoop)
+    ->UseManualTime();
 
 }  // namespace

@@ -103,9 +103,38 @@ bool SglWideSpansSupported() {
   return supported;
 }
 
+bool SglWidestSpansSupported() {
+#if defined(__x86_64__)
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+#else
+  static const bool supported = false;
+#endif
+  return supported;
+}
+
 SglSpanLoop SglFourPixelSpanLoop(int choice) {
   return SglSpanLoopFor<FourLanes>(choice);
 }
+
+namespace {
+
+// The widest loops the processor has, up to the ones chosen.
+SglSpanLoop ChooseSpanLoop(int choice) {
+  switch (Loops()) {
+    case kSglFastestLoops:
+      if (SglWidestSpansSupported()) return SglWidestSpanLoop(choice);
+      [[fallthrough]];
+    case kSglEightPixelLoops:
+      if (SglWideSpansSupported()) return SglWideSpanLoop(choice);
+      [[fallthrough]];
+    default:
+      return SglFourPixelSpanLoop(choice);
+  }
+}
+
+}  // namespace
 
 void SetSglPixelLoops(SglPixelLoops loops) {
   Loops() = loops;
@@ -161,9 +190,7 @@ void SglRasteriseTriangle(const SglRasterTarget& target, const SglRasterState& s
     const int choice = (textured ? kSglSpanTextured : 0) | (shaded ? kSglSpanShaded : 0) |
                        (tinted ? kSglSpanTinted : 0) |
                        (state.translucent ? kSglSpanTranslucent : 0);
-    const SglSpanLoop loop = Loops() == kSglFastestLoops && SglWideSpansSupported()
-                                 ? SglWideSpanLoop(choice)
-                                 : SglFourPixelSpanLoop(choice);
+    const SglSpanLoop loop = ChooseSpanLoop(choice);
     setup.ForEachSpan([&](int y, int x0, int x1) {
       float row[kAttrs];
       for (int k = 0; k < kAttrs; ++k) row[k] = planes[k].Row(y);

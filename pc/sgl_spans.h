@@ -1,6 +1,7 @@
 // The PowerVR board's span loops, several pixels at a time: what a triangle's spans share,
-// and the eight-pixel build for processors with 256-bit vectors and gathers (built on its
-// own with those instructions: take it only when SglWideSpansSupported() says so).
+// and the builds for processors with 256-bit vectors and gathers (eight pixels at a time)
+// and with 512-bit ones (sixteen), each built on its own with those instructions: take one
+// only when SglWideSpansSupported() or SglWidestSpansSupported() says so.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct SglSpanRecipe {
 using SglSpanLoop = void (*)(const SglSpanRecipe& recipe, const float* row, uint16_t* pixels,
                              float* depth, int x0, int x1);
 
-// The loop for a triangle's choices, four or eight pixels at a time.
+// The loop for a triangle's choices, four, eight or sixteen pixels at a time.
 enum SglSpanChoice {
   kSglSpanTextured = 8,
   kSglSpanShaded = 4,  // the colour varies over the triangle
@@ -40,5 +41,7 @@ enum SglSpanChoice {
 SglSpanLoop SglFourPixelSpanLoop(int choice);
 SglSpanLoop SglWideSpanLoop(int choice);
 bool SglWideSpansSupported();
+SglSpanLoop SglWidestSpanLoop(int choice);
+bool SglWidestSpansSupported();
 
 }  // namespace pc

@@ -98,7 +98,8 @@ Page DrawAll(pc::SglPixelLoops loops) {
 
 TEST(SglRasterLoops, EveryLoopDrawsWhatThePlainOneDraws) {
   const Page plain = DrawAll(pc::kSglPlainLoop);
-  for (const pc::SglPixelLoops loops : {pc::kSglFourPixelLoops, pc::kSglFastestLoops}) {
+  for (const pc::SglPixelLoops loops :
+       {pc::kSglFourPixelLoops, pc::kSglEightPixelLoops, pc::kSglFastestLoops}) {
     SCOPED_TRACE(testing::Message() << "loops " << loops);
     const Page fast = DrawAll(loops);
     for (int y = 0; y < kH; ++y) {
