@@ -1,10 +1,11 @@
 // The PowerVR board's per-pixel rules several pixels at a time, for any width of vector:
-// used by the four-pixel loops and by the eight-pixel ones, which are built with other
-// instructions. Internal to each file that includes it, so that no file's build of them
+// used by the four-pixel loops and by the eight- and sixteen-pixel ones, which are built
+// with other instructions. Internal to each file that includes it, so that no file's build of them
 // can stand in for another's. Every loop draws exactly what the plain per-pixel one does.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "pc/sgl_spans.h"
@@ -14,7 +15,66 @@ namespace {
 
 // L gives the vectors (F of floats, I of 32-bit ints, kLanes of each) and their memory:
 // Columns, LoadDepth (lanes past the count hold NaN), StoreDepth, LoadPixels, StorePixels
-// (only the kept lanes), Gather (32-bit texels by index) and Any.
+// (only the kept lanes), Gather (32-bit texels by index) and Any. SglPlainLanes is the
+// memory in plain vector code, for vectors F and I and S of as many 16-bit lanes.
+template <class FloatLanes, class IntLanes, class ShortLanes>
+struct SglPlainLanes {
+  using F = FloatLanes;
+  using I = IntLanes;
+  using S = ShortLanes;
+  static constexpr int kLanes = sizeof(I) / sizeof(int32_t);
+  // A short run goes lane by lane: a copy of a varying length would be a library call.
+  static F LoadDepth(const float* at, int count) {
+    F v;
+    if (count == kLanes) {
+      std::memcpy(&v, at, sizeof v);
+      return v;
+    }
+    for (int i = 0; i < kLanes; ++i) v[i] = i < count ? at[i] : __builtin_nanf("");
+    return v;
+  }
+  static void StoreDepth(float* at, F v, int count) {
+    if (count == kLanes) {
+      std::memcpy(at, &v, sizeof v);
+      return;
+    }
+    for (int i = 0; i < count; ++i) at[i] = v[i];
+  }
+  static I LoadPixels(const uint16_t* at, int count) {
+    if (count == kLanes) {
+      S v;
+      std::memcpy(&v, at, sizeof v);
+      return __builtin_convertvector(v, I) & 0xFFFF;
+    }
+    I v = {};
+    for (int i = 0; i < count; ++i) v[i] = at[i];
+    return v;
+  }
+  static void StorePixels(uint16_t* at, I colour, I keep, int count) {
+    const S drawn = __builtin_convertvector(keep, S);
+    const S colours = __builtin_convertvector(colour, S);
+    if (count == kLanes) {
+      S old;
+      std::memcpy(&old, at, sizeof old);
+      const S out = (colours & drawn) | (old & ~drawn);
+      std::memcpy(at, &out, sizeof out);
+      return;
+    }
+    for (int i = 0; i < count; ++i)
+      at[i] = static_cast<uint16_t>((colours[i] & drawn[i]) | (at[i] & ~drawn[i]));
+  }
+  // Red, green, blue and alpha bytes as one little-endian word. Plain loads: a gather
+  // instruction of this width costs more than they do.
+  static I Gather(const uint8_t* texels, I index) {
+    I words;
+    for (int i = 0; i < kLanes; ++i) {
+      const uint8_t* t = texels + 4 * static_cast<size_t>(index[i]);
+      words[i] = static_cast<int32_t>(t[0] | (t[1] << 8) | (t[2] << 16) |
+                                      (static_cast<uint32_t>(t[3]) << 24));
+    }
+    return words;
+  }
+};
 
 template <class I>
 I Clamp255Lanes(I c) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "pc/sgl_lanes.h"
 #include "pc/sgl_spans.h"
@@ -22,41 +21,8 @@ SglPixelLoops& Loops() {
 
 using Short4 = int16_t __attribute__((vector_size(8)));
 
-struct FourLanes {
-  using F = Float4;
-  using I = Int4;
-  static constexpr int kLanes = 4;
+struct FourLanes : SglPlainLanes<Float4, Int4, Short4> {
   static F Columns(int x) { return Columns4(x); }
-  static F LoadDepth(const float* at, int count) { return Load4(at, count); }
-  static void StoreDepth(float* at, F v, int count) { Store4(at, v, count); }
-  static I LoadPixels(const uint16_t* at, int count) {
-    I v = {};
-    for (int i = 0; i < count; ++i) v[i] = at[i];
-    return v;
-  }
-  static void StorePixels(uint16_t* at, I colour, I keep, int count) {
-    const Short4 drawn = __builtin_convertvector(keep, Short4);
-    const Short4 colours = __builtin_convertvector(colour, Short4);
-    if (count == 4) {
-      Short4 old;
-      std::memcpy(&old, at, sizeof old);
-      const Short4 out = (colours & drawn) | (old & ~drawn);
-      std::memcpy(at, &out, sizeof out);
-      return;
-    }
-    for (int i = 0; i < count; ++i)
-      at[i] = static_cast<uint16_t>((colours[i] & drawn[i]) | (at[i] & ~drawn[i]));
-  }
-  // Red, green, blue and alpha bytes as one little-endian word.
-  static I Gather(const uint8_t* texels, I index) {
-    I words;
-    for (int i = 0; i < 4; ++i) {
-      const uint8_t* t = texels + 4 * static_cast<size_t>(index[i]);
-      words[i] = static_cast<int32_t>(t[0] | (t[1] << 8) | (t[2] << 16) |
-                                      (static_cast<uint32_t>(t[3]) << 24));
-    }
-    return words;
-  }
   static bool Any(I mask) {
 #if defined(__SSE2__)
     return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;

@@ -16,10 +16,7 @@ using Int16 = int32_t __attribute__((vector_size(64)));
 using Halves16 = uint16_t __attribute__((vector_size(32)));
 
 // Lanes come and go by mask: a short run reads and writes only its own pixels.
-struct SixteenLanes {
-  using F = Float16;
-  using I = Int16;
-  static constexpr int kLanes = 16;
+struct SixteenLanes : SglPlainLanes<Float16, Int16, Halves16> {
   static __mmask16 Count(int count) { return static_cast<__mmask16>((1u << count) - 1); }
   static F Columns(int x) {
     const I columns = I{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} + x;
