@@ -9,6 +9,7 @@
 #include "bench/floor_ratio.h"
 #include "display/display_layer.h"
 #include "display/matrox/board.h"
+#include "pc/msi_library.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/game_system.h"
@@ -62,6 +63,8 @@ void BM_BoardFrame(benchmark::State& state) {
         DrawRooms(1);
         S_FlushFrame();
         FlipFrame();
+        // The board draws a frame when it is looked at.
+        pc::MsiSettle();
       },
       [&] {
         std::memset(page.data(), 0x21, page.size());

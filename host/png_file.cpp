@@ -20,6 +20,8 @@ bool WriteRows(std::FILE* file, const pc::Picture& picture) {
     return false;
   }
   png_init_io(png, file);
+  // Pictures are written many to a run and read back whole: speed over size.
+  png_set_compression_level(png, 1);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

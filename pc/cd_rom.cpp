@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "base/byte_reader.h"
 #include "pc/audio_mix.h"
@@ -99,18 +101,17 @@ void CutPlay() {
   d.playing = false;
 }
 
-const DiscTrack* TrackAtSector(uint32_t sector) {
-  const Disc& disc = *D().disc;
-  const DiscTrack* found = nullptr;
-  for (const DiscTrack& t : disc.tracks) {
+DiscTrack* TrackAtSector(uint32_t sector) {
+  Disc& disc = *D().disc;
+  DiscTrack* found = nullptr;
+  for (DiscTrack& t : disc.tracks) {
     if (t.startSector <= sector && (!found || t.startSector >= found->startSector)) found = &t;
   }
   return sector < disc.leadOutSector ? found : nullptr;
 }
 
-AudioFrame DiscFrame(uint64_t discSample) {
-  const uint32_t sector = static_cast<uint32_t>(discSample / kDiscSamplesPerSector);
-  const DiscTrack* t = TrackAtSector(sector);
+// The sample of `t` (the track at the sample's sector, or none) at a disc sample.
+AudioFrame DiscFrame(const DiscTrack* t, uint64_t discSample) {
   if (!t || t->data) return {};
   const uint64_t into = discSample - uint64_t{t->startSector} * kDiscSamplesPerSector;
   const uint64_t index = into * t->rate / kDiscRate;
@@ -130,9 +131,21 @@ void MixLine(uint64_t first, std::span<int32_t> mix) {
   for (const Segment& s : d.segments) {
     const uint64_t from = std::max(first, s.startFrame);
     const uint64_t to = std::min(first + count, s.endFrame);
+    // The track is looked up once a sector, not once a frame.
+    uint32_t trackSector = UINT32_MAX;
+    DiscTrack* track = nullptr;
     for (uint64_t f = from; f < to && d.disc; ++f) {
-      const AudioFrame in =
-          DiscFrame(uint64_t{s.startSector} * kDiscSamplesPerSector + (f - s.startFrame) * 2);
+      const uint64_t discSample =
+          uint64_t{s.startSector} * kDiscSamplesPerSector + (f - s.startFrame) * 2;
+      const uint32_t sector = static_cast<uint32_t>(discSample / kDiscSamplesPerSector);
+      if (sector != trackSector) {
+        trackSector = sector;
+        track = TrackAtSector(sector);
+        // Tracks are read from their files when they are first heard, not when the disc
+        // goes in: a start-up would otherwise read every track of the disc whole.
+        if (track && track->file && !track->data) ReadTrackSamples(*track);
+      }
+      const AudioFrame in = DiscFrame(track, discSample);
       mix[2 * (f - first)] += ChannelOut(in, 0);
       mix[2 * (f - first) + 1] += ChannelOut(in, 1);
     }
@@ -325,7 +338,7 @@ Disc LayOutDisc(std::vector<DiscTrack> tracks) {
   for (DiscTrack& t : tracks) {
     t.startSector = sector;
     const uint64_t sectors =
-        t.rate ? (uint64_t{t.audio.size()} * kCdSectorsPerSecond + t.rate - 1) / t.rate : 0;
+        t.rate ? (t.FrameCount() * kCdSectorsPerSecond + t.rate - 1) / t.rate : 0;
     sector += static_cast<uint32_t>(std::max<uint64_t>(sectors, 1));
   }
   disc.tracks = std::move(tracks);
@@ -333,30 +346,81 @@ Disc LayOutDisc(std::vector<DiscTrack> tracks) {
   return disc;
 }
 
-std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& error) {
-  ByteReader r(bytes);
+namespace {
+
+// Reads an image of `total` bytes of which only the first, `head`, are at hand. Reads past
+// the image fail as a ByteReader's do; a read inside the image but past `head` fails too
+// and sets `headTooShort`, so the caller can fetch more and walk again.
+class HeadReader {
+ public:
+  HeadReader(std::span<const uint8_t> head, uint64_t total) : head_(head), total_(total) {}
+
+  bool ok() const { return ok_; }
+  uint64_t pos() const { return pos_; }
+  uint64_t remaining() const { return ok_ ? total_ - pos_ : 0; }
+  bool headTooShort() const { return headTooShort_; }
+
+  std::span<const uint8_t> Take(uint64_t count) {
+    if (!Skip(count)) return {};
+    if (pos_ > head_.size()) {
+      ok_ = false;
+      headTooShort_ = true;
+      return {};
+    }
+    return head_.subspan(static_cast<size_t>(pos_ - count), static_cast<size_t>(count));
+  }
+  bool Skip(uint64_t count) {
+    if (!ok_ || count > total_ - pos_) {
+      ok_ = false;
+      return false;
+    }
+    pos_ += count;
+    return true;
+  }
+  uint32_t U32() {
+    const auto b = Take(4);
+    return b.empty() ? 0 : static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | uint32_t{b[3]} << 24;
+  }
+
+ private:
+  std::span<const uint8_t> head_;
+  uint64_t total_;
+  uint64_t pos_ = 0;
+  bool ok_ = true;
+  bool headTooShort_ = false;
+};
+
+// The chunk walk of a WAV image: where its PCM samples lie, or nothing with `error` set.
+// Only chunk headers and the format chunk are looked at, so a long file is judged from its
+// first bytes; nothing and `headTooShort` when they were not enough.
+std::optional<WavLayout> WalkWav(std::span<const uint8_t> head, uint64_t total,
+                                 std::string& error, bool& headTooShort) {
+  HeadReader r(head, total);
   const auto riff = r.Take(4);
   r.U32();
   const auto wave = r.Take(4);
+  headTooShort = r.headTooShort();
+  if (headTooShort) return std::nullopt;
   if (!r.ok() || !std::equal(riff.begin(), riff.end(), "RIFF") ||
       !std::equal(wave.begin(), wave.end(), "WAVE")) {
     error = "not a RIFF WAVE file";
     return std::nullopt;
   }
-  uint16_t format = 0, channels = 0, bits = 0;
-  uint32_t rate = 0;
+  WavLayout layout;
+  uint16_t format = 0;
   while (r.remaining() >= 8) {
     const auto id = r.Take(4);
     const uint32_t size = r.U32();
+    if (r.headTooShort()) break;
     const std::string name(id.begin(), id.end());
     if (name == "fmt ") {
       ByteReader f(r.Take(size));
       format = f.U16();
-      channels = f.U16();
-      rate = f.U32();
+      layout.channels = f.U16();
+      layout.rate = f.U32();
       f.U32();
       f.U16();
-      bits = f.U16();
+      layout.bits = f.U16();
       if (!r.ok() || !f.ok()) break;
       // The extensible header (written by most tools for 16-bit stereo) names its
       // sample format by a GUID after the basic fields: PCM's is as good as plain PCM.
@@ -370,64 +434,135 @@ std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& err
       }
       if (size & 1) r.Skip(1);
     } else if (name == "data") {
-      if (format != kWaveFormatPcm || (channels != 1 && channels != 2) ||
-          (bits != 8 && bits != 16) || rate == 0) {
+      if (format != kWaveFormatPcm || (layout.channels != 1 && layout.channels != 2) ||
+          (layout.bits != 8 && layout.bits != 16) || layout.rate == 0) {
         error = "not 8-bit or 16-bit PCM, mono or stereo";
         return std::nullopt;
       }
       // A data size past the end of the file is cut to the bytes present.
-      const auto data = r.Take(std::min<size_t>(size, r.remaining()));
-      const size_t frameBytes = channels * (bits / 8u);
-      WavSound sound{rate, {}};
-      sound.frames.resize(data.size() / frameBytes);
-      // Every frame lies whole inside `data`: straight from its bytes.
-      const uint8_t* at = data.data();
-      const auto sample = [&](int c) {
-        const uint8_t* s = at + c * (bits / 8);
-        return bits == 16 ? static_cast<int16_t>(s[0] | (s[1] << 8))
-                          : static_cast<int16_t>((s[0] - 128) * 256);
-      };
-      for (AudioFrame& frame : sound.frames) {
-        frame = {sample(0), sample(channels - 1)};
-        at += frameBytes;
-      }
-      return sound;
+      layout.dataOffset = r.pos();
+      layout.dataBytes = std::min<uint64_t>(size, r.remaining());
+      return layout;
     } else {
       // Widened first: a chunk claiming 4 GB must swallow the rest, not wrap to nothing.
-      r.Skip(std::min<size_t>(size_t{size} + (size & 1), r.remaining()));
+      r.Skip(std::min<uint64_t>(uint64_t{size} + (size & 1), r.remaining()));
     }
   }
+  headTooShort = r.headTooShort();
+  if (headTooShort) return std::nullopt;
   error = "no PCM data";
   return std::nullopt;
 }
 
+// The frames of `data`, laid out as `layout` says; only whole frames count.
+std::vector<AudioFrame> DecodePcm(std::span<const uint8_t> data, const WavLayout& layout) {
+  const size_t frameBytes = static_cast<size_t>(layout.FrameBytes());
+  const int bytes = layout.bits / 8;
+  std::vector<AudioFrame> frames(data.size() / frameBytes);
+  // Every frame lies whole inside `data`: straight from its bytes.
+  const uint8_t* at = data.data();
+  const auto sample = [&](int c) {
+    const uint8_t* s = at + c * bytes;
+    return bytes == 2 ? static_cast<int16_t>(s[0] | (s[1] << 8))
+                      : static_cast<int16_t>((s[0] - 128) * 256);
+  };
+  for (AudioFrame& frame : frames) {
+    frame = {sample(0), sample(layout.channels - 1)};
+    at += frameBytes;
+  }
+  return frames;
+}
+
+}  // namespace
+
+std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& error) {
+  bool headTooShort = false;  // never: the whole image is at hand
+  const auto layout = WalkWav(bytes, bytes.size(), error, headTooShort);
+  if (!layout) return std::nullopt;
+  return WavSound{layout->rate,
+                  DecodePcm(bytes.subspan(static_cast<size_t>(layout->dataOffset),
+                                          static_cast<size_t>(layout->dataBytes)),
+                            *layout)};
+}
+
 namespace {
 
-// The whole file, or nothing with `error` saying why.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
-                                                  std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = std::string("cannot open: ") + std::strerror(errno);
-    return std::nullopt;
-  }
-  // Read in place into room for the size the file has now, grown if it grows meanwhile.
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  std::vector<uint8_t> bytes(ec ? 0 : static_cast<size_t>(size));
+// The first bytes of a track file read to judge it (a plain header is 44); files with more
+// before their samples are read whole for that.
+constexpr size_t kTrackHeadBytes = 4096;
+
+std::string SystemError(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Up to `count` bytes of `file` from `offset` into `out`; false with `error` set when the
+// file cannot be read (a short file is no error: `out` is cut to what it holds).
+bool ReadAt(std::FILE* file, uint64_t offset, size_t count, std::vector<uint8_t>& out,
+            std::string& error) {
+  out.resize(count);
   size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(have + 65536);
-    const size_t got = std::fread(bytes.data() + have, 1, bytes.size() - have, file);
+  if (offset > static_cast<uint64_t>(std::numeric_limits<long>::max()) ||
+      std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+    error = SystemError("cannot read");
+    return false;
+  }
+  while (have < count) {
+    const size_t got = std::fread(out.data() + have, 1, count - have, file);
     have += got;
     if (got == 0) break;
   }
-  bytes.resize(have);
-  const bool failed = std::ferror(file);
-  if (failed) error = std::string("cannot read: ") + std::strerror(errno);
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return bytes;
+  out.resize(have);
+  if (std::ferror(file)) {
+    error = SystemError("cannot read");
+    return false;
+  }
+  return true;
+}
+
+// A track file's length now, or nothing with `error` set.
+std::optional<uint64_t> FileLength(std::FILE* file, std::string& error) {
+  if (std::fseek(file, 0, SEEK_END) != 0) {
+    error = SystemError("cannot read");
+    return std::nullopt;
+  }
+  const long end = std::ftell(file);
+  if (end < 0) {
+    error = SystemError("cannot read");
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(end);
+}
+
+struct OpenFile {
+  std::FILE* file;
+  ~OpenFile() {
+    if (file) std::fclose(file);
+  }
+};
+
+// Where the samples of a WAV file lie, judged from its header and length, or nothing with
+// `error` saying why.
+std::optional<WavLayout> LookAtWavFile(std::FILE* file, std::string& error) {
+  std::vector<uint8_t> head;
+  if (!ReadAt(file, 0, kTrackHeadBytes, head, error)) return std::nullopt;
+  uint64_t length = head.size();
+  if (head.size() == kTrackHeadBytes) {
+    const auto end = FileLength(file, error);
+    if (!end) return std::nullopt;
+    length = *end;
+  }
+  bool headTooShort = false;
+  auto layout = WalkWav(head, length, error, headTooShort);
+  if (headTooShort) {
+    if (length > std::numeric_limits<size_t>::max() / 2) {
+      error = "cannot read: too long";
+      return std::nullopt;
+    }
+    if (!ReadAt(file, 0, static_cast<size_t>(length), head, error)) return std::nullopt;
+    // A file cut while it was read is judged on the bytes it still has.
+    layout = WalkWav(head, head.size(), error, headTooShort);
+  }
+  return layout;
 }
 
 }  // namespace
@@ -442,21 +577,53 @@ std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::str
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) break;
     std::string why;
-    std::optional<WavSound> sound;
-    if (const auto bytes = ReadWholeFile(path, why)) sound = ReadWav(*bytes, why);
-    if (!sound) {
+    std::optional<WavLayout> layout;
+    if (const OpenFile open{std::fopen(path.c_str(), "rb")}; open.file) {
+      layout = LookAtWavFile(open.file, why);
+    } else {
+      why = SystemError("cannot open");
+    }
+    if (!layout) {
       // One damaged track must not cost the player the others: it stays silent.
       warnings.push_back(path.string() + ": " + why + "; the track is left silent");
-      tracks.push_back({0, true, kDiscRate, {}});
+      DiscTrack silent;
+      silent.data = true;
+      silent.rate = kDiscRate;
+      tracks.push_back(std::move(silent));
       continue;
     }
-    tracks.push_back({0, n == 1, sound->rate, std::move(sound->frames)});
+    DiscTrack track;
+    track.data = n == 1;
+    track.rate = layout->rate;
+    track.file = TrackFile{path, *layout};
+    tracks.push_back(std::move(track));
   }
   if (tracks.empty()) {
     error = (folder / "track01.wav").string() + ": cannot read";
     return std::nullopt;
   }
   return LayOutDisc(std::move(tracks));
+}
+
+void ReadTrackSamples(DiscTrack& track) {
+  if (!track.file) return;
+  const TrackFile file = std::move(*track.file);
+  track.file.reset();
+  track.audio.clear();
+  const OpenFile open{std::fopen(file.path.c_str(), "rb")};
+  if (!open.file) return;
+  // The file is judged again: only samples of the same format where they were found play.
+  std::string error;
+  const auto now = LookAtWavFile(open.file, error);
+  const WavLayout& then = file.layout;
+  if (!now || now->rate != then.rate || now->channels != then.channels ||
+      now->bits != then.bits || now->dataOffset != then.dataOffset) {
+    return;
+  }
+  const uint64_t bytes = std::min(now->dataBytes, then.dataBytes);
+  std::vector<uint8_t> data;
+  if (!ReadAt(open.file, now->dataOffset, static_cast<size_t>(bytes), data, error)) return;
+  track.audio = DecodePcm(data, *now);
 }
 
 void InstallCdRom() {

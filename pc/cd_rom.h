@@ -29,11 +29,34 @@ constexpr uint32_t kCdSectorsPerSecond = 75;
 constexpr uint8_t kCdDriveNumber = 3;   // D:
 constexpr uint8_t kCdDataTrack = 0x40;  // track control bit
 
+// Where a WAV image keeps its PCM samples, as its chunk headers say.
+struct WavLayout {
+  uint32_t rate = 0;
+  uint16_t channels = 0;
+  uint16_t bits = 0;
+  uint64_t dataOffset = 0;
+  uint64_t dataBytes = 0;
+
+  uint64_t FrameBytes() const { return channels * (bits / 8u); }
+  uint64_t Frames() const { return dataBytes / FrameBytes(); }
+};
+
+// A track's WAV file and where its samples lay when the disc went in.
+struct TrackFile {
+  std::filesystem::path path;
+  WavLayout layout;
+};
+
 struct DiscTrack {
   uint32_t startSector = 0;  // sector number; its Red Book address is 150 sectors on
   bool data = false;
   uint32_t rate = 44100;          // of `audio`
   std::vector<AudioFrame> audio;  // what an audio track sounds like
+  // A track from a file holds only where its samples are until it is first played: then
+  // they are read into `audio` and the file is forgotten.
+  std::optional<TrackFile> file;
+
+  uint64_t FrameCount() const { return file ? file->layout.Frames() : audio.size(); }
 };
 
 struct Disc {
@@ -51,7 +74,8 @@ Disc LayOutDisc(std::vector<DiscTrack> tracks);
 // stereo, any rate). Track 1 is the game's data track: only its length counts. A file
 // that cannot be read or is not such a WAV becomes a silent data track of one sector, and
 // `warnings` gets a line naming it and why. Nothing, with `error` set, when the folder has
-// no track01.wav.
+// no track01.wav. Each file's header and length are judged here; its samples are read
+// when the track is first played (ReadTrackSamples).
 std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::string& error,
                                    std::vector<std::string>& warnings);
 
@@ -61,6 +85,11 @@ struct WavSound {
   std::vector<AudioFrame> frames;
 };
 std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& error);
+
+// Reads the samples of a track that still has only its file, once. A file whose samples
+// are no longer of the same format where they were found when the disc went in leaves
+// the track silent; one that grew gives no more than the frames laid out for it.
+void ReadTrackSamples(DiscTrack& track);
 
 // The INT 2Fh service. A drive exists only after CdAttachDrive.
 void InstallCdRom();

@@ -1,6 +1,10 @@
 #include "pc/dosfile.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -11,14 +15,16 @@
 namespace pc {
 namespace {
 
-std::vector<std::FILE*>& Handles() {
-  static std::vector<std::FILE*> handles;
+// The host's file descriptors behind the DOS handles, -1 where a handle is free. The game
+// reads and writes whole blocks, so the host's own calls serve it without a buffer between.
+std::vector<int>& Handles() {
+  static std::vector<int> handles;
   return handles;
 }
 
-std::FILE* Get(int handle) {
+int Get(int handle) {
   auto& h = Handles();
-  if (handle < 0 || static_cast<size_t>(handle) >= h.size()) return nullptr;
+  if (handle < 0 || static_cast<size_t>(handle) >= h.size()) return -1;
   return h[handle];
 }
 
@@ -26,63 +32,80 @@ std::FILE* Get(int handle) {
 
 int DosOpen(std::string_view dosPath, DosOpenMode mode) {
   if (FaultActive("dos-open")) return -1;
-  const auto host = ResolveDosPath(dosPath);
-  if (!host) return -1;
-  std::error_code ec;
-  if (mode != DosOpenMode::Write && !std::filesystem::is_regular_file(*host, ec)) return -1;
-  const char* how = mode == DosOpenMode::Read ? "rb" : mode == DosOpenMode::Write ? "wb" : "r+b";
-  std::FILE* f = std::fopen(host->c_str(), how);
-  if (!f) return -1;
+  // Only regular files open for reading; asked of the open file itself, a device or pipe
+  // in its place is never waited on (O_NONBLOCK does nothing to a regular file).
+  const int flags = mode == DosOpenMode::Read    ? O_RDONLY | O_NONBLOCK
+                    : mode == DosOpenMode::Write ? O_WRONLY | O_CREAT | O_TRUNC
+                                                 : O_RDWR | O_NONBLOCK;
+  const int fd = OpenDosPath(dosPath, flags);
+  if (fd < 0) return -1;
+  struct stat status;
+  if (mode != DosOpenMode::Write && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
   auto& h = Handles();
   for (size_t i = 0; i < h.size(); ++i) {
-    if (!h[i]) {
-      h[i] = f;
+    if (h[i] < 0) {
+      h[i] = fd;
       return static_cast<int>(i);
     }
   }
-  h.push_back(f);
+  h.push_back(fd);
   return static_cast<int>(h.size() - 1);
 }
 
 int32_t DosRead(int handle, void* buffer, uint32_t count) {
-  std::FILE* f = Get(handle);
-  if (!f) return -1;
-  const size_t n = std::fread(buffer, 1, count, f);
-  if (n < count && std::ferror(f)) return -1;
-  return static_cast<int32_t>(n);
+  const int fd = Get(handle);
+  if (fd < 0) return -1;
+  auto* out = static_cast<uint8_t*>(buffer);
+  uint32_t have = 0;
+  while (have < count) {
+    const ssize_t got = ::read(fd, out + have, count - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;  // the end of the file
+    have += static_cast<uint32_t>(got);
+  }
+  return static_cast<int32_t>(have);
 }
 
 int32_t DosWrite(int handle, const void* buffer, uint32_t count) {
-  std::FILE* f = Get(handle);
-  if (!f || FaultActive("dos-write")) return -1;
-  return static_cast<int32_t>(std::fwrite(buffer, 1, count, f));
+  const int fd = Get(handle);
+  if (fd < 0 || FaultActive("dos-write")) return -1;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t put = ::write(fd, in + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;  // a full disc: the caller sees the short count
+    done += static_cast<uint32_t>(put);
+  }
+  return static_cast<int32_t>(done);
 }
 
 int32_t DosSeek(int handle, int32_t offset, DosSeekFrom from) {
-  std::FILE* f = Get(handle);
-  if (!f) return -1;
+  const int fd = Get(handle);
+  if (fd < 0) return -1;
   const int whence = from == DosSeekFrom::Start     ? SEEK_SET
                      : from == DosSeekFrom::Current ? SEEK_CUR
                                                     : SEEK_END;
-  if (std::fseek(f, offset, whence) != 0) return -1;
-  return static_cast<int32_t>(std::ftell(f));
+  const off_t at = ::lseek(fd, offset, whence);
+  return at < 0 ? -1 : static_cast<int32_t>(at);
 }
 
 int32_t DosFileLength(int handle) {
-  std::FILE* f = Get(handle);
-  if (!f) return -1;
-  const long here = std::ftell(f);
-  std::fseek(f, 0, SEEK_END);
-  const long end = std::ftell(f);
-  std::fseek(f, here, SEEK_SET);
-  return static_cast<int32_t>(end);
+  const int fd = Get(handle);
+  struct stat status;
+  if (fd < 0 || ::fstat(fd, &status) != 0) return -1;
+  return static_cast<int32_t>(status.st_size);
 }
 
 int DosClose(int handle) {
-  std::FILE* f = Get(handle);
-  if (!f) return -1;
-  Handles()[handle] = nullptr;
-  return std::fclose(f) == 0 ? 0 : -1;
+  const int fd = Get(handle);
+  if (fd < 0) return -1;
+  Handles()[handle] = -1;
+  return ::close(fd) == 0 ? 0 : -1;
 }
 
 bool DosFileExists(std::string_view dosPath) {
@@ -107,8 +130,8 @@ bool DosRename(std::string_view fromDosPath, std::string_view toDosPath) {
 }
 
 void ResetDosFileState() {
-  for (std::FILE*& f : Handles()) {
-    if (f) std::fclose(f);
+  for (const int fd : Handles()) {
+    if (fd >= 0) ::close(fd);
   }
   Handles().clear();
 }

@@ -1,4 +1,4 @@
-// File calls of the stand-in DOS (the C library's open/read/seek/close on DOS paths).
+// File calls of the stand-in DOS (open/read/write/seek/close on DOS paths).
 // Handles are small integers; -1 reports failure as the C library does.
 #pragma once
 

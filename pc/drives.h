@@ -21,4 +21,8 @@ void SetCurrentDirectoryFolder(const std::filesystem::path& folder);
 // drive: the current directory) are all accepted forms.
 std::optional<std::filesystem::path> ResolveDosPath(std::string_view dosPath);
 
+// Opens the file a DOS path names, by the same rules, with the host's open flags (the
+// file is made with mode 0666 where O_CREAT asks for it): its descriptor, or -1.
+int OpenDosPath(std::string_view dosPath, int flags);
+
 }  // namespace pc

@@ -6,8 +6,21 @@
 
 #include <cstdint>
 
+#include "pc/msi_wide_spans.h"
+
 namespace pc {
 namespace {
+
+// A textured row's planes: each one's value at the row's column 0 and its step.
+struct RowPlanes {
+  float z, w, u, v, r, g, b;
+  float dz, dw, du, dv, dr, dg, db;
+};
+
+inline RowPlanes PlanesOf(const MsiTexturedSpan& span, const MsiSpanRow& row) {
+  return RowPlanes{row.z,   row.w,   row.u,   row.v,   row.r,   row.g,   row.b,
+                   span.dz, span.dw, span.du, span.dv, span.dr, span.dg, span.db};
+}
 
 // The texel columns or rows of coordinates small enough to convert without checks.
 template <class F, class I>

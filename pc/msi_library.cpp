@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "pc/adapter.h"
 #include "pc/faults.h"
 #include "pc/memory.h"
 #include "pc/msi_raster.h"
+#include "pc/triangle_setup.h"
 
 namespace pc {
 namespace {
@@ -39,6 +41,38 @@ struct PendingBlit {
   uint16_t writeMask = 0;
 };
 
+// One drawing call kept for later. A blit keeps its rows, clipped to the page, as they were
+// when it ran: the heap it came from may change before the drawing is done.
+struct DrawCommand {
+  enum Kind : uint8_t { kTriangle, kLine, kBlit } kind = kTriangle;
+  MsiDrawState state;
+  MsiVertex corners[3];
+  uint16_t colour = 0;                 // a line's
+  uint16_t writeMask = 0;              // a blit's
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a line's ends; a blit's first column and row
+  int run = 0, rows = 0;               // a blit's
+  std::unique_ptr<uint16_t[]> pixels;  // a blit's rows of `run`, not cleared before the copy
+};
+
+// The drawing of one frame on one page, in order. While every depth the frame has stored
+// sits where the frame has written its whole colour, a triangle that passes any depth the
+// frame could hold writes its colour whatever was there; `cover` keeps, row by row, a run of
+// pixels known to be written so, and a frame whose rows are all covered owes nothing to
+// what the page held before it.
+struct RecordedFrame {
+  uint32_t page = 0;
+  bool startsCleared = false;  // began with the depth cleared
+  bool owesClear = false;      // that clear is still to be done
+  bool prefixOpen = true;
+  int rowsCovered = 0;
+  std::vector<std::pair<int, int>> cover;  // first and last covered column; first > last: none
+  std::vector<DrawCommand> commands;
+  bool CoversPage() const { return rowsCovered == static_cast<int>(cover.size()); }
+};
+
+// Commands kept at most before the drawing is done anyway.
+constexpr size_t kMaxRecordedCommands = 65536;
+
 struct Board {
   std::vector<uint8_t> memory = std::vector<uint8_t>(kBoardStorage);
   std::vector<uint8_t> heap = std::vector<uint8_t>(kHeapStorage);
@@ -60,6 +94,9 @@ struct Board {
   PendingBlit blit;
   uint32_t nextBlitId = 1;
   AdapterMode saved;
+  // Drawing not yet done, oldest first; the last frame is the open one while inFrame.
+  std::vector<RecordedFrame> recorded;
+  size_t recordedCommands = 0;
 };
 
 Board& B() {
@@ -75,12 +112,6 @@ uint16_t* Page(uint32_t offset) {
   return reinterpret_cast<uint16_t*>(B().memory.data() + offset);
 }
 
-MsiTarget DrawTarget() {
-  Board& b = B();
-  return MsiTarget{Page(b.drawPage), b.depth.data(), b.status.width, b.status.height,
-                   b.depthRows.data()};
-}
-
 void ShowOnAdapter() {
   Board& b = B();
   AdapterState& a = Adapter();
@@ -90,6 +121,136 @@ void ShowOnAdapter() {
   a.pitch = static_cast<uint32_t>(b.status.width) * 2;
   a.displayStart = 0;
   a.boardPixels = b.status.faded ? b.black.data() : b.memory.data() + b.shownPage;
+}
+
+MsiTarget TargetOf(uint32_t page) {
+  Board& b = B();
+  return MsiTarget{Page(page), b.depth.data(), b.status.width, b.status.height, b.depthRows.data()};
+}
+
+void Apply(const MsiTarget& target, const DrawCommand& c) {
+  switch (c.kind) {
+    case DrawCommand::kTriangle:
+      MsiRasteriseTriangle(target, c.state, c.corners[0], c.corners[1], c.corners[2]);
+      return;
+    case DrawCommand::kLine:
+      MsiRasteriseLine(target, c.colour, c.x0, c.y0, c.x1, c.y1);
+      return;
+    case DrawCommand::kBlit:
+      for (int row = 0; row < c.rows; ++row) {
+        const uint16_t* from = c.pixels.get() + static_cast<size_t>(row) * c.run;
+        uint16_t* out = target.pixels + static_cast<size_t>(c.y0 + row) * target.width + c.x0;
+        if (c.writeMask == 0xFFFF) {
+          std::memcpy(out, from, static_cast<size_t>(c.run) * 2);
+          continue;
+        }
+        for (int col = 0; col < c.run; ++col)
+          out[col] = static_cast<uint16_t>((out[col] & ~c.writeMask) | (from[col] & c.writeMask));
+      }
+      return;
+  }
+}
+
+// Does the drawing kept so far, oldest first. The open frame stays open, owing nothing.
+void Settle() {
+  Board& b = B();
+  if (b.recordedCommands == 0 && std::none_of(b.recorded.begin(), b.recorded.end(),
+                                              [](const RecordedFrame& f) { return f.owesClear; })) {
+    if (!b.status.inFrame) b.recorded.clear();
+    return;
+  }
+  for (RecordedFrame& f : b.recorded) {
+    const MsiTarget target = TargetOf(f.page);
+    if (f.owesClear) MsiClearDepth(target);
+    f.owesClear = false;
+    for (const DrawCommand& c : f.commands) Apply(target, c);
+    f.commands.clear();
+  }
+  b.recordedCommands = 0;
+  if (b.status.inFrame && !b.recorded.empty())
+    b.recorded.erase(b.recorded.begin(), b.recorded.end() - 1);
+  else
+    b.recorded.clear();
+}
+
+// Adds columns x0..x1 of row y to what the frame is known to write whatever was there.
+void Cover(RecordedFrame& f, int y, int x0, int x1) {
+  auto& [first, last] = f.cover[static_cast<size_t>(y)];
+  const int width = B().status.width;
+  const bool wasFull = first == 0 && last == width - 1;
+  if (first > last) {
+    first = x0;
+    last = x1;
+  } else if (x0 <= last + 1 && x1 >= first - 1) {
+    first = std::min(first, x0);
+    last = std::max(last, x1);
+  } else if (x1 - x0 > last - first) {
+    // Apart from the known run: the longer one is kept.
+    first = x0;
+    last = x1;
+  }
+  if (!wasFull && first == 0 && last == width - 1) ++f.rowsCovered;
+}
+
+// Notes what a command does to the frame's cover before it is kept.
+void NoteCover(RecordedFrame& f, const DrawCommand& c) {
+  if (c.kind == DrawCommand::kBlit) {
+    if (c.writeMask == 0xFFFF) {
+      for (int row = 0; row < c.rows; ++row) Cover(f, c.y0 + row, c.x0, c.x0 + c.run - 1);
+    }
+    return;
+  }
+  if (c.kind != DrawCommand::kTriangle) return;  // a line writes no depth
+  const MsiDrawState& s = c.state;
+  const bool opaque = !(s.blend && s.opacity < 100) && s.writeMask == 0xFFFF;
+  if (!opaque) {
+    // A depth stored where the colour was only mixed in could stop a later triangle from
+    // writing a pixel whose colour still holds something of the page before.
+    if (s.depthWrite) f.prefixOpen = false;
+    return;
+  }
+  if (s.textured) return;  // its see-through texels are not known here
+  const float z = c.corners[0].z;
+  const bool level = z == c.corners[1].z && z == c.corners[2].z && z >= 0;
+  const bool passesAll =
+      !s.depthTest || s.depthCompare == kMsiAlways ||
+      (s.depthCompare == kMsiGreaterEqual && level && f.startsCleared && f.prefixOpen);
+  if (!passesAll) return;
+  const float xs[3] = {c.corners[0].x, c.corners[1].x, c.corners[2].x};
+  const float ys[3] = {c.corners[0].y, c.corners[1].y, c.corners[2].y};
+  const Board& b = B();
+  const TriangleSetup setup(xs, ys, b.status.width, b.status.height);
+  if (setup.Empty()) return;
+  setup.ForEachSpan([&](int y, int x0, int x1) { Cover(f, y, x0, x1); });
+}
+
+void Record(DrawCommand c) {
+  Board& b = B();
+  RecordedFrame& f = b.recorded.back();
+  NoteCover(f, c);
+  f.commands.push_back(std::move(c));
+  if (++b.recordedCommands >= kMaxRecordedCommands) Settle();
+}
+
+// A frame on a page that covers it leaves the page's older frames undrawn, each whose next
+// frame cleared the depth again (the depth it leaves is then never read).
+void DropCoveredFrames() {
+  Board& b = B();
+  if (b.recorded.empty() || !b.recorded.back().CoversPage()) return;
+  const uint32_t page = b.recorded.back().page;
+  std::vector<RecordedFrame> kept;
+  kept.reserve(b.recorded.size());
+  for (size_t i = 0; i + 1 < b.recorded.size(); ++i) {
+    RecordedFrame& f = b.recorded[i];
+    if (f.page == page && b.recorded[i + 1].startsCleared) {
+      b.recordedCommands -= f.commands.size();
+      ++b.status.framesUndrawn;
+      continue;
+    }
+    kept.push_back(std::move(f));
+  }
+  kept.push_back(std::move(b.recorded.back()));
+  b.recorded = std::move(kept);
 }
 
 void RunBlit() {
@@ -113,27 +274,31 @@ void RunBlit() {
     Misuse();
     return;
   }
-  // Clip the columns once; each row is then one run of the page.
+  // Clipped to the page once: the kept rows are one run each.
   const int64_t firstCol = std::max<int64_t>(0, -int64_t{x0});
   const int64_t endCol = std::min<int64_t>(blit.width, int64_t{b.status.width} - x0);
-  if (firstCol >= endCol) return;
-  const size_t run = static_cast<size_t>(endCol - firstCol);
-  uint16_t* page = Page(b.drawPage);
-  for (uint32_t row = 0; row < blit.height; ++row) {
-    const int y = y0 + static_cast<int>(row);
-    if (y < 0 || y >= b.status.height) continue;
-    const uint8_t* from = source + uint64_t{row} * blit.pitch + firstCol * 2;
-    uint16_t* out = page + static_cast<size_t>(y) * b.status.width + (x0 + firstCol);
-    if (blit.writeMask == 0xFFFF) {
-      std::memmove(out, from, run * 2);
-      continue;
-    }
-    for (size_t col = 0; col < run; ++col) {
-      uint16_t pixel;
-      std::memcpy(&pixel, from + col * 2, 2);
-      out[col] = static_cast<uint16_t>((out[col] & ~blit.writeMask) | (pixel & blit.writeMask));
-    }
+  const int64_t firstRow = std::max<int64_t>(0, -int64_t{y0});
+  const int64_t endRow = std::min<int64_t>(blit.height, int64_t{b.status.height} - y0);
+  if (firstCol >= endCol || firstRow >= endRow) return;
+  DrawCommand c;
+  c.kind = DrawCommand::kBlit;
+  c.writeMask = blit.writeMask;
+  c.x0 = static_cast<int>(x0 + firstCol);
+  c.y0 = static_cast<int>(y0 + firstRow);
+  c.run = static_cast<int>(endCol - firstCol);
+  c.rows = static_cast<int>(endRow - firstRow);
+  c.pixels.reset(new uint16_t[static_cast<size_t>(c.run) * c.rows]);
+  for (int row = 0; row < c.rows; ++row) {
+    const uint8_t* from = source + uint64_t(firstRow + row) * blit.pitch + firstCol * 2;
+    std::memcpy(c.pixels.get() + static_cast<size_t>(row) * c.run, from,
+                static_cast<size_t>(c.run) * 2);
   }
+  if (b.recorded.empty() || !b.status.inFrame) {
+    Settle();
+    Apply(TargetOf(b.drawPage), c);
+    return;
+  }
+  Record(std::move(c));
 }
 
 // Drawing needs an open frame, and a blit still running under it is finished first.
@@ -162,11 +327,12 @@ MsiInfo* msiInit(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t pa
     Misuse();
     msiExit();
   }
+  Settle();
   b.saved = CurrentAdapterMode();
   // The depth keeps what it holds, rows laid out at the new width: settle the clears still
   // owed in the old layout, and know nothing of the rows from here until the next clear.
   if (b.status.width > 0) {
-    const MsiTarget old = DrawTarget();
+    const MsiTarget old = TargetOf(b.drawPage);
     for (int y = 0; y < old.height; ++y) {
       if (old.rows[y].cleared)
         std::fill_n(old.depth + static_cast<size_t>(y) * old.width, old.width, 0.0f);
@@ -199,6 +365,7 @@ void msiSplashScreen() {
     Misuse();
     return;
   }
+  Settle();
   // The maker's colours in bands down the shown page.
   uint16_t* page = Page(b.shownPage);
   for (int y = 0; y < b.status.height; ++y) {
@@ -216,6 +383,8 @@ int32_t msiSetParameters(const MsiParameters* parameters) {
   }
   if (parameters == nullptr || parameters == kMsiLeaveDirectAccess) {
     if (FaultActive("msi-direct")) return 0;
+    // The game may read or write the pages and the textures from here on.
+    if (parameters == nullptr) Settle();
     b.status.directAccess = parameters == nullptr;
     return 1;
   }
@@ -233,7 +402,12 @@ int32_t msiSetParameters(const MsiParameters* parameters) {
   b.textured = true;
   if (p.paletteLoadBytes != 0) {
     const uint32_t bytes = std::min(p.paletteLoadBytes, kPaletteBytes);
-    std::memcpy(b.palette.data(), b.memory.data() + kTextureMemoryOffset, bytes);
+    const uint8_t* from = b.memory.data() + kTextureMemoryOffset;
+    // Kept triangles read the palette when they are drawn.
+    if (std::memcmp(b.palette.data(), from, bytes) != 0) {
+      Settle();
+      std::memcpy(b.palette.data(), from, bytes);
+    }
   }
   return 1;
 }
@@ -245,7 +419,11 @@ int32_t msiStartFrame(int32_t, int32_t, int32_t, int32_t, int32_t clearDepth, in
     return 0;
   }
   b.status.inFrame = true;
-  if (clearDepth) MsiClearDepth(DrawTarget());
+  RecordedFrame f;
+  f.page = b.drawPage;
+  f.startsCleared = f.owesClear = clearDepth != 0;
+  f.cover.assign(static_cast<size_t>(b.status.height), {1, 0});
+  b.recorded.push_back(std::move(f));
   return 1;
 }
 
@@ -260,6 +438,7 @@ int32_t msiEndFrame(int32_t, int32_t, int32_t) {
     RunBlit();
   }
   b.status.inFrame = false;
+  DropCoveredFrames();
   std::swap(b.shownPage, b.drawPage);
   b.info.drawPage = MsiAddress{b.drawPage, kMsiBoardSelector};
   ++b.status.framesShown;
@@ -310,15 +489,25 @@ void msiRenderTriangle(const MsiVertex* a, const MsiVertex* b, const MsiVertex* 
   state.writeMask = p.writeMask;
   state.opacity = opacity;
   ++board.status.triangles;
-  MsiRasteriseTriangle(DrawTarget(), state, *a, *b, *c);
+  DrawCommand command;
+  command.state = state;
+  command.corners[0] = *a;
+  command.corners[1] = *b;
+  command.corners[2] = *c;
+  Record(std::move(command));
 }
 
 void msiDrawSingleLine(uint32_t colour, uint32_t from, uint32_t to, int32_t depthMode) {
   if (!ReadyToDraw()) return;
   if (depthMode != -1) Misuse();
-  MsiRasteriseLine(DrawTarget(), static_cast<uint16_t>(colour), static_cast<int16_t>(from & 0xFFFF),
-                   static_cast<int16_t>(from >> 16), static_cast<int16_t>(to & 0xFFFF),
-                   static_cast<int16_t>(to >> 16));
+  DrawCommand command;
+  command.kind = DrawCommand::kLine;
+  command.colour = static_cast<uint16_t>(colour);
+  command.x0 = static_cast<int16_t>(from & 0xFFFF);
+  command.y0 = static_cast<int16_t>(from >> 16);
+  command.x1 = static_cast<int16_t>(to & 0xFFFF);
+  command.y1 = static_cast<int16_t>(to >> 16);
+  Record(std::move(command));
 }
 
 void msiBlitRect(MsiAddress memory, MsiAddress heap, MsiBlitRecord* record, uint32_t pitch,
@@ -391,6 +580,8 @@ void msiExit() {
     Misuse();
     return;
   }
+  Settle();
+  b.recorded.clear();
   RestoreAdapterMode(b.saved);
   b.status.open = false;
   b.status.inFrame = false;
@@ -403,8 +594,10 @@ uint8_t* MsiAccess(MsiAddress address, uint32_t length) {
   Board& b = B();
   const uint64_t end = uint64_t{address.offset} + length;
   if (address.selector == kMsiBoardSelector) {
-    if (b.status.open && b.status.directAccess && end <= kBoardStorage)
+    if (b.status.open && b.status.directAccess && end <= kBoardStorage) {
+      Settle();
       return b.memory.data() + address.offset;
+    }
   } else if (address.selector == kMsiHeapSelector) {
     for (const HeapBlock& block : b.blocks) {
       if (address.offset >= block.offset && end <= uint64_t{block.offset} + block.bytes)
@@ -425,6 +618,7 @@ MsiStatus MsiState() {
 namespace {
 
 std::vector<uint16_t> PagePixels(uint32_t offset) {
+  Settle();
   const Board& b = B();
   const size_t count = static_cast<size_t>(b.status.width) * b.status.height;
   std::vector<uint16_t> pixels(count);
@@ -440,6 +634,10 @@ std::vector<uint16_t> MsiShownPixels() {
 
 std::vector<uint16_t> MsiDrawPixels() {
   return PagePixels(B().drawPage);
+}
+
+void MsiSettle() {
+  Settle();
 }
 
 const MsiParameters& MsiLoadedParameters() {

@@ -153,6 +153,7 @@ struct MsiStatus {
   int width = 0, height = 0;
   int splashScreens = 0;
   int framesShown = 0;
+  int framesUndrawn = 0;  // covered by a later frame on their page before anything looked
   int triangles = 0;
   int modeChanges = 0;     // msiSetGouraud / msiSetTextured calls
   int textureOffsets = 0;  // msiSetTextureOffset calls
@@ -160,6 +161,10 @@ struct MsiStatus {
   int heapBlocks = 0;  // allocated and not yet given back
 };
 MsiStatus MsiState();
+// Drawing is done when its pixels are looked at: by these reads, by direct access, by a
+// picture of the screen (MsiSettle). A frame that covers its whole page with writes
+// independent of what was there leaves that page's older frames undrawn.
+void MsiSettle();
 // The displayed page and the draw page as 5:6:5 pixels, rows of `width`.
 std::vector<uint16_t> MsiShownPixels();
 std::vector<uint16_t> MsiDrawPixels();

@@ -122,6 +122,11 @@ DepthQuad TestDepth4(const float* depth, float z0, float dz, int x, int count) {
 // Eight pixels a store: a plain fill through the captures of a span loop stays a pixel a
 // store, the compiler fearing the page's stores reach the colour.
 void FillPixels(uint16_t* at, int count, uint16_t colour) {
+  // Black, the view's clear, is the library's own fill.
+  if (colour == 0) {
+    std::memset(at, 0, static_cast<size_t>(count) * sizeof *at);
+    return;
+  }
   using Short8 = uint16_t __attribute__((vector_size(16)));
   const Short8 eight = Short8{} + colour;
   int i = 0;
@@ -192,6 +197,17 @@ MsiSpanLoops& Loops() {
 bool MsiWideSpansSupported() {
 #if defined(__x86_64__)
   static const bool supported = __builtin_cpu_supports("avx2");
+#else
+  static const bool supported = false;
+#endif
+  return supported;
+}
+
+bool MsiWiderSpansSupported() {
+#if defined(__x86_64__)
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 #else
   static const bool supported = false;
 #endif
@@ -325,18 +341,27 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     const uint16_t* const palette = state.palette;
     const float dz = planes[kZ].dx, dw = planes[kW].dx, du = planes[kU].dx, dv = planes[kV].dx;
     const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
-    if (Loops() == kMsiFastestLoops && MsiWideSpansSupported()) {
-      MsiTexturedSpan span{texture, palette, grey, 0, 0, 0, 0, 0, 0, 0, dz, dw, du, dv, dr, dg, db};
-      spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
-        span.z = row[kZ];
-        span.w = row[kW];
-        span.u = row[kU];
-        span.v = row[kV];
-        span.r = row[kR];
-        span.g = row[kG];
-        span.b = row[kB];
-        MsiDrawTexturedSpanWide(span, pixels, depth, x0, x1);
+    const bool wider = Loops() == kMsiFastestLoops && MsiWiderSpansSupported();
+    if (wider || (Loops() <= kMsiEightPixelLoops && MsiWideSpansSupported())) {
+      const MsiTexturedSpan span{texture, palette, grey, dz, dw, du, dv, dr, dg, db};
+      const auto draw = wider ? MsiDrawTexturedSpansWider : MsiDrawTexturedSpansWide;
+      // Rows go to the loop in batches, so that what it sets up for a triangle is set up
+      // once and one row's work overlaps the next.
+      constexpr int kBatch = 64;
+      MsiSpanRow batch[kBatch];
+      int count = 0;
+      rowSpans([&](int y, uint16_t* pixels, int x0, int x1, const float* row) {
+        const bool nearest = PassesWholeRow(target, y, row[kZ] + dz * static_cast<float>(x0),
+                                            row[kZ] + dz * static_cast<float>(x1));
+        batch[count++] = MsiSpanRow{pixels,  DepthRow(target, y), x0,      x1,      nearest,
+                                    row[kZ], row[kW],             row[kU], row[kV], row[kR],
+                                    row[kG], row[kB]};
+        if (count == kBatch) {
+          draw(span, batch, count);
+          count = 0;
+        }
       });
+      if (count > 0) draw(span, batch, count);
       return;
     }
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {

@@ -42,10 +42,11 @@ struct MsiDrawState {
   int32_t opacity = 100;
 };
 
-// Which span loops draw. The game's usual states have loops of their own (eight pixels at a
-// time where the processor can, else four); every loop draws exactly what the plain
-// per-pixel one draws, which the tests check by choosing.
-enum MsiSpanLoops { kMsiFastestLoops, kMsiFourPixelLoops, kMsiPlainLoop };
+// Which span loops draw. The game's usual states have loops of their own (sixteen or eight
+// pixels at a time where the processor can, else four); every loop draws exactly what the
+// plain per-pixel one draws, which the tests check by choosing. Eight-pixel loops fall back
+// to four where the processor lacks them.
+enum MsiSpanLoops { kMsiFastestLoops, kMsiEightPixelLoops, kMsiFourPixelLoops, kMsiPlainLoop };
 void SetMsiSpanLoops(MsiSpanLoops loops);
 
 // Pixels are sampled at their integer coordinates; a pixel exactly on an edge belongs to

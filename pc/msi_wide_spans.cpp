@@ -35,12 +35,18 @@ Float8 Load8(const float* at, int count) {
   return v;
 }
 
+// The texel columns or rows of coordinates small enough to convert without checks.
 Int8 Texel8(Float8 c) {
-  return TexelLanes<Float8, Int8>(c);
+  const __m256 t = _mm256_floor_ps(reinterpret_cast<__m256>(c * 256.0f));
+  return __builtin_convertvector(reinterpret_cast<Float8>(t), Int8) & 255;
 }
 
+// The light level (0..256) of light values: below 0 or not a number is 0, as the plain
+// rule has it (the maximum answers its second operand when either is not a number).
 Int8 LightLevel8(Float8 light) {
-  return LightLevelLanes<Float8, Int8>(light);
+  const __m256 l = _mm256_min_ps(
+      _mm256_max_ps(reinterpret_cast<__m256>(light), _mm256_setzero_ps()), _mm256_set1_ps(256.0f));
+  return __builtin_convertvector(reinterpret_cast<Float8>(l), Int8);
 }
 
 // The byte at each index of a table, read as the 32-bit word holding it from the table's
@@ -63,18 +69,18 @@ bool AnyLane(Int8 mask) {
 }
 
 template <bool kGrey>
-void DrawEight(const MsiTexturedSpan& s, uint16_t* pixels, float* depth, int x, int count) {
-  const Float8 fx = Columns8(x);
+void DrawEight(const RowPlanes& s, const uint8_t* texture, const uint16_t* palette,
+               uint16_t* pixels, float* depth, int x, Float8 fx, int count) {
   const Float8 z = s.z + s.dz * fx;
   const Float8 stored = Load8(depth + x, count);
   const Int8 pass = z >= stored;
   if (!AnyLane(pass)) return;
   const Float8 inverse = 1.0f / (s.w + s.dw * fx);
   const Int8 at = Texel8((s.v + s.dv * fx) * inverse) * 256 + Texel8((s.u + s.du * fx) * inverse);
-  const Int8 index = GatherBytes(s.texture, at);
+  const Int8 index = GatherBytes(texture, at);
   const Int8 keep = pass & (index != 0);
   if (!AnyLane(keep)) return;
-  const Int8 texel = GatherHalves(s.palette, index);
+  const Int8 texel = GatherHalves(palette, index);
   const Int8 r = LightLevel8(s.r + s.dr * fx);
   const Int8 colour =
       kGrey ? LightTexelLanes<Int8, Halves16>(texel, r)
@@ -98,23 +104,33 @@ void DrawEight(const MsiTexturedSpan& s, uint16_t* pixels, float* depth, int x, 
 }
 
 template <bool kGrey>
-void DrawSpan(const MsiTexturedSpan& given, uint16_t* pixels, float* depth, int x0, int x1) {
-  // A copy of its own: the depth's stores could otherwise reach the caller's record, and
-  // every step would read it again.
-  const MsiTexturedSpan span = given;
-  int x = x0;
-  for (; x + 7 <= x1; x += 8) DrawEight<kGrey>(span, pixels, depth, x, 8);
-  if (x <= x1) DrawEight<kGrey>(span, pixels, depth, x, x1 - x + 1);
+void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
+  // Everything the loop reads is held in locals: the stores to the page and the depth
+  // would otherwise make the compiler fetch it again for every pixel.
+  const uint8_t* const texture = span.texture;
+  const uint16_t* const palette = span.palette;
+  for (int i = 0; i < count; ++i) {
+    const MsiSpanRow& row = rows[i];
+    const RowPlanes planes = PlanesOf(span, row);
+    uint16_t* const pixels = row.pixels;
+    float* const depth = row.depth;
+    const int x1 = row.x1;
+    int x = row.x0;
+    // Columns as floats, stepped exactly (they are whole numbers far below 2^24).
+    Float8 fx = Columns8(x);
+    for (; x + 7 <= x1; x += 8, fx += 8.0f)
+      DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, fx, 8);
+    if (x <= x1) DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, fx, x1 - x + 1);
+  }
 }
 
 }  // namespace
 
-void MsiDrawTexturedSpanWide(const MsiTexturedSpan& span, uint16_t* pixels, float* depth, int x0,
-                             int x1) {
+void MsiDrawTexturedSpansWide(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
   if (span.grey)
-    DrawSpan<true>(span, pixels, depth, x0, x1);
+    DrawSpans<true>(span, rows, count);
   else
-    DrawSpan<false>(span, pixels, depth, x0, x1);
+    DrawSpans<false>(span, rows, count);
 }
 
 }  // namespace pc
@@ -122,7 +138,7 @@ void MsiDrawTexturedSpanWide(const MsiTexturedSpan& span, uint16_t* pixels, floa
 #else  // other processors never take the wide loop (MsiWideSpansSupported is false)
 
 namespace pc {
-void MsiDrawTexturedSpanWide(const MsiTexturedSpan&, uint16_t*, float*, int, int) {}
+void MsiDrawTexturedSpansWide(const MsiTexturedSpan&, const MsiSpanRow*, int) {}
 }  // namespace pc
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "pc/adapter.h"
 #include "pc/memory.h"
+#include "pc/msi_library.h"
 
 namespace pc {
 namespace {
@@ -99,6 +100,8 @@ void DrawPixels(const AdapterState& a, Picture& p) {
   p.rgb.assign(static_cast<size_t>(p.width) * p.height * 3, 0);
   const bool board = a.kind == ScanKind::Board;
   if (board && !a.boardPixels) return;
+  // The board draws what it was given only when its pixels are looked at.
+  if (board) MsiSettle();
   const std::span<const uint8_t> memory =
       board ? std::span<const uint8_t>{a.boardPixels, uint64_t{a.pitch} * a.height}
             : std::span<const uint8_t>{VideoMemory()};

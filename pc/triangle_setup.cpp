@@ -61,7 +61,9 @@ AttributePlane TriangleSetup::Plane(const float values[3]) const {
 bool TriangleSetup::RowSpan(int y, int& x0, int& x1) const {
   // Each edge's inside along a row is a half-line (its edge value is monotonic in x), so
   // the row's span is where they meet. Each end is settled exactly against its own edge
-  // alone, walking from the estimated crossing in whichever direction the edge says.
+  // alone, walking from the estimated crossing in whichever direction the edge says. The
+  // edges are settled against the whole page's columns, not one another, so that the
+  // processor can work on all three at once.
   x0 = left_;
   x1 = right_;
   const double fy = y;
@@ -79,30 +81,30 @@ bool TriangleSetup::RowSpan(int y, int& x0, int& x1) const {
       continue;
     }
     // Columns are never negative, so the clamped estimate truncates to its floor.
-    int x = static_cast<int>(std::clamp<double>(e.ax + slope_[k] * (fy - e.ay), x0, x1));
+    int x = static_cast<int>(std::clamp<double>(e.ax + slope_[k] * (fy - e.ay), left_, right_));
     if (e.dy < 0) {
       // Inside from some column rightwards.
       if (covers(x)) {
-        while (x > x0 && covers(x - 1)) --x;
+        while (x > left_ && covers(x - 1)) --x;
       } else {
         do {
-          if (++x > x1) return false;
+          if (++x > right_) return false;
         } while (!covers(x));
       }
-      x0 = x;
+      x0 = std::max(x0, x);
     } else {
       // Inside up to some column.
       if (covers(x)) {
-        while (x < x1 && covers(x + 1)) ++x;
+        while (x < right_ && covers(x + 1)) ++x;
       } else {
         do {
-          if (--x < x0) return false;
+          if (--x < left_) return false;
         } while (!covers(x));
       }
-      x1 = x;
+      x1 = std::min(x1, x);
     }
   }
-  return true;
+  return x0 <= x1;
 }
 
 }  // namespace pc

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "render/raster_spans.h"
 #include "render/sort_list.h"
 #include "render/view.h"
 #include "world/level_data.h"
@@ -205,13 +210,6 @@ inline void PutTexel(uint8_t* dst, const uint8_t* page, const uint8_t* shade, ui
   *dst = shade[texel];
 }
 
-// True when the shade keeps its depth-cue row over the next n pixels; it then stays
-// inside one 64K block, so its stepping cannot wrap either.
-inline bool OnOneShadeRow(int32_t s, int32_t ds, int n) {
-  const int64_t last = s + static_cast<int64_t>(ds) * (n - 1);
-  return (last >> 16) == (s >> 16);
-}
-
 // The whole runs of the spans: a fixed count lets their loops unroll.
 constexpr int kRun = 16;
 using WholeRun = std::integral_constant<int, kRun>;
@@ -266,13 +264,17 @@ inline int32_t TexturedRun(uint8_t* dst, Count count, const uint8_t* page, uint6
   return s + ds * count;
 }
 
-// An affine row: where it starts and how it steps. A batch of rows is set up before any of
-// them is drawn, so the divisions of each row do not wait behind the drawing of the last.
-struct AffineRow {
-  uint8_t* dst;
-  int32_t count, s, ds;
-  uint64_t uv, uv_step;
-};
+SpanLoops& Loops() {
+  static SpanLoops loops = SpanLoops::kFastest;
+  return loops;
+}
+
+bool WideSpans() {
+  return Loops() == SpanLoops::kFastest && RasteriserWideSpansSupported();
+}
+
+// A batch of rows is set up before any of them is drawn, so the divisions of each row do
+// not wait behind the drawing of the last.
 constexpr int kPlannedRows = 32;
 
 // Sets up rows from `row` on until the batch is full; gives the row after the last.
@@ -290,8 +292,10 @@ int PlanAffineRows(int row, int bottom, AffineRow* rows, int* row_count) {
                                 xr - xl,
                                 r.left.shade + skipped * ds,
                                 ds,
-                                PackUV(r.left.u + skipped * du, r.left.v + skipped * dv),
-                                PackUV(du, dv)};
+                                r.left.u + skipped * du,
+                                r.left.v + skipped * dv,
+                                du,
+                                dv};
   }
   *row_count = planned;
   return row;
@@ -303,39 +307,71 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
   for (int row = top; row < bottom;) {
     int row_count;
     row = PlanAffineRows(row, bottom, rows, &row_count);
+#if defined(__x86_64__)
+    if (WideSpans()) {
+      DrawAffineRowsWide(rows, row_count, page, kTransparent);
+      continue;
+    }
+#endif
     for (int i = 0; i < row_count; ++i) {
       const AffineRow& r = rows[i];
       uint8_t* dst = r.dst;
       int32_t s = r.s;
-      uint64_t uv = r.uv;
+      uint64_t uv = PackUV(r.u, r.v);
+      const uint64_t uv_step = PackUV(r.du, r.dv);
       int count = r.count;
       for (; count >= kRun; count -= kRun, dst += kRun) {
-        s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, r.uv_step, s, r.ds);
+        s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, s, r.ds);
         // Dropping v's carries changes no texel, but with the plain sum the compiler keeps
         // sixteen multiples of the step on the stack and the runs are an eighth slower.
-        uv = (uv + r.uv_step * kRun) & kPackedFields;
+        uv = (uv + uv_step * kRun) & kPackedFields;
       }
-      if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, r.uv_step, s, r.ds);
+      if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, s, r.ds);
     }
   }
 }
 
-// A perspective row is drawn in runs of 16 pixels, stepped straight between the texture
-// positions found by division at the runs' ends. The positions of a batch of rows are all
-// found before any of them is drawn, so that the divisions, which wait on each other, are
-// not also held up behind the drawing of the row before.
-struct RunEnd {
-  int32_t u, v;
-};
-struct PlannedRow {
-  uint8_t* dst;
-  int32_t count, s, ds, first_end;
-};
+// The positions of a batch of perspective rows are all found before any of them is drawn,
+// so that the divisions, which wait on each other, are not also held up behind the drawing
+// of the row before.
 // Room for any one row (a span is shorter than 32768 pixels) with the batch before it.
 constexpr int kPlannedEnds = 2560;
 
-RunEnd DivideOut(float uq, float vq, float q) {
-  return RunEnd{TruncateFloat(uq / q), TruncateFloat(vq / q)};
+// What the run ends divide: u x q, v x q and q at each end of a batch. The divisions wait
+// until the batch is planned and then go several at a time.
+float EndUq[kPlannedEnds], EndVq[kPlannedEnds], EndQ[kPlannedEnds];
+
+inline void PutEnd(int at, float uq, float vq, float q) {
+  EndUq[at] = uq;
+  EndVq[at] = vq;
+  EndQ[at] = q;
+}
+
+#if defined(__SSE2__)
+// TruncateFloat four at a time: the converter answers the lowest integer for NaN and out of
+// range, so only a positive overflow is turned to the highest.
+inline __m128i TruncateFloats(__m128 f) {
+  const __m128i i = _mm_cvttps_epi32(f);
+  const __m128i lowest = _mm_cmpeq_epi32(i, _mm_set1_epi32(INT32_MIN));
+  return _mm_xor_si128(i,
+                       _mm_and_si128(lowest, _mm_castps_si128(_mm_cmpgt_ps(f, _mm_setzero_ps()))));
+}
+#endif
+
+void DivideEnds(RunEnd* ends, int count) {
+  int k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= count; k += 4) {
+    const __m128 q = _mm_loadu_ps(EndQ + k);
+    const __m128i u = TruncateFloats(_mm_div_ps(_mm_loadu_ps(EndUq + k), q));
+    const __m128i v = TruncateFloats(_mm_div_ps(_mm_loadu_ps(EndVq + k), q));
+    const __m128i pairs[2] = {_mm_unpacklo_epi32(u, v), _mm_unpackhi_epi32(u, v)};
+    std::memcpy(ends + k, pairs, sizeof(pairs));
+  }
+#endif
+  for (; k < count; ++k) {
+    ends[k] = RunEnd{TruncateFloat(EndUq[k] / EndQ[k]), TruncateFloat(EndVq[k] / EndQ[k])};
+  }
 }
 
 // Plans rows from `row` on until the batch is full; gives the row after the last planned.
@@ -358,22 +394,23 @@ int PlanPerspectiveRows(int row, int bottom, PlannedRow* rows, int* row_count, R
     float vq = r.left.vq + dvq * skip;
     float q = r.left.q + dq * skip;
     rows[planned++] = PlannedRow{RowAt(row) + xl, xr - xl, r.left.shade + skipped * ds, ds, used};
-    ends[used++] = DivideOut(uq, vq, q);
+    PutEnd(used++, uq, vq, q);
     int x = xl;
     for (; x + kRun < xr; x += kRun) {
       uq += duq * kRun;
       vq += dvq * kRun;
       q += dq * kRun;
-      ends[used++] = DivideOut(uq, vq, q);
+      PutEnd(used++, uq, vq, q);
     }
     // The last pixels end exactly on the row's right end (or where the window cut it).
     if (xr != (r.right.x >> 16)) {
       const float left = static_cast<float>(xr - x);
-      ends[used++] = DivideOut(uq + duq * left, vq + dvq * left, q + dq * left);
+      PutEnd(used++, uq + duq * left, vq + dvq * left, q + dq * left);
     } else {
-      ends[used++] = DivideOut(r.right.uq, r.right.vq, r.right.q);
+      PutEnd(used++, r.right.uq, r.right.vq, r.right.q);
     }
   }
+  DivideEnds(ends, used);
   *row_count = planned;
   return row;
 }
@@ -385,6 +422,12 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
   for (int row = top; row < bottom;) {
     int row_count;
     row = PlanPerspectiveRows(row, bottom, rows, &row_count, ends);
+#if defined(__x86_64__)
+    if (WideSpans()) {
+      DrawPerspectiveRowsWide(rows, row_count, ends, page, kTransparent);
+      continue;
+    }
+#endif
     for (int i = 0; i < row_count; ++i) {
       const PlannedRow& p = rows[i];
       const RunEnd* e = ends + p.first_end;
@@ -432,6 +475,21 @@ void Plot(int x, int y, uint8_t colour) {
 }
 
 }  // namespace
+
+void SetSpanLoops(SpanLoops loops) {
+  Loops() = loops;
+}
+
+bool RasteriserWideSpansSupported() {
+#if defined(__x86_64__)
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+#else
+  static const bool supported = false;
+#endif
+  return supported;
+}
 
 void DrawAffinePolygon(const int16_t* data) {
   DrawAffine<false>(data);

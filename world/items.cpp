@@ -147,6 +147,8 @@ void FollowFloor(int16_t item_number) {
 }
 
 int16_t SpawnItemAt(int16_t source_item, int16_t object_number) {
+  // Nothing is made of a kind the level did not load: it has no figure to set up.
+  if (!(ObjectTypeTable[object_number].flags & kObjectLoaded)) return kNoItem;
   const int16_t number = AllocItem();
   if (number == kNoItem) return kNoItem;
   Item& item = Items[number];

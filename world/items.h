@@ -25,6 +25,8 @@ void UnlinkItemFromRoom(int16_t item_number);
 void MoveItemToRoom(int16_t item_number, int16_t room);
 // Follows the item into the room that now holds it and takes the floor under it.
 void FollowFloor(int16_t item_number);
+// A new item of the kind where `source_item` is, inactive; kNoItem when no item is free or
+// the level did not load the kind.
 int16_t SpawnItemAt(int16_t source_item, int16_t object_number);
 int ReplaceObjectKind(int16_t old_object, int16_t new_object);
 

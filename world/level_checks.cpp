@@ -1,5 +1,6 @@
 #include "world/level_checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -49,17 +50,22 @@ class WordWalk {
   bool ok_;
 };
 
-// `count` faces of `corners` vertex indices and one texture or colour word each.
-bool CheckFaces(WordWalk& walk, int vertices, int corners, int32_t textures) {
+// `count` faces of `corners` vertex indices and one texture or colour word each. Read as
+// unsigned, a negative word is above any count, so the largest word of each kind says
+// whether all are in range: two running maxima, no test per word.
+template <int corners>
+bool CheckFaces(WordWalk& walk, int vertices, int32_t textures) {
   const int16_t count = walk.Next();
   if (!walk.Has(count, corners + 1)) return false;
+  if (count == 0) return true;
   const int16_t* face = walk.Take(int64_t{count} * (corners + 1));
-  bool ok = true;
+  uint16_t cornerMax = 0, textureMax = 0;
   for (int f = 0; f < count; ++f, face += corners + 1) {
-    for (int c = 0; c < corners; ++c) ok &= InRange(face[c], vertices);
-    ok &= InRange(face[corners], textures);
+    for (int c = 0; c < corners; ++c) cornerMax = std::max(cornerMax, static_cast<uint16_t>(face[c]));
+    textureMax = std::max(textureMax, static_cast<uint16_t>(face[corners]));
   }
-  return ok;
+  // Counts stay below 0x8000, where the negative words begin.
+  return cornerMax < std::min(vertices, 0x8000) && textureMax < std::min(textures, 0x8000);
 }
 
 int Fail(const char* text) {
@@ -74,9 +80,9 @@ bool CheckRoomGeometry(const Room& room) {
   const int16_t vertices = walk.Next();
   if (vertices > kMaxMeshVertices || !walk.Has(vertices, 4)) return false;
   walk.Take(int64_t{vertices} * 4);
-  if (!CheckFaces(walk, vertices, 4, ObjectTextureCount)) return false;
-  if (!CheckFaces(walk, vertices, 3, ObjectTextureCount)) return false;
-  return CheckFaces(walk, vertices, 1, SpriteTextureCount);
+  if (!CheckFaces<4>(walk, vertices, ObjectTextureCount)) return false;
+  if (!CheckFaces<3>(walk, vertices, ObjectTextureCount)) return false;
+  return CheckFaces<1>(walk, vertices, SpriteTextureCount);
 }
 
 bool CheckObjectMesh(int32_t start) {
@@ -85,15 +91,15 @@ bool CheckObjectMesh(int32_t start) {
   for (int i = 0; i < 5; ++i) walk.Next();  // centre, radius, near-plane flag
   const int16_t vertices = walk.Next();
   if (vertices > kMaxMeshVertices || !walk.Has(vertices, 3)) return false;
-  for (int v = 0; v < vertices * 3; ++v) walk.Next();
+  walk.Take(int64_t{vertices} * 3);
   const int16_t lights = walk.Next();  // normals when positive, shades when negative
   const int normals = lights < 0 ? -lights : lights;
   if (normals > vertices || !walk.Has(normals, lights > 0 ? 3 : 1)) return false;
-  for (int n = 0; n < normals * (lights > 0 ? 3 : 1); ++n) walk.Next();
-  return CheckFaces(walk, vertices, 4, ObjectTextureCount) &&
-         CheckFaces(walk, vertices, 3, ObjectTextureCount) &&
-         CheckFaces(walk, vertices, 4, kPaletteColours) &&
-         CheckFaces(walk, vertices, 3, kPaletteColours);
+  walk.Take(int64_t{normals} * (lights > 0 ? 3 : 1));
+  return CheckFaces<4>(walk, vertices, ObjectTextureCount) &&
+         CheckFaces<3>(walk, vertices, ObjectTextureCount) &&
+         CheckFaces<4>(walk, vertices, kPaletteColours) &&
+         CheckFaces<3>(walk, vertices, kPaletteColours);
 }
 
 bool CheckAnimCommands(const Anim& anim) {

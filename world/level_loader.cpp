@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -67,6 +68,26 @@ T* ArenaArray(int64_t count, int kind) {
   return static_cast<T*>(game_malloc(static_cast<int32_t>(count * sizeof(T)), kind));
 }
 
+// True when a record's bytes in memory are its file bytes as they stand (the same fields
+// in the same order, little-endian, no gaps): then an array of them is one copy. Found
+// once per type by reading a record of all-different bytes both ways.
+template <class T>
+bool StoredAsInTheFile() {
+  if constexpr (sizeof(T) != RecordFileBytes<T>() || !std::is_trivially_copyable_v<T>) {
+    return false;
+  } else {
+    static const bool same = [] {
+      uint8_t bytes[sizeof(T)];
+      for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(i + 1);
+      T read{};
+      LevelSpanIo io{bytes};
+      Fields(io, read);
+      return std::memcmp(&read, bytes, sizeof(T)) == 0;
+    }();
+    return same;
+  }
+}
+
 // Reads `count` records of their file layout into `block`. The bytes of the whole array
 // are taken at once; a short file leaves the records zeroed and the reader failed. Each
 // record is filled where it stays: built aside and copied in, its fields would be read
@@ -74,6 +95,11 @@ T* ArenaArray(int64_t count, int kind) {
 template <class T>
 void ReadRecordsInto(ByteReader& file, T* block, int32_t count) {
   const auto bytes = file.Take(static_cast<size_t>(count) * RecordFileBytes<T>());
+  if (count > 0 && bytes.size() == static_cast<size_t>(count) * sizeof(T) &&
+      StoredAsInTheFile<T>()) {
+    std::memcpy(block, bytes.data(), bytes.size());
+    return;
+  }
   std::fill(block, block + count, T{});
   if (bytes.size() != static_cast<size_t>(count) * RecordFileBytes<T>()) return;
   LevelSpanIo io{bytes.data()};
@@ -365,17 +391,34 @@ void SetFileExtension(char* name, const char* ext) {
   dot[4] = 0;
 }
 
-int LoadTexturePages(ByteReader& file) {
-  const int32_t pages = file.I32();
-  if (!file.ok()) return Fail("LoadTexturePages", "Short read in page count");
+namespace {
+
+// The page count's checks: 1 when `pages` pages fill the `after` bytes that follow the
+// count, else 0 (with a message, except for a level without pages).
+int TexturePagesFit(int32_t pages, bool countRead, size_t after) {
+  if (!countRead) return Fail("LoadTexturePages", "Short read in page count");
   if (pages == 0) return 0;
-  if (pages < 0 || pages > kMaxTexturePages || !Holds(file, pages, kTexturePageSize)) {
+  if (pages < 0 || pages > kMaxTexturePages ||
+      int64_t{pages} * kTexturePageSize > static_cast<int64_t>(after)) {
     return Fail("LoadTexturePages", "Bad page count %d", pages);
   }
+  return 1;
+}
+
+// The arena block that holds the pages, entered in the page table.
+uint8_t* TexturePageBlock(int32_t pages) {
   uint8_t* block = ArenaArray<uint8_t>(int64_t{pages} * kTexturePageSize, kArenaSpriteTextures);
-  file.Bytes(block, static_cast<size_t>(pages) * kTexturePageSize);
   for (int i = 0; i < pages; ++i) TexturePageTable[i] = block + i * kTexturePageSize;
   TexturePageCount = pages;
+  return block;
+}
+
+}  // namespace
+
+int LoadTexturePages(ByteReader& file) {
+  const int32_t pages = file.I32();
+  if (!TexturePagesFit(pages, file.ok(), file.remaining())) return 0;
+  file.Bytes(TexturePageBlock(pages), static_cast<size_t>(pages) * kTexturePageSize);
   return pages;
 }
 
@@ -766,21 +809,44 @@ int S_LoadLevel(const char* name, int level) {
     std::snprintf(MessageBuffer, sizeof MessageBuffer, "S_LoadLevel(): Could not open %s", path);
     FatalExit(MessageBuffer);
   }
-  const int32_t length = pc::DosFileLength(handle);
-  // Left uninitialised: the read fills it, and only what was read is looked at.
-  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[length > 0 ? static_cast<size_t>(length) : 1]);
-  const int32_t got = length > 0 ? pc::DosRead(handle, bytes.get(), length) : 0;
+  // The version and the page count come first; the pages, most of a level, are read
+  // straight into their arena block, and only the rest of the file through a buffer.
+  const int64_t length = std::max<int32_t>(pc::DosFileLength(handle), 0);
+  uint8_t head[8];
+  const int32_t headGot =
+      pc::DosRead(handle, head, static_cast<uint32_t>(std::min<int64_t>(length, sizeof head)));
+  ByteReader header(head, headGot > 0 ? static_cast<size_t>(headGot) : 0);
+  const int32_t version = header.I32();
+  const int32_t pages = header.I32();
+  const int64_t after = header.ok() ? length - static_cast<int64_t>(sizeof head) : 0;
+  const int64_t pageBytes = int64_t{pages} * kTexturePageSize;
+  int fits = 0;
+  bool pagesRead = false;
+  std::unique_ptr<uint8_t[]> rest;
+  int32_t got = 0;
+  if (version == kLevelVersion) {
+    fits = TexturePagesFit(pages, header.ok(), static_cast<size_t>(after));
+    if (fits) {
+      pagesRead = pc::DosRead(handle, TexturePageBlock(pages), static_cast<uint32_t>(pageBytes)) ==
+                  pageBytes;
+    }
+    if (pagesRead && after > pageBytes) {
+      // Left uninitialised: the read fills it, and only what was read is looked at.
+      rest.reset(new uint8_t[static_cast<size_t>(after - pageBytes)]);
+      got = pc::DosRead(handle, rest.get(), static_cast<uint32_t>(after - pageBytes));
+    }
+  }
   pc::DosClose(handle);
-  ByteReader file(bytes.get(), got > 0 ? static_cast<size_t>(got) : 0);
-
-  const int32_t version = file.I32();
   if (version != kLevelVersion) {
     std::snprintf(MessageBuffer, sizeof MessageBuffer,
                   "Level %d (%s) is version %d (this game code is version %d)", level, path,
                   version, kLevelVersion);
     FatalExit(MessageBuffer);
   }
-  if (!LoadTexturePages(file)) return 0;
+  if (!fits) return 0;
+  // The file shrank while it was read.
+  if (!pagesRead) return Fail("LoadTexturePages", "Bad page count %d", pages);
+  ByteReader file(rest.get(), got > 0 ? static_cast<size_t>(got) : 0);
   file.I32();
   if (!file.ok()) return Fail("S_LoadLevel", "Short read in spare word");
 

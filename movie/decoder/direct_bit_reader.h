@@ -1,6 +1,10 @@
 // The frame's bit stream: 32-bit little-endian words, fields taken lowest bit first. The
 // reader is bounded by the frame record: past its end it yields one bits, which end every
 // loop of the superblock syntax and make skip codes long, and it remembers that it ran over.
+//
+// The reader is only a bit position: the bits at it come from one unaligned 64-bit load,
+// which shows at least 57 of them, so taking a field never waits on a refill branch. Loads
+// that would reach past the record go through a slower path that stops at its last byte.
 #pragma once
 
 #include <algorithm>
@@ -19,30 +23,21 @@ class BitReader {
     uint32_t bit = 0;
   };
 
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) { Restore({}); }
+  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
   // Reads an n-bit field, 0 <= n <= 32.
   [[gnu::always_inline]] uint32_t Read(unsigned n) {
-    const uint32_t value = static_cast<uint32_t>(bits_ & ((uint64_t{1} << n) - 1));
-    Skip(n);
+    const uint32_t value = static_cast<uint32_t>(Window() & ((uint64_t{1} << n) - 1));
+    at_ += n;
     return value;
   }
 
-  // The next 32 bits, the next one lowest, without taking them. At least 32 bits are
-  // always waiting in the buffer, so a decoder can look at a few fields at once and then
-  // take as many bits as they held.
-  [[gnu::always_inline]] uint32_t Peek() const { return static_cast<uint32_t>(bits_); }
+  // The next 32 bits, the next one lowest, without taking them, so a decoder can look at a
+  // few fields at once and then take as many bits as they held.
+  [[gnu::always_inline]] uint32_t Peek() const { return static_cast<uint32_t>(Window()); }
 
-  // Takes n bits, 0 <= n <= 32: never more than the one refill after them. Inlined
-  // everywhere: the decoders take a field or two per macroblock.
-  [[gnu::always_inline]] void Skip(unsigned n) {
-    bits_ >>= n;
-    waiting_ -= n;
-    if (waiting_ < 32) {
-      bits_ |= uint64_t{Word(next_++)} << waiting_;
-      waiting_ += 32;
-    }
-  }
+  // Takes n bits, 0 <= n <= 32.
+  [[gnu::always_inline]] void Skip(unsigned n) { at_ += n; }
 
   // Takes `count` fields of n bits each, 32 < n <= 56, handing field i to take(i, bits)
   // with the field in the low n bits of `bits` (what lies above them is the stream after
@@ -50,15 +45,13 @@ class BitReader {
   // record by 64-bit loads at their bit position while a load stays inside it.
   template <class Take>
   void ReadFields(unsigned n, uint64_t count, Take take) {
-    size_t at = next_ * 32 - waiting_;
     uint64_t i = 0;
     if (size_ >= 8) {
       const size_t last = (size_ - 7) * 8 - 1;  // the last bit a load can start at
-      const uint64_t loaded = at > last ? 0 : (last - at) / n + 1;
-      for (const uint64_t end = std::min(count, loaded); i < end; ++i, at += n) {
-        take(i, Load64(at / 8) >> (at % 8));
+      const uint64_t loaded = at_ > last ? 0 : (last - at_) / n + 1;
+      for (const uint64_t end = std::min(count, loaded); i < end; ++i, at_ += n) {
+        take(i, Load64(at_ / 8) >> (at_ % 8));
       }
-      Restore({at / 32, static_cast<uint32_t>(at % 32)});
     }
     for (; i < count; ++i) {
       const uint64_t low = Read(32);
@@ -66,36 +59,28 @@ class BitReader {
     }
   }
 
-  Position Save() const {
-    const size_t taken = next_ * 32 - waiting_;
-    return Position{taken / 32, static_cast<uint32_t>(taken % 32)};
+  // Lets read(record, size, at) take fields straight from the record, from the reader's bit
+  // `at` on: it says how many bits it took, and the reader then stands after them.
+  template <class Read>
+  void TakeStraight(Read read) {
+    at_ += read(data_, size_, at_);
   }
-  void Restore(Position p) {
-    next_ = p.word;
-    bits_ = Word(next_++);
-    waiting_ = 32;
-    Read(p.bit);
-  }
+
+  Position Save() const { return Position{at_ / 32, static_cast<uint32_t>(at_ % 32)}; }
+  void Restore(Position p) { at_ = p.word * 32 + p.bit; }
 
   // True once a field has taken a bit past the record's end.
-  bool Overrun() const { return next_ * 32 - waiting_ > size_ * 8; }
+  bool Overrun() const { return at_ > size_ * 8; }
 
  private:
-  [[gnu::always_inline]] uint32_t Word(size_t index) const {
-    const size_t at = index * 4;
-    if (at + 4 <= size_) [[likely]] {
-      if constexpr (std::endian::native == std::endian::little) {
-        uint32_t w;
-        std::memcpy(&w, data_ + at, 4);
-        return w;
-      }
-      return uint32_t{data_[at]} | uint32_t{data_[at + 1]} << 8 | uint32_t{data_[at + 2]} << 16 |
-             uint32_t{data_[at + 3]} << 24;
-    }
-    return LastWord(at);
+  // At least 57 bits from the reader's position, the next one lowest.
+  [[gnu::always_inline]] uint64_t Window() const {
+    const size_t byte = at_ / 8;
+    if (byte + 8 <= size_) [[likely]] return Load64(byte) >> (at_ % 8);
+    return LastBytes(byte) >> (at_ % 8);
   }
 
-  uint64_t Load64(size_t at) const {
+  [[gnu::always_inline]] uint64_t Load64(size_t at) const {
     uint64_t w = 0;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(&w, data_ + at, 8);
@@ -105,21 +90,19 @@ class BitReader {
     return w;
   }
 
-  // The word the record's end cuts, or one past it: ones where the record has no bytes.
-  [[gnu::noinline]] uint32_t LastWord(size_t at) const {
-    uint32_t w = 0xFFFFFFFF;
+  // The eight bytes from `at` where the record's end cuts them: ones where it has no bytes.
+  [[gnu::noinline]] uint64_t LastBytes(size_t at) const {
+    uint64_t w = ~uint64_t{0};
     for (size_t i = 0; at < size_ && i < size_ - at; ++i) {
-      w &= ~(0xFFu << (8 * i));
-      w |= uint32_t{data_[at + i]} << (8 * i);
+      w &= ~(uint64_t{0xFF} << (8 * i));
+      w |= uint64_t{data_[at + i]} << (8 * i);
     }
     return w;
   }
 
   const uint8_t* data_;
   size_t size_;
-  uint64_t bits_ = 0;     // the waiting bits, the next one lowest
-  unsigned waiting_ = 0;  // how many of them there are: 32 to 63
-  size_t next_ = 0;       // the word that refills them next
+  size_t at_ = 0;  // the next bit's position in the record
 };
 
 }  // namespace dec124

@@ -17,6 +17,7 @@
 #include "movie/decoder/direct_store.h"
 #include "movie/decoder/direct_window.h"
 #include "movie/decoder/macroblock_mask.h"
+#include "movie/decoder/wide_entries.h"
 #include "movie/video_decoder.h"
 #include "pc/memory.h"
 
@@ -98,6 +99,18 @@ class FrameDecoder {
     if (count > book.size() / 2) return false;
     BitReader r = reader_;
     uint32_t* out = book.data();
+    // Four at a time where the processor can.
+    if (WideEntriesUsable()) {
+      constexpr EntryForm kForm{P == Pixels::k555   ? EntryForm::k555
+                                : Z == Zoom::k2x ? EntryForm::k565Doubled
+                                                 : EntryForm::k565};
+      r.TakeStraight([&](const uint8_t* record, size_t size, size_t at) {
+        const size_t done = ReadEntriesWide(record, size, at, count, out, kForm);
+        out += 2 * done;
+        count -= done;
+        return done * 34;
+      });
+    }
     // An entry is 34 bits: the pattern, then the colour field.
     r.ReadFields(34, count, [out](uint64_t i, uint64_t bits) {
       const uint64_t e = EntryOf<Z, P>(bits & 0xF, static_cast<uint32_t>(bits >> 4));

@@ -78,8 +78,12 @@ struct WholeStore {
 // Paints the macroblocks of a row-major mask with one entry's runs; a store that can paint
 // a whole row of four at once does so for an entry that fills the superblock, the one case
 // of full rows that is common (flat areas).
+// The store and the runs are copied first: the screen bytes it writes could be any bytes as
+// far as the compiler knows, and copies it can see whole stay in registers between stores.
 template <class Store, class R>
-void PaintEach(const Store& store, uint32_t m, const R& runs) {
+[[gnu::always_inline]] inline void PaintEach(const Store& to, uint32_t m, const R& with) {
+  const Store store = to;
+  const R runs = with;
   if constexpr (requires { store.PaintRow(0u, runs); }) {
     if (m == 0xFFFF) {
       for (unsigned y = 0; y < 4; ++y) store.PaintRow(y, runs);

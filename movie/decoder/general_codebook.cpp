@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "movie/decoder/general_format.h"
+#include "movie/decoder/wide_entries.h"
 
 namespace {
 
@@ -86,6 +87,9 @@ struct ColourByBytes {
   OutputChannels channels;
   uint32_t forced;
   bool made = false;
+  // The same conversion for the wide reader, where every channel stays inside 16 bits.
+  bool wide = false;
+  dec124::EntryForm form;
 };
 
 const ColourByBytes& ColourTables() {
@@ -96,6 +100,20 @@ const ColourByBytes& ColourTables() {
     for (uint32_t l = 0; l < 256; ++l) t.low[l] = ConvertColour555(l);
     t.channels = Channels;
     t.forced = PixelMasks.ForcedBitsMask;
+    const uint8_t shifts[3] = {Channels.RedShift, Channels.GreenShift, Channels.BlueShift};
+    const uint8_t widths[3] = {Channels.RedWidth, Channels.GreenWidth, Channels.BlueWidth};
+    t.wide = true;
+    t.form = {dec124::EntryForm::kChannels, {}, {}, t.forced};
+    for (int c = 0; c < 3; ++c) {
+      t.wide = t.wide && shifts[c] + widths[c] <= 16;
+      t.form.right[c] = static_cast<uint8_t>(widths[c] <= 5 ? 5 - widths[c] : 0);
+      t.form.left[c] = static_cast<uint8_t>(shifts[c] + (widths[c] > 5 ? widths[c] - 5 : 0));
+    }
+    // 5:5:5 out is 5:5:5 in.
+    const bool same = t.forced == 0 && t.form.right[0] == 0 && t.form.right[1] == 0 &&
+                      t.form.right[2] == 0 && t.form.left[0] == 10 && t.form.left[1] == 5 &&
+                      t.form.left[2] == 0;
+    if (same) t.form.kind = dec124::EntryForm::k555;
     t.made = true;
   }
   return t;
@@ -122,8 +140,17 @@ bool Dec124_ReadCodebook(dec124::BitReader& bits, std::span<uint32_t> book, uint
   const ColourByBytes& t = ColourTables();
   const auto convert = [&t](uint32_t v) { return t.high[v >> 8] | t.low[v & 0xFF]; };
   uint32_t* out = book.data();
+  // Straight colours go four at a time where the processor can.
+  size_t done = 0;
+  if (colour_op == 0 && t.wide && dec124::WideEntriesUsable()) {
+    bits.TakeStraight([&](const uint8_t* record, size_t size, size_t at) {
+      done = dec124::ReadEntriesWide(record, size, at, count, out, t.form);
+      return done * 34;
+    });
+    out += 2 * done;
+  }
   // An entry is a 4-bit pattern and two 15-bit colours, F in bits 0-14 and S in 15-29.
-  bits.ReadFields(34, count, [&](uint64_t e, uint64_t field) {
+  bits.ReadFields(34, count - done, [&](uint64_t e, uint64_t field) {
     const uint32_t pattern = static_cast<uint32_t>(field) & 0xF;
     const uint32_t raw = static_cast<uint32_t>(field >> 4);
     const uint32_t read = (raw & 0x7FFF) | (raw >> 15 & 0x7FFF) << 16;

@@ -1,6 +1,7 @@
 #include "movie/decoder/general_decode.h"
 
 #include <bit>
+#include <cstring>
 
 #include "movie/decoder/general_codebook.h"
 #include "movie/decoder/general_format.h"
@@ -8,6 +9,101 @@
 #include "movie/decoder/macroblock_mask.h"
 
 namespace {
+
+// The codebooks as a superblock reads them, by codebook choice (0 the superblock's own
+// group of codebook 1, 1 codebook 0, 2 codebook 2): the first entry, how many entries the
+// buffer holds from there, and the index mask and width. Kept in locals while a superblock
+// is read: painting stores bytes the compiler cannot tell apart from the decoder's state.
+struct Choices {
+  const uint32_t* base[3];
+  size_t entries[3];
+  uint32_t mask[3];
+  unsigned width[3];
+};
+
+// Paints nothing: a superblock that is not drawn is only read, to stay in step.
+struct NoPaint {
+  static constexpr bool kDraws = false;
+  void Paint(unsigned, const uint32_t*) const {}
+  void Each(uint32_t, const uint32_t*) const {}
+};
+
+// A plain superblock: each word of an entry is one row of its macroblock as it stands.
+struct PlainPaint {
+  static constexpr bool kDraws = true;
+  uint16_t* at;            // the superblock's top-left pixel
+  const uint32_t* offset;  // the top-left pixel of macroblock n, from `at`
+  size_t pitch;
+
+  static void Put(uint16_t* to, uint32_t two) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(to, &two, 4);
+    } else {
+      to[0] = static_cast<uint16_t>(two);
+      to[1] = static_cast<uint16_t>(two >> 16);
+    }
+  }
+
+  // Both words are loaded before either is stored: a store could be to any memory, as far as
+  // the compiler knows, so a load after it would have to wait for it.
+  void Paint(unsigned n, const uint32_t* entry) const {
+    const uint32_t top = entry[0], bottom = entry[1];
+    uint16_t* to = at + offset[n];
+    Put(to, top);
+    Put(to + pitch, bottom);
+  }
+
+  // The macroblocks of a row-major mask; an entry that fills the superblock (flat areas,
+  // the common case of whole rows) goes down row by row, eight pixels a store.
+  void Each(uint32_t m, const uint32_t* entry) const {
+    const uint32_t top = entry[0], bottom = entry[1];
+    if (m == 0xFFFF) {
+      uint16_t row[2][8];
+      for (unsigned c = 0; c < 4; ++c) {
+        Put(row[0] + 2 * c, top);
+        Put(row[1] + 2 * c, bottom);
+      }
+      for (unsigned y = 0; y < 8; ++y) std::memcpy(at + y * pitch, row[y % 2], sizeof row[0]);
+      return;
+    }
+    for (; m != 0; m &= m - 1) {
+      uint16_t* to = at + offset[std::countr_zero(m)];
+      Put(to, top);
+      Put(to + pitch, bottom);
+    }
+  }
+};
+
+// A superblock with an attached surface: every pixel also goes to its working copy, and
+// the op bytes decide what the output shows.
+struct AttachedPaint {
+  static constexpr bool kDraws = true;
+  uint16_t* at;
+  size_t pitch;
+  std::span<const uint8_t> ops;
+  std::span<uint8_t> working;
+
+  void Paint(unsigned n, const uint32_t* entry) const {
+    const uint32_t px[4] = {entry[0] & 0xFFFF, entry[0] >> 16, entry[1] & 0xFFFF,
+                            entry[1] >> 16};
+    const unsigned c = n % 4, r = n / 4;
+    for (unsigned k = 0; k < 4; ++k) {
+      uint16_t& out = at[(2 * r + k / 2) * pitch + 2 * c + k % 2];
+      const uint8_t op = ops[4 * n + k];
+      StoreWorkingPixel(working, 2 * (4 * n + k), px[k]);
+      // 0x40-0x42 keep the surface's picture that the attach put there.
+      if (op & 0x40) {
+        if (op > 0x42) out = static_cast<uint16_t>(PaintTimeColour(op, px[k]));
+      } else {
+        out = static_cast<uint16_t>(px[k]);
+      }
+    }
+  }
+
+  void Each(uint32_t m, const uint32_t* entry) const {
+    for (; m != 0; m &= m - 1) Paint(static_cast<unsigned>(std::countr_zero(m)), entry);
+  }
+};
 
 class FrameDecoder {
  public:
@@ -27,10 +123,8 @@ class FrameDecoder {
   uint32_t ReadSkip();
   // Decodes one superblock; false when the stream cannot go on.
   bool Superblock(int32_t index);
-  // Reads a choice and an index; false when the stream or the codebook cannot supply it.
-  // Inlined, as is Paint: a superblock takes an entry or more per macroblock.
-  [[gnu::always_inline]] inline bool ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& bottom);
-  [[gnu::always_inline]] inline void Paint(int mb, uint32_t top, uint32_t bottom);
+  template <class Painter>
+  bool Read(const Painter& paint, const Choices& choices);
 
   dec124::BitReader bits_;
   uint32_t flags_;
@@ -38,13 +132,10 @@ class FrameDecoder {
   CodebookState& books_;
   std::span<int32_t> table_;
   std::span<uint8_t> surface_;
-  int choice_ = 0;
+  unsigned choice_ = 0;
   size_t pitch_ = 0;
-  // The superblock being painted.
-  size_t base_ = 0;
-  bool draw_ = false;
-  std::span<const uint8_t> ops_;
-  std::span<uint8_t> working_;
+  uint32_t offsets_[16] = {};  // macroblock n's top-left pixel from its superblock's
+  Choices choices_{};          // for the frame; codebook 1 from its first group
 };
 
 // Each replaced codebook takes its new width at once, so a frame cut short later never
@@ -89,112 +180,115 @@ uint32_t FrameDecoder::ReadSkip() {
   return skip;
 }
 
-bool FrameDecoder::ReadEntry(bool draw, int32_t index, uint32_t& top, uint32_t& bottom) {
-  // One look at the stream for the choice and the index: at most 2 + 20 bits.
-  const uint32_t next = bits_.Peek();
+// Reads a choice and an index: the entry, or null when the stream or the codebook cannot
+// supply it. A superblock that is not drawn looks at no codebook. One look at the stream
+// for the choice and the index: at most 2 + 20 bits.
+template <bool kDraws>
+[[gnu::always_inline]] inline const uint32_t* ReadEntry(dec124::BitReader& r, unsigned& choice,
+                                                        const Choices& c) {
+  static constexpr uint32_t kNothing[2] = {};
+  const uint32_t next = r.Peek();
   unsigned taken = 1;
   if (next & 1) {
-    choice_ = (choice_ + 1 + static_cast<int>(next >> 1 & 1)) % 3;
+    // One or two further along the cycle of three.
+    choice += 1 + (next >> 1 & 1);
+    choice = choice >= 3 ? choice - 3 : choice;
     taken = 2;
   }
-  // Choice 0 is the superblock's local codebook 1, 1 is codebook 0, 2 is codebook 2.
-  const int book = choice_ == 0 ? 1 : choice_ == 1 ? 0 : 2;
-  const unsigned width = books_.depths[book];
-  uint64_t entry = (next >> taken) & ((uint32_t{1} << width) - 1);
-  bits_.Skip(taken + width);
-  if (bits_.Overrun()) return false;
-  if (!draw) return true;
-  if (book == 1) entry += static_cast<uint64_t>(index) << books_.depths[1];
-  const std::span<uint32_t> words = books_.codebooks[book];
-  if (entry >= words.size() / 2) return false;
-  top = words[2 * entry];
-  bottom = words[2 * entry + 1];
-  return true;
+  const uint32_t index = (next >> taken) & c.mask[choice];
+  r.Skip(taken + c.width[choice]);
+  if (r.Overrun()) return nullptr;
+  if constexpr (!kDraws) return kNothing;
+  if (index >= c.entries[choice]) return nullptr;
+  return c.base[choice] + 2 * size_t{index};
 }
 
-void FrameDecoder::Paint(int mb, uint32_t top, uint32_t bottom) {
-  const int c = mb % 4, r = mb / 4;
-  if (ops_.empty() && working_.empty()) {
-    // A plain superblock: each half of the entry is one row of the macroblock as it stands.
-    uint16_t* at = output_.data() + base_ + 2 * r * pitch_ + 2 * c;
-    at[0] = static_cast<uint16_t>(top);
-    at[1] = static_cast<uint16_t>(top >> 16);
-    at[pitch_] = static_cast<uint16_t>(bottom);
-    at[pitch_ + 1] = static_cast<uint16_t>(bottom >> 16);
-    return;
-  }
-  const uint32_t px[4] = {top & 0xFFFF, top >> 16, bottom & 0xFFFF, bottom >> 16};
-  for (int k = 0; k < 4; ++k) {
-    const size_t at = base_ + (2 * r + k / 2) * pitch_ + 2 * c + k % 2;
-    const uint8_t op = ops_.empty() ? 0 : ops_[4 * mb + k];
-    if (!working_.empty()) StoreWorkingPixel(working_, 2 * (4 * mb + k), px[k]);
-    // 0x40-0x42 keep the surface's picture that the attach put there.
-    if (op & 0x40) {
-      if (op > 0x42) output_[at] = static_cast<uint16_t>(PaintTimeColour(op, px[k]));
-    } else {
-      output_[at] = static_cast<uint16_t>(px[k]);
+// The superblock syntax: phase 1 (entries with macroblock masks), then phase 2 (a mask
+// built by the selector, one entry per macroblock) or phase 3 (a list of entries and
+// macroblock numbers). The reader and the codebook choice live in locals meanwhile.
+template <class Painter>
+bool FrameDecoder::Read(const Painter& painter, const Choices& c) {
+  constexpr bool kDraws = Painter::kDraws;
+  const Painter paint = painter;  // in registers, not reloaded after every store
+  dec124::BitReader r = bits_;
+  unsigned choice = choice_;
+  uint32_t covered = 0;
+  if (r.Read(1) == 0) {
+    for (;;) {
+      const uint32_t* entry = ReadEntry<kDraws>(r, choice, c);
+      if (entry == nullptr) return false;
+      const uint32_t field = r.Read(17);  // the mask, then the last-entry bit
+      if (r.Overrun()) return false;
+      covered |= field & 0xFFFF;
+      paint.Each(dec124::kRowMajor(field), entry);
+      if (field >> 16) break;
     }
   }
+  if (r.Read(1) == 0) {
+    const uint32_t selector = r.Read(4);
+    uint32_t pattern = 0;
+    for (int q = 0; q < 4; ++q) pattern |= (selector >> q & 1 ? 0xFu : r.Read(4)) << (4 * q);
+    // Entries come in the order of the macroblocks they fill.
+    for (uint32_t m = dec124::kRowMajor(covered ^ pattern); m != 0; m &= m - 1) {
+      const uint32_t* entry = ReadEntry<kDraws>(r, choice, c);
+      if (entry == nullptr) return false;
+      paint.Paint(static_cast<unsigned>(std::countr_zero(m)), entry);
+    }
+  } else if (flags_ & kFramePhase3) {
+    while (r.Read(1) == 0) {
+      const uint32_t* entry = ReadEntry<kDraws>(r, choice, c);
+      if (entry == nullptr) return false;
+      const unsigned mb = r.Read(4);
+      if (r.Overrun()) return false;
+      paint.Paint(mb, entry);
+    }
+  }
+  bits_ = r;
+  choice_ = choice;
+  return !r.Overrun();
 }
 
 bool FrameDecoder::Superblock(int32_t index) {
   const int32_t* e = &table_[kTabHeaderWords + index * kEntryWords];
   const int32_t w0 = e[kEntryOutput];
-  base_ = static_cast<uint32_t>(table_[kTabPictureOffset]) / 2 +
-          static_cast<size_t>(w0 & kEntryOffsetBits) / 2;
+  const size_t base = static_cast<uint32_t>(table_[kTabPictureOffset]) / 2 +
+                      static_cast<size_t>(w0 & kEntryOffsetBits) / 2;
+  // The superblock's own group of codebook 1.
+  Choices c = choices_;
+  const uint64_t group = uint64_t{static_cast<uint32_t>(index)} << c.width[0];
+  c.base[0] += 2 * group;
+  c.entries[0] = c.entries[0] > group ? static_cast<size_t>(c.entries[0] - group) : 0;
   // A superblock that would not fit the output is parsed like an undrawn one.
-  draw_ = w0 >= 0 && base_ + 7 * pitch_ + 8 <= output_.size();
-  ops_ = {};
-  working_ = {};
-  if (draw_ && (w0 & kEntryAttached)) {
+  if (w0 < 0 || base + 7 * pitch_ + 8 > output_.size()) return Read(NoPaint{}, c);
+  uint16_t* at = output_.data() + base;
+  if (w0 & kEntryAttached) {
     const int64_t ops_at = e[kEntryOpBlock];
     const int64_t working = int64_t{table_[kTabWorkingOffset]} + e[kEntryWorking];
     const int64_t size = static_cast<int64_t>(surface_.size());
     if (ops_at >= 0 && ops_at + 64 <= size && e[kEntryWorking] >= 0 && working + 128 <= size) {
-      ops_ = surface_.subspan(static_cast<size_t>(ops_at), 64);
-      working_ = surface_.subspan(static_cast<size_t>(working), 128);
+      return Read(AttachedPaint{at, pitch_, surface_.subspan(static_cast<size_t>(ops_at), 64),
+                                surface_.subspan(static_cast<size_t>(working), 128)},
+                  c);
     }
   }
-
-  uint32_t top = 0, bottom = 0;
-  uint32_t covered = 0;
-  if (bits_.Read(1) == 0) {
-    for (bool last = false; !last;) {
-      if (!ReadEntry(draw_, index, top, bottom)) return false;
-      const uint32_t field = bits_.Read(17);  // the mask, then the last-entry bit
-      const uint32_t mask = field & 0xFFFF;
-      last = (field >> 16) != 0;
-      if (bits_.Overrun()) return false;
-      covered |= mask;
-      if (!draw_) continue;
-      for (uint32_t m = dec124::kRowMajor(mask); m != 0; m &= m - 1)
-        Paint(std::countr_zero(m), top, bottom);
-    }
-  }
-  if (bits_.Read(1) == 0) {
-    const uint32_t selector = bits_.Read(4);
-    uint32_t pattern = 0;
-    for (int q = 0; q < 4; ++q) pattern |= (selector >> q & 1 ? 0xFu : bits_.Read(4)) << (4 * q);
-    const uint32_t coded = covered ^ pattern;
-    for (uint32_t m = dec124::kRowMajor(coded); m != 0; m &= m - 1) {
-      if (!ReadEntry(draw_, index, top, bottom)) return false;
-      if (draw_) Paint(std::countr_zero(m), top, bottom);
-    }
-  } else if (flags_ & kFramePhase3) {
-    while (bits_.Read(1) == 0) {
-      if (!ReadEntry(draw_, index, top, bottom)) return false;
-      const int mb = static_cast<int>(bits_.Read(4));
-      if (bits_.Overrun()) return false;
-      if (draw_) Paint(mb, top, bottom);
-    }
-  }
-  return !bits_.Overrun();
+  return Read(PlainPaint{at, offsets_, pitch_}, c);
 }
 
 void FrameDecoder::Run() {
   const int32_t count = GeneralEntryCount(table_);
   if (count == 0 || !ReadCodebooks()) return;
   pitch_ = static_cast<size_t>(table_[kTabOutColumns]) * 8;
+  for (unsigned n = 0; n < 16; ++n) offsets_[n] = static_cast<uint32_t>(2 * (n / 4) * pitch_ + 2 * (n % 4));
+  // Choice 0 is the superblock's local codebook 1, 1 is codebook 0, 2 is codebook 2.
+  const int book[3] = {1, 0, 2};
+  for (unsigned k = 0; k < 3; ++k) {
+    const std::span<uint32_t> words = books_.codebooks[book[k]];
+    const unsigned width = books_.depths[book[k]];
+    choices_.base[k] = words.data();
+    choices_.entries[k] = words.size() / 2;
+    choices_.width[k] = width;
+    choices_.mask[k] = width >= 32 ? ~0u : (uint32_t{1} << width) - 1;
+  }
   for (int64_t index = -1;;) {
     index += 1 + ReadSkip();
     if (bits_.Overrun() || index >= count) return;

@@ -569,15 +569,19 @@ TEST_F(SaveRestore, TheBossesDropsComeBackWithTheirMusicMarks) {
     std::vector<int16_t> carried;
     std::vector<int16_t> drops;
     int track;
+    bool dropsLoaded = true;  // whether the level has the kinds of the drops
   };
   const Case cases[] = {
-      {27, {}, {}, 53},         {28, {143}, {86, 144, 129}, 55},
-      {28, {143, 143}, {}, 55}, {30, {}, {87}, -1},
-      {30, {87}, {}, -1},       {31, {}, {86}, 52},
-      {32, {}, {85}, 51},       {32, {85}, {}, 51},
+      {27, {}, {}, 53},           {28, {143}, {86, 144, 129}, 55},
+      {28, {143, 143}, {}, 55},   {30, {}, {87}, -1},
+      {30, {87}, {}, -1},         {31, {}, {86}, 52},
+      {32, {}, {85}, 51},         {32, {85}, {}, 51},
+      {28, {143}, {}, 55, false}, {30, {}, {}, -1, false},
+      {32, {}, {}, 51, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.boss);
+    SCOPED_TRACE(c.dropsLoaded);
     level_ = SaveLevel();
     level_.objects.push_back(ObjectRecord{c.boss, 1, 0, 0, 0, 0});
     level_.items.push_back(ItemRecord{c.boss, 0, 2000, 0, 2000, 0, 0, kItemOneShot});
@@ -594,6 +598,12 @@ TEST_F(SaveRestore, TheBossesDropsComeBackWithTheirMusicMarks) {
     ObjectTypeTable[c.boss].flags |= kObjectSaveHitPoints | kObjectSaveFlags;
     // The guns and artefacts come back with the player's start equipment.
     for (int16_t object : c.carried) AddInventoryItem(object);
+    for (const int16_t drop : {85, 86, 87, 129, 144}) {
+      if (c.dropsLoaded)
+        ObjectTypeTable[drop].flags |= kObjectLoaded;
+      else
+        ObjectTypeTable[drop].flags &= static_cast<uint16_t>(~kObjectLoaded);
+    }
     SaveGame = block;
     ASSERT_EQ(RestoreSaveGame(), 1);
     std::vector<int16_t> spawned;

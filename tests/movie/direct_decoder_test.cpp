@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "movie/decoder/wide_entries.h"
 #include "movie/video_decoder.h"
 #include "pc/memory.h"
 #include "tests/movie/audited_window.h"
@@ -217,6 +218,40 @@ TEST(DirectDecoder, RandomFramesMatchAFlatWholeSuperblockDecode) {
           << "frame " << f;
     }
     ASSERT_EQ(testmovie::VideoDifference(want), "");
+  }
+}
+
+// Codebooks read four entries at a time where the processor can: the same codebooks and the
+// same screen as read one by one, in every build, over a keyframe and random frames whose
+// codebooks start at all sorts of bits.
+TEST(DirectDecoder, FourAtATimeCodebooksMatchOneByOne) {
+  for (const BuildCase& b : kBuilds) {
+    SCOPED_TRACE(b.name);
+    const uint32_t w = b.is2x ? 96 : 160, h = 48;
+    std::vector<uint32_t> books[2];
+    std::vector<uint8_t> screens[2];
+    for (int wide = 0; wide < 2; ++wide) {
+      dec124::SetWideEntries(wide != 0);
+      std::mt19937 rng(39);
+      AuditedWindow audit(65536, 3);
+      auto d = NewDecoder(w, h, b.is2x);
+      BuildOf(b).SetWindow(1, 65536);
+      ASSERT_TRUE(BuildOf(b).BuildBlockTable(w, h, 0, 0, 0, 0, 640, 480, 1, *d->table));
+      Decode(b, *d, tools::ExactImageFrame(BlockImage(rng, w, h), w, h, 3));
+      for (int f = 0; f < 6; ++f) {
+        const auto frame = tools::WriteFrame124(
+            tools::RandomFrame124(rng, d->table->width * d->table->height, d->codebookState.depths),
+            d->table->width * d->table->height, d->codebookState.depths);
+        BuildOf(b).DecodeFrame(frame, pc::kVideoWindowBase, d->codebookState, *d->table);
+      }
+      for (const auto& book : d->codebookState.codebooks) {
+        books[wide].insert(books[wide].end(), book.begin(), book.end());
+      }
+      screens[wide] = audit.Screen();
+    }
+    dec124::SetWideEntries(true);
+    EXPECT_EQ(books[1], books[0]);
+    EXPECT_EQ(screens[1], screens[0]);
   }
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
+
+#include "movie/decoder/wide_entries.h"
 
 #include "tests/movie/general_fixture.h"
 
@@ -140,6 +145,41 @@ TEST(GeneralCodebook, CountsBeyondTheBufferReadNothing) {
   EXPECT_FALSE(Dec124_ReadCodebook(bits, book, 0, 0));
   EXPECT_EQ(bits.Save().word * 32 + bits.Save().bit, 0u);
   EXPECT_EQ(book[0], 0xFFFFu);
+}
+
+// Entries read four at a time where the processor can, against the same records read one
+// by one: the same entries and the same reader state after them, in every layout, from
+// every starting bit, for runs cut short by the record's end and runs that outlast it.
+TEST(GeneralCodebook, FourAtATimeReadsAsOneByOne) {
+  const GeneralPixelLayout layouts[] = {kLayout555, kLayout565, general_test::kLayoutOdd};
+  std::mt19937 rng(39);
+  for (const GeneralPixelLayout& layout : layouts) {
+    MakeGeneral({.width = 8, .height = 8, .layout = layout});
+    for (size_t size : {0, 9, 25, 40, 77, 160}) {
+      std::vector<uint8_t> bytes(size);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+      for (unsigned start = 0; start < 70; start += 3) {
+        const uint32_t count = 1 + rng() % 40;
+        std::vector<uint32_t> plain(2 * count + 2, 0xABCD), wide = plain;
+        dec124::BitReader one(bytes.data(), size), four(bytes.data(), size);
+        for (dec124::BitReader* r : {&one, &four}) {
+          for (unsigned left = start; left > 0; left -= std::min(left, 32u)) {
+            r->Read(std::min(left, 32u));
+          }
+        }
+        dec124::SetWideEntries(false);
+        ASSERT_TRUE(Dec124_ReadCodebook(one, plain, count, 0));
+        dec124::SetWideEntries(true);
+        ASSERT_TRUE(Dec124_ReadCodebook(four, wide, count, 0));
+        SCOPED_TRACE("size " + std::to_string(size) + " start " + std::to_string(start));
+        EXPECT_EQ(wide, plain);
+        EXPECT_EQ(four.Save().word, one.Save().word);
+        EXPECT_EQ(four.Save().bit, one.Save().bit);
+        EXPECT_EQ(four.Overrun(), one.Overrun());
+        EXPECT_EQ(four.Read(9), one.Read(9));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -489,11 +489,120 @@ TEST(CdRomWav, ADamagedTrackStaysSilentAndTheOthersPlay) {
     ASSERT_EQ(disc->tracks.size(), 4u);
     EXPECT_FALSE(disc->tracks[1].data);
     EXPECT_TRUE(disc->tracks[2].data);
-    EXPECT_TRUE(disc->tracks[2].audio.empty());
+    EXPECT_EQ(disc->tracks[2].FrameCount(), 0u);
     EXPECT_FALSE(disc->tracks[3].data);
-    EXPECT_EQ(disc->tracks[3].audio.size(), 44100u);
+    EXPECT_EQ(disc->tracks[3].FrameCount(), 44100u);
     EXPECT_EQ(disc->tracks[3].startSector, 151u);  // 75 + 75 + the damaged track's one
   }
+}
+
+// Counting frames as Counting() makes them, as 16-bit stereo bytes of a WAV file.
+std::vector<uint8_t> CountingWav(int base, int frames, uint32_t rate = 22050) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < frames; ++i) {
+    samples.push_back(static_cast<int16_t>(Count(base + i)));
+    samples.push_back(static_cast<int16_t>(-Count(base + i)));
+  }
+  return tools::MakeWav({rate, 2, 16}, tools::Pcm16Bytes(samples));
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder disc: track 1 (data) and track 2 of 22050 counting frames from 1.
+struct FolderDisc {
+  testsupport::TempDir dir;
+  std::filesystem::path track2 = dir.path() / "track02.wav";
+  pc::Disc disc;
+  FolderDisc() {
+    WriteFile(dir.path() / "track01.wav", CountingWav(0, 22050));
+    WriteFile(track2, CountingWav(1, 22050));
+    std::string error;
+    std::vector<std::string> warnings;
+    disc = *pc::LoadDiscFolder(dir.path(), error, warnings);
+  }
+};
+
+TEST(CdRomWav, TrackFilesAreReadOnFirstPlayAndOnlyAsTheyWereFound) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> change;  // between start and play
+    size_t frames;                                              // then read
+  };
+  const Case cases[] = {
+      {"unchanged", [](auto&) {}, 22050},
+      {"removed", [](auto& path) { std::filesystem::remove(path); }, 0},
+      {"now junk", [](auto& path) { WriteFile(path, {'j', 'u', 'n', 'k'}); }, 0},
+      {"now another rate", [](auto& path) { WriteFile(path, CountingWav(1, 22050, 44100)); }, 0},
+      {"cut short",
+       [](auto& path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4000); },
+       22050 - 1000},
+      {"grown", [](auto& path) { WriteFile(path, CountingWav(1, 30000)); }, 22050},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderDisc folder;
+    pc::DiscTrack& track = folder.disc.tracks[1];
+    EXPECT_TRUE(track.audio.empty());  // nothing read yet
+    EXPECT_EQ(track.FrameCount(), 22050u);
+    c.change(folder.track2);
+    pc::ReadTrackSamples(track);
+    EXPECT_FALSE(track.file);  // read once, whatever it held
+    ASSERT_EQ(track.audio.size(), c.frames);
+    for (size_t i = 0; i < c.frames; ++i) {
+      ASSERT_EQ(track.audio[i].left, Count(1 + static_cast<int>(i))) << i;
+      ASSERT_EQ(track.audio[i].right, -Count(1 + static_cast<int>(i))) << i;
+    }
+    EXPECT_EQ(folder.disc.leadOutSector, 150u);  // the layout never moves
+  }
+}
+
+TEST(CdRomWav, AFileWithMuchBeforeItsSamplesIsJudgedWhole) {
+  // A chunk longer than the first bytes judged, before the format: the header is found
+  // past it, and damage past it is still seen.
+  const std::vector<uint8_t> good = CountingWav(1, 100);
+  ByteWriter w;
+  w.Bytes(std::span(good).first(12));
+  w.Text("LIST");
+  w.U32(100000);
+  w.Zeros(100000);
+  w.Bytes(std::span(good).subspan(12));
+  std::vector<uint8_t> bytes = w.bytes();
+  std::vector<uint8_t> notPcm = bytes;
+  notPcm[12 + 8 + 100000 + 8] = 3;  // the format word: float
+  testsupport::TempDir dir;
+  WriteFile(dir.path() / "track01.wav", good);
+  WriteFile(dir.path() / "track02.wav", bytes);
+  WriteFile(dir.path() / "track03.wav", notPcm);
+  std::string error;
+  std::vector<std::string> warnings;
+  auto disc = pc::LoadDiscFolder(dir.path(), error, warnings);
+  ASSERT_TRUE(disc) << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("track03.wav: not 8-bit or 16-bit PCM"), std::string::npos)
+      << warnings[0];
+  pc::DiscTrack& track = disc->tracks[1];
+  EXPECT_EQ(track.FrameCount(), 100u);
+  pc::ReadTrackSamples(track);
+  ASSERT_EQ(track.audio.size(), 100u);
+  EXPECT_EQ(track.audio[99].left, Count(100));
+}
+
+TEST_F(CdRom, ATrackFromAFileIsHeardWhenPlayed) {
+  FolderDisc folder;
+  pc::CdInsertDisc(std::move(folder.disc));
+  Play(75 + 15, 75);  // 15 sectors into track 2 (its frame 4410 on) to the lead-out
+  const auto out = Run(1200);
+  size_t at = 0;
+  while (at < out.size() && out[at].left == 0) ++at;
+  ASSERT_GE(out.size(), at + 17640);
+  for (int i = 0; i < 17640; ++i) {
+    ASSERT_EQ(out[at + i].left, Count(1 + 4410 + i)) << i;
+    ASSERT_EQ(out[at + i].right, -Count(1 + 4410 + i)) << i;
+  }
+  for (size_t i = at + 17640; i < out.size(); ++i) ASSERT_EQ(out[i].left, 0) << i;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pc/drives.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "pc/dosfile.h"
 #include "tests/support/temp_dir.h"
@@ -84,6 +85,33 @@ TEST(Drives, CurrentDirectoryIsItsOwnFolderAndNewFilesKeepTheirSpelling) {
   EXPECT_TRUE(pc::DosRename("settings.dat", "other.dat"));
   EXPECT_TRUE(pc::DosRemove("OTHER.DAT"));
   EXPECT_FALSE(pc::DosFileExists("other.dat"));
+}
+
+TEST(Drives, OnlyRegularFilesOpenAndAWriteKeepsTheSpellingFound) {
+  testsupport::TempDir dir;
+  dir.Write("disc/data/Save.0", "old");
+  ASSERT_EQ(::mkfifo((dir.path() / "disc/data/pipe").c_str(), 0600), 0);
+  pc::MapDrive('D', dir.path() / "disc");
+  for (const auto mode : {pc::DosOpenMode::Read, pc::DosOpenMode::ReadWrite}) {
+    for (const char* path : {"D:\\data", "D:\\DATA", "D:\\data\\pipe", "D:\\data\\none"})
+      EXPECT_EQ(pc::DosOpen(path, mode), -1) << path;  // never waits on the pipe
+  }
+  const int h = pc::DosOpen("D:\\DATA\\SAVE.0", pc::DosOpenMode::Write);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(pc::DosWrite(h, "new!", 4), 4);
+  EXPECT_EQ(pc::DosFileLength(h), 4);
+  EXPECT_EQ(pc::DosSeek(h, 1, pc::DosSeekFrom::Start), 1);
+  EXPECT_EQ(pc::DosClose(h), 0);
+  EXPECT_EQ(pc::DosClose(h), -1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "disc/data"), {}), 2);
+  // Each spelling: as it stands, another for the file, another for its folder only.
+  for (const char* path : {"D:\\data\\Save.0", "d:\\data\\save.0", "D:\\DATA\\Save.0"}) {
+    const int r = pc::DosOpen(path, pc::DosOpenMode::Read);
+    char buf[8] = {};
+    EXPECT_EQ(pc::DosRead(r, buf, sizeof buf), 4) << path;
+    EXPECT_EQ(std::string(buf), "new!") << path;
+    pc::DosClose(r);
+  }
 }
 
 }  // namespace

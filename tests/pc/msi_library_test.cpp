@@ -420,7 +420,8 @@ TEST(MsiRasterLoops, EveryLoopDrawsWhatThePlainOneDraws) {
   };
   for (const Choice choice :
        {Choice{pc::kMsiPlainLoop, true}, Choice{pc::kMsiFourPixelLoops, false},
-        Choice{pc::kMsiFourPixelLoops, true}, Choice{pc::kMsiFastestLoops, false},
+        Choice{pc::kMsiFourPixelLoops, true}, Choice{pc::kMsiEightPixelLoops, false},
+        Choice{pc::kMsiEightPixelLoops, true}, Choice{pc::kMsiFastestLoops, false},
         Choice{pc::kMsiFastestLoops, true}}) {
     SCOPED_TRACE(testing::Message() << "loops " << choice.loops << " rows " << choice.rows);
     Drawn d;
@@ -626,7 +627,8 @@ TEST_F(MsiLibrary, ABlitOverThePageEdgesLandsOnlyItsPartOnThePageThroughItsMask)
     uint16_t mask;
   };
   // Off the top left, off the bottom right, wholly off to the left, inside with a mask.
-  const Case cases[] = {{-5, -3, 0xFFFF}, {630, 470, 0xFFFF}, {-40, 10, 0xFFFF}, {100, 200, 0x07E0}};
+  const Case cases[] = {
+      {-5, -3, 0xFFFF}, {630, 470, 0xFFFF}, {-40, 10, 0xFFFF}, {100, 200, 0x07E0}};
   constexpr int kBlitW = 30, kBlitH = 20, kPitch = 64;
   Open();
   const pc::MsiAddress store = pc::msiAllocTextureHeap(1);
@@ -694,3 +696,259 @@ TEST_F(MsiLibrary, ResetPutsTheBoardBackToPowerOn) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Drawing kept until it is looked at: the same pixels as drawing every call at once.
+
+// Two pages and a depth drawn at once through the rasteriser, as the library's calls ask.
+struct AtOnce {
+  std::vector<uint16_t> pages[2] = {std::vector<uint16_t>(640 * 480),
+                                    std::vector<uint16_t>(640 * 480)};
+  std::vector<float> depth = std::vector<float>(640 * 480);
+  std::vector<pc::MsiDepthRow> rows =
+      std::vector<pc::MsiDepthRow>(480, pc::MsiDepthRow{false, __builtin_nanf("")});
+  int draw = 1;  // the library draws first on the page after the shown one
+  pc::MsiTarget Target() {
+    return pc::MsiTarget{pages[draw].data(), depth.data(), 640, 480, rows.data()};
+  }
+};
+
+class MsiKeptDrawing : public MsiLibrary {
+ protected:
+  void SetUp() override {
+    MsiLibrary::SetUp();
+    info_ = Open();
+    ASSERT_EQ(pc::msiSetParameters(nullptr), 1);
+    uint8_t* memory = pc::MsiAccess(info_->textureMemory, 512 + 65536);
+    std::memcpy(memory, texture_.palette.data(), 512);
+    std::memcpy(memory + 512, texture_.texels.data(), 65536);
+    texels_ = memory + 512;
+    ASSERT_EQ(pc::msiSetParameters(pc::kMsiLeaveDirectAccess), 1);
+    palette_ = texture_.palette;
+  }
+
+  void StartFrame(bool clearDepth) {
+    pc::msiStartFrame(0, 0, 0, 0, clearDepth ? 1 : 0, 0);
+    if (clearDepth) pc::MsiClearDepth(ref_.Target());
+  }
+  void EndFrame() {
+    pc::msiEndFrame(0, 0, 0);
+    ref_.draw ^= 1;
+  }
+  // A triangle in a state of its own, through both.
+  void Draw(pc::MsiParameters p, bool textured, const Triangle& t) {
+    // The palette as texture memory holds it, loaded again each time as the game does.
+    p.paletteLoadBytes = 512;
+    ASSERT_EQ(pc::msiSetParameters(&p), 1);
+    if (textured) {
+      pc::msiSetTextured();
+      pc::msiSetTextureOffset(512);
+    } else {
+      pc::msiSetGouraud();
+    }
+    pc::msiRenderTriangle(&t.a, &t.b, &t.c, t.opacity);
+    pc::MsiDrawState s;
+    s.textured = textured;
+    s.texture = texels_;
+    s.palette = palette_.data();
+    s.depthTest = p.depthTest != 0;
+    s.depthCompare = p.depthCompare;
+    s.depthWrite = p.depthWrite != 0;
+    s.colourKey = p.colourKey != 0;
+    s.perspective = p.perspective != 0;
+    s.blend = p.opacityBlend != 0;
+    s.writeMask = p.writeMask;
+    s.opacity = t.opacity;
+    pc::MsiRasteriseTriangle(ref_.Target(), s, t.a, t.b, t.c);
+  }
+  void Fill(float grey, float z, float right = 639.5f) {
+    const Triangle upper{Coloured(0, 0, z, grey, grey, grey),
+                         Coloured(right, 0, z, grey, grey, grey),
+                         Coloured(right, 479.5f, z, grey, grey, grey), false, 100};
+    const Triangle lower{upper.a, upper.c, Coloured(0, 479.5f, z, grey, grey, grey), false, 100};
+    Draw(Parameters(), false, upper);
+    Draw(Parameters(), false, lower);
+  }
+  void ExpectPages(const char* when) {
+    const std::vector<uint16_t> drawn = pc::MsiDrawPixels(), shown = pc::MsiShownPixels();
+    ASSERT_TRUE(drawn == ref_.pages[ref_.draw]) << when;
+    ASSERT_TRUE(shown == ref_.pages[ref_.draw ^ 1]) << when;
+  }
+
+  pc::MsiInfo* info_ = nullptr;
+  Texture texture_;
+  const uint8_t* texels_ = nullptr;
+  std::vector<uint16_t> palette_;
+  AtOnce ref_;
+};
+
+TEST_F(MsiKeptDrawing, FramesOwingSomethingToThePageBeforeKeepIt) {
+  // Each case: what the third frame draws on the first frame's page before and after its
+  // black fill at depth 0. Only the first case covers the page on its own.
+  struct Case {
+    const char* name;
+    bool clearDepth;
+    int before;  // 0 nothing, 1 a see-through textured triangle, 2 a half-blended one
+    float fillRight;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"fill over the whole page", true, 0, 639.5f, true},
+      {"fill short of the right edge", true, 0, 600.5f, false},
+      {"no depth clear", false, 0, 639.5f, false},
+      {"see-through texels first", true, 1, 639.5f, true},
+      {"half-blended depth first", true, 2, 639.5f, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    StartFrame(true);
+    Fill(200, 0);
+    Draw(Parameters(), false,
+         {Coloured(20, 20, 3, 255, 0, 0), Coloured(300, 40, 3, 255, 0, 0),
+          Coloured(60, 400, 3, 255, 0, 0), false, 100});
+    EndFrame();
+    StartFrame(true);
+    Fill(90, 0);
+    EndFrame();
+    StartFrame(c.clearDepth);
+    if (c.before == 1)
+      Draw(Parameters(), true,
+           {Textured(10, 10, 5, 1, 0, 0), Textured(500, 10, 5, 1, 2, 0),
+            Textured(10, 450, 5, 1, 0, 2), true, 100});
+    if (c.before == 2)
+      Draw(Parameters(), false,
+           {Coloured(10, 10, 5, 0, 0, 255), Coloured(500, 10, 5, 0, 0, 255),
+            Coloured(10, 450, 5, 0, 0, 255), false, 50});
+    Fill(0, 0, c.fillRight);
+    EndFrame();
+    const int undrawn = pc::MsiState().framesUndrawn;
+    EXPECT_EQ(undrawn, c.covers ? 1 : 0) << c.name;
+    ExpectPages(c.name);
+    TearDown();
+  }
+}
+
+TEST_F(MsiKeptDrawing, AMixOfFramesLooksAsIfEveryCallWereDrawnAtOnce) {
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const auto coord = [&](uint32_t n) { return static_cast<float>(next(n * 4)) / 4.0f - 20.0f; };
+  const pc::MsiAddress store = pc::msiAllocTextureHeap(151);
+  uint16_t* heap = reinterpret_cast<uint16_t*>(pc::MsiAccess(store, 640 * 480 * 2));
+  for (int frame = 0; frame < 120; ++frame) {
+    StartFrame(next(5) != 0);
+    const uint32_t opening = next(4);
+    if (opening < 2) Fill(static_cast<float>(next(256)), 0);
+    if (opening == 2) Fill(static_cast<float>(next(256)), 0, 300.5f);
+    for (uint32_t k = next(7); k > 0; --k) {
+      pc::MsiParameters p = Parameters();
+      const uint32_t kind = next(6);
+      if (kind == 3) p.writeMask = 0x07E0;
+      if (kind == 4) p.depthTest = 0;
+      if (kind == 5) p.depthCompare = pc::kMsiAlways;
+      const bool textured = next(2) == 0;
+      const float z = static_cast<float>(next(40)) / 8.0f;
+      const int32_t opacity = kind == 2 ? 60 : 100;
+      const float g = static_cast<float>(next(256));
+      Triangle t =
+          textured
+              ? Triangle{Textured(coord(680), coord(520), z, 1.0f + next(3), 0, 0),
+                         Textured(coord(680), coord(520), z, 1, 1.5f, 0.25f),
+                         Textured(coord(680), coord(520), z + 1, 2, 0.5f, 1.75f), true, opacity}
+              : Triangle{Coloured(coord(680), coord(520), z, g, 40, 255 - g),
+                         Coloured(coord(680), coord(520), z, 90, g, 10),
+                         Coloured(coord(680), coord(520), z, g, g, g), false, opacity};
+      Draw(p, textured, t);
+    }
+    if (next(4) == 0) {
+      const uint32_t from = (next(480) << 16) | next(640), to = (next(480) << 16) | next(640);
+      const uint16_t colour = static_cast<uint16_t>(next(65536));
+      pc::msiDrawSingleLine(colour, from, to, -1);
+      pc::MsiRasteriseLine(ref_.Target(), colour, static_cast<int>(from & 0xFFFF),
+                           static_cast<int>(from >> 16), static_cast<int>(to & 0xFFFF),
+                           static_cast<int>(to >> 16));
+    }
+    if (next(6) == 0) {
+      // A blit whose heap is written again at once: what lands is what it held then.
+      const bool whole = next(2) == 0;
+      const uint16_t mask = next(3) == 0 ? 0x001F : 0xFFFF;
+      const int w = whole ? 640 : 100, h = whole ? 480 : 60;
+      const int x = whole ? 0 : static_cast<int>(next(700)) - 30;
+      const int y = whole ? 0 : static_cast<int>(next(500)) - 10;
+      for (int i = 0; i < 640 * 480; ++i) heap[i] = static_cast<uint16_t>(i * 5 + frame);
+      pc::MsiBlitRecord record;
+      pc::msiBlitRect(store, store, &record, 1280, 16, w, h,
+                      (static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF), mask,
+                      0);
+      while (pc::msiBlitStatus(&record) != 0) {
+      }
+      for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w; ++col) {
+          if (x + col < 0 || x + col >= 640 || y + row < 0 || y + row >= 480) continue;
+          uint16_t& out = ref_.pages[ref_.draw][(y + row) * 640 + x + col];
+          out = static_cast<uint16_t>((out & ~mask) | (heap[row * 640 + col] & mask));
+        }
+      }
+      std::fill_n(heap, 640 * 480, 0xDEAD);
+    }
+    if (next(10) == 0) ExpectPages("inside a frame");
+    EndFrame();
+    const uint32_t after = next(12);
+    if (after == 0) ExpectPages("between frames");
+    if (after == 1) {
+      // The game writes the shown page itself.
+      ASSERT_EQ(pc::msiSetParameters(nullptr), 1);
+      const pc::MsiAddress shown{info_->drawPage.offset == 0 ? 640u * 480 * 2 : 0u,
+                                 pc::kMsiBoardSelector};
+      uint16_t* page = reinterpret_cast<uint16_t*>(pc::MsiAccess(shown, 640 * 480 * 2));
+      for (int i = 0; i < 640 * 480; i += 7) page[i] = ref_.pages[ref_.draw ^ 1][i] = 0x0F0F;
+      ASSERT_EQ(pc::msiSetParameters(pc::kMsiLeaveDirectAccess), 1);
+    }
+    if (after == 2) {
+      // A new palette for the textures, loaded with the next frame's parameters.
+      ASSERT_EQ(pc::msiSetParameters(nullptr), 1);
+      uint8_t* memory = pc::MsiAccess(info_->textureMemory, 512);
+      for (uint16_t& entry : palette_) entry = static_cast<uint16_t>(entry * 3 + 1);
+      std::memcpy(memory, palette_.data(), 512);
+      ASSERT_EQ(pc::msiSetParameters(pc::kMsiLeaveDirectAccess), 1);
+      StartFrame(true);
+      pc::MsiParameters p = Parameters();
+      p.paletteLoadBytes = 512;
+      ASSERT_EQ(pc::msiSetParameters(&p), 1);
+      EndFrame();
+    }
+  }
+  ExpectPages("at the end");
+  // Most frames covered their page, and were never drawn.
+  EXPECT_GT(pc::MsiState().framesUndrawn, 20);
+  EXPECT_EQ(pc::MsiState().misuse, 0);
+}
+
+TEST_F(MsiKeptDrawing, AFrameDrawnOverTheDepthBeforeItKeepsTheFrameThatLeftIt) {
+  const Triangle middle{Coloured(100, 100, 4, 0, 255, 0), Coloured(500, 100, 4, 0, 255, 0),
+                        Coloured(300, 400, 4, 0, 255, 0), false, 100};
+  Triangle behind = middle;
+  for (MsiVertex* v : {&behind.a, &behind.b, &behind.c}) {
+    v->z = 2;
+    v->g = 0;
+    v->r = 255;
+  }
+  StartFrame(true);
+  Fill(50, 0);
+  EndFrame();
+  StartFrame(true);
+  Fill(60, 0);
+  Draw(Parameters(), false, middle);
+  EndFrame();
+  // Drawn over the depth the frame before left: its red stays behind the green there.
+  StartFrame(false);
+  Draw(Parameters(), false, behind);
+  EndFrame();
+  StartFrame(true);
+  Fill(70, 0);
+  EndFrame();
+  ExpectPages("after the covering frame");
+  EXPECT_EQ(pc::MsiDrawPixels()[250 * 640 + 300], pc::MsiGouraudColour(50, 50, 50));
+}

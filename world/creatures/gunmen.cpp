@@ -135,7 +135,6 @@ void RemoveEvasiveGunman(int16_t item_number) {
   if (EvasiveGunmanItem == item_number) EvasiveGunmanItem = -1;
 }
 
-
 // --- The alternating and the heavy gunman -----------------------------------------------
 
 constexpr int16_t kPairFire = 6;
@@ -233,24 +232,20 @@ void HeavyGunmanStates(Item* item, CreatureSlot* creature, CreatureFrame* frame)
 }
 
 // What a gunman carried lies where he fell, when the level has that kind of item.
-void Drop(int16_t item_number, int16_t object) {
-  if (ObjectTypeTable[object].flags & kObjectLoaded) SpawnItemAt(item_number, object);
-}
-
 void AlternatingGunmanDies(int16_t item_number) {
-  Drop(item_number, 86);
+  SpawnItemAt(item_number, 86);
 }
 
 void HeavyGunmanDies(int16_t item_number) {
-  Drop(item_number, 85);
+  SpawnItemAt(item_number, 85);
 }
 
 void EvasiveGunmanDies(int16_t item_number) {
-  for (const int16_t object : {86, 144, 129}) Drop(item_number, object);
+  for (const int16_t object : {86, 144, 129}) SpawnItemAt(item_number, object);
 }
 
 void PairedBodyGunmanDies(int16_t item_number) {
-  Drop(item_number, 87);
+  SpawnItemAt(item_number, 87);
 }
 
 // --- The paired-body gunman -------------------------------------------------------------

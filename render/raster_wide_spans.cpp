@@ -1,0 +1,307 @@
+// Textured rows sixteen pixels at a time: u and v step in the lanes of one register each,
+// and the depth-cue row (256 bytes, four registers) is applied by byte permutes. The texels
+// of sixteen pixels mostly lie in a small patch of the page; such a patch is loaded whole
+// and picked from by a byte permute, and only wider spreads are gathered texel by texel,
+// which costs several times as much. Built with 512-bit vector instructions; see
+// raster_spans.h.
+#include "render/raster_spans.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <type_traits>
+
+#include "world/level_data.h"
+
+// This compiler's vector headers fill unused lanes from registers they call uninitialised,
+// and then warn about their own placeholders.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace {
+
+constexpr int kLanes = 16;
+
+inline __m512i Lanes() {
+  return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+// from, from + step, from + 2 step ... in the lanes, wrapping as 32-bit sums do.
+inline __m512i Stepped(int32_t from, int32_t step) {
+  return _mm512_add_epi32(_mm512_set1_epi32(from),
+                          _mm512_mullo_epi32(Lanes(), _mm512_set1_epi32(step)));
+}
+
+inline __mmask16 FirstLanes(int n) {
+  return static_cast<__mmask16>((1u << n) - 1);
+}
+
+// ((v >> 16) & 255) x 256 + ((u >> 16) & 255): the page wraps at 256 both ways.
+inline __m512i TexelIndex(__m512i u, __m512i v) {
+  return _mm512_ternarylogic_epi32(_mm512_set1_epi32(0xFF00), _mm512_srli_epi32(v, 8),
+                                   _mm512_srli_epi32(u, 16), 0xCA);
+}
+
+// table[index] in the low byte of each lane (the bytes above are left over). Each lane
+// reads the aligned word holding its byte, so no read runs past the table's end.
+inline __m512i GatherBytes(__mmask16 lanes, __m512i index, const uint8_t* table) {
+  const __m512i three = _mm512_set1_epi32(3);
+  const __m512i word = _mm512_andnot_si512(three, index);
+  const __m512i shift = _mm512_slli_epi32(_mm512_and_si512(index, three), 3);
+  const __m512i got = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, word, table, 1);
+  return _mm512_srlv_epi32(got, shift);
+}
+
+// Bytes table[offset] of a 256-byte table in four registers (or of a 128-byte one in the
+// first two, for offsets below 128): bit 7 picks the half, the low 7 bits the byte.
+template <int kRegisters>
+[[gnu::always_inline]] inline __m512i LookUp(const __m512i* table, __m512i offsets) {
+  const __m512i low = _mm512_permutex2var_epi8(table[0], offsets, table[1]);
+  if constexpr (kRegisters == 2) {
+    return low;
+  } else {
+    const __m512i high = _mm512_permutex2var_epi8(table[2], offsets, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(offsets), low, high);
+  }
+}
+
+// The texels from a patch of the page at `at`: 2^kHeightLog2 page rows from `row` on,
+// 2^kWidthLog2 columns from `column` on, neither running past the page's edges. Each lane's
+// texel must lie inside the patch.
+template <int kWidthLog2, int kHeightLog2>
+[[gnu::always_inline]] inline __m128i PatchTexels(const uint8_t* at, int32_t row, int32_t column,
+                                                  __m512i u, __m512i v) {
+  constexpr int kWidth = 1 << kWidthLog2, kHeight = 1 << kHeightLog2;
+  constexpr int kRegisters = kWidth * kHeight / 64, kRowsARegister = 64 / kWidth;
+  static_assert(kRegisters == 2 || kRegisters == 4);
+  __m512i patch[kRegisters];
+  for (int k = 0; k < kRegisters; ++k) {
+    const uint8_t* first = at + k * kRowsARegister * 256;
+    if constexpr (kWidth == 64) {
+      patch[k] = _mm512_loadu_si512(first);
+    } else if constexpr (kWidth == 32) {
+      patch[k] = _mm512_inserti64x4(
+          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first))),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 256)), 1);
+    } else {
+      static_assert(kWidth == 16);
+      const auto piece = [&](int j) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + j * 256));
+      };
+      __m512i p = _mm512_castsi128_si512(piece(0));
+      p = _mm512_inserti32x4(p, piece(1), 1);
+      p = _mm512_inserti32x4(p, piece(2), 2);
+      patch[k] = _mm512_inserti32x4(p, piece(3), 3);
+    }
+  }
+  // Row and column within the patch, as byte offsets into it.
+  const __m512i r = _mm512_sub_epi32(_mm512_srli_epi32(v, 16), _mm512_set1_epi32(row));
+  const __m512i c = _mm512_sub_epi32(_mm512_srli_epi32(u, 16), _mm512_set1_epi32(column));
+  const __m512i offset = _mm512_ternarylogic_epi32(
+      _mm512_slli_epi32(_mm512_and_si512(r, _mm512_set1_epi32(kHeight - 1)), kWidthLog2), c,
+      _mm512_set1_epi32(kWidth - 1), 0xF8);
+  const __m512i picked =
+      LookUp<kRegisters>(patch, _mm512_castsi128_si512(_mm512_cvtepi32_epi8(offset)));
+  return _mm512_castsi512_si128(picked);
+}
+
+// The patches, cheapest first, by width x height in texels; without one, texels are gathered.
+enum class Patch { k64x2, k32x4, k64x4, k16x8, k32x8, k16x16, kNone };
+
+// Which patch holds every texel of 16 pixels stepping by du and dv, wherever they start. A
+// step of d crosses at most 15 |d| / 65536 + 1 texel edges in 15 pixels.
+inline Patch PatchFor(int32_t du, int32_t dv) {
+  const int64_t across = std::abs(static_cast<int64_t>(du)) * 15;
+  const int64_t down = std::abs(static_cast<int64_t>(dv)) * 15;
+  const auto fits = [&](int width, int height) {
+    return across < (int64_t{width - 1} << 16) && down < (int64_t{height - 1} << 16);
+  };
+  if (fits(64, 2)) return Patch::k64x2;
+  if (fits(32, 4)) return Patch::k32x4;
+  if (fits(64, 4)) return Patch::k64x4;
+  if (fits(16, 8)) return Patch::k16x8;
+  if (fits(32, 8)) return Patch::k32x8;
+  if (fits(16, 16)) return Patch::k16x16;
+  return Patch::kNone;
+}
+
+// The texels of n pixels (1..16) whose u and v start at u0, v0 and step by du, dv (the
+// same in the lanes of u and v), in the low n bytes; the patch from PatchFor.
+template <int kWidthLog2, int kHeightLog2>
+[[gnu::always_inline]] inline __m128i Texels(const uint8_t* page, int n, int32_t u0, int32_t du,
+                                             int32_t v0, int32_t dv, __m512i u, __m512i v) {
+  if constexpr (kWidthLog2 != 0) {
+    constexpr int kWidth = 1 << kWidthLog2, kHeight = 1 << kHeightLog2;
+    // The patch starts at the lowest column and row the pixels reach; it must not wrap
+    // round the page.
+    const int32_t column = ((du >= 0 ? u0 : u0 + du * (n - 1)) >> 16) & 255;
+    const int32_t row = ((dv >= 0 ? v0 : v0 + dv * (n - 1)) >> 16) & 255;
+    if (column <= 256 - kWidth && row <= 256 - kHeight) {
+      return PatchTexels<kWidthLog2, kHeightLog2>(page + row * 256 + column, row, column, u, v);
+    }
+  }
+  return _mm512_cvtepi32_epi8(GatherBytes(FirstLanes(n), TexelIndex(u, v), page));
+}
+
+template <int N>
+using Int = std::integral_constant<int, N>;
+
+// Calls f with the patch's width and height log2 as compile-time values.
+template <typename F>
+[[gnu::always_inline]] inline auto WithPatch(Patch patch, F f) {
+  switch (patch) {
+    case Patch::k64x2:
+      return f(Int<6>{}, Int<1>{});
+    case Patch::k32x4:
+      return f(Int<5>{}, Int<2>{});
+    case Patch::k64x4:
+      return f(Int<6>{}, Int<2>{});
+    case Patch::k16x8:
+      return f(Int<4>{}, Int<3>{});
+    case Patch::k32x8:
+      return f(Int<5>{}, Int<3>{});
+    case Patch::k16x16:
+      return f(Int<4>{}, Int<4>{});
+    default:
+      return f(Int<0>{}, Int<0>{});
+  }
+}
+
+// One depth-cue row in registers: a colour's bit 7 picks the half, its low 7 bits the byte.
+struct ShadeRow {
+  __m512i q0, q1, q2, q3;
+};
+inline ShadeRow LoadShadeRow(int32_t s) {
+  const uint8_t* row = DepthCueTable[(s >> 16) & (kDepthCueRows - 1)];
+  return ShadeRow{_mm512_loadu_si512(row), _mm512_loadu_si512(row + 64),
+                  _mm512_loadu_si512(row + 128), _mm512_loadu_si512(row + 192)};
+}
+
+// The first n texels put through one depth-cue row.
+template <bool kTransparent>
+inline void PutOnShadeRow(uint8_t* dst, int n, __m128i texels, const ShadeRow& shade) {
+  const __m512i x = _mm512_castsi128_si512(texels);
+  const __m512i low = _mm512_permutex2var_epi8(shade.q0, x, shade.q1);
+  const __m512i high = _mm512_permutex2var_epi8(shade.q2, x, shade.q3);
+  const __m512i shaded = _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+  __mmask16 lanes = FirstLanes(n);
+  if (kTransparent) lanes &= _mm_test_epi8_mask(texels, texels);
+  _mm_mask_storeu_epi8(dst, lanes, _mm512_castsi512_si128(shaded));
+}
+
+// The first n texels with a shade s stepping by ds across depth-cue rows: each pixel's
+// row is gathered.
+template <bool kTransparent>
+inline void PutAcrossShadeRows(uint8_t* dst, int n, __m128i texels, int32_t s, int32_t ds) {
+  const __m512i texel = _mm512_cvtepu8_epi32(texels);
+  const __m512i row =
+      _mm512_and_si512(_mm512_srai_epi32(Stepped(s, ds), 16), _mm512_set1_epi32(kDepthCueRows - 1));
+  const __m512i at = _mm512_or_si512(_mm512_slli_epi32(row, 8), texel);
+  __mmask16 lanes = FirstLanes(n);
+  const __m512i shaded = GatherBytes(lanes, at, &DepthCueTable[0][0]);
+  if (kTransparent) lanes &= _mm_test_epi8_mask(texels, texels);
+  _mm_mask_storeu_epi8(dst, lanes, _mm512_cvtepi32_epi8(shaded));
+}
+
+// n pixels (1..16) whose shade may or may not keep one depth-cue row.
+template <bool kTransparent>
+inline void PutShaded(uint8_t* dst, int n, __m128i texels, int32_t s, int32_t ds) {
+  if (OnOneShadeRow(s, ds, n)) {
+    PutOnShadeRow<kTransparent>(dst, n, texels, LoadShadeRow(s));
+  } else {
+    PutAcrossShadeRows<kTransparent>(dst, n, texels, s, ds);
+  }
+}
+
+template <bool kTransparent, int kWidthLog2, int kHeightLog2>
+void OneAffineRow(const AffineRow& r, const uint8_t* page) {
+  __m512i u = Stepped(r.u, r.du), v = Stepped(r.v, r.dv);
+  const __m512i du = _mm512_set1_epi32(r.du * kLanes), dv = _mm512_set1_epi32(r.dv * kLanes);
+  int32_t u0 = r.u, v0 = r.v, s = r.s;
+  uint8_t* dst = r.dst;
+  const bool one_shade_row = OnOneShadeRow(r.s, r.ds, r.count);
+  // The common row keeps one depth-cue row from end to end: it is loaded once.
+  const ShadeRow shade = LoadShadeRow(r.s);
+  for (int n = r.count; n > 0; n -= kLanes, dst += kLanes) {
+    const int here = std::min(n, kLanes);
+    const __m128i texels = Texels<kWidthLog2, kHeightLog2>(page, here, u0, r.du, v0, r.dv, u, v);
+    if (one_shade_row) {
+      PutOnShadeRow<kTransparent>(dst, here, texels, shade);
+    } else {
+      PutShaded<kTransparent>(dst, here, texels, s, r.ds);
+    }
+    u = _mm512_add_epi32(u, du);
+    v = _mm512_add_epi32(v, dv);
+    u0 += r.du * kLanes;
+    v0 += r.dv * kLanes;
+    s += r.ds * kLanes;
+  }
+}
+
+template <bool kTransparent>
+void AffineRows(const AffineRow* rows, int count, const uint8_t* page) {
+  for (int i = 0; i < count; ++i) {
+    WithPatch(PatchFor(rows[i].du, rows[i].dv), [&](auto width_log2, auto height_log2) {
+      OneAffineRow<kTransparent, width_log2(), height_log2()>(rows[i], page);
+    });
+  }
+}
+
+// n pixels (1..16) of a perspective run.
+template <bool kTransparent>
+[[gnu::always_inline]] inline __m128i RunTexels(const uint8_t* page, int n, int32_t u0, int32_t du,
+                                                int32_t v0, int32_t dv) {
+  const __m512i u = Stepped(u0, du), v = Stepped(v0, dv);
+  return WithPatch(PatchFor(du, dv), [&](auto width_log2, auto height_log2) {
+    return Texels<width_log2(), height_log2()>(page, n, u0, du, v0, dv, u, v);
+  });
+}
+
+template <bool kTransparent>
+void PerspectiveRows(const PlannedRow* rows, int count, const RunEnd* ends, const uint8_t* page) {
+  for (int i = 0; i < count; ++i) {
+    const PlannedRow& p = rows[i];
+    const RunEnd* e = ends + p.first_end;
+    uint8_t* dst = p.dst;
+    int32_t s = p.s;
+    const bool one_shade_row = OnOneShadeRow(s, p.ds, p.count);
+    const ShadeRow shade = LoadShadeRow(s);
+    for (int n = p.count; n > 0; n -= kLanes, dst += kLanes, ++e, s += p.ds * kLanes) {
+      // Whole runs step by a sixteenth of the way between their ends; the last run, whole
+      // or not, divides the way by its own length.
+      const int here = std::min(n, kLanes);
+      const bool last = n <= kLanes;
+      const int32_t du = last ? (e[1].u - e[0].u) / n : (e[1].u - e[0].u) >> 4;
+      const int32_t dv = last ? (e[1].v - e[0].v) / n : (e[1].v - e[0].v) >> 4;
+      const __m128i texels = RunTexels<kTransparent>(page, here, e[0].u, du, e[0].v, dv);
+      if (one_shade_row) {
+        PutOnShadeRow<kTransparent>(dst, here, texels, shade);
+      } else {
+        PutShaded<kTransparent>(dst, here, texels, s, p.ds);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void DrawAffineRowsWide(const AffineRow* rows, int count, const uint8_t* page, bool transparent) {
+  if (transparent) {
+    AffineRows<true>(rows, count, page);
+  } else {
+    AffineRows<false>(rows, count, page);
+  }
+}
+
+void DrawPerspectiveRowsWide(const PlannedRow* rows, int count, const RunEnd* ends,
+                             const uint8_t* page, bool transparent) {
+  if (transparent) {
+    PerspectiveRows<true>(rows, count, ends, page);
+  } else {
+    PerspectiveRows<false>(rows, count, ends, page);
+  }
+}
+
+#endif

@@ -1,0 +1,147 @@
+// The wide textured-row loops against the plain ones: the same polygons drawn both ways
+// must give the same picture, byte for byte.
+#include "render/raster_spans.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "render/rasteriser.h"
+#include "render/sort_list.h"
+#include "tests/render/raster_fixture.h"
+#include "world/level_data.h"
+
+using namespace rendertest;
+
+namespace {
+
+struct PlainLoopsAfterwards {
+  ~PlainLoopsAfterwards() { SetSpanLoops(SpanLoops::kFastest); }
+};
+
+// Pseudo-random polygons over a window with a margin: texture scales from a few pixels a
+// texel to many texels a pixel, both ways along u and v (so the texel footprints of the
+// 16-pixel runs take every shape and reach every edge of the page), shades from one row to all 32,
+// spans from one pixel to wider than the window, hanging over every edge.
+std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
+  SetSpanLoops(loops);
+  static uint8_t mixed_page[kTexturePageSize];
+  for (uint32_t i = 0; i < kTexturePageSize; ++i) {
+    const uint32_t h = (i * 2654435761u) >> 24;
+    mixed_page[i] = static_cast<uint8_t>(h % 5 == 0 ? 0 : h);
+  }
+  Target t(420, 300, 10, 6, 400, 280);
+  TexturePageTable[1] = mixed_page;
+  TexturePageCount = 2;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  for (int poly = 0; poly < 150; ++poly) {
+    const int size = poly < 20 ? 100 + next(500) : 2 + next(120);
+    const int x0 = next(460) - 60, y0 = next(340) - 60;
+    const int x1 = x0 + size, y1 = y0 + 1 + next(size);
+    const int j = size / 5 + 1;
+    std::vector<Point> corners = {
+        {x0 + next(j), y0 + next(j)}, {x1 - next(j), y0 + next(j)}, {x1 - next(j), y1 - next(j)}};
+    if (poly % 3 != 0) corners.push_back({x0 + next(j), y1 - next(j)});
+    // Texel spans from 1/256 texel to 128 texels across the polygon: from magnified to
+    // much reduced, and around the page's wrap.
+    const int span = 1 << next(16);
+    const int u0 = next(65536), v0 = next(65536);
+    const int shade_span = poly % 4 == 0 ? 0 : 1 << next(14);
+    const int shade0 = next(8192);
+    // A third have u along x and v down y, as on walls and floors seen square on: the
+    // texels of a row then spread along one or two page rows.
+    const bool square_on = poly % 3 == 1;
+    const int across = 1 << next(17), down = 1 << next(12);
+    std::vector<TexVertex> vertices;
+    for (const auto& p : corners) {
+      const int u = square_on ? u0 + (p.x - x0) * across / size : u0 + next(span);
+      const int v = square_on ? v0 + (p.y - y0) * down / size : v0 + next(span);
+      vertices.push_back({p.x, p.y, std::min(8191, shade0 + next(shade_span + 1)), u & 0xFFFF,
+                          v & 0xFFFF, 200 + next(poly % 2 == 0 ? 100 : 6000)});
+    }
+    Draw(kind,
+         kind <= kPrimAffineTransparent ? AffineWords(1, vertices) : PerspectiveWords(1, vertices));
+  }
+  // Strips whose texels run over the page's right and bottom edges, at the scales each way
+  // of reading a small patch of the page covers.
+  for (int k = 0; k < 48; ++k) {
+    const float across = k % 3 == 0 ? 0.9f : k % 3 == 1 ? 1.9f : 3.9f;
+    const float down = k % 2 == 0 ? 0.0f : 0.3f / static_cast<float>(k % 3 + 1);
+    const float u0 = static_cast<float>(236 + k % 24), v0 = k % 4 < 2 ? 250.0f : 10.0f;
+    const int x = 2 + (k % 6) * 66, y = 2 + (k / 6) * 34;
+    std::vector<TexVertex> strip;
+    for (const Point p : {Point{0, 0}, Point{48, 0}, Point{48, 6}, Point{0, 6}}) {
+      const float u = u0 + across * static_cast<float>(p.x);
+      const float v = v0 + down * static_cast<float>(p.x) + 0.5f * static_cast<float>(p.y);
+      strip.push_back({x + p.x, y + p.y, 4096, static_cast<int>(u * 256.0f) & 0xFFFF,
+                       static_cast<int>(v * 256.0f) & 0xFFFF, 1000});
+    }
+    Draw(kind, kind <= kPrimAffineTransparent ? AffineWords(1, strip) : PerspectiveWords(1, strip));
+  }
+  EXPECT_TRUE(t.OutsideUntouched());
+  int drawn = 0;
+  for (int y = 0; y < t.height; ++y) {
+    for (int x = 0; x < t.width; ++x) drawn += t.At(x, y) != kBackground;
+  }
+  EXPECT_GT(drawn, t.width * t.height / 2) << "the polygons should cover most of the window";
+  return t.pixels;
+}
+
+TEST(RasteriserSpans, WideLoopsDrawWhatThePlainLoopsDraw) {
+  if (!RasteriserWideSpansSupported()) GTEST_SKIP() << "this processor has no wide loops";
+  PlainLoopsAfterwards restore;
+  for (const int kind :
+       {kPrimAffine, kPrimAffineTransparent, kPrimPerspective, kPrimPerspectiveTransparent}) {
+    for (const uint32_t seed : {1u, 77u, 4242u}) {
+      const auto plain = DrawScene(kind, SpanLoops::kPlain, seed);
+      const auto wide = DrawScene(kind, SpanLoops::kFastest, seed);
+      ASSERT_EQ(plain.size(), wide.size());
+      size_t differ = 0, first = plain.size();
+      for (size_t i = 0; i < plain.size(); ++i) {
+        if (plain[i] != wide[i]) {
+          ++differ;
+          first = std::min(first, i);
+        }
+      }
+      EXPECT_EQ(differ, 0u) << "kind " << kind << " seed " << seed << ": first at " << first;
+    }
+  }
+}
+
+// Texture positions beyond the integer range come out as the nearest end of it, and a NaN
+// as the lowest, run end by run end, however many ends are divided together.
+TEST(RasteriserSpans, RunEndsOutOfRangeSaturate) {
+  PlainLoopsAfterwards restore;
+  struct Case {
+    float uq;
+    int column;
+  };
+  for (const SpanLoops loops : {SpanLoops::kPlain, SpanLoops::kFastest}) {
+    SetSpanLoops(loops);
+    for (const Case c :
+         {Case{3e9f, 255}, Case{-3e9f, 0}, Case{std::nanf(""), 0}, Case{5.0f * 65536.0f, 5}}) {
+      Target t(120, 8);
+      std::vector<int16_t> words{0, 4};
+      for (const Point p : {Point{0, 0}, Point{110, 0}, Point{110, 6}, Point{0, 6}}) {
+        int16_t floats[6];
+        PutPrimitiveFloat(floats, 256.0f);  // q = 1
+        PutPrimitiveFloat(floats + 2, c.uq);
+        PutPrimitiveFloat(floats + 4, 3.0f * 65536.0f);
+        words.insert(words.end(), {static_cast<int16_t>(p.x), static_cast<int16_t>(p.y), 4096});
+        words.insert(words.end(), floats, floats + 6);
+      }
+      Draw(kPrimPerspective, words);
+      for (int x = 0; x < 110; ++x) {
+        ASSERT_EQ(t.At(x, 2), CodedTexel(c.column, 3)) << "u x q " << c.uq << ", pixel " << x;
+      }
+    }
+  }
+}
+
+}  // namespace
