@@ -3,10 +3,34 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pc/sgl_lanes.h"
+#include "pc/sgl_spans.h"
 #include "pc/triangle_setup.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pc {
 namespace {
+
+SglPixelLoops& Loops() {
+  static SglPixelLoops loops = kSglFastestLoops;
+  return loops;
+}
+
+using Short4 = int16_t __attribute__((vector_size(8)));
+
+struct FourLanes : SglPlainLanes<Float4, Int4, Short4> {
+  static F Columns(int x) { return Columns4(x); }
+  static bool Any(I mask) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+  }
+};
 
 int Channel(uint32_t colour, int shift) {
   return static_cast<int>((colour >> shift) & 0xFF);
@@ -20,14 +44,66 @@ int Wrap(float coordinate, int size) {
   return ((i % size) + size) % size;
 }
 
-// The attributes a triangle carries, in plane order: inverse depth (the depth tested and
-// the w that undoes perspective), the three colour channels, and u and v over depth.
-enum Attr { kZ, kR, kG, kB, kU, kV, kAttrs };
+enum Attr {
+  kZ = kSglZ,
+  kR = kSglR,
+  kG = kSglG,
+  kB = kSglB,
+  kU = kSglU,
+  kV = kSglV,
+  kAttrs = kSglAttrs
+};
 
 }  // namespace
 
 uint16_t SglPack565(int red, int green, int blue) {
   return static_cast<uint16_t>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
+}
+
+bool SglWideSpansSupported() {
+#if defined(__x86_64__)
+  static const bool supported = __builtin_cpu_supports("avx2");
+#else
+  static const bool supported = false;
+#endif
+  return supported;
+}
+
+bool SglWidestSpansSupported() {
+#if defined(__x86_64__)
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+#else
+  static const bool supported = false;
+#endif
+  return supported;
+}
+
+SglSpanLoop SglFourPixelSpanLoop(int choice) {
+  return SglSpanLoopFor<FourLanes>(choice);
+}
+
+namespace {
+
+// The widest loops the processor has, up to the ones chosen.
+SglSpanLoop ChooseSpanLoop(int choice) {
+  switch (Loops()) {
+    case kSglFastestLoops:
+      if (SglWidestSpansSupported()) return SglWidestSpanLoop(choice);
+      [[fallthrough]];
+    case kSglEightPixelLoops:
+      if (SglWideSpansSupported()) return SglWideSpanLoop(choice);
+      [[fallthrough]];
+    default:
+      return SglFourPixelSpanLoop(choice);
+  }
+}
+
+}  // namespace
+
+void SetSglPixelLoops(SglPixelLoops loops) {
+  Loops() = loops;
 }
 
 void SglRasteriseTriangle(const SglRasterTarget& target, const SglRasterState& state,
@@ -51,6 +127,44 @@ void SglRasteriseTriangle(const SglRasterTarget& target, const SglRasterState& s
   }
   AttributePlane planes[kAttrs];
   for (int k = 0; k < kAttrs; ++k) planes[k] = setup.Plane(values[k]);
+
+  const bool textured = state.texels != nullptr;
+  if (Loops() != kSglPlainLoop &&
+      (!textured || (state.textureWidth > 0 && state.textureHeight > 0))) {
+    // The triangle's choices are settled here once, each combination a loop of its own.
+    SglSpanRecipe recipe;
+    for (int k = 0; k < kAttrs; ++k) recipe.dx[k] = planes[k].dx;
+    recipe.texels = state.texels;
+    recipe.textureWidth = state.textureWidth;
+    recipe.textureHeight = state.textureHeight;
+    recipe.useAlpha = state.useAlpha;
+    recipe.opacity = std::clamp(state.opacity, 0, 255);
+    const bool shaded = !planes[kR].Constant() || !planes[kG].Constant() || !planes[kB].Constant();
+    bool tinted = false;
+    for (int ch = 0; ch < 3; ++ch) {
+      recipe.tint[ch] = state.tint[ch];
+      tinted = tinted || state.tint[ch] != 1.0f;
+      recipe.colour[ch] = static_cast<int>(values[kR + ch][0]);
+      if (!textured) {
+        recipe.colour[ch] = std::clamp(
+            static_cast<int>(static_cast<float>(recipe.colour[ch]) * state.tint[ch]), 0, 255);
+      }
+    }
+    // A texel's light comes out within a channel, and a tint of 1 keeps it there; a shaded
+    // colour without a texture always takes the clamp; a constant one has taken it above.
+    if (!textured) tinted = shaded;
+    const int choice = (textured ? kSglSpanTextured : 0) | (shaded ? kSglSpanShaded : 0) |
+                       (tinted ? kSglSpanTinted : 0) |
+                       (state.translucent ? kSglSpanTranslucent : 0);
+    const SglSpanLoop loop = ChooseSpanLoop(choice);
+    setup.ForEachSpan([&](int y, int x0, int x1) {
+      float row[kAttrs];
+      for (int k = 0; k < kAttrs; ++k) row[k] = planes[k].Row(y);
+      const size_t offset = static_cast<size_t>(y) * target.width;
+      loop(recipe, row, target.pixels + offset, target.depth + offset, x0, x1);
+    });
+    return;
+  }
 
   setup.ForEachSpan([&](int y, int x0, int x1) {
     float row[kAttrs];

@@ -32,6 +32,13 @@ struct SglRasterState {
 void SglRasteriseTriangle(const SglRasterTarget& target, const SglRasterState& state,
                           const SglVertex& a, const SglVertex& b, const SglVertex& c);
 
+// Which pixel loops draw. Each triangle's choices get a loop of their own, sixteen or eight
+// pixels at a time where the processor can, else four; every loop draws exactly what the
+// plain per-pixel one draws, which the tests check by choosing. A choice the processor
+// cannot take falls back to the next narrower loop.
+enum SglPixelLoops { kSglFastestLoops, kSglEightPixelLoops, kSglFourPixelLoops, kSglPlainLoop };
+void SetSglPixelLoops(SglPixelLoops loops);
+
 uint16_t SglPack565(int red, int green, int blue);
 
 }  // namespace pc
