@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/cpu_features.h"
 #include "pc/msi_lanes.h"
 #include "pc/msi_wide_spans.h"
 #include "pc/triangle_setup.h"
@@ -195,23 +196,11 @@ MsiSpanLoops& Loops() {
 }  // namespace
 
 bool MsiWideSpansSupported() {
-#if defined(__x86_64__)
-  static const bool supported = __builtin_cpu_supports("avx2");
-#else
-  static const bool supported = false;
-#endif
-  return supported;
+  return CpuHasAvx2();
 }
 
 bool MsiWiderSpansSupported() {
-#if defined(__x86_64__)
-  static const bool supported =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-#else
-  static const bool supported = false;
-#endif
-  return supported;
+  return CpuHasAvx512();
 }
 
 void SetMsiSpanLoops(MsiSpanLoops loops) {

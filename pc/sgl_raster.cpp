@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/cpu_features.h"
 #include "pc/sgl_lanes.h"
 #include "pc/sgl_spans.h"
 #include "pc/triangle_setup.h"
@@ -61,23 +62,11 @@ uint16_t SglPack565(int red, int green, int blue) {
 }
 
 bool SglWideSpansSupported() {
-#if defined(__x86_64__)
-  static const bool supported = __builtin_cpu_supports("avx2");
-#else
-  static const bool supported = false;
-#endif
-  return supported;
+  return CpuHasAvx2();
 }
 
 bool SglWidestSpansSupported() {
-#if defined(__x86_64__)
-  static const bool supported =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-#else
-  static const bool supported = false;
-#endif
-  return supported;
+  return CpuHasAvx512();
 }
 
 SglSpanLoop SglFourPixelSpanLoop(int choice) {

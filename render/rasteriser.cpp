@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/cpu_features.h"
 #include "render/raster_spans.h"
 #include "render/sort_list.h"
 #include "render/view.h"
@@ -481,14 +482,7 @@ void SetSpanLoops(SpanLoops loops) {
 }
 
 bool RasteriserWideSpansSupported() {
-#if defined(__x86_64__)
-  static const bool supported =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-#else
-  static const bool supported = false;
-#endif
-  return supported;
+  return CpuHasAvx512();
 }
 
 void DrawAffinePolygon(const int16_t* data) {

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "base/cpu_features.h"
+
 namespace dec124 {
 namespace {
 
@@ -89,8 +91,7 @@ size_t ReadFours(const uint8_t* record, size_t size, size_t at, size_t count, ui
 }  // namespace
 
 bool WideEntriesUsable() {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported && WideSwitch();
+  return CpuHasAvx2() && WideSwitch();
 }
 
 void SetWideEntries(bool on) {
