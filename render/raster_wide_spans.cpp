@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <type_traits>
@@ -367,6 +368,31 @@ int PlanAffineRowsWide(const EdgeRow* table, int row, int bottom, int width, Aff
   }
   *row_count = planned;
   return row;
+}
+
+// The converter answers the lowest integer for NaN and out of range, so only a positive
+// overflow is turned to the highest.
+inline __m512i TruncateFloats(__m512 f) {
+  const __m512i i = _mm512_cvttps_epi32(f);
+  const __mmask16 high = _mm512_mask_cmp_ps_mask(
+      _mm512_cmpeq_epi32_mask(i, _mm512_set1_epi32(INT32_MIN)), f, _mm512_setzero_ps(), _CMP_GT_OQ);
+  return _mm512_mask_mov_epi32(i, high, _mm512_set1_epi32(INT32_MAX));
+}
+
+int DivideEndsWide(const float* uq, const float* vq, const float* q, RunEnd* ends, int count) {
+  static_assert(sizeof(RunEnd) == 8);
+  const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i second = _mm512_add_epi32(first, _mm512_set1_epi32(8));
+  int k = 0;
+  for (; k + kLanes <= count; k += kLanes) {
+    const __m512 qs = _mm512_loadu_ps(q + k);
+    const __m512i u = TruncateFloats(_mm512_div_ps(_mm512_loadu_ps(uq + k), qs));
+    const __m512i v = TruncateFloats(_mm512_div_ps(_mm512_loadu_ps(vq + k), qs));
+    int32_t* out = reinterpret_cast<int32_t*>(ends + k);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi32(u, first, v));
+    _mm512_storeu_si512(out + kLanes, _mm512_permutex2var_epi32(u, second, v));
+  }
+  return k;
 }
 
 void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page, bool transparent) {

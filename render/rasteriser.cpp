@@ -355,6 +355,9 @@ inline __m128i TruncateFloats(__m128 f) {
 
 void DivideEnds(RunEnd* ends, int count) {
   int k = 0;
+#if defined(__x86_64__)
+  if (WideSpans()) k = DivideEndsWide(EndUq, EndVq, EndQ, ends, count);
+#endif
 #if defined(__SSE2__)
   for (; k + 4 <= count; k += 4) {
     const __m128 q = _mm_loadu_ps(EndQ + k);
