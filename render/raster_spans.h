@@ -6,6 +6,31 @@
 
 #include <cstdint>
 
+// One end of a span row in the edge table: x and the attributes its kind interpolates, all
+// 16.16 except the perspective floats (u x q, v x q, q / 256).
+struct EdgeEnd {
+  int32_t x, shade, u, v;
+  float uq, vq, q;
+};
+struct EdgeRow {
+  EdgeEnd left, right;
+};
+
+// Rows are planned in batches of this many before any of them is drawn.
+constexpr int kPlannedRows = 32;
+
+// The affine rows of a batch, field by field so that many rows are planned at once: row i
+// is row[i] of the edge table, drawn from dst[i] = that row's start + xl[i] for count[i]
+// pixels with the 16.16 shade, u and v of its first pixel and their steps. The arrays
+// leave room for a vector of lanes past the batch's end.
+constexpr int kPlannedRowsRoom = kPlannedRows + 16;
+struct AffineBatch {
+  uint8_t* dst[kPlannedRows];
+  int32_t row[kPlannedRowsRoom], xl[kPlannedRowsRoom], count[kPlannedRowsRoom];
+  int32_t s[kPlannedRowsRoom], ds[kPlannedRowsRoom], u[kPlannedRowsRoom], v[kPlannedRowsRoom];
+  int32_t du[kPlannedRowsRoom], dv[kPlannedRowsRoom];
+};
+
 // An affine row: where it starts, how many pixels, and the 16.16 shade, u and v of its
 // first pixel with their steps.
 struct AffineRow {
@@ -37,6 +62,14 @@ void SetSpanLoops(SpanLoops loops);
 
 bool RasteriserWideSpansSupported();
 
-void DrawAffineRowsWide(const AffineRow* rows, int count, const uint8_t* page, bool transparent);
+// Plans the affine rows from `row` on (before `bottom`) into `batch` until it is full, each
+// clipped to a window `width` pixels wide, all but dst; gives the row after the last planned.
+int PlanAffineRowsWide(const EdgeRow* table, int row, int bottom, int width, AffineBatch* batch,
+                       int* row_count);
+void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page, bool transparent);
+// The run ends u x q / q and v x q / q, sixteen at a time, as the plain division truncates
+// them (out of range to the nearer end, NaN to the lowest); gives how many it divided, the
+// rest being fewer than sixteen.
+int DivideEndsWide(const float* uq, const float* vq, const float* q, RunEnd* ends, int count);
 void DrawPerspectiveRowsWide(const PlannedRow* rows, int count, const RunEnd* ends,
                              const uint8_t* page, bool transparent);

@@ -11,6 +11,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <type_traits>
 
@@ -241,12 +243,29 @@ void OneAffineRow(const AffineRow& r, const uint8_t* page) {
 }
 
 template <bool kTransparent>
-void AffineRows(const AffineRow* rows, int count, const uint8_t* page) {
+void AffineRows(const AffineBatch& b, int count, const uint8_t* page) {
   for (int i = 0; i < count; ++i) {
-    WithPatch(PatchFor(rows[i].du, rows[i].dv), [&](auto width_log2, auto height_log2) {
-      OneAffineRow<kTransparent, width_log2(), height_log2()>(rows[i], page);
+    const AffineRow row{b.dst[i], b.count[i], b.s[i], b.ds[i], b.u[i], b.v[i], b.du[i], b.dv[i]};
+    WithPatch(PatchFor(row.du, row.dv), [&](auto width_log2, auto height_log2) {
+      OneAffineRow<kTransparent, width_log2(), height_log2()>(row, page);
     });
   }
+}
+
+// a / b in the lanes (b >= 1), truncated toward zero as integer division does. Through
+// doubles it is exact: |a / b| < 2^31 leaves a rounding error below 2^-22 / b, less than the
+// 1 / b that parts a quotient that is not whole from either integer beside it.
+inline __m512i DivideLanes(__m512i a, __m512d b_low, __m512d b_high) {
+  const __m256i low =
+      _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(a)), b_low));
+  const __m256i high = _mm512_cvttpd_epi32(
+      _mm512_div_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(a, 1)), b_high));
+  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// The packed lanes of x, stored from `at` on (a whole vector is written).
+inline void PutPacked(int32_t* at, __mmask16 lanes, __m512i x) {
+  _mm512_storeu_si512(at, _mm512_maskz_compress_epi32(lanes, x));
 }
 
 // n pixels (1..16) of a perspective run.
@@ -287,7 +306,96 @@ void PerspectiveRows(const PlannedRow* rows, int count, const RunEnd* ends, cons
 
 }  // namespace
 
-void DrawAffineRowsWide(const AffineRow* rows, int count, const uint8_t* page, bool transparent) {
+// Sixteen rows of the edge table at a time, read by gathers, clipped and divided in the
+// lanes; the rows with something to draw are packed into the batch.
+int PlanAffineRowsWide(const EdgeRow* table, int row, int bottom, int width, AffineBatch* batch,
+                       int* row_count) {
+  static_assert(sizeof(EdgeRow) % 4 == 0 && sizeof(EdgeEnd) % 4 == 0);
+  constexpr int kLeft = 0, kRight = sizeof(EdgeEnd) / 4;
+  constexpr int kX = offsetof(EdgeEnd, x) / 4, kShade = offsetof(EdgeEnd, shade) / 4;
+  constexpr int kU = offsetof(EdgeEnd, u) / 4, kV = offsetof(EdgeEnd, v) / 4;
+  const __m512i at = _mm512_mullo_epi32(Lanes(), _mm512_set1_epi32(sizeof(EdgeRow) / 4));
+  const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+  const __m512i window = _mm512_set1_epi32(width);
+  int planned = 0;
+  while (row < bottom && planned < kPlannedRows) {
+    const int n = std::min(bottom - row, kLanes);
+    const __mmask16 lanes = FirstLanes(n);
+    const int32_t* first = reinterpret_cast<const int32_t*>(table + row);
+    const auto field = [&](int end, int which) {
+      return _mm512_mask_i32gather_epi32(zero, lanes, at, first + end + which, 4);
+    };
+    const __m512i xl = _mm512_srai_epi32(field(kLeft, kX), 16);
+    const __m512i xr = _mm512_srai_epi32(field(kRight, kX), 16);
+    __mmask16 drawn = _mm512_mask_cmpgt_epi32_mask(lanes, xr, xl);
+    drawn = _mm512_mask_cmpgt_epi32_mask(drawn, xr, zero);
+    drawn = _mm512_mask_cmplt_epi32_mask(drawn, xl, window);
+    // Rows are planned until the batch is full: the drawn lanes past that wait for the next.
+    int next = row + n;
+    const int room = kPlannedRows - planned;
+    if (__builtin_popcount(drawn) > room) {
+      unsigned kept = 0;
+      for (int k = 0; k < room; ++k) {
+        const unsigned rest = drawn & ~kept;
+        kept |= rest & (0u - rest);
+      }
+      drawn = static_cast<__mmask16>(kept);
+      next = row + 32 - __builtin_clz(drawn);
+    }
+    if (drawn != 0) {
+      const __m512i skipped = _mm512_max_epi32(_mm512_sub_epi32(zero, xl), zero);
+      const __m512i left = _mm512_add_epi32(xl, skipped);
+      const __m512i span = _mm512_mask_mov_epi32(one, drawn, _mm512_sub_epi32(xr, xl));
+      const __m512d span_low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(span));
+      const __m512d span_high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(span, 1));
+      const auto plan = [&](int which, int32_t* start, int32_t* step) {
+        const __m512i from = field(kLeft, which);
+        const __m512i d = DivideLanes(_mm512_sub_epi32(field(kRight, which), from), span_low,
+                                      span_high);
+        PutPacked(step + planned, drawn, d);
+        PutPacked(start + planned, drawn, _mm512_add_epi32(from, _mm512_mullo_epi32(skipped, d)));
+      };
+      plan(kShade, batch->s, batch->ds);
+      plan(kU, batch->u, batch->du);
+      plan(kV, batch->v, batch->dv);
+      PutPacked(batch->row + planned, drawn, _mm512_add_epi32(_mm512_set1_epi32(row), Lanes()));
+      PutPacked(batch->xl + planned, drawn, left);
+      PutPacked(batch->count + planned, drawn,
+                _mm512_sub_epi32(_mm512_min_epi32(xr, window), left));
+      planned += __builtin_popcount(drawn);
+    }
+    row = next;
+  }
+  *row_count = planned;
+  return row;
+}
+
+// The converter answers the lowest integer for NaN and out of range, so only a positive
+// overflow is turned to the highest.
+inline __m512i TruncateFloats(__m512 f) {
+  const __m512i i = _mm512_cvttps_epi32(f);
+  const __mmask16 high = _mm512_mask_cmp_ps_mask(
+      _mm512_cmpeq_epi32_mask(i, _mm512_set1_epi32(INT32_MIN)), f, _mm512_setzero_ps(), _CMP_GT_OQ);
+  return _mm512_mask_mov_epi32(i, high, _mm512_set1_epi32(INT32_MAX));
+}
+
+int DivideEndsWide(const float* uq, const float* vq, const float* q, RunEnd* ends, int count) {
+  static_assert(sizeof(RunEnd) == 8);
+  const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i second = _mm512_add_epi32(first, _mm512_set1_epi32(8));
+  int k = 0;
+  for (; k + kLanes <= count; k += kLanes) {
+    const __m512 qs = _mm512_loadu_ps(q + k);
+    const __m512i u = TruncateFloats(_mm512_div_ps(_mm512_loadu_ps(uq + k), qs));
+    const __m512i v = TruncateFloats(_mm512_div_ps(_mm512_loadu_ps(vq + k), qs));
+    int32_t* out = reinterpret_cast<int32_t*>(ends + k);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi32(u, first, v));
+    _mm512_storeu_si512(out + kLanes, _mm512_permutex2var_epi32(u, second, v));
+  }
+  return k;
+}
+
+void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page, bool transparent) {
   if (transparent) {
     AffineRows<true>(rows, count, page);
   } else {

@@ -17,15 +17,6 @@
 
 namespace {
 
-// One end of a span row: x and the attributes its kind interpolates, all 16.16 except the
-// perspective floats (u x q, v x q, q / 256).
-struct EdgeEnd {
-  int32_t x, shade, u, v;
-  float uq, vq, q;
-};
-struct EdgeRow {
-  EdgeEnd left, right;
-};
 EdgeRow EdgeTable[kEdgeTableRows];
 
 struct WalkVertex {
@@ -274,29 +265,33 @@ bool WideSpans() {
   return Loops() == SpanLoops::kFastest && RasteriserWideSpansSupported();
 }
 
-// A batch of rows is set up before any of them is drawn, so the divisions of each row do
-// not wait behind the drawing of the last.
-constexpr int kPlannedRows = 32;
-
-// Sets up rows from `row` on until the batch is full; gives the row after the last.
-int PlanAffineRows(int row, int bottom, AffineRow* rows, int* row_count) {
+// Sets up rows from `row` on until the batch is full; gives the row after the last. A batch
+// is set up before any of it is drawn, so that the divisions of each row do not wait behind
+// the drawing of the last.
+int PlanAffineRows(int row, int bottom, AffineBatch* b, int* row_count) {
   int planned = 0;
+#if defined(__x86_64__)
+  if (WideSpans()) {
+    row = PlanAffineRowsWide(EdgeTable, row, bottom, Viewport.width, b, &planned);
+    for (int i = 0; i < planned; ++i) b->dst[i] = RowAt(b->row[i]) + b->xl[i];
+    *row_count = planned;
+    return row;
+  }
+#endif
   for (; row < bottom && planned < kPlannedRows; ++row) {
     const EdgeRow& r = EdgeTable[row];
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
     int xl, xr, skipped;
     if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
-    const int32_t ds = (r.right.shade - r.left.shade) / width;
-    const int32_t du = (r.right.u - r.left.u) / width;
-    const int32_t dv = (r.right.v - r.left.v) / width;
-    rows[planned++] = AffineRow{RowAt(row) + xl,
-                                xr - xl,
-                                r.left.shade + skipped * ds,
-                                ds,
-                                r.left.u + skipped * du,
-                                r.left.v + skipped * dv,
-                                du,
-                                dv};
+    const int i = planned++;
+    b->dst[i] = RowAt(row) + xl;
+    b->count[i] = xr - xl;
+    b->ds[i] = (r.right.shade - r.left.shade) / width;
+    b->du[i] = (r.right.u - r.left.u) / width;
+    b->dv[i] = (r.right.v - r.left.v) / width;
+    b->s[i] = r.left.shade + skipped * b->ds[i];
+    b->u[i] = r.left.u + skipped * b->du[i];
+    b->v[i] = r.left.v + skipped * b->dv[i];
   }
   *row_count = planned;
   return row;
@@ -304,10 +299,10 @@ int PlanAffineRows(int row, int bottom, AffineRow* rows, int* row_count) {
 
 template <bool kTransparent>
 void AffineSpans(const uint8_t* page, int top, int bottom) {
-  AffineRow rows[kPlannedRows];
+  AffineBatch rows;
   for (int row = top; row < bottom;) {
     int row_count;
-    row = PlanAffineRows(row, bottom, rows, &row_count);
+    row = PlanAffineRows(row, bottom, &rows, &row_count);
 #if defined(__x86_64__)
     if (WideSpans()) {
       DrawAffineRowsWide(rows, row_count, page, kTransparent);
@@ -315,19 +310,19 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
     }
 #endif
     for (int i = 0; i < row_count; ++i) {
-      const AffineRow& r = rows[i];
-      uint8_t* dst = r.dst;
-      int32_t s = r.s;
-      uint64_t uv = PackUV(r.u, r.v);
-      const uint64_t uv_step = PackUV(r.du, r.dv);
-      int count = r.count;
+      uint8_t* dst = rows.dst[i];
+      int32_t s = rows.s[i];
+      const int32_t ds = rows.ds[i];
+      uint64_t uv = PackUV(rows.u[i], rows.v[i]);
+      const uint64_t uv_step = PackUV(rows.du[i], rows.dv[i]);
+      int count = rows.count[i];
       for (; count >= kRun; count -= kRun, dst += kRun) {
-        s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, s, r.ds);
+        s = TexturedRun<kTransparent>(dst, WholeRun{}, page, uv, uv_step, s, ds);
         // Dropping v's carries changes no texel, but with the plain sum the compiler keeps
         // sixteen multiples of the step on the stack and the runs are an eighth slower.
         uv = (uv + uv_step * kRun) & kPackedFields;
       }
-      if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, s, r.ds);
+      if (count > 0) TexturedRun<kTransparent>(dst, count, page, uv, uv_step, s, ds);
     }
   }
 }
@@ -361,6 +356,9 @@ inline __m128i TruncateFloats(__m128 f) {
 
 void DivideEnds(RunEnd* ends, int count) {
   int k = 0;
+#if defined(__x86_64__)
+  if (WideSpans()) k = DivideEndsWide(EndUq, EndVq, EndQ, ends, count);
+#endif
 #if defined(__SSE2__)
   for (; k + 4 <= count; k += 4) {
     const __m128 q = _mm_loadu_ps(EndQ + k);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "render/rasteriser.h"
@@ -111,6 +112,76 @@ TEST(RasteriserSpans, WideLoopsDrawWhatThePlainLoopsDraw) {
       }
       EXPECT_EQ(differ, 0u) << "kind " << kind << " seed " << seed << ": first at " << first;
     }
+  }
+}
+
+// The wide planning's steps are integer division's quotients for any rise and width, its
+// rows are clipped to the window and packed, and it stops when the batch is full.
+TEST(RasteriserSpans, WidePlanningDividesAndClipsAsIntegersDo) {
+  if (!RasteriserWideSpansSupported()) GTEST_SKIP() << "this processor has no wide loops";
+  constexpr int kWindow = 320, kRows = 60;
+  const int32_t rises[] = {INT32_MAX, INT32_MIN, INT32_MIN + 1, -1, 1, 0, 65535 * 3, -65535 * 3,
+                           65534, 2147483646, -2147483647, 1 << 24, -(1 << 24) + 5};
+  struct Span {
+    int xl, xr;
+  };
+  const Span spans[] = {{0, 1},      {-5, 3},       {10, 10},  {319, 320}, {-32768, 32767},
+                        {300, 9000}, {-40, -2},     {320, 400}, {7, 4},     {1, 65},
+                        {-1, 0},     {100, 103},    {-32768, -32767}, {0, 65535 - 32768}};
+  static EdgeRow table[kRows];
+  uint32_t seed = 99;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  struct Expected {
+    int row, xl, count;
+    int32_t s, ds, u, du, v, dv;
+  };
+  std::vector<Expected> expected;
+  for (int row = 0; row < kRows; ++row) {
+    const Span sp = spans[row % std::size(spans)];
+    int32_t left[3], rise[3], step[3], first[3];
+    for (int k = 0; k < 3; ++k) {
+      left[k] = static_cast<int32_t>(next());
+      rise[k] = rises[(row * 3 + k) % std::size(rises)];
+    }
+    const auto wrap = [](int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x)); };
+    table[row].left = EdgeEnd{sp.xl * 65536 + 0x1234, left[0], left[1], left[2], 0, 0, 0};
+    table[row].right = EdgeEnd{sp.xr * 65536 + 0xFFFF, wrap(int64_t{left[0]} + rise[0]),
+                               wrap(int64_t{left[1]} + rise[1]), wrap(int64_t{left[2]} + rise[2]),
+                               0, 0, 0};
+    if (sp.xr <= sp.xl || sp.xr <= 0 || sp.xl >= kWindow) continue;
+    const int skipped = std::max(0, -sp.xl);
+    for (int k = 0; k < 3; ++k) {
+      step[k] = rise[k] / (sp.xr - sp.xl);
+      first[k] = wrap(int64_t{left[k]} + int64_t{skipped} * step[k]);
+    }
+    expected.push_back(Expected{row, sp.xl + skipped, std::min(sp.xr, kWindow) - sp.xl - skipped,
+                                first[0], step[0], first[1], step[1], first[2], step[2]});
+  }
+  ASSERT_GT(expected.size(), static_cast<size_t>(kPlannedRows)) << "the batch should fill";
+  static AffineBatch batch;
+  int planned = 0;
+  const int after = PlanAffineRowsWide(table, 0, kRows, kWindow, &batch, &planned);
+  ASSERT_EQ(planned, kPlannedRows);
+  EXPECT_EQ(after, expected[kPlannedRows - 1].row + 1);
+  for (int i = 0; i < planned; ++i) {
+    const Expected& e = expected[static_cast<size_t>(i)];
+    SCOPED_TRACE(testing::Message() << "row " << e.row);
+    EXPECT_EQ(batch.row[i], e.row);
+    EXPECT_EQ(batch.xl[i], e.xl);
+    EXPECT_EQ(batch.count[i], e.count);
+    EXPECT_EQ(batch.ds[i], e.ds);
+    EXPECT_EQ(batch.du[i], e.du);
+    EXPECT_EQ(batch.dv[i], e.dv);
+    EXPECT_EQ(batch.s[i], e.s);
+    EXPECT_EQ(batch.u[i], e.u);
+    EXPECT_EQ(batch.v[i], e.v);
+  }
+  // The rest of the rows in a second batch.
+  const int last = PlanAffineRowsWide(table, after, kRows, kWindow, &batch, &planned);
+  EXPECT_EQ(last, kRows);
+  ASSERT_EQ(static_cast<size_t>(planned), expected.size() - kPlannedRows);
+  for (int i = 0; i < planned; ++i) {
+    EXPECT_EQ(batch.row[i], expected[static_cast<size_t>(kPlannedRows + i)].row);
   }
 }
 
