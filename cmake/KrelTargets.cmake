@@ -43,9 +43,28 @@ function(krel_link_game target display)
   endif()
 endfunction()
 
+# Test programs and our data writers are built lighter than the game: they check the game's
+# code, which keeps its configuration's flags, and most of their build time is spent
+# optimising and describing test bodies for a debugger. Line tables still give every
+# sanitizer report and failure its file and line.
+function(krel_light_build target)
+  target_compile_options(${target} PRIVATE -O1 $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+endfunction()
+
 # Every test program starts from tests/support/main_tests.cpp: a fresh machine for each test.
+# GoogleTest's header is the widest thing every test file reads, so it is read once per
+# program.
 function(krel_add_tests name)
   add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/support/main_tests.cpp)
+  krel_light_build(${name})
+  # Every test program is built with the same flags, so the first one's header serves all.
+  get_property(first GLOBAL PROPERTY KREL_FIRST_TEST_PROGRAM)
+  if(first)
+    target_precompile_headers(${name} REUSE_FROM ${first})
+  else()
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    set_property(GLOBAL PROPERTY KREL_FIRST_TEST_PROGRAM ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KREL_TEST_OUT=${CMAKE_BINARY_DIR}/test-out")
 endfunction()
