@@ -4,5 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh normal make_demo_data krel
+# One line for the build; its own output goes to a log that is named if it fails.
+mkdir -p build
+log=$PWD/build/play-build.log
+echo "Building the game and the demo data (normal configuration; log: $log)..."
+start=$SECONDS
+if ! scripts/build.sh normal make_demo_data krel >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "The build failed; its whole output is in $log" >&2
+  exit 1
+fi
+echo "Built in $((SECONDS - start)) s."
 exec scripts/run-demo.sh build "$@"
