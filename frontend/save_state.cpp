@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
@@ -16,6 +17,7 @@
 #include "world/items.h"
 #include "world/level_data.h"
 #include "world/objects/blocks.h"
+#include "world/objects/double.h"
 #include "world/objects/keyholes.h"
 #include "world/objects/pickups.h"
 #include "world/player/gun_kinds.h"
@@ -160,16 +162,65 @@ bool BoxOrNone(int16_t box) {
   return box == -1 || (box >= 0 && box < BoxCount);
 }
 
-bool ItemFits(const SavedItem& s, int16_t object_number, uint16_t object_flags) {
+// Which room's grid each room number has once the saved map is back: a flipped map trades
+// each room's geometry for its flip room's, as the flip itself does.
+std::vector<int> GridRooms(bool flipped) {
+  std::vector<int> grid(static_cast<size_t>(RoomCount));
+  std::iota(grid.begin(), grid.end(), 0);
+  if (!flipped) return grid;
+  std::vector<int> flip(grid.size());
+  for (int r = 0; r < RoomCount; ++r) flip[r] = Rooms[r].flipped_room;
+  for (int r = 0; r < RoomCount; ++r) {
+    const int f = flip[r];
+    if (f < 0 || f >= RoomCount || f == r) continue;
+    std::swap(grid[r], grid[f]);
+    flip[f] = -1;
+  }
+  return grid;
+}
+
+bool InsideGrid(const Room& room, int32_t x, int32_t z) {
+  const int64_t xi = (int64_t{x} - room.x) >> kSectorShift;
+  const int64_t zi = (int64_t{z} - room.z) >> kSectorShift;
+  return xi >= 0 && xi < room.x_sectors && zi >= 0 && zi < room.z_sectors;
+}
+
+bool OwnsAnim(int16_t object_number, int32_t anim) {
+  const ObjectType& object = ObjectTypeTable[object_number];
+  return (object.flags & kObjectLoaded) && anim >= object.anim_index &&
+         anim < ObjectAnimEnd(object_number);
+}
+
+// An item runs its own object's animations, and those its routines hand it: the player the
+// scenes of the alternate body, the double the player's, an amphibian its other form's (the
+// form it had is not kept).
+bool RunsAnim(int16_t object_number, int32_t anim) {
+  if (OwnsAnim(object_number, anim)) return true;
+  switch (object_number) {
+    case kPlayerObject:
+      return OwnsAnim(kAlternateBodyObject, anim);
+    case kDoubleObject:
+      return OwnsAnim(kPlayerObject, anim);
+    default:
+      break;
+  }
+  const int16_t other = OtherAmphibianForm(object_number);
+  return other != object_number && OwnsAnim(other, anim);
+}
+
+bool ItemFits(const SavedItem& s, int16_t object_number, uint16_t object_flags,
+              const std::vector<int>& grid_rooms) {
   const uint16_t creature_bytes = kObjectSaveFlags | kObjectIntelligent;
   if ((object_flags & creature_bytes) == creature_bytes && s.creature.mood > kMoodStalk) {
     return false;
   }
-  if ((object_flags & kObjectSavePosition) && (s.room_number < 0 || s.room_number >= RoomCount)) {
-    return false;
+  if (object_flags & kObjectSavePosition) {
+    if (s.room_number < 0 || s.room_number >= RoomCount) return false;
+    if (!InsideGrid(Rooms[grid_rooms[s.room_number]], s.pos.x, s.pos.z)) return false;
   }
   if (object_flags & kObjectSaveAnim) {
     if (s.anim_number < 0 || s.anim_number >= AnimCount) return false;
+    if (!RunsAnim(object_number, s.anim_number)) return false;
     const Anim& anim = Anims[s.anim_number];
     if (s.frame_number < anim.first_frame || s.frame_number > anim.last_frame) return false;
     if (!StatesAreData(object_number) &&
@@ -228,8 +279,9 @@ bool PlayerFits(const PlayerImage& image) {
       !Within(data.water_status, kOnLand, kAtSurface)) {
     return false;
   }
-  if (!Within(data.hit_frame, 0, kMaxHitFrame) || !Within(data.hit_direction, -1, 3) ||
-      !Within(data.air, -1, kFullAir) || data.death_count < 0) {
+  if (!Within(data.hit_frame, 0, kMaxHitFrame) ||
+      !Within(data.hit_direction, -1, kLastHitDirection) || !Within(data.air, -1, kFullAir) ||
+      data.death_count < 0) {
     return false;
   }
   if (!std::all_of(std::begin(data.meshes), std::end(data.meshes), MeshKnown)) return false;
@@ -423,8 +475,10 @@ bool ReadSavedState(const uint8_t* buffer, SavedState* state) {
   ReadIo io{reader};
   StateFields(io, read);
   if (!reader.ok()) return false;
+  const std::vector<int> grid_rooms = GridRooms(read.flip_status != 0);
   for (size_t i = 0; i < read.items.size(); ++i) {
-    if (!ItemFits(read.items[i], Items[i].object_number, SaveFlagsOf(static_cast<int>(i)))) {
+    if (!ItemFits(read.items[i], Items[i].object_number, SaveFlagsOf(static_cast<int>(i)),
+                  grid_rooms)) {
       return false;
     }
   }

@@ -29,14 +29,6 @@ int ClampIndex(int i, int count) {
   return i < 0 ? 0 : i >= count ? count - 1 : i;
 }
 
-// The sector of the room under (x, z). A point outside the grid takes the nearest square,
-// so a column that leaves a smaller room above or below never reads outside its grid.
-Sector* ColumnSector(const Room& room, int32_t x, int32_t z) {
-  const int xi = ClampIndex((x - room.x) >> kSectorShift, room.x_sectors);
-  const int zi = ClampIndex((z - room.z) >> kSectorShift, room.z_sectors);
-  return &RoomSector(room, xi, zi);
-}
-
 // Following rooms below or above can never take more steps than there are rooms, unless the
 // level joins rooms in a circle; the walk stops there.
 int HopLimit() {
@@ -141,6 +133,14 @@ void WalkFloorList(const Sector* sector, int32_t x, int32_t y, int32_t z, int16_
 }
 
 }  // namespace
+
+// A point outside the grid takes the nearest square, so a column that leaves a smaller room
+// above or below never reads outside its grid.
+Sector* ColumnSector(const Room& room, int32_t x, int32_t z) {
+  const int xi = ClampIndex((x - room.x) >> kSectorShift, room.x_sectors);
+  const int zi = ClampIndex((z - room.z) >> kSectorShift, room.z_sectors);
+  return &RoomSector(room, xi, zi);
+}
 
 Sector* FindSector(int32_t x, int32_t y, int32_t z, int16_t* room_number) {
   Sector* sector;

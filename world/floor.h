@@ -24,6 +24,8 @@ struct FloorCursor {
   }
 };
 
+// The square of the room's grid under (x, z), the nearest one for a point outside it.
+Sector* ColumnSector(const Room& room, int32_t x, int32_t z);
 // The sector that holds the point, following portals and rooms below and above; the room
 // number follows the search.
 Sector* FindSector(int32_t x, int32_t y, int32_t z, int16_t* room_number);

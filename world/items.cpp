@@ -78,12 +78,24 @@ void SetupItem(int16_t item_number) {
   Room& room = Rooms[item.room_number];
   item.next_item = room.item_number;
   room.item_number = item_number;
-  const Sector& sector = RoomSector(room, (item.pos.x - room.x) >> kSectorShift,
-                                    (item.pos.z - room.z) >> kSectorShift);
-  item.floor = sector.floor * kHeightStep;
+  // A spawned item may lie past its room's grid (a dart behind an emitter on the edge): its
+  // floor is that of the nearest square until it follows the floor itself.
+  item.floor = ColumnSector(room, item.pos.x, item.pos.z)->floor * kHeightStep;
   // Once the game has been finished, every item starts the next play-through twice as tough.
   if (SaveGame.game_completed) item.hit_points = static_cast<int16_t>(item.hit_points * 2);
   if (object.initialise) object.initialise(item_number);
+}
+
+int32_t ObjectAnimEnd(int16_t object_number) {
+  const ObjectType& object = ObjectTypeTable[object_number];
+  int32_t end = AnimCount;
+  for (const ObjectType& other : ObjectTypeTable) {
+    if ((other.flags & kObjectLoaded) && other.mesh_count > 0 &&
+        other.anim_index > object.anim_index && other.anim_index < end) {
+      end = other.anim_index;
+    }
+  }
+  return end;
 }
 
 void KillItem(int16_t item_number) {

@@ -18,6 +18,9 @@ extern int16_t NextActiveEffect;
 void ChainSpareItems(int total);
 int16_t AllocItem();
 void SetupItem(int16_t item_number);
+// One past the last animation of the run an object's row starts: the next loaded figure's
+// first animation, or the end of the table.
+int32_t ObjectAnimEnd(int16_t object_number);
 void KillItem(int16_t item_number);
 void ActivateItem(int16_t item_number);
 void DeactivateItem(int16_t item_number);

@@ -29,6 +29,7 @@
 #include "world/items.h"
 #include "world/level_data.h"
 #include "world/player/gun_kinds.h"
+#include "world/player/player.h"
 #include "world/player/player_image.h"
 #include "world/player/weapons.h"
 #include "world/triggers.h"
@@ -236,6 +237,94 @@ TEST_F(SaveRestore, ANumberThatDoesNotFitTheLevelRefusesTheWholeSave) {
   EXPECT_EQ(RestoreSaveGame(), 1);
 }
 
+// Where an item's fields lie in its kept groups.
+constexpr size_t kItemXAt = 0, kItemZAt = 8, kItemRoomAt = 18, kItemAnimAt = 30, kItemFrameAt = 32;
+
+// A second room beside the first, well away from where the creatures walk.
+tools::LevelDescription TwoRoomLevel() {
+  tools::LevelDescription level = SaveLevel();
+  tools::LevelRoom beside = level.rooms[0];
+  beside.x = 8 * 1024;
+  level.rooms.push_back(beside);
+  return level;
+}
+
+// A kept position must lie in its room's grid and a kept animation must be one of the
+// item's own object: on the grid's edges the save is taken, one unit past them, in another
+// room or in another object's animation it is refused with nothing applied.
+TEST_F(SaveRestore, AnItemIsTakenOnlyInsideItsRoomAndInItsOwnAnimations) {
+  level_ = TwoRoomLevel();
+  const SaveGameBlock block = SaveMidway(nullptr);
+  const Room& room = Rooms[0];
+  const int32_t x_end = room.x + room.x_sectors * 1024, z_end = room.z + room.z_sectors * 1024;
+  const int32_t player_first = ObjectTypeTable[0].anim_index;
+  const int32_t own_last = ObjectAnimEnd(kCreatureKind) - 1;
+  struct Field {
+    size_t at;
+    int32_t value;
+    bool wide;
+  };
+  struct Case {
+    const char* name;
+    size_t item_at;
+    std::vector<Field> fields;
+    bool taken;
+  };
+  const size_t player = kFirstItemAt, creature = kFirstItemAt + kPlayerItemBytes;
+  const Case cases[] = {
+      {"x on the near edge", creature, {{kItemXAt, room.x, true}}, true},
+      {"x one unit before the grid", creature, {{kItemXAt, room.x - 1, true}}, false},
+      {"x on the far edge", creature, {{kItemXAt, x_end - 1, true}}, true},
+      {"x one unit past the grid", creature, {{kItemXAt, x_end, true}}, false},
+      {"z on the near edge", creature, {{kItemZAt, room.z, true}}, true},
+      {"z one unit before the grid", creature, {{kItemZAt, room.z - 1, true}}, false},
+      {"z on the far edge", creature, {{kItemZAt, z_end - 1, true}}, true},
+      {"z one unit past the grid", creature, {{kItemZAt, z_end, true}}, false},
+      {"the player past the grid", player, {{kItemXAt, x_end, true}}, false},
+      {"x far out", creature, {{kItemXAt, INT32_MIN, true}}, false},
+      {"in the room beside", creature, {{kItemRoomAt, 1, false}}, false},
+      {"in the room beside, at a place of it",
+       creature,
+       {{kItemRoomAt, 1, false}, {kItemXAt, 8 * 1024 + 1500, true}},
+       true},
+      {"the creature's own last animation",
+       creature,
+       {{kItemAnimAt, own_last, false}, {kItemFrameAt, Anims[own_last].first_frame, false}},
+       true},
+      {"the creature in the player's animation",
+       creature,
+       {{kItemAnimAt, player_first, false}, {kItemFrameAt, Anims[player_first].first_frame, false}},
+       false},
+      {"the player in the creature's animation",
+       player,
+       {{kItemAnimAt, own_last, false}, {kItemFrameAt, Anims[own_last].first_frame, false}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartLevel();
+    const std::string fresh = Dump();
+    SaveGame = block;
+    for (const Field& f : c.fields) {
+      uint8_t* const at = SaveGame.state + c.item_at + f.at;
+      at[0] = static_cast<uint8_t>(f.value);
+      at[1] = static_cast<uint8_t>(f.value >> 8);
+      if (f.wide) {
+        at[2] = static_cast<uint8_t>(f.value >> 16);
+        at[3] = static_cast<uint8_t>(f.value >> 24);
+      }
+    }
+    const SaveGameBlock offered = SaveGame;
+    if (c.taken) {
+      EXPECT_EQ(RestoreSaveGame(), 1);
+    } else {
+      EXPECT_EQ(RestoreSaveGame(), 0);
+      EXPECT_EQ(Dump(), fresh);
+      EXPECT_EQ(EncodeSaveBlock(SaveGame), EncodeSaveBlock(offered)) << "the block untouched";
+    }
+  }
+}
+
 // Where the player's record lies in the state buffer, and its fields in the record.
 constexpr size_t kPlayerAt = kFlipEffectAt - 236;
 constexpr size_t kGunStatusAt = 2, kGunTypeAt = 4, kRequestGunAt = 6, kWaterStatusAt = 10;
@@ -296,7 +385,10 @@ TEST_F(SaveRestore, ThePlayersNumbersAreTakenOnlyInsideTheirLimits) {
       {"hit frame 35", kHitFrameAt, 35, false, kGunPistols, false},
       {"hit frame -1", kHitFrameAt, -1, false, kGunPistols, false},
       {"hit from side 3", kHitDirectionAt, 3, false, kGunPistols, true},
-      {"hit from side 4", kHitDirectionAt, 4, false, kGunPistols, false},
+      {"lightning flinch 4", kHitDirectionAt, 4, false, kGunPistols, true},
+      {"lightning flinch 5", kHitDirectionAt, kLastHitDirection, false, kGunPistols, true},
+      {"hit direction 6", kHitDirectionAt, kLastHitDirection + 1, false, kGunPistols, false},
+      {"not hit", kHitDirectionAt, -1, false, kGunPistols, true},
       {"hit from side -2", kHitDirectionAt, -2, false, kGunPistols, false},
       {"air run out", kAirAt, -1, false, kGunPistols, true},
       {"air full", kAirAt, kFullAir, false, kGunPistols, true},
@@ -661,6 +753,15 @@ TEST_F(SaveRestore, DamagedStateNeverLeavesTheLevel) {
       ASSERT_LT(Items[i].room_number, RoomCount) << iteration;
       ASSERT_GE(Items[i].anim_number, 0) << iteration;
       ASSERT_LT(Items[i].anim_number, AnimCount) << iteration;
+      // Inside its room's grid, and in its own object's animations.
+      const Room& room = Rooms[Items[i].room_number];
+      ASSERT_GE(Items[i].pos.x, room.x) << iteration;
+      ASSERT_LT(Items[i].pos.x, room.x + room.x_sectors * 1024) << iteration;
+      ASSERT_GE(Items[i].pos.z, room.z) << iteration;
+      ASSERT_LT(Items[i].pos.z, room.z + room.z_sectors * 1024) << iteration;
+      ASSERT_GE(Items[i].anim_number, ObjectTypeTable[Items[i].object_number].anim_index)
+          << iteration;
+      ASSERT_LT(Items[i].anim_number, ObjectAnimEnd(Items[i].object_number)) << iteration;
     }
     Run(5);
   }

@@ -395,3 +395,18 @@ void SmallAmphibianWaterControl(int16_t item_number) {
   ResumeDeadBody(item_number);
   CreatureControl(item_number, kSmallAmphibianWater);
 }
+
+int16_t OtherAmphibianForm(int16_t object_number) {
+  switch (object_number) {
+    case kAmphibiousLandObject:
+      return kAmphibiousWaterObject;
+    case kAmphibiousWaterObject:
+      return kAmphibiousLandObject;
+    case kSmallLandObject:
+      return kSmallWaterObject;
+    case kSmallWaterObject:
+      return kSmallLandObject;
+    default:
+      return object_number;
+  }
+}

@@ -53,6 +53,8 @@ extern const CreatureKind kSmallAmphibianLand;
 extern const CreatureKind kSmallAmphibianWater;
 void SmallAmphibianLandControl(int16_t item_number);
 void SmallAmphibianWaterControl(int16_t item_number);
+// The object of the amphibian kind's other form; any other object is its own.
+int16_t OtherAmphibianForm(int16_t object_number);
 
 // The tilting beast (object 19): leans into its turns, bites, lunges; violent.
 extern const CreatureKind kTiltingBeast;

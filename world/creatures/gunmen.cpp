@@ -4,6 +4,7 @@
 #include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_shots.h"
 #include "world/creatures/creature_slots.h"
+#include "world/floor.h"
 #include "world/items.h"
 #include "world/level_data.h"
 #include "world/line_of_sight.h"
@@ -394,7 +395,10 @@ void EvasiveGunmanControl(int16_t item_number) {
       return;
     }
   }
-  if (Rooms[item.room_number].flags & kRoomUnderWater) RemoveEvasiveGunman(item_number);
+  // Water anywhere in his column, even under a dry room, takes him.
+  if (GetWaterSurface(item.pos.x, item.pos.y, item.pos.z, item.room_number) != kNoHeight) {
+    RemoveEvasiveGunman(item_number);
+  }
 }
 
 const CreatureKind kPairedBodyGunman{.name = "Paired-body gunman",

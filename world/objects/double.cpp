@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int16_t kDoubleObject = 6;
 constexpr int16_t kFullHealth = 1000;
 constexpr int32_t kDamageFactor = 10;  // what the double takes, the player loses tenfold
 constexpr int32_t kDropHeight = 1024;  // the player this far above the double's floor drops it

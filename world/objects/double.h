@@ -7,6 +7,8 @@
 
 #include "world/level_types.h"
 
+inline constexpr int16_t kDoubleObject = 6;
+
 // The upright axis the double is mirrored about: the double's x and z are these less the
 // player's.
 inline constexpr int32_t kDoubleMirrorX = 73728;

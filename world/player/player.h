@@ -25,6 +25,9 @@ enum WaterStatus : int16_t {
 
 constexpr int kPlayerMeshSlots = 15;
 constexpr int16_t kFullAir = 1800;
+// A blow sets the side it came from, 0 to 3; lightning flinches the player 1 to 5, and the
+// pose of side 0 stands in for 4 and 5.
+constexpr int16_t kLastHitDirection = 5;
 
 // Object kinds the player set-up reads meshes and frames from.
 constexpr int16_t kPlayerObject = 0;
@@ -69,7 +72,7 @@ struct PlayerData {
   int16_t water_status = kOnLand;
   int16_t reserved = 0;
   int16_t hit_frame = 0;
-  int16_t hit_direction = -1;  // -1 not hit; 0..3 the side the hit came from
+  int16_t hit_direction = -1;  // -1 not hit; else up to kLastHitDirection
   int16_t air = kFullAir;
   int16_t dive_count = 0;
   int16_t death_count = 0;       // game frames since the player died, 0 while alive

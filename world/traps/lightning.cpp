@@ -153,7 +153,7 @@ void LightningEmitterControl(int16_t item_number) {
 
 void LightningEmitterCollision(int16_t item_number, Item*, CollisionRecord*) {
   if (!DataOf(Items[item_number]).zapped) return;
-  Player.hit_direction = static_cast<int16_t>(1 + R() * 4 / 32767);
+  Player.hit_direction = static_cast<int16_t>(1 + R() * (kLastHitDirection - 1) / 32767);
   Player.hit_frame = static_cast<int16_t>(std::min<int>(Player.hit_frame + 1, kMaxHitFrame));
 }
 
@@ -194,17 +194,9 @@ void DrawLightning(Item* item) {
 
 namespace {
 
-// How many animations the object has: up to the next object's first, or the end.
+// How many animations the object has.
 int AnimationsOf(int16_t object_number) {
-  const ObjectType& object = ObjectTypeTable[object_number];
-  int32_t end = AnimCount;
-  for (const ObjectType& other : ObjectTypeTable) {
-    if ((other.flags & kObjectLoaded) && other.anim_index > object.anim_index &&
-        other.anim_index < end) {
-      end = other.anim_index;
-    }
-  }
-  return end - object.anim_index;
+  return ObjectAnimEnd(object_number) - ObjectTypeTable[object_number].anim_index;
 }
 
 // The point 3072 ahead where the hammer strikes; a heading off the quarter turns strikes
@@ -305,9 +297,11 @@ void HammerControl(int16_t item_number) {
   auto* head = static_cast<Item*>(item.data);
   if (head == nullptr) return;
   const Anim& anim = Anims[item.anim_number];
-  head->anim_number = static_cast<int16_t>(ObjectTypeTable[kHammerHeadObject].anim_index +
-                                           item.anim_number -
-                                           ObjectTypeTable[item.object_number].anim_index);
+  // Animations that lead the hammer out of its own run must not lead the head out of its.
+  const int32_t offset =
+      std::clamp<int32_t>(item.anim_number - ObjectTypeTable[item.object_number].anim_index, 0,
+                          AnimationsOf(kHammerHeadObject) - 1);
+  head->anim_number = static_cast<int16_t>(ObjectTypeTable[kHammerHeadObject].anim_index + offset);
   const Anim& head_anim = Anims[head->anim_number];
   head->frame_number = static_cast<int16_t>(std::min<int32_t>(
       head_anim.first_frame + item.frame_number - anim.first_frame, head_anim.last_frame));

@@ -272,18 +272,49 @@ TEST_F(EvasiveGunman, FleesAndVanishesOutOfSight) {
   }
 }
 
+// Water anywhere in his column takes him: his own room's, or a water room under his dry
+// square. Water under another square of his room does not.
 TEST_F(EvasiveGunman, WaterTakesHim) {
+  enum Water { kDry, kHisRoom, kUnderHim, kUnderTheNextSquare };
   struct {
-    bool water;
-  } const cases[] = {{false}, {true}};
+    const char* what;
+    Water water;
+    bool taken;
+  } const cases[] = {{"dry", kDry, false},
+                     {"his room is water", kHisRoom, true},
+                     {"a water room under his square", kUnderHim, true},
+                     {"a water room under the player's square only", kUnderTheNextSquare, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.water);
-    SetUp();
+    SCOPED_TRACE(c.what);
+    EvasiveGunmanItem = -1;
+    // Room 1 copies room 0's grid: a pool under it, joined only where the case says.
+    Load(BoxPlan{{".", ".", "#", "."}}, EvasiveFigure(), 0, 1, -32768,
+         [](tools::LevelDescription& level) {
+           tools::LevelRoom pool = level.rooms[0];
+           pool.flags |= kRoomUnderWater;
+           level.rooms.push_back(pool);
+         });
+    Wake();
     CameraSees(true);
-    if (c.water) Rooms[creature().room_number].flags |= kRoomUnderWater;
+    Room& room = Rooms[creature().room_number];
+    const int xi = (creature().pos.x - room.x) >> kSectorShift;
+    const int zi = (creature().pos.z - room.z) >> kSectorShift;
+    switch (c.water) {
+      case kDry:
+        break;
+      case kHisRoom:
+        room.flags |= kRoomUnderWater;
+        break;
+      case kUnderHim:
+        RoomSector(room, xi, zi).room_below = 1;
+        break;
+      case kUnderTheNextSquare:
+        RoomSector(room, xi, zi - 1).room_below = 1;
+        break;
+    }
     EvasiveGunmanControl(item_);
-    EXPECT_EQ((creature().flags & kItemKilled) != 0, c.water);
-    EXPECT_EQ(EvasiveGunmanItem, c.water ? -1 : item_);
+    EXPECT_EQ((creature().flags & kItemKilled) != 0, c.taken);
+    EXPECT_EQ(EvasiveGunmanItem, c.taken ? -1 : item_);
   }
 }
 

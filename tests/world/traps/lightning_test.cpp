@@ -351,6 +351,43 @@ TEST_F(Hammer, WorksAloneWithoutAHeadThatCanFollowIt) {
   EXPECT_EQ(RoomSector(Rooms[0], 4, 5).floor, -8);
 }
 
+// A hammer whose strike leads into an animation past its own (here the head's first): the
+// head stays inside its own animations and their frames.
+TEST(HammerHead, StaysInItsOwnAnimationsWhereverTheHammersLead) {
+  TrapLevel level;
+  int16_t hammer = 0;
+  ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
+    tools::StateFigure figure = tools::HammerFigure(kHammerObject);
+    const int strike = 2;
+    figure.anims[strike].next = static_cast<int>(figure.anims.size());
+    tools::AddStateFigure(l, figure);
+    tools::StateFigure head = tools::HammerFigure(kHammerHeadObject);
+    for (tools::FigureAnim& a : head.anims) {
+      a.changes.clear();
+      a.next = 0;
+    }
+    tools::AddStateFigure(l, head);
+    hammer = TrapLevel::AddItem(l, kHammerObject, 4, 2);
+  }));
+  const auto* head = static_cast<const Item*>(Items[hammer].data);
+  ASSERT_NE(head, nullptr);
+  const int32_t head_first = ObjectTypeTable[kHammerHeadObject].anim_index;
+  const int32_t head_end = head_first + 4;
+  TrapLevel::Trigger(hammer, true);
+  TrapLevel::Start(hammer);
+  bool left_its_run = false;
+  for (int f = 0; f < 80; ++f) {
+    TrapLevel::Control(hammer);
+    left_its_run |= Items[hammer].anim_number >= head_first;
+    ASSERT_GE(head->anim_number, head_first) << f;
+    ASSERT_LT(head->anim_number, head_end) << f;
+    const Anim& anim = Anims[head->anim_number];
+    ASSERT_GE(head->frame_number, anim.first_frame) << f;
+    ASSERT_LE(head->frame_number, anim.last_frame) << f;
+  }
+  EXPECT_TRUE(left_its_run) << "the hammer never ran the animation past its own";
+}
+
 TEST_F(Hammer, ReturnsToRestWhenTheTriggerGoesBeforeTheStrike) {
   Load();
   RunTo(1);

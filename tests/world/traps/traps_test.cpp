@@ -520,6 +520,48 @@ TEST_F(Darts, ALevelWithoutDartsFiresNone) {
   EXPECT_EQ(TrapLevel::CountEffects(kDartPuffObject), 0);
 }
 
+// An emitter on the room's outer squares whose dart starts past the grid: the dart takes the
+// floor of the nearest square of the grid. Each edge square has a floor of its own.
+TEST(DartsAtTheEdge, TakeTheFloorOfTheNearestSquare) {
+  constexpr int32_t kSide = 10 * 1024;
+  const struct {
+    const char* what;
+    int16_t heading;
+    int32_t x, z;
+    int xi, zi;
+    int8_t floor;
+  } cases[] = {
+      {"facing +x, on the x = 0 edge", 16384, 200, SquareMiddle(0, 4), 0, 4, -3},
+      {"facing -x, on the far x edge", -16384, kSide - 200, SquareMiddle(0, 4), 9, 4, -5},
+      {"facing +z, on the z = 0 edge", 0, SquareMiddle(0, 4), 200, 4, 0, -7},
+      {"facing -z, on the far z edge", -32768, SquareMiddle(0, 4), kSide - 200, 4, 9, -9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrapLevel level;
+    int16_t emitter = 0;
+    ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
+      tools::AddStateFigure(l, tools::DartEmitterFigure(kDartEmitterObject));
+      tools::AddStateFigure(l, tools::DartFigure(kDartObject));
+      emitter = TrapLevel::AddItem(l, kDartEmitterObject, 4, 4, 0, c.heading);
+      l.items[emitter].x = c.x;
+      l.items[emitter].z = c.z;
+      l.rooms[0].At(c.xi, c.zi).floor = c.floor;
+    }));
+    const int16_t spare = NextSpareItem;
+    TrapLevel::Trigger(emitter, true);
+    TrapLevel::Start(emitter);
+    TrapLevel::Control(emitter, 2);
+    const Item& dart = Items[spare];
+    ASSERT_EQ(dart.object_number, kDartObject);
+    const Room& room = Rooms[0];
+    const bool outside = dart.pos.x < room.x || dart.pos.x >= room.x + kSide ||
+                         dart.pos.z < room.z || dart.pos.z >= room.z + kSide;
+    ASSERT_TRUE(outside) << dart.pos.x << " " << dart.pos.z;
+    EXPECT_EQ(dart.floor, c.floor * kHeightStep);
+  }
+}
+
 // Flames and embers.
 
 class Flames : public testing::Test {
