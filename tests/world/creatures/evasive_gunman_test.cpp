@@ -272,6 +272,13 @@ TEST_F(EvasiveGunman, FleesAndVanishesOutOfSight) {
   }
 }
 
+// A square of room 0 open down into the pool of room 1. Its floor lies a square below him,
+// so he stays in his dry room above it.
+void OpenOverThePool(Sector& sector) {
+  sector.room_below = 1;
+  sector.floor = 4;
+}
+
 // Water anywhere in his column takes him: his own room's, or a water room under his dry
 // square. Water under another square of his room does not.
 TEST_F(EvasiveGunman, WaterTakesHim) {
@@ -306,13 +313,14 @@ TEST_F(EvasiveGunman, WaterTakesHim) {
         room.flags |= kRoomUnderWater;
         break;
       case kUnderHim:
-        RoomSector(room, xi, zi).room_below = 1;
+        OpenOverThePool(RoomSector(room, xi, zi));
         break;
       case kUnderTheNextSquare:
-        RoomSector(room, xi, zi - 1).room_below = 1;
+        OpenOverThePool(RoomSector(room, xi, zi - 1));
         break;
     }
     EvasiveGunmanControl(item_);
+    EXPECT_EQ(creature().room_number, 0) << "he never left his room";
     EXPECT_EQ((creature().flags & kItemKilled) != 0, c.taken);
     EXPECT_EQ(EvasiveGunmanItem, c.taken ? -1 : item_);
   }
