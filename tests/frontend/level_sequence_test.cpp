@@ -167,7 +167,11 @@ TEST_F(LevelSequenceTest, LevelNumbersFromOutsideAreCheckedBeforeTheyNameAFile) 
     EXPECT_EQ(StartLevel(c.n), 0) << c.n << " " << c.saved_level;
     EXPECT_EQ(CurrentLevel, c.current) << c.n << " " << c.saved_level;
   }
+  // A position the game saved on level 3 is restored.
+  ASSERT_EQ(StartLevel(3), 1);
+  CreateSaveGame();
   SaveGame.level_number = 3;
+  CurrentLevel = 9;
   EXPECT_EQ(StartLevel(21), 1);
   EXPECT_EQ(CurrentLevel, 3);
 }

@@ -447,6 +447,33 @@ TEST_F(SaveRestore, ThePlayersNumbersAreTakenOnlyInsideTheirLimits) {
   }
 }
 
+// Saved with the map flipped, a room has its flip room's grid: here room 0 flips to a room
+// one square narrower along x, so a place on the last square of room 0 is no longer in it.
+TEST_F(SaveRestore, ThePlaceOfAnItemSavedOnAFlippedMapIsTheFlipRooms) {
+  level_ = SaveLevel();
+  tools::LevelRoom narrow = level_.rooms[0];
+  narrow.x_sectors = 3;
+  narrow.sectors.resize(static_cast<size_t>(narrow.x_sectors * narrow.z_sectors));
+  level_.rooms.push_back(narrow);
+  level_.rooms[0].flipped_room = 1;
+  const SaveGameBlock block = SaveMidway(nullptr);
+  ASSERT_EQ(FlipStatus, 1) << "saved on the flipped map";
+  const size_t creature_x = kFirstItemAt + kPlayerItemBytes + kItemXAt;
+  const struct {
+    const char* name;
+    int32_t x;
+    bool taken;
+  } cases[] = {{"on the flip room's last unit", 3 * 1024 - 1, true},
+               {"one unit past it, inside room 0's own grid", 3 * 1024, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartLevel();
+    SaveGame = block;
+    PutI32(SaveGame.state + creature_x, Rooms[0].x + c.x);
+    EXPECT_EQ(RestoreSaveGame(), c.taken ? 1 : 0);
+  }
+}
+
 // A slot read from its file whose state does not fit the level refuses the restore and leaves
 // the save block as it was before the read; a sound one becomes the block.
 TEST_F(SaveRestore, ARefusedSlotLeavesTheSaveBlockAsItWas) {
