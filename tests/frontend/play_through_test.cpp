@@ -856,6 +856,29 @@ TEST(PlayThrough, FirstLevelAsAPlayerFinishesIt) {
   PlayThrough("level1_finish", script);
 }
 
+// The hidden move sequence with the keys a player presses, as the README gives it: a step
+// left, right and left again, a walk back, a turn of more than a turn and a quarter, then a
+// jump forward, which ends the level.
+TEST(PlayThrough, HiddenMovesEndTheLevel) {
+  Script script = NewGameInLevelOne();
+  script.steps.push_back({"the hidden moves",
+                          10000,
+                          {{0, 400, "Delete"},
+                           {800, 400, "PageDown"},
+                           {1600, 400, "Delete"},
+                           {2300, 600, "RightShift"},
+                           {2400, 400, "Down"},
+                           {3200, 4000, "Left"},
+                           {7600, 300, "RightAlt"},
+                           {7600, 600, "Up"}},
+                          Place{Mid(3), Mid(3), 0},
+                          [](const Frames& f, const pc::Picture&) {
+                            EXPECT_FALSE(f.front().complete);
+                            EXPECT_TRUE(f.back().complete);
+                          }});
+  PlayThrough("hidden_moves", script);
+}
+
 // The action key held with the guns drawn: the guns fire at the creature chosen when it went
 // down for as long as it is held, the beast coming on first; once it is dead they go on
 // firing at its body while the gunman, never chosen, is left alone. Let go and pressed
