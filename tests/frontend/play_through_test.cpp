@@ -602,7 +602,8 @@ TEST(PlayThrough, TrainingLevel) {
 // Level 1, a new game's first level (the player carries the pistols): first hall squares
 // 1..6 x 1..6 with a raised block at 5..6 x 5..6, the key at 2 x 6 against the south wall,
 // the keyhole on the south wall at 3 x 6 beside the vault door at 4 x 7; the vault 3..5 x 7..9
-// with the scrap at 4 x 9 against its south wall and the level's end at 5 x 9; the corridor east to the second hall 13..19 x 1..7, its pool
+// with the scrap at 4 x 9 against its south wall and the level's end at 5 x 9; the corridor
+// east to the second hall 13..19 x 1..7, its pool
 // at 15..18 x 2..5 and a high ledge at 19 x 6..7; the trap gallery 20..25 x 1..6 through the
 // door at 20 x 3, its traps set off along row 3: the darts and the flame at 21, the spikes at 22,
 // the lightning at 23 and the ball (waiting at 24 x 6, rolling north) at 25; the trapdoor at
@@ -835,24 +836,41 @@ Script NewGameInLevelOne() {
   return script;
 }
 
-// Level 1 as a newcomer finishes it: from the start (facing south down the hall to the key)
-// a run at the key; the keyhole beside it opens the vault; a run into the vault at the scrap;
-// its far corner.
+// Level 1 as a newcomer finishes it, never put anywhere: from the start (facing south down
+// the first hall to the key) a run at the key; steps to the right along the wall to the
+// keyhole, which opens the vault, and on to its door; a run into the vault at the scrap; steps
+// to the right into its far corner, which ends the level.
+Step StepRight(const std::string& name,
+               std::function<void(const Frames&, const pc::Picture&)> check) {
+  return {name, 3500, {{0, 2900, "PageDown"}}, std::nullopt, std::move(check)};
+}
+
 TEST(PlayThrough, FirstLevelAsAPlayerFinishesIt) {
   Script script = NewGameInLevelOne();
   std::vector<Step>& s = script.steps;
   s.push_back(RunAndTake("run at the key from the start", std::nullopt, 0, &Snapshot::keys));
+  s.push_back(
+      StepRight("step along the wall to the keyhole",
+                [](const Frames& f, const pc::Picture&) { EXPECT_NEAR(f.back().x, Mid(3), 200); }));
   s.push_back({"open the vault",
                6000,
                {{0, 300, "RightCtrl"}, {2000, 150, "Enter"}},
-               Place{Mid(3), Mid(6) + 400, 0},
+               std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().keys, 0);
+                 EXPECT_EQ(ItemOf(f.front(), kDoorObject)->state, kShut);
                  EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
+                 HandsFreeAtEnd(f, {});
                }});
-  s.push_back(RunAndTake("run into the vault at the scrap", Place{Mid(4), Mid(5), 0}, kVaultRoom,
-                         &Snapshot::scraps));
-  Append(s, OnToLevelTwo());
+  s.push_back(
+      StepRight("step along the wall to the vault's door",
+                [](const Frames& f, const pc::Picture&) { EXPECT_NEAR(f.back().x, Mid(4), 200); }));
+  s.push_back(
+      RunAndTake("run into the vault at the scrap", std::nullopt, kVaultRoom, &Snapshot::scraps));
+  s.push_back(StepRight("step into the far corner", [](const Frames& f, const pc::Picture&) {
+    EXPECT_FALSE(f.front().complete);
+    EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
+  }));
   PlayThrough("level1_finish", script);
 }
 

@@ -208,8 +208,8 @@ RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
   kit.level.items.push_back(ItemRecord{kDemoDoorObject, 4, SquareCentreX(vault, 1), 0,
                                        SquareCentreZ(vault, 0), 0, shade, 0});
   // Each pick-up lies against a south wall, so that a run at it with the action key held
-  // ends at the wall with the pick-up within reach: a run stopped in the open slides on past
-  // what is lying there.
+  // ends at the wall with the pick-up within reach. Seen from behind, a pick-up in the open
+  // looks reached while it still lies beyond reach, and a run let go of there stops short.
   kit.level.items.push_back(ItemRecord{kDemoKeyPickup, 0, SquareCentreX(hall, 1), 0,
                                        AgainstSouthWall(hall, 5), 0, shade, 0});
   kit.level.items.push_back(ItemRecord{kDemoScrapPickup, 4, SquareCentreX(vault, 1), 0,
