@@ -64,6 +64,9 @@ constexpr int kShut = 0;
 constexpr int kOpen = 1;
 constexpr int16_t kContainerObject = 163;
 constexpr int16_t kGiantObject = 34;
+// Where level 1's pick-ups lie: against the south walls of the first hall and of the vault.
+constexpr int32_t kKeyZ = 7 * kSquare - 128;
+constexpr int32_t kScrapZ = 10 * kSquare - 128;
 constexpr int kVaultRoom = 4;
 constexpr int kGalleryRoom = 5;
 constexpr int kDenRoom = 6;
@@ -597,9 +600,10 @@ TEST(PlayThrough, TrainingLevel) {
 }
 
 // Level 1, a new game's first level (the player carries the pistols): first hall squares
-// 1..6 x 1..6 with a raised block at 5..6 x 5..6, the key at 2 x 5, the keyhole on the south
-// wall at 3 x 6 beside the vault door at 4 x 7; the vault 3..5 x 7..9 with the scrap at 4 x 9
-// and the level's end at 5 x 9; the corridor east to the second hall 13..19 x 1..7, its pool
+// 1..6 x 1..6 with a raised block at 5..6 x 5..6, the key at 2 x 6 against the south wall,
+// the keyhole on the south wall at 3 x 6 beside the vault door at 4 x 7; the vault 3..5 x 7..9
+// with the scrap at 4 x 9 against its south wall and the level's end at 5 x 9; the corridor
+// east to the second hall 13..19 x 1..7, its pool
 // at 15..18 x 2..5 and a high ledge at 19 x 6..7; the trap gallery 20..25 x 1..6 through the
 // door at 20 x 3, its traps set off along row 3: the darts and the flame at 21, the spikes at 22,
 // the lightning at 23 and the ball (waiting at 24 x 6, rolling north) at 25; the trapdoor at
@@ -660,11 +664,11 @@ Script FirstLevelScript() {
   Append(s, DrawAndHolster("the climb"));
   Append(s, ThroughThePool(Place{Mid(14), Mid(3), 0x4000}, kDeepPool));
   Append(s, DrawAndHolster("the climb out"));
-  // On the key, facing south.
+  // Before the key, facing south.
   s.push_back({"take the key",
                3000,
                {{0, 300, "RightCtrl"}},
-               Place{Mid(2), Mid(5) - 100, 0},
+               Place{Mid(2), kKeyZ - 100, 0},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.front().keys, 0);
                  EXPECT_EQ(f.back().keys, 1);
@@ -690,7 +694,7 @@ Script FirstLevelScript() {
   s.push_back({"take the scrap",
                3000,
                {{0, 300, "RightCtrl"}},
-               Place{Mid(4), Mid(9) - 100, 0},
+               Place{Mid(4), kScrapZ - 100, 0},
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().scraps, 1);
                  HandsFreeAtEnd(f, {});
@@ -805,6 +809,143 @@ Script FirstLevelScript() {
 
 TEST(PlayThrough, FirstLevel) {
   PlayThrough("level1", FirstLevelScript());
+}
+
+// Straight at a pick-up with the action key held from the start, as a player runs at what
+// he wants: the wall behind it ends the run with it in reach, and it is taken.
+Step RunAndTake(const std::string& name, std::optional<Place> from, int room,
+                int Snapshot::*count) {
+  return {name,
+          7000,
+          {{0, 4500, "Up"}, {0, 6000, "RightCtrl"}},
+          from,
+          [room, count](const Frames& f, const pc::Picture&) {
+            EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateRun; }));
+            EXPECT_EQ(f.front().*count, 0);
+            EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStatePickUp; }));
+            EXPECT_EQ(f.back().*count, 1) << "taken at the end of the run";
+            EXPECT_EQ(f.back().room, room);
+            HandsFreeAtEnd(f, {});
+          }};
+}
+
+Script NewGameInLevelOne() {
+  Script script;
+  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
+  script.level_start_ms = 15000;
+  return script;
+}
+
+// Level 1 as a newcomer finishes it, never put anywhere: from the start (facing south down
+// the first hall to the key) a run at the key; steps to the right along the wall to the
+// keyhole, which opens the vault, and on to its door; a run into the vault at the scrap; steps
+// to the right into its far corner, which ends the level.
+Step StepRight(const std::string& name,
+               std::function<void(const Frames&, const pc::Picture&)> check) {
+  return {name, 3500, {{0, 2900, "PageDown"}}, std::nullopt, std::move(check)};
+}
+
+TEST(PlayThrough, FirstLevelAsAPlayerFinishesIt) {
+  Script script = NewGameInLevelOne();
+  std::vector<Step>& s = script.steps;
+  s.push_back(RunAndTake("run at the key from the start", std::nullopt, 0, &Snapshot::keys));
+  s.push_back(
+      StepRight("step along the wall to the keyhole",
+                [](const Frames& f, const pc::Picture&) { EXPECT_NEAR(f.back().x, Mid(3), 200); }));
+  s.push_back({"open the vault",
+               6000,
+               {{0, 300, "RightCtrl"}, {2000, 150, "Enter"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().keys, 0);
+                 EXPECT_EQ(ItemOf(f.front(), kDoorObject)->state, kShut);
+                 EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
+                 HandsFreeAtEnd(f, {});
+               }});
+  s.push_back(
+      StepRight("step along the wall to the vault's door",
+                [](const Frames& f, const pc::Picture&) { EXPECT_NEAR(f.back().x, Mid(4), 200); }));
+  s.push_back(
+      RunAndTake("run into the vault at the scrap", std::nullopt, kVaultRoom, &Snapshot::scraps));
+  s.push_back(StepRight("step into the far corner", [](const Frames& f, const pc::Picture&) {
+    EXPECT_FALSE(f.front().complete);
+    EXPECT_TRUE(f.back().complete) << "the far corner ends the level";
+  }));
+  PlayThrough("level1_finish", script);
+}
+
+// The hidden move sequence with the keys a player presses, as the README gives it: a step
+// left, right and left again, a walk back, a turn of more than a turn and a quarter, then a
+// jump forward, which ends the level.
+TEST(PlayThrough, HiddenMovesEndTheLevel) {
+  Script script = NewGameInLevelOne();
+  script.steps.push_back({"the hidden moves",
+                          10000,
+                          {{0, 400, "Delete"},
+                           {800, 400, "PageDown"},
+                           {1600, 400, "Delete"},
+                           {2300, 600, "RightShift"},
+                           {2400, 400, "Down"},
+                           {3200, 4000, "Left"},
+                           {7600, 300, "RightAlt"},
+                           {7600, 600, "Up"}},
+                          Place{Mid(3), Mid(3), 0},
+                          [](const Frames& f, const pc::Picture&) {
+                            EXPECT_FALSE(f.front().complete);
+                            EXPECT_TRUE(f.back().complete);
+                          }});
+  PlayThrough("hidden_moves", script);
+}
+
+// The action key held with the guns drawn: the guns fire at the creature chosen when it went
+// down for as long as it is held, the beast coming on first; once it is dead they go on
+// firing at its body while the gunman, never chosen, is left alone. Let go and pressed
+// again, the guns choose the gunman.
+TEST(PlayThrough, HeldFireStaysOnItsTarget) {
+  Script script = NewGameInLevelOne();
+  std::vector<Step>& s = script.steps;
+  s.push_back({"into the den", 2000, {{0, 150, "Space"}, {0, 500, "Up"}}, Place{Mid(14), Mid(7), 0},
+               [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().hands, kGunReady); }});
+  s.push_back({"fire held",
+               10000,
+               {{0, 9800, "RightCtrl"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 const auto hit_points = [](const Snapshot& n, int kind) {
+                   return ItemOf(n, kind)->hit_points;
+                 };
+                 EXPECT_LE(hit_points(f.back(), kBeastObject), 0) << "the first target";
+                 EXPECT_EQ(hit_points(f.back(), kGunmanObject), hit_points(f.front(), kGunmanObject))
+                     << "never chosen while the key is held";
+                 // Shot on after its death.
+                 const auto dead = std::find_if(f.begin(), f.end(), [&](const Snapshot& n) {
+                   return hit_points(n, kBeastObject) <= 0;
+                 });
+                 ASSERT_NE(dead, f.end());
+                 EXPECT_LT(hit_points(f.back(), kBeastObject), hit_points(*dead, kBeastObject));
+                 EXPECT_EQ(f.back().hands, kGunReady);
+               }});
+  s.push_back({"let go and fire again",
+               4000,
+               {{300, 3500, "RightCtrl"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_LT(ItemOf(f.back(), kGunmanObject)->hit_points,
+                           ItemOf(f.front(), kGunmanObject)->hit_points);
+               }});
+  PlayThrough("held_fire", script);
+}
+
+// Runs of other lengths at the key, from farther and nearer than the level's start, all take
+// it.
+TEST(PlayThrough, KeyTakenAtTheEndOfRunsOfAnyLength) {
+  for (const int square : {1, 2, 4, 5}) {
+    SCOPED_TRACE("from square row " + std::to_string(square));
+    Script script = NewGameInLevelOne();
+    script.steps.push_back(
+        RunAndTake("run at the key", Place{Mid(2), Mid(square), 0}, 0, &Snapshot::keys));
+    PlayThrough("key_run_" + std::to_string(square), script);
+  }
 }
 
 // Level 2, reached from level 1's end: the first hall and the way east as in level 1; the

@@ -167,6 +167,13 @@ int16_t AddPickupTile(LevelDescription& level, TextureAtlas& atlas, const TilePa
   return static_cast<int16_t>(level.sprite_textures.size() - 1);
 }
 
+// A point on square row `zi` of a room whose south side is a wall, a little farther from that
+// wall than the player's middle stays when a run ends against it.
+constexpr int32_t kPickupFromWall = 128;
+int32_t AgainstSouthWall(const RoomPlan& room, int zi) {
+  return (room.square_z + zi + 1) * 1024 - kPickupFromWall;
+}
+
 // Level 1's vault south of the first hall: its doorway shut by a door that the key lying
 // in the hall opens at the keyhole beside it; a scrap of map lies inside, and the level ends
 // in its far corner.
@@ -200,10 +207,13 @@ RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
       ItemRecord{kDemoKeyhole, 0, SquareCentreX(hall, 2), 0, SquareCentreZ(hall, 5), 0, shade, 0});
   kit.level.items.push_back(ItemRecord{kDemoDoorObject, 4, SquareCentreX(vault, 1), 0,
                                        SquareCentreZ(vault, 0), 0, shade, 0});
+  // Each pick-up lies against a south wall, so that a run at it with the action key held
+  // ends at the wall with the pick-up within reach. Seen from behind, a pick-up in the open
+  // looks reached while it still lies beyond reach, and a run let go of there stops short.
   kit.level.items.push_back(ItemRecord{kDemoKeyPickup, 0, SquareCentreX(hall, 1), 0,
-                                       SquareCentreZ(hall, 4), 0, shade, 0});
+                                       AgainstSouthWall(hall, 5), 0, shade, 0});
   kit.level.items.push_back(ItemRecord{kDemoScrapPickup, 4, SquareCentreX(vault, 1), 0,
-                                       SquareCentreZ(vault, 2), 0, shade, 0});
+                                       AgainstSouthWall(vault, 2), 0, shade, 0});
   SquarePlan& use = hall.At(2, 5);
   use.trigger_kind = kTriggerKey;
   use.trigger_setup = TriggerSetupWord(0, false, 0x1f);

@@ -95,13 +95,16 @@ std::vector<uint8_t> DemoTrack(int track) {
   format.rate = kSoundRate;
   format.bits = 8;
   if (track == 1) return MakeWav(format, std::vector<uint8_t>(kSoundRate, 0x80));
-  // Eight notes of a pentatonic scale, picked by the track number, each a quarter second
-  // with a soft start and end, played over six seconds.
+  // Notes of a pentatonic scale, picked by the track number, each a quarter second with a
+  // soft start and end, over six seconds. Only the game loop starts an ended track again, so
+  // the title's track (2) lasts as long as a player may sit at the title: three minutes.
   static constexpr int kScale[5] = {0, 2, 4, 7, 9};
-  constexpr int kNotes = 24, kNoteSamples = kSoundRate / 4;
-  std::vector<uint8_t> data(static_cast<size_t>(kNotes * kNoteSamples));
+  constexpr int kTitleTrack = 2;
+  constexpr int kNoteSamples = kSoundRate / 4;
+  const int notes = track == kTitleTrack ? 3 * 60 * 4 : 6 * 4;
+  std::vector<uint8_t> data(static_cast<size_t>(notes * kNoteSamples));
   uint32_t seed = static_cast<uint32_t>(track) * 2654435761u;
-  for (int n = 0; n < kNotes; ++n) {
+  for (int n = 0; n < notes; ++n) {
     seed = seed * 1103515245u + 12345u;
     const int step = kScale[(seed >> 16) % 5] + 12 * static_cast<int>((seed >> 20) % 2);
     const double f = 196.0 * std::pow(2.0, step / 12.0);

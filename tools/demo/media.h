@@ -16,7 +16,8 @@ extern const char* const kMovieFiles[kMovieCount];
 std::vector<uint8_t> DemoMovie(int number);
 
 // The disc's tracks as WAV images: track 1 is the data track (only its length counts),
-// the others short tunes, different for every track.
+// the others tunes, different for every track: six seconds each (a level's music starts
+// again when it ends), three minutes for the title's track 2.
 constexpr int kLastTrack = 61;
 std::vector<uint8_t> DemoTrack(int track);
 
