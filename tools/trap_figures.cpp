@@ -12,7 +12,8 @@ namespace {
 // Colours of the demo palette: hue x 32 + brightness.
 constexpr int16_t kStone = 0 * 32 + 14, kSteel = 0 * 32 + 24, kRust = 1 * 32 + 14,
                   kGlow = 7 * 32 + 30, kSandstone = 2 * 32 + 20, kSandstoneDark = 2 * 32 + 12,
-                  kBlueSteel = 6 * 32 + 26, kDarkSteel = 0 * 32 + 10;
+                  kBlueSteel = 6 * 32 + 26, kDarkSteel = 0 * 32 + 10,
+                  kCopper = 1 * 32 + 26;
 constexpr double kPi = 3.141592653589793;
 // Stored shades of the trap meshes: the lit side and the shadowed side.
 constexpr int16_t kLitShade = 3600, kShadowShade = 5600;
@@ -427,7 +428,7 @@ StateFigure LightningCoilFigure(int object) {
   return Figure(object,
                 Turned(8, {{0, 40}, {-120, 180}, {-200, 220}, {-280, 180}, {-360, 220}, {-440, 180},
                            {-520, 60}, {-860, 60}, {-900, 200}},
-                       {kSteel, kGlow, kRust, kGlow, kRust, kDarkSteel, kDarkSteel, kDarkSteel}),
+                       {kSteel, kCopper, kRust, kCopper, kRust, kDarkSteel, kDarkSteel, kDarkSteel}),
                 {Rest(0, 0)});
 }
 

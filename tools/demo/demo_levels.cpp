@@ -293,9 +293,9 @@ void AddEffectSprites(LevelKit& kit, int object, int frames, int16_t half, int16
 
 // Level 1's trap gallery east of the second hall, through a doorway in line with the
 // corridor: a run straight on meets darts fired across the way from the first square, where a
-// flame lights up on the left ahead; spikes on the next, where lightning strikes the floor on
-// the left ahead; then a blade swinging across the way from the ceiling, and a ball rolling
-// down across the way behind the player from the far end. Beside the way, a trapdoor over a
+// flame lights up on the left ahead; spikes on the next; then a blade swinging across the
+// way from the ceiling, and past it on the left lightning striking the floor from the third
+// square on; a ball rolls down across the way behind the player from the far end. Beside the way, a trapdoor over a
 // pit and a pot to shoot. Only the blade runs before the player comes in, so the rest of the
 // level plays as it did.
 RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
@@ -357,7 +357,7 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
   add(kSpikesObject, 2, 2, 0, 0, 0);
   // The coil hangs high enough that a player passing below is out of its reach: its bolts
   // strike the floor under it.
-  trigger(2, 2, {add(kLightningObject, 3, 1, -2150, 0, 0)});
+  trigger(3, 2, {add(kLightningObject, 5, 1, -2150, 0, 0)});
   trigger(5, 2, {add(kRollingBallObject, 4, 5, 0, -32768, 0)});
   // It swings north and south across the way from the start.
   add(kSwingingBladeObject, 4, 2, 0, 0, kItemCodeBits);
