@@ -262,7 +262,16 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   for (int x = 0; x < 6; ++x) arena.At(x, 0).open = x == 2;
   arena.lights = {LightOver(arena, 3, 3, -2500, 3500, 5000)};
   AddCreatureFigure(kit.level, DemoGiantBoss());
-  AddCreatureFigure(kit.level, DemoCreatureContainer());
+  const auto container_mesh = static_cast<int16_t>(kit.level.mesh_pointers.size());
+  const CreatureFigure box = DemoCreatureContainer();
+  AddCreatureFigure(kit.level, box);
+  // Its shell flies apart in pieces lit by the arena's lights, as body parts are, which need
+  // normals to show: stored shades made for an item's own light turn them black.
+  for (size_t m = 0; m < box.meshes.size(); ++m) {
+    const CreatureFigureMesh& part = box.meshes[m];
+    kit.level.ReplaceMesh(static_cast<int16_t>(container_mesh + m),
+                          LitSlabMesh(part.low, part.high, part.colour));
+  }
   AddCreatureFigure(kit.level, HeldPlayerFigure());
   const auto container = static_cast<int16_t>(kit.level.items.size());
   kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 2), 0,
