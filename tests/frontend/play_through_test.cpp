@@ -650,12 +650,24 @@ int Changed(const pc::Picture& a, const pc::Picture& b, int top, int bottom) {
   return n;
 }
 
+// Pixels of a lightning bolt: the board draws it from full blue to white, a blue that no
+// colour of the demo palette reaches.
+int BoltPixels(const pc::Picture& picture) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+    const int r = picture.rgb[i], g = picture.rgb[i + 1], b = picture.rgb[i + 2];
+    n += b == 255 && r < 250 && std::abs(r - g) < 8;
+  }
+  return n;
+}
+
 // Level 1's trap gallery, 20..25 x 1..6 through the door at 20 x 3, its traps set off along
 // row 3: the darts (fired north across the way from the south wall at 21) and the flame
 // (standing at 22 x 2) at 21; the lightning at 23, its coil hanging over 25 x 2; the ball
 // (waiting at 24 x 6, rolling north) at 25. The blade swings across the way at 24 x 3 from
 // the start; the trapdoor at 25 x 5 lies off the way. The traps' pictures are checked by
-// their colours: the flame gold, the ball sandstone; the blade by its moving.
+// their colours: the flame gold, the bolt blue to white, the ball sandstone; the blade by
+// its moving.
 std::vector<Step> TrapGallerySteps() {
   auto still = std::make_shared<std::optional<pc::Picture>>();
   const Place door{Mid(20), Mid(3), 0x4000};
@@ -686,7 +698,7 @@ std::vector<Step> TrapGallerySteps() {
                  // Above the player's head only the blade moves.
                  EXPECT_GT(Changed(**still, png, 0, png.height / 3), 1000) << "the blade moved";
                }});
-  // A step in onto the darts' square, the flame lighting up ahead on the left.
+  // A step in onto the darts' square, the flame lighting up ahead on the right.
   s.push_back({"the flame lights beside the way",
                1000,
                {},
@@ -699,16 +711,18 @@ std::vector<Step> TrapGallerySteps() {
                  EXPECT_GT(HuePixels(picture, tools::demo::kGold, 0, picture.height * 2 / 3),
                            HuePixels(**still, tools::demo::kGold, 0, picture.height * 2 / 3) + 2000)
                      << "the flame is seen";
+                 EXPECT_EQ(BoltPixels(picture), 0) << "no lightning before its square";
                }});
   // Onto the lightning's square, short of the blade: the first bolt strikes at once.
   s.push_back({"the lightning strikes beside the way",
                400,
                {},
                Place{Mid(23) - 300, Mid(3), 0x4000},
-               [](const Frames& f, const pc::Picture&) {
+               [](const Frames& f, const pc::Picture& picture) {
                  EXPECT_EQ(ItemOf(f.front(), kLightningObject)->field, kItemInactive);
                  EXPECT_TRUE(ItemOf(f.back(), kLightningObject)->status & kStatusActive);
                  EXPECT_EQ(f.back().hit_points, f.front().hit_points) << "out of its reach";
+                 EXPECT_GT(BoltPixels(picture), 300) << "the bolt is seen";
                }});
   // From the second hall's east side, in line with the gallery's door: a run in over the
   // spikes, under the blade, to the far wall.

@@ -101,9 +101,10 @@ TEST(TrapFigures, TheBallIsRoundAndRollsOnceRoundPerCircumference) {
 TEST(TrapFigures, SpikesComeToPoints) {
   const Figure spikes(tools::SpikesFigure(kSpikesObject));
   const tools::ObjectMesh& mesh = spikes.figure.meshes[0];
-  const int16_t top = std::min_element(mesh.vertices.begin(), mesh.vertices.end(),
-                                       [](auto& a, auto& b) { return a.y < b.y; })
-                          ->y;
+  const int16_t top =
+      std::min_element(mesh.vertices.begin(), mesh.vertices.end(), [](auto& a, auto& b) {
+        return a.y < b.y;
+      })->y;
   EXPECT_LE(top, -200) << "tall enough to see";
   // Each tip is one vertex: nine spikes, nine vertices at the top.
   EXPECT_EQ(std::count_if(mesh.vertices.begin(), mesh.vertices.end(),
@@ -131,9 +132,9 @@ TEST(TrapFigures, TheBladeSwingsToAndFroAcrossTheWayAtAPlayersHeight) {
   // The middle of the edge, in the item's space, at each frame of the swing out.
   const tools::ObjectMesh& edge = blade.figure.meshes[2];
   const int16_t drop =
-      std::max_element(edge.vertices.begin(), edge.vertices.end(),
-                       [](auto& a, auto& b) { return a.y < b.y; })
-          ->y;
+      std::max_element(edge.vertices.begin(), edge.vertices.end(), [](auto& a, auto& b) {
+        return a.y < b.y;
+      })->y;
   const double arm = blade.figure.bones[1].y + drop;
   const int frames = out.last_frame - out.first_frame + 1;
   double lowest = -1e9, north = 0, south = 0, last_z = -1e9;

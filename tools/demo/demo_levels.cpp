@@ -302,11 +302,11 @@ void AddEffectSprites(LevelKit& kit, int object, int frames, int16_t half, int16
 
 // Level 1's trap gallery east of the second hall, through a doorway in line with the
 // corridor: a run straight on meets darts fired across the way from the first square, where a
-// flame lights up on the left ahead; spikes on the next; then a blade swinging across the
-// way from the ceiling, and past it on the left lightning striking the floor from the third
-// square on; a ball rolls down across the way behind the player from the far end. Beside the way, a trapdoor over a
-// pit and a pot to shoot. Only the blade runs before the player comes in, so the rest of the
-// level plays as it did.
+// flame lights up ahead on the right (the north side); spikes on the next; then a blade
+// swinging across the way from the ceiling, and past it on the right lightning striking the
+// floor from the third square on; a ball rolls down across the way behind the player from the
+// far end. Beside the way, a trapdoor over a pit and a pot to shoot. Only the blade runs
+// before the player comes in, so the rest of the level plays as it did.
 RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
   RoomPlan gallery = kit.Room(20, 1, 6, 6, 0, -12, t.stone_floor, t.brick, t.planks);
