@@ -12,8 +12,7 @@ namespace {
 // Colours of the demo palette: hue x 32 + brightness.
 constexpr int16_t kStone = 0 * 32 + 14, kSteel = 0 * 32 + 24, kRust = 1 * 32 + 14,
                   kGlow = 7 * 32 + 30, kSandstone = 2 * 32 + 20, kSandstoneDark = 2 * 32 + 12,
-                  kBlueSteel = 6 * 32 + 26, kDarkSteel = 0 * 32 + 10,
-                  kCopper = 1 * 32 + 26;
+                  kBlueSteel = 6 * 32 + 26, kDarkSteel = 0 * 32 + 10, kCopper = 1 * 32 + 26;
 constexpr double kPi = 3.141592653589793;
 // Stored shades of the trap meshes: the lit side and the shadowed side.
 constexpr int16_t kLitShade = 3600, kShadowShade = 5600;
@@ -88,7 +87,8 @@ ObjectMesh Turned(int sides, const std::vector<std::pair<int16_t, int16_t>>& lev
     }
     rings.push_back(ring);
   }
-  const ShortVector inside{0, static_cast<int16_t>((levels.front().first + levels.back().first) / 2), 0};
+  const ShortVector inside{
+      0, static_cast<int16_t>((levels.front().first + levels.back().first) / 2), 0};
   for (size_t l = 0; l + 1 < rings.size(); ++l) {
     for (int k = 0; k < sides; ++k) {
       const int k1 = (k + 1) % sides;
@@ -173,9 +173,10 @@ ObjectMesh BallMesh(int16_t radius, ShortVector centre, int16_t colour, int16_t 
     const double x = radius * std::cos(lat);
     const double r = radius * std::sin(lat);
     // The side towards +x is lit; the shades stay put as the ball turns about x.
-    const auto shade = static_cast<int16_t>(kLitShade + (kShadowShade - kLitShade) * (1 - std::cos(lat)) / 2);
-    return AddVertex(mesh, V(centre.x + x, centre.y + r * std::cos(lon), centre.z + r * std::sin(lon)),
-                     shade);
+    const auto shade =
+        static_cast<int16_t>(kLitShade + (kShadowShade - kLitShade) * (1 - std::cos(lat)) / 2);
+    return AddVertex(
+        mesh, V(centre.x + x, centre.y + r * std::cos(lon), centre.z + r * std::sin(lon)), shade);
   };
   const int16_t east = point(0, 0);
   std::vector<std::vector<int16_t>> rings;
@@ -212,11 +213,13 @@ ObjectMesh SpikeBedMesh(int16_t half, int16_t height, int rows, int16_t plate, i
       const int16_t tip = AddVertex(mesh, V(x, -height, z), kLitShade);
       int16_t base[4];
       for (int k = 0; k < 4; ++k) {
-        base[k] = AddVertex(mesh, V(x + (k & 1 ? foot : -foot), -kPlate, z + (k & 2 ? foot : -foot)),
-                            k & 1 ? kLitShade : kShadowShade);
+        base[k] =
+            AddVertex(mesh, V(x + (k & 1 ? foot : -foot), -kPlate, z + (k & 2 ? foot : -foot)),
+                      k & 1 ? kLitShade : kShadowShade);
       }
       const ShortVector inside = V(x, -kPlate - height / 4.0, z);
-      for (const auto& [a, b] : {std::pair{0, 1}, std::pair{1, 3}, std::pair{3, 2}, std::pair{2, 0}}) {
+      for (const auto& [a, b] :
+           {std::pair{0, 1}, std::pair{1, 3}, std::pair{3, 2}, std::pair{2, 0}}) {
         AddFace(mesh, {tip, base[a], base[b]}, spike, inside);
       }
     }
@@ -241,15 +244,17 @@ ObjectMesh BladeMesh(int16_t reach, int16_t drop, int16_t colour, int16_t edge) 
     for (int side = 0; side < 2; ++side) {
       const double x = side ? kThick : -kThick;
       const int16_t shade = side ? kLitShade : kShadowShade;
-      outer[side].push_back(AddVertex(mesh, V(x, -rise + radius * std::cos(a), radius * std::sin(a)), shade));
-      inner[side].push_back(AddVertex(mesh, V(x, -rise + back * std::cos(a), back * std::sin(a)), shade));
+      outer[side].push_back(
+          AddVertex(mesh, V(x, -rise + radius * std::cos(a), radius * std::sin(a)), shade));
+      inner[side].push_back(
+          AddVertex(mesh, V(x, -rise + back * std::cos(a), back * std::sin(a)), shade));
     }
   }
   for (int k = 0; k < kSteps; ++k) {
     for (int side = 0; side < 2; ++side) {
       const ShortVector inside = V(side ? -kThick * 4 : kThick * 4, 0, 0);
-      AddFace(mesh, {outer[side][k], outer[side][k + 1], inner[side][k + 1], inner[side][k]}, colour,
-              inside);
+      AddFace(mesh, {outer[side][k], outer[side][k + 1], inner[side][k + 1], inner[side][k]},
+              colour, inside);
     }
     // The sharp edge, seen edge-on as the blade comes at the eye.
     AddFace(mesh, {outer[0][k], outer[0][k + 1], outer[1][k + 1], outer[1][k]}, edge,
@@ -308,8 +313,8 @@ void AddStateFigure(LevelDescription& level, const StateFigure& figure) {
       const int sweep = part.turn - part.turn_from;
       // A swing eases in and out along half a cosine wave.
       const int along =
-          part.swing ? static_cast<int>(std::lround(
-                           sweep * (1 - std::cos(kPi * step / std::max(1, steps))) / 2))
+          part.swing ? static_cast<int>(
+                           std::lround(sweep * (1 - std::cos(kPi * step / std::max(1, steps))) / 2))
                      : sweep * step / std::max(1, steps);
       const auto turn = static_cast<int16_t>(part.turn_from + along);
       const std::vector<int16_t> words = FrameWordsOf(
@@ -345,7 +350,8 @@ StateFigure SwingingBladeFigure(int object, int16_t hang) {
   back.turn = -kSwing;
   FigureAnim still = Rest(0, 0, {{2, 1}});
   for (FigureAnim* a : {&out, &back, &still}) a->from = a->to = {0, static_cast<int16_t>(-hang), 0};
-  StateFigure f = Figure(object, Box({-80, -170, -80}, {80, 0, 80}, kDarkSteel), {still, out, back});
+  StateFigure f =
+      Figure(object, Box({-80, -170, -80}, {80, 0, 80}, kDarkSteel), {still, out, back});
   f.meshes.push_back(Box({-16, 0, -16}, {16, kRod, 16}, kDarkSteel));
   f.meshes.push_back(BladeMesh(kReach, kDrop, kBlueSteel, kSteel));
   f.bones = {{0, 0, 0}, {0, kRod, 0}};
@@ -425,11 +431,20 @@ StateFigure LightningFigure(int object, int meshes) {
 
 StateFigure LightningCoilFigure(int object) {
   // From the point the bolt leaves up to the ceiling mount.
-  return Figure(object,
-                Turned(8, {{0, 40}, {-120, 180}, {-200, 220}, {-280, 180}, {-360, 220}, {-440, 180},
-                           {-520, 60}, {-860, 60}, {-900, 200}},
-                       {kSteel, kCopper, kRust, kCopper, kRust, kDarkSteel, kDarkSteel, kDarkSteel}),
-                {Rest(0, 0)});
+  return Figure(
+      object,
+      Turned(8,
+             {{0, 40},
+              {-120, 180},
+              {-200, 220},
+              {-280, 180},
+              {-360, 220},
+              {-440, 180},
+              {-520, 60},
+              {-860, 60},
+              {-900, 200}},
+             {kSteel, kCopper, kRust, kCopper, kRust, kDarkSteel, kDarkSteel, kDarkSteel}),
+      {Rest(0, 0)});
 }
 
 StateFigure PotFigure(int object, int16_t colour, int16_t rim) {

@@ -742,10 +742,11 @@ std::vector<Step> TrapGallerySteps() {
                {{0, 900, "Right"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture& picture) {
-                 EXPECT_EQ(f.back().hit_points, f.front().hit_points) << "nothing touched the player";
+                 EXPECT_EQ(f.back().hit_points, f.front().hit_points)
+                     << "nothing touched the player";
                  EXPECT_EQ(f.back().room, kGalleryRoom);
-                 for (const int kind : {kDartEmitterObject, kLightningObject, kRollingBallObject,
-                                        kTrapdoorObject})
+                 for (const int kind :
+                      {kDartEmitterObject, kLightningObject, kRollingBallObject, kTrapdoorObject})
                    ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
                  EXPECT_EQ(ItemOf(f.back(), kDartEmitterObject)->state, 1) << "firing";
                  EXPECT_EQ(f.back().flames, 1);
@@ -754,8 +755,7 @@ std::vector<Step> TrapGallerySteps() {
                  EXPECT_EQ(ball.field, kItemDeactivated) << "stopped at the north wall";
                  EXPECT_LT(ball.z, 2 * kSquare) << "it rolled across the way to the north wall";
                  EXPECT_EQ(ItemOf(f.back(), kTrapdoorObject)->state, 0) << "not stepped on";
-                 EXPECT_GT(HuePixels(picture, tools::demo::kSand), 2000)
-                     << "the ball is seen";
+                 EXPECT_GT(HuePixels(picture, tools::demo::kSand), 2000) << "the ball is seen";
                }});
   return s;
 }
