@@ -143,6 +143,12 @@ int16_t LevelDescription::AddMesh(const ObjectMesh& mesh) {
   return static_cast<int16_t>(mesh_pointers.size() - 1);
 }
 
+void LevelDescription::ReplaceMesh(int16_t index, const ObjectMesh& mesh) {
+  mesh_pointers.at(static_cast<size_t>(index)) = static_cast<int32_t>(mesh_words.size() * 2);
+  const std::vector<int16_t> words = EncodeObjectMesh(mesh);
+  mesh_words.insert(mesh_words.end(), words.begin(), words.end());
+}
+
 ZoneSet FloodFillZones(const LevelDescription& level, bool) {
   const size_t count = level.boxes.size();
   ZoneSet zones;

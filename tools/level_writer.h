@@ -125,6 +125,8 @@ struct LevelDescription {
 
   // Adds a mesh and returns its number.
   int16_t AddMesh(const ObjectMesh& mesh);
+  // Points mesh `index` at a new mesh (the old one's words stay, unused).
+  void ReplaceMesh(int16_t index, const ObjectMesh& mesh);
 };
 
 // Zone numbers for one map (`flipped` picks it) from the boxes and their overlaps.

@@ -63,6 +63,19 @@ ObjectMesh SlabMesh(ShortVector low, ShortVector high, int16_t colour) {
   return mesh;
 }
 
+ObjectMesh LitSlabMesh(ShortVector low, ShortVector high, int16_t colour) {
+  ObjectMesh mesh = SlabMesh(low, high, colour);
+  mesh.shades.clear();
+  constexpr int16_t n =
+      9459;  // 16384 / sqrt(3): each corner's normal points out along its diagonal
+  for (int i = 0; i < 8; ++i) {
+    mesh.normals.push_back({static_cast<int16_t>(i & 1 ? n : -n),
+                            static_cast<int16_t>(i & 2 ? n : -n),
+                            static_cast<int16_t>(i & 4 ? n : -n)});
+  }
+  return mesh;
+}
+
 void AddTwoStateFigure(LevelDescription& level, const TwoStateFigure& figure) {
   const auto first_mesh = static_cast<int16_t>(level.mesh_pointers.size());
   level.AddMesh(figure.mesh);

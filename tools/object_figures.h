@@ -28,6 +28,9 @@ void AddTwoStateFigure(LevelDescription& level, const TwoStateFigure& figure);
 
 // A box mesh of one colour between the two corners.
 ObjectMesh SlabMesh(ShortVector low, ShortVector high, int16_t colour);
+// The same box with corner normals instead of stored shades, for meshes that are also drawn
+// lit by a room's lights (the pieces an item bursts into).
+ObjectMesh LitSlabMesh(ShortVector low, ShortVector high, int16_t colour);
 
 // A door panel filling the square's side against the heading, rising 1024 to open.
 TwoStateFigure DoorFigure(int object);

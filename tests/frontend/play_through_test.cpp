@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -38,6 +40,7 @@
 #include "tests/support/input_script.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
+#include "tools/demo/art.h"
 #include "tools/demo/demo_data.h"
 #include "world/camera.h"
 #include "world/floor.h"
@@ -599,6 +602,167 @@ TEST(PlayThrough, TrainingLevel) {
   PlayThrough("training", TrainingScript());
 }
 
+// The colour hue (0 grey .. 7 gold) each pixel of a picture shows: the nearest entry of the
+// demo palette.
+std::vector<int> Hues(const pc::Picture& picture) {
+  const tools::demo::Palette palette = tools::demo::DemoPalette();
+  std::vector<int> hues(picture.rgb.size() / 3);
+  std::map<uint32_t, int> known;
+  for (size_t p = 0; p < hues.size(); ++p) {
+    const uint8_t* c = &picture.rgb[3 * p];
+    const uint32_t key = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    auto [at, fresh] = known.try_emplace(key, 0);
+    if (fresh) {
+      int best = 0, best_d = INT32_MAX;
+      for (int i = 1; i < kPaletteColours; ++i) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) {
+          const int e = c[k] - palette[static_cast<size_t>(i)][static_cast<size_t>(k)] * 255 / 63;
+          d += e * e;
+        }
+        if (d < best_d) best_d = d, best = i;
+      }
+      at->second = best / 32;
+    }
+    hues[p] = at->second;
+  }
+  return hues;
+}
+
+// The pixels of a hue in the rows [top, bottom) of a picture.
+int HuePixels(const pc::Picture& picture, int hue, int top = 0, int bottom = 1 << 20) {
+  const std::vector<int> hues = Hues(picture);
+  int n = 0;
+  for (size_t p = 0; p < hues.size(); ++p) {
+    const int row = static_cast<int>(p) / picture.width;
+    n += hues[p] == hue && row >= top && row < bottom;
+  }
+  return n;
+}
+
+// Pixels that differ between two pictures in the rows [top, bottom).
+int Changed(const pc::Picture& a, const pc::Picture& b, int top, int bottom) {
+  int n = 0;
+  for (int y = std::max(0, top); y < std::min({bottom, a.height, b.height}); ++y) {
+    for (int x = 0; x < std::min(a.width, b.width); ++x) {
+      const size_t i = 3 * (static_cast<size_t>(y) * a.width + x);
+      const size_t j = 3 * (static_cast<size_t>(y) * b.width + x);
+      n += a.rgb[i] != b.rgb[j] || a.rgb[i + 1] != b.rgb[j + 1] || a.rgb[i + 2] != b.rgb[j + 2];
+    }
+  }
+  return n;
+}
+
+// Pixels of a lightning bolt: the board draws it from full blue to white, a blue that no
+// colour of the demo palette reaches.
+int BoltPixels(const pc::Picture& picture) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+    const int r = picture.rgb[i], g = picture.rgb[i + 1], b = picture.rgb[i + 2];
+    n += b == 255 && r < 250 && std::abs(r - g) < 8;
+  }
+  return n;
+}
+
+// Level 1's trap gallery, 20..25 x 1..6 through the door at 20 x 3, its traps set off along
+// row 3: the darts (fired north across the way from the south wall at 21) and the flame
+// (standing at 22 x 2) at 21; the lightning at 23, its coil hanging over 25 x 2; the ball
+// (waiting at 24 x 6, rolling north) at 25. The blade swings across the way at 24 x 3 from
+// the start; the trapdoor at 25 x 5 lies off the way. The traps' pictures are checked by
+// their colours: the flame gold, the bolt blue to white, the ball sandstone; the blade by
+// its moving.
+std::vector<Step> TrapGallerySteps() {
+  auto still = std::make_shared<std::optional<pc::Picture>>();
+  const Place door{Mid(20), Mid(3), 0x4000};
+  std::vector<Step> s;
+  // In the doorway, looking along the way: only the blade runs.
+  s.push_back({"the gallery's blade swings",
+               1500,
+               {},
+               door,
+               [still](const Frames& f, const pc::Picture& picture) {
+                 for (const int kind : {kDartEmitterObject, kLightningObject, kRollingBallObject}) {
+                   const ItemState* trap = ItemOf(f.back(), kind);
+                   ASSERT_NE(trap, nullptr) << "kind " << kind;
+                   EXPECT_EQ(trap->field, kItemInactive) << "kind " << kind;
+                 }
+                 EXPECT_EQ(ItemOf(f.back(), kSwingingBladeObject)->state, 2) << "swinging";
+                 EXPECT_EQ(f.back().flames, 0);
+                 *still = picture;
+               }});
+  s.push_back({"the blade swings on",
+               700,
+               {},
+               std::nullopt,
+               [still](const Frames& f, const pc::Picture& picture) {
+                 EXPECT_EQ(f.back().x, f.front().x) << "the player stood still";
+                 ASSERT_TRUE(still->has_value());
+                 const auto png = picture;
+                 // Above the player's head only the blade moves.
+                 EXPECT_GT(Changed(**still, png, 0, png.height / 3), 1000) << "the blade moved";
+               }});
+  // A step in onto the darts' square, the flame lighting up ahead on the right.
+  s.push_back({"the flame lights beside the way",
+               1000,
+               {},
+               Place{Mid(20) + 600, Mid(3), 0x4000},
+               [still](const Frames& f, const pc::Picture& picture) {
+                 EXPECT_EQ(ItemOf(f.back(), kDartEmitterObject)->state, 1) << "firing";
+                 EXPECT_EQ(f.back().flames, 1);
+                 ASSERT_TRUE(still->has_value());
+                 // The ceiling's planks show a little gold from the doorway too.
+                 EXPECT_GT(HuePixels(picture, tools::demo::kGold, 0, picture.height * 2 / 3),
+                           HuePixels(**still, tools::demo::kGold, 0, picture.height * 2 / 3) + 2000)
+                     << "the flame is seen";
+                 EXPECT_EQ(BoltPixels(picture), 0) << "no lightning before its square";
+               }});
+  // Onto the lightning's square, short of the blade: the first bolt strikes at once.
+  s.push_back({"the lightning strikes beside the way",
+               400,
+               {},
+               Place{Mid(23) - 300, Mid(3), 0x4000},
+               [](const Frames& f, const pc::Picture& picture) {
+                 EXPECT_EQ(ItemOf(f.front(), kLightningObject)->field, kItemInactive);
+                 EXPECT_TRUE(ItemOf(f.back(), kLightningObject)->status & kStatusActive);
+                 EXPECT_EQ(f.back().hit_points, f.front().hit_points) << "out of its reach";
+                 EXPECT_GT(BoltPixels(picture), 300) << "the bolt is seen";
+               }});
+  // From the second hall's east side, in line with the gallery's door: a run in over the
+  // spikes, under the blade, to the far wall.
+  s.push_back({"run into the trap gallery",
+               5500,
+               {{0, 5000, "Up"}},
+               Place{Mid(19), Mid(3), 0x4000},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().room, kGalleryRoom);
+                 EXPECT_GT(f.back().x, 24 * kSquare) << "at the far wall";
+                 EXPECT_TRUE(ItemOf(f.back(), kLightningObject)->status & kStatusActive);
+                 EXPECT_GT(f.back().hit_points, 0);
+               }});
+  // A right turn to look north, back along where the ball rolls.
+  s.push_back({"look north in the trap gallery",
+               5000,
+               {{0, 900, "Right"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture& picture) {
+                 EXPECT_EQ(f.back().hit_points, f.front().hit_points)
+                     << "nothing touched the player";
+                 EXPECT_EQ(f.back().room, kGalleryRoom);
+                 for (const int kind :
+                      {kDartEmitterObject, kLightningObject, kRollingBallObject, kTrapdoorObject})
+                   ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
+                 EXPECT_EQ(ItemOf(f.back(), kDartEmitterObject)->state, 1) << "firing";
+                 EXPECT_EQ(f.back().flames, 1);
+                 EXPECT_TRUE(ItemOf(f.back(), kLightningObject)->status & kStatusActive);
+                 const ItemState& ball = *ItemOf(f.back(), kRollingBallObject);
+                 EXPECT_EQ(ball.field, kItemDeactivated) << "stopped at the north wall";
+                 EXPECT_LT(ball.z, 2 * kSquare) << "it rolled across the way to the north wall";
+                 EXPECT_EQ(ItemOf(f.back(), kTrapdoorObject)->state, 0) << "not stepped on";
+                 EXPECT_GT(HuePixels(picture, tools::demo::kSand), 2000) << "the ball is seen";
+               }});
+  return s;
+}
+
 // Level 1, a new game's first level (the player carries the pistols): first hall squares
 // 1..6 x 1..6 with a raised block at 5..6 x 5..6, the key at 2 x 6 against the south wall,
 // the keyhole on the south wall at 3 x 6 beside the vault door at 4 x 7; the vault 3..5 x 7..9
@@ -715,45 +879,7 @@ Script FirstLevelScript() {
                  EXPECT_EQ(f.back().keys, 0);
                  EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
                }});
-  // From the second hall's east side, in line with the gallery's door and its traps still
-  // unset: a run in over the spikes to the far wall.
-  s.push_back({"run into the trap gallery",
-               5500,
-               {{0, 5000, "Up"}},
-               Place{Mid(19), Mid(3), 0x4000},
-               [](const Frames& f, const pc::Picture&) {
-                 for (const int kind : {kDartEmitterObject, kLightningObject, kRollingBallObject}) {
-                   const ItemState* trap = ItemOf(f.front(), kind);
-                   ASSERT_NE(trap, nullptr) << "kind " << kind;
-                   EXPECT_EQ(trap->field, kItemInactive) << "kind " << kind;
-                 }
-                 EXPECT_EQ(f.back().room, kGalleryRoom);
-                 EXPECT_GT(f.back().x, 24 * kSquare) << "at the far wall";
-                 // Running over the spikes costs 15 a frame, and nothing else touched the player.
-                 const int lost = f.front().hit_points - f.back().hit_points;
-                 EXPECT_GT(lost, 0);
-                 EXPECT_GT(f.back().hit_points, 0);
-                 EXPECT_EQ(lost % 15, 0) << lost;
-               }});
-  // A right turn to look north, back along where the ball rolls.
-  s.push_back({"look north in the trap gallery",
-               5000,
-               {{0, 900, "Right"}},
-               std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().hit_points, f.front().hit_points) << "nothing touched the player";
-                 EXPECT_EQ(f.back().room, kGalleryRoom);
-                 for (const int kind : {kDartEmitterObject, kLightningObject, kRollingBallObject,
-                                        kTrapdoorObject})
-                   ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
-                 EXPECT_EQ(ItemOf(f.back(), kDartEmitterObject)->state, 1) << "firing";
-                 EXPECT_EQ(f.back().flames, 1);
-                 EXPECT_TRUE(ItemOf(f.back(), kLightningObject)->status & kStatusActive);
-                 const ItemState& ball = *ItemOf(f.back(), kRollingBallObject);
-                 EXPECT_EQ(ball.field, kItemDeactivated) << "stopped at the north wall";
-                 EXPECT_LT(ball.z, 2 * kSquare) << "it rolled across the way to the north wall";
-                 EXPECT_EQ(ItemOf(f.back(), kTrapdoorObject)->state, 0) << "not stepped on";
-               }});
+  Append(s, TrapGallerySteps());
   // At the den's doorway, facing south into it, the guns drawn: the step through wakes the
   // beast and the gunman at its far end.
   s.push_back({"into the den",

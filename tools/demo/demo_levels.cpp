@@ -272,7 +272,16 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   for (int x = 0; x < 6; ++x) arena.At(x, 0).open = x == 2;
   arena.lights = {LightOver(arena, 3, 3, -2500, 3500, 5000)};
   AddCreatureFigure(kit.level, DemoGiantBoss());
-  AddCreatureFigure(kit.level, DemoCreatureContainer());
+  const auto container_mesh = static_cast<int16_t>(kit.level.mesh_pointers.size());
+  const CreatureFigure box = DemoCreatureContainer();
+  AddCreatureFigure(kit.level, box);
+  // Its shell flies apart in pieces lit by the arena's lights, as body parts are, which need
+  // normals to show: stored shades made for an item's own light turn them black.
+  for (size_t m = 0; m < box.meshes.size(); ++m) {
+    const CreatureFigureMesh& part = box.meshes[m];
+    kit.level.ReplaceMesh(static_cast<int16_t>(container_mesh + m),
+                          LitSlabMesh(part.low, part.high, part.colour));
+  }
   AddCreatureFigure(kit.level, HeldPlayerFigure());
   const auto container = static_cast<int16_t>(kit.level.items.size());
   kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 2), 0,
@@ -302,10 +311,11 @@ void AddEffectSprites(LevelKit& kit, int object, int frames, int16_t half, int16
 }
 
 // Level 1's trap gallery east of the second hall, through a doorway in line with the
-// corridor: a run straight on meets darts fired across the way from the first square (a
-// flame lights up beside them), spikes on the next, lightning striking the floor to the left
-// of the third, and a ball rolling down across the way behind the player from the far end;
-// beside the way a swinging blade, a trapdoor over a pit and a pot to shoot. Nothing runs
+// corridor: a run straight on meets darts fired across the way from the first square, where a
+// flame lights up ahead on the right (the north side); spikes on the next; then a blade
+// swinging across the way from the ceiling, and past it on the right lightning striking the
+// floor from the third square on; a ball rolls down across the way behind the player from the
+// far end. Beside the way, a trapdoor over a pit and a pot to shoot. Only the blade runs
 // before the player comes in, so the rest of the level plays as it did.
 RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
@@ -315,28 +325,30 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
   gallery.lights = {LightOver(gallery, 3, 2, -2500, 3500, 5000)};
 
   AddStateFigure(kit.level, SpikesFigure(kSpikesObject));
-  AddStateFigure(kit.level, SwingingBladeFigure(kSwingingBladeObject));
+  // Hung just below the ceiling.
+  AddStateFigure(kit.level, SwingingBladeFigure(kSwingingBladeObject, 2900));
   AddStateFigure(kit.level, RollingBallFigure(kRollingBallObject));
   AddStateFigure(kit.level, DartFigure(kDartObject));
   AddStateFigure(kit.level, DartEmitterFigure(kDartEmitterObject));
-  AddStateFigure(kit.level, LightningFigure(kLightningObject, 1));
+  AddStateFigure(kit.level, LightningCoilFigure(kLightningObject));
   AddStateFigure(kit.level, StillFigure(kFlameEmitterObject,
                                         SlabMesh({-200, -40, -200}, {200, 0, 200},
                                                  static_cast<int16_t>(Colour(kGrey, 6)))));
-  AddStateFigure(kit.level, StillFigure(kBreakableObject,
-                                        SlabMesh({-160, -420, -160}, {160, 0, 160},
-                                                 static_cast<int16_t>(Colour(kBrick, 18)))));
+  AddStateFigure(kit.level, PotFigure(kBreakableObject, static_cast<int16_t>(Colour(kBrick, 18)),
+                                      static_cast<int16_t>(Colour(kBrick, 12))));
   AddTwoStateFigure(kit.level,
                     TwoStateFigure{.object = kTrapdoorObject,
                                    .mesh = SlabMesh({-512, -24, -1536}, {512, 0, 512},
                                                     static_cast<int16_t>(Colour(kWood, 16))),
                                    .second_offset = {0, 900, 0},
                                    .move_frames = 12});
-  AddEffectSprites(kit, kFlameObject, 4, 160, 420, 0, [](int f, int u, int v) -> uint8_t {
+  // Flames in gold, taller than the player, licking upward.
+  AddEffectSprites(kit, kFlameObject, 4, 260, 900, 0, [](int f, int u, int v) -> uint8_t {
     const int du = u - 32, rise = 63 - v;
-    const int width = 26 - rise * 26 / 64 + ((v + f * 7) % 9) - 4;
-    if (du * du > width * width) return 0;
-    return Colour(rise < 20 ? kGold : kBrick, 31 - rise / 4 - std::abs(du) / 3);
+    const int lick = ((v + f * 7) % 13) - 6;
+    const int width = 28 - rise * 26 / 64 + lick / 2;
+    if (width <= 0 || du * du > width * width) return 0;
+    return Colour(kGold, 31 - rise / 5 - std::abs(du) / 2);
   });
   AddEffectSprites(kit, kDartPuffObject, 3, 64, 64, 64, [](int f, int u, int v) -> uint8_t {
     const int du = u - 32, dv = v - 32, r = 10 + 8 * f;
@@ -358,12 +370,16 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
   };
   // The emitter faces the south wall; its darts fly out of it, north across the way.
   const int16_t darts = add(kDartEmitterObject, 1, 5, 0, 0, 0);
-  const int16_t flame = add(kFlameEmitterObject, 1, 0, 0, 0, 0);
+  // The flame stands a square off the way: close enough to see and hear, too far to burn.
+  const int16_t flame = add(kFlameEmitterObject, 2, 1, 0, 0, 0);
   trigger(1, 2, {darts, flame});
   add(kSpikesObject, 2, 2, 0, 0, 0);
-  trigger(3, 2, {add(kLightningObject, 3, 0, -2560, 0, 0)});
+  // The coil hangs high enough that a player passing below is out of its reach: its bolts
+  // strike the floor under it.
+  trigger(3, 2, {add(kLightningObject, 5, 1, -2150, 0, 0)});
   trigger(5, 2, {add(kRollingBallObject, 4, 5, 0, -32768, 0)});
-  add(kSwingingBladeObject, 2, 4, 0, 0, kItemCodeBits);
+  // It swings north and south across the way from the start.
+  add(kSwingingBladeObject, 4, 2, 0, 0, kItemCodeBits);
   const int16_t trapdoor = add(kTrapdoorObject, 5, 4, 0, -32768, 0);
   trigger(5, 4, {trapdoor});
   trigger(5, 3, {trapdoor});
