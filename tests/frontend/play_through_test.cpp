@@ -737,11 +737,10 @@ Script FirstLevelScript() {
                {{0, 900, "Right"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().hit_points, f.front().hit_points)
-                     << "nothing touched the player";
+                 EXPECT_EQ(f.back().hit_points, f.front().hit_points) << "nothing touched the player";
                  EXPECT_EQ(f.back().room, kGalleryRoom);
-                 for (const int kind :
-                      {kDartEmitterObject, kLightningObject, kRollingBallObject, kTrapdoorObject})
+                 for (const int kind : {kDartEmitterObject, kLightningObject, kRollingBallObject,
+                                        kTrapdoorObject})
                    ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
                  EXPECT_EQ(ItemOf(f.back(), kDartEmitterObject)->state, 1) << "firing";
                  EXPECT_EQ(f.back().flames, 1);

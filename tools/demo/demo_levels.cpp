@@ -10,8 +10,8 @@
 #include "base/byte_writer.h"
 #include "platform/input.h"
 #include "render/text_strings.h"
-#include "tools/creature_figure.h"
 #include "tools/demo/art.h"
+#include "tools/creature_figure.h"
 #include "tools/demo/ring_objects.h"
 #include "tools/object_figures.h"
 #include "tools/player_figure.h"
@@ -226,7 +226,6 @@ RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
 // reaches that far: at rest the arms are held out to the sides, and its blows swing them in.
 constexpr int kGiantLeftShoulder = 3;
 constexpr int kGiantRightShoulder = 15;
-constexpr int kGiantArmLinks = 11;
 CreatureFigure DemoGiantBoss() {
   CreatureFigure giant = GiantBossFigure();
   const auto colour = [](int hue, int brightness) {
@@ -358,10 +357,7 @@ CreatureFigure DemoCreatureContainer() {
   box.meshes[0] = {{-600, -60, -600}, {600, 0, 600}, stone(0)};
   for (int m = 1; m < 9; ++m) box.meshes[static_cast<size_t>(m)] = box.meshes[0];
   for (int m = 9; m < 24; ++m) {
-    box.meshes[static_cast<size_t>(m)] = {{-540, -110, -540},
-                                          {540, 0, 540},
-                                          stone(m),
-                                          0,
+    box.meshes[static_cast<size_t>(m)] = {{-540, -110, -540}, {540, 0, 540}, stone(m), 0,
                                           {0, static_cast<int16_t>(m == 9 ? -60 : -116), 0}};
   }
   return box;
@@ -395,8 +391,8 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
 
 // Sprites of an effect, one 64 x 64 tile per frame with colour 0 see-through, `paint`
 // given the frame; `half` wide each side of the middle and `up` above it to `down` below.
-void AddEffectSprites(LevelKit& kit, int object, int frames, int16_t half, int16_t up, int16_t down,
-                      const std::function<uint8_t(int, int, int)>& paint) {
+void AddEffectSprites(LevelKit& kit, int object, int frames, int16_t half, int16_t up,
+                      int16_t down, const std::function<uint8_t(int, int, int)>& paint) {
   std::vector<SpriteTexture> looks;
   for (int f = 0; f < frames; ++f) {
     const TextureAtlas::Slot slot =
@@ -431,9 +427,9 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
   AddStateFigure(kit.level, StillFigure(kFlameEmitterObject,
                                         SlabMesh({-200, -40, -200}, {200, 0, 200},
                                                  static_cast<int16_t>(Colour(kGrey, 6)))));
-  AddStateFigure(kit.level,
-                 StillFigure(kBreakableObject, SlabMesh({-160, -420, -160}, {160, 0, 160},
-                                                        static_cast<int16_t>(Colour(kBrick, 18)))));
+  AddStateFigure(kit.level, StillFigure(kBreakableObject,
+                                        SlabMesh({-160, -420, -160}, {160, 0, 160},
+                                                 static_cast<int16_t>(Colour(kBrick, 18)))));
   AddTwoStateFigure(kit.level,
                     TwoStateFigure{.object = kTrapdoorObject,
                                    .mesh = SlabMesh({-512, -24, -1536}, {512, 0, 512},
@@ -452,7 +448,8 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
   });
 
   const int16_t shade = kit.level.items[0].shade;
-  const auto add = [&](int16_t object, int xi, int zi, int32_t y, int16_t heading, uint16_t flags) {
+  const auto add = [&](int16_t object, int xi, int zi, int32_t y, int16_t heading,
+                       uint16_t flags) {
     kit.level.items.push_back(ItemRecord{object, room, SquareCentreX(gallery, xi), y,
                                          SquareCentreZ(gallery, zi), heading, shade, flags});
     return static_cast<int16_t>(kit.level.items.size() - 1);
@@ -491,12 +488,12 @@ RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
   AddCreatureFigure(kit.level,
                     HuntingBeastFigure(kDemoBeastObject, static_cast<int16_t>(Colour(kSand, 20)),
                                        static_cast<int16_t>(Colour(kWood, 10))));
-  AddCreatureFigure(
-      kit.level,
-      SingleGunmanFigure(kDemoGunmanObject, GunmanColours{static_cast<int16_t>(Colour(kSkin, 22)),
-                                                          static_cast<int16_t>(Colour(kBrick, 16)),
-                                                          static_cast<int16_t>(Colour(kWood, 12)),
-                                                          static_cast<int16_t>(Colour(kGrey, 8))}));
+  AddCreatureFigure(kit.level,
+                    SingleGunmanFigure(kDemoGunmanObject,
+                                       GunmanColours{static_cast<int16_t>(Colour(kSkin, 22)),
+                                                     static_cast<int16_t>(Colour(kBrick, 16)),
+                                                     static_cast<int16_t>(Colour(kWood, 12)),
+                                                     static_cast<int16_t>(Colour(kGrey, 8))}));
   const int16_t shade = kit.level.items[0].shade;
   const auto add = [&](int16_t object, int xi, int zi, int16_t heading) {
     kit.level.items.push_back(ItemRecord{object, room, SquareCentreX(den, xi), 0,
