@@ -1100,7 +1100,7 @@ Script SecondLevelScript() {
   // round in place before it comes on. How soon it turns depends on where the burst finds the
   // player, so both are one step.
   s.push_back({"into the arena, the giant turns",
-               6500,
+               2500,
                {{0, 1300, "Up"}},
                Place{Mid(3), Mid(7), 0},
                [](const Frames& f, const pc::Picture&) {
@@ -1117,7 +1117,7 @@ Script SecondLevelScript() {
                }});
   // Near enough, the strong player is crushed or swept at; the player runs in under its arms.
   s.push_back({"the giant attacks",
-               6000,
+               1000,
                {{0, 2000, "Up"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
@@ -1129,11 +1129,129 @@ Script SecondLevelScript() {
                  EXPECT_GT(lost, 0) << "it reached the player";
                  EXPECT_EQ(lost % 5, 0) << "contact costs 5 a frame, a blow 500";
                }});
+  // A blow leaves the player at 500 or less: within its reach it seizes the player, who
+  // dies in its hands.
+  s.push_back({"the giant seizes the weakened player",
+               3000,
+               {},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_LE(f.front().hit_points, 500);
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) {
+                   return ItemOf(n, kGiantObject)->state == 6;
+                 })) << "the seize";
+                 EXPECT_EQ(ItemOf(f.back(), kGiantObject)->state, 11) << "holding the player";
+                 EXPECT_EQ(f.back().state, kStateSpecialDeath);
+                 EXPECT_EQ(f.back().hit_points, -1);
+               }});
   return script;
 }
 
 TEST(PlayThrough, SecondLevel) {
   PlayThrough("level2", SecondLevelScript());
+}
+
+// The giant fights from wherever the player comes at it, not only straight down the line
+// from the door. Each approach is a run of its own from level 1's end, since a fight with it
+// can end the player: the door's square sets the container off, then the player is put off
+// that line and the giant has to turn, come on and strike; the guns are drawn and fired in
+// bursts, so that they take it and hurt it.
+double GiantDistance(const Snapshot& s) {
+  const ItemState& giant = *ItemOf(s, kGiantObject);
+  return std::hypot(double(giant.x - s.x), double(giant.z - s.z));
+}
+
+// The giant left its container, and in the frames given it hurt the player and the player's
+// shots hurt it.
+void GiantFought(const Frames& f) {
+  const ItemState* giant = ItemOf(f.back(), kGiantObject);
+  ASSERT_NE(giant, nullptr);
+  EXPECT_EQ(ItemOf(f.back(), kContainerObject)->state, 1) << "burst";
+  EXPECT_TRUE(Any(f, [](const Snapshot& n) {
+    const ItemState* g = ItemOf(n, kGiantObject);
+    return g->state == 4 || g->state == 5;
+  })) << "a blow";
+  EXPECT_LT(f.back().hit_points, f.front().hit_points) << "it struck the player";
+  EXPECT_LT(giant->hit_points, ItemOf(f.front(), kGiantObject)->hit_points)
+      << "the player's shots took it";
+}
+
+Script GiantScript(const std::string& name, const Place& place, int length_ms,
+                   std::vector<Press> keys,
+                   const std::function<void(const Frames&, const pc::Picture&)>& check) {
+  Script script;
+  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
+  script.level_start_ms = 15000;
+  std::vector<Step>& s = script.steps;
+  Append(s, OnToLevelTwo());
+  s.push_back({"the arena's door",
+               1000,
+               {},
+               Place{Mid(3), Mid(7), 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(ItemOf(f.back(), kContainerObject)->field, kItemActive) << "set off";
+                 EXPECT_EQ(ItemOf(f.back(), kGiantObject)->field, kItemInvisible) << "inside";
+               }});
+  // Guns drawn first, then fired in bursts (let go between them, so that they look for
+  // their target again) for as long as the step lasts.
+  keys.push_back({0, 150, "Space"});
+  for (int at = 1000; at + 1500 < length_ms; at += 2000) keys.push_back({at, 1500, "RightCtrl"});
+  s.push_back({name, length_ms, std::move(keys), place, check});
+  return script;
+}
+
+// From its left side, two squares off, facing it: it turns in place to the player and
+// strikes.
+TEST(PlayThrough, GiantFromTheSide) {
+  PlayThrough("giant_side", GiantScript("from the side", Place{Mid(1), Mid(12), 0x4000}, 6000, {},
+                                        [](const Frames& f, const pc::Picture&) {
+                                          EXPECT_TRUE(Any(f, [](const Snapshot& n) {
+                                            const int state = ItemOf(n, kGiantObject)->state;
+                                            return state == 2 || state == 3;
+                                          })) << "a turn in place";
+                                          GiantFought(f);
+                                        }));
+}
+
+// Behind it (it faces away from the door), two and a half squares off: it turns round,
+// comes on and strikes.
+TEST(PlayThrough, GiantFromBehind) {
+  PlayThrough("giant_behind", GiantScript("from behind", Place{Mid(3), Mid(9), 0}, 6000, {},
+                                          [](const Frames& f, const pc::Picture&) {
+                                            EXPECT_TRUE(Any(f, [](const Snapshot& n) {
+                                              return ItemOf(n, kGiantObject)->state == 7;
+                                            })) << "it walks";
+                                            GiantFought(f);
+                                          }));
+}
+
+// Standing still at range, across the arena from it with the guns drawn: it comes to the
+// player and strikes.
+TEST(PlayThrough, GiantAtRange) {
+  PlayThrough("giant_range", GiantScript("at range", Place{Mid(6), Mid(9), 0xe000}, 10000, {},
+                                         [](const Frames& f, const pc::Picture&) {
+                                           EXPECT_TRUE(Any(f, [&](const Snapshot& n) {
+                                             return GiantDistance(n) <
+                                                    GiantDistance(f.front()) - 1024;
+                                           })) << "it comes at the player";
+                                           GiantFought(f);
+                                         }));
+}
+
+// Running past its side to the far wall: it follows and strikes.
+TEST(PlayThrough, GiantRunPast) {
+  PlayThrough("giant_run_past",
+              GiantScript("run past", Place{Mid(1), Mid(8), 0}, 8000, {{0, 3000, "Up"}},
+                          [](const Frames& f, const pc::Picture&) {
+                            EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.z > Mid(12); }))
+                                << "past it";
+                            const ItemState& start = *ItemOf(f.front(), kGiantObject);
+                            EXPECT_TRUE(Any(f, [&](const Snapshot& n) {
+                              const ItemState& g = *ItemOf(n, kGiantObject);
+                              return std::hypot(double(g.x - start.x), double(g.z - start.z)) > 512;
+                            })) << "it follows";
+                            GiantFought(f);
+                          }));
 }
 
 }  // namespace

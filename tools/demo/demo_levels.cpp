@@ -1,5 +1,8 @@
 #include "tools/demo/demo_levels.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -226,26 +229,134 @@ RoomPlan AddKeyAndVault(LevelKit& kit, RoomPlan& hall) {
   return vault;
 }
 
-// The giant boss as level 2 shows it: a torso and legs with a head, the left arm (meshes 3-14)
-// and the right (15-25) reaching out in chains from the shoulders, so that its blows land
-// with the meshes its code names.
+// The giant boss as level 2 shows it: legs, a torso and a head twice the player's height,
+// and two long arms (the left, meshes 3-14, and the right, 15-25) that hang from the torso
+// (not from the head, which turns toward the player by itself), so that it fights with the
+// meshes its code names. It stops to strike once the player is within 2600 of it, so a hand
+// reaches that far: at rest the arms are held out to the sides, and its blows swing them in.
+constexpr int kGiantLeftShoulder = 3;
+constexpr int kGiantRightShoulder = 15;
 CreatureFigure DemoGiantBoss() {
   CreatureFigure giant = GiantBossFigure();
   const auto colour = [](int hue, int brightness) {
     return static_cast<int16_t>(Colour(hue, brightness));
   };
-  giant.meshes[0] = {{-350, -1400, -260}, {350, -520, 260}, colour(kMoss, 26)};
-  giant.meshes[1] = {{-300, -520, -220}, {300, 0, 220}, colour(kMoss, 22), 0, {0, 0, 0}};
-  giant.meshes[2] = {{-170, -340, -170}, {170, 0, 170}, colour(kSkin, 28), 0, {0, -1400, 0}};
-  // Each arm reaches forward and down from its shoulder.
-  for (int m = 3; m < 26; ++m) {
-    ShortVector offset{0, 40, 75};
-    if (m == 3) offset = {-470, 110, 0};
-    if (m == 15) offset = {940, -440, -825};
-    giant.meshes[static_cast<size_t>(m)] = {
-        {-95, -40, -95}, {95, 40, 95}, colour(m % 2 ? kSkin : kMoss, m % 2 ? 27 : 24), 0, offset};
+  giant.meshes[0] = {{-500, -1900, -380}, {500, -800, 380}, colour(kMoss, 26)};
+  giant.meshes[1] = {{-420, -800, -320}, {420, 0, 320}, colour(kMoss, 22), 0, {0, 0, 0}};
+  // The head keeps the legs' place for the arms.
+  giant.meshes[2] = {
+      {-220, -420, -220}, {220, 0, 220}, colour(kSkin, 28), kBonePush, {0, -1900, 0}};
+  // Each arm runs from its shoulder, 150 below the neck, to a hand 200 off the middle, 250
+  // above the ground and 2600 ahead.
+  for (int m = kGiantLeftShoulder; m < 26; ++m) {
+    const bool left = m < kGiantRightShoulder;
+    ShortVector offset = left ? ShortVector{38, 136, 236} : ShortVector{-42, 150, 260};
+    int32_t link = 0;
+    if (m == kGiantLeftShoulder) {
+      offset = {-620, -1750, 0};
+      link = kBonePop | kBonePush;
+    }
+    if (m == kGiantRightShoulder) {
+      offset = {620, -1750, 0};
+      link = kBonePop;
+    }
+    giant.meshes[static_cast<size_t>(m)] = {{-110, -60, -120},
+                                            {110, 60, 120},
+                                            colour(m % 2 ? kSkin : kMoss, m % 2 ? 27 : 24),
+                                            link,
+                                            offset};
   }
   return giant;
+}
+
+// Turns of the two shoulders (16-bit angles): x raises the arm, y swings it toward +x.
+struct GiantArms {
+  int32_t left_y = 0, right_y = 0, right_x = 0;
+};
+
+// The giant's keyframes: its arms held out 55 degrees to the sides at rest (clear of a player
+// in front, so that it stops and strikes rather than shoving the player on); the sweep
+// (state 5) swings both in across its front, the crush (state 4) brings the right one up and
+// over and down onto the ground in front. Between them they reach the ground before it that
+// its turns leave to strike at (up to 45 degrees either side). The seize (state 6) closes
+// both arms as the sweep does. Writes each keyframe's
+// shoulder turns and the bounds of the posed figure.
+void PoseGiant(LevelDescription& level, const CreatureFigure& giant, size_t anim_base) {
+  constexpr int kCrushAnim = 3, kSweepAnim = 4, kSeizeAnim = 5;
+  constexpr int32_t kHeldOut = 10012;  // 55 degrees
+  constexpr int32_t kSwungIn = 2731;   // 15 degrees past the middle
+  constexpr int32_t kRearUp = 6372;    // 35 degrees
+  const GiantArms rest{-kHeldOut, kHeldOut, 0};
+  const int words = FrameWords(static_cast<int>(giant.meshes.size()));
+  const auto write = [&](int16_t* frame, const GiantArms& arms) {
+    const auto put = [&](int mesh, int32_t x, int32_t y) {
+      const uint32_t packed = (static_cast<uint32_t>(x >> 6) & 1023) << 20 |
+                              (static_cast<uint32_t>(y >> 6) & 1023) << 10;
+      int16_t* rotation = frame + kFrameHeaderWords + 2 * mesh;
+      rotation[0] = static_cast<int16_t>(packed & 0xffff);
+      rotation[1] = static_cast<int16_t>(packed >> 16);
+    };
+    put(kGiantLeftShoulder, 0, arms.left_y);
+    put(kGiantRightShoulder, arms.right_x, arms.right_y);
+    // The bounds: every corner of every mesh as the drawing code places it (the links'
+    // stack kept, each arm turned about its shoulder, y after x).
+    const auto radians = [](int32_t a) { return a * 2 * 3.141592653589793 / 65536; };
+    std::array<double, 6> b{1e9, -1e9, 1e9, -1e9, 1e9, -1e9};
+    std::vector<std::array<double, 3>> stack;
+    std::array<double, 3> at{0, 0, 0}, shoulder{0, 0, 0};
+    double ax = 0, ay = 0;
+    for (size_t n = 0; n < giant.meshes.size(); ++n) {
+      const CreatureFigureMesh& m = giant.meshes[n];
+      if (n > 0) {
+        if ((m.link_flags & kBonePop) && !stack.empty()) {
+          at = stack.back();
+          stack.pop_back();
+        }
+        if (m.link_flags & kBonePush) stack.push_back(at);
+        at = {at[0] + m.offset.x, at[1] + m.offset.y, at[2] + m.offset.z};
+      }
+      if (n == kGiantLeftShoulder || n == kGiantRightShoulder) {
+        shoulder = at;
+        const bool left = n == kGiantLeftShoulder;
+        ax = radians(left ? 0 : arms.right_x);
+        ay = radians(left ? arms.left_y : arms.right_y);
+      }
+      for (int corner = 0; corner < 8; ++corner) {
+        std::array<double, 3> p{at[0] + (corner & 1 ? m.high.x : m.low.x),
+                                at[1] + (corner & 2 ? m.high.y : m.low.y),
+                                at[2] + (corner & 4 ? m.high.z : m.low.z)};
+        if (static_cast<int>(n) >= kGiantLeftShoulder) {
+          const double x = p[0] - shoulder[0], y = p[1] - shoulder[1], z = p[2] - shoulder[2];
+          const double y1 = std::cos(ax) * y - std::sin(ax) * z;
+          const double z1 = std::sin(ax) * y + std::cos(ax) * z;
+          p = {shoulder[0] + std::cos(ay) * x + std::sin(ay) * z1, shoulder[1] + y1,
+               shoulder[2] - std::sin(ay) * x + std::cos(ay) * z1};
+        }
+        for (size_t axis = 0; axis < 3; ++axis) {
+          b[2 * axis] = std::min(b[2 * axis], p[axis]);
+          b[2 * axis + 1] = std::max(b[2 * axis + 1], p[axis]);
+        }
+      }
+    }
+    for (size_t w = 0; w < 6; ++w)
+      frame[w] = static_cast<int16_t>(w % 2 ? std::ceil(b[w]) : std::floor(b[w]));
+  };
+  for (size_t a = 0; a < giant.anims.size(); ++a) {
+    const Anim& anim = level.anims[anim_base + a];
+    const int frames = anim.last_frame - anim.first_frame + 1;
+    for (int k = 0; k <= frames; ++k) {
+      GiantArms arms = rest;
+      const int32_t in = (kHeldOut + kSwungIn) * k / frames;
+      if (a == kSweepAnim || a == kSeizeAnim) arms = {-kHeldOut + in, kHeldOut - in, 0};
+      if (a == kCrushAnim) {
+        // Up over the first half, down onto the ground by the end.
+        const int up = k <= frames / 2 ? k : frames - k;
+        arms.right_y = kHeldOut - in;
+        arms.right_x = kRearUp * up / (frames / 2);
+      }
+      write(&level.frames[static_cast<size_t>(anim.frame_base / 2 + k * words)], arms);
+    }
+  }
 }
 
 // The creature container: a base (meshes 0-8) and a shell of stacked stone rings (9-23)
@@ -271,7 +382,10 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   // The doorway lies straight south of where the level starts.
   for (int x = 0; x < 6; ++x) arena.At(x, 0).open = x == 2;
   arena.lights = {LightOver(arena, 3, 3, -2500, 3500, 5000)};
-  AddCreatureFigure(kit.level, DemoGiantBoss());
+  const size_t giant_anims = kit.level.anims.size();
+  const CreatureFigure giant = DemoGiantBoss();
+  AddCreatureFigure(kit.level, giant);
+  PoseGiant(kit.level, giant, giant_anims);
   const auto container_mesh = static_cast<int16_t>(kit.level.mesh_pointers.size());
   const CreatureFigure box = DemoCreatureContainer();
   AddCreatureFigure(kit.level, box);
