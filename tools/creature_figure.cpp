@@ -59,9 +59,15 @@ std::vector<int16_t> FigureKey(const CreatureFigure& figure, double pitch, doubl
   }
   const double lift = standing_floor - high[1];
   const auto word = [](double v) { return static_cast<int16_t>(std::lround(v)); };
-  std::vector<int16_t> key = {word(low[0]),        word(high[0]), word(low[1] + lift),
-                              word(high[1] + lift), word(low[2]),  word(high[2]),
-                              0,                   word(lift),    0,
+  std::vector<int16_t> key = {word(low[0]),
+                              word(high[0]),
+                              word(low[1] + lift),
+                              word(high[1] + lift),
+                              word(low[2]),
+                              word(high[2]),
+                              0,
+                              word(lift),
+                              0,
                               0};
   key.resize(static_cast<size_t>(FrameWords(static_cast<int>(figure.meshes.size()))), 0);
   // The root's angles: x in bits 20-29, z in bits 0-9, low word first.
@@ -263,9 +269,15 @@ CreatureFigure HuntingBeastFigure(int object, int16_t hide, int16_t dark) {
   constexpr int16_t kStand = 1, kPace = 2, kRun = 3, kClaw = 4, kDeath = 5, kRoar = 6, kBite = 7;
   // The claw is a lunge; attacks last a second, then stand.
   const std::vector<KindAnim> anims = {
-      {kStand},          {kPace, 12}, {kRun, 30}, {kClaw, 15, 30, 0}, {kRoar, 0, 20, 0},
-      {kBite, 0, 30, 0}, {kStand},
-      {kDeath, 0, 12, -1, true, kOnItsSide},  {kDeath, 0, 12, -1, true, kOnItsOtherSide},
+      {kStand},
+      {kPace, 12},
+      {kRun, 30},
+      {kClaw, 15, 30, 0},
+      {kRoar, 0, 20, 0},
+      {kBite, 0, 30, 0},
+      {kStand},
+      {kDeath, 0, 12, -1, true, kOnItsSide},
+      {kDeath, 0, 12, -1, true, kOnItsOtherSide},
   };
   return PlacedFigure(object, 22, parts, anims, 19);
 }

@@ -100,11 +100,12 @@ CreatureFigure PlacedFigure(int object, int mesh_count, const std::vector<Placed
 // Figures of two creature kinds for the demo levels, with their animations where the
 // kinds' code counts them from the first, in the palette colours given.
 // A hunting beast (objects 12-14): stand, pace, run, claw, roar, bite, and its two deaths at
-// +7 and +8 (on one side or the other); claws on the front legs (meshes 1, 2, 5, 6), jaws on the head (21), the neck
-// (20) turning with the head.
+// +7 and +8 (on one side or the other); claws on the front legs (meshes 1, 2, 5, 6), jaws on the
+// head (21), the neck (20) turning with the head.
 CreatureFigure HuntingBeastFigure(int object, int16_t hide, int16_t dark);
 // A single gunman (object 27): stand, walk, run, aim, shoot (a shot in 45 frames), wait, and the
-// death at +15 (on his face); the gun in the left hand (mesh 14), the chest (7) turning with the head.
+// death at +15 (on his face); the gun in the left hand (mesh 14), the chest (7) turning with the
+// head.
 struct GunmanColours {
   int16_t skin, shirt, trousers, gun;
 };
@@ -117,8 +118,7 @@ CreatureFigure AlternatingGunmanFigure(int object, const GunmanColours& colours)
 // The giant boss (object 34): 26 meshes, so its touch meshes 15-25 and 4-25 exist. Animations from its first: 0 stand (state 1), 1 and 2 the
 // turns in place left and right (states 2 and 3, 24 frames, so their turning windows fit),
 // 3 to 5 the attacks (states 4, 5 and 6, back to the stand), 6 walk (state 7), 7 topple
-// (state 8), 8 fall (state 9), 9 the hold (state 11), 13 the death (state 10: it falls on
-// its side, then bursts).
+// (state 8), 8 fall (state 9), 9 the hold (state 11), 13 the death (state 10).
 inline constexpr int kGiantBossObject = 34;
 inline constexpr int16_t kGiantWalkSpeed = 24;
 CreatureFigure GiantBossFigure();

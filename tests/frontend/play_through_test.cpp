@@ -202,9 +202,8 @@ Snapshot Observe(uint64_t frame, long ms) {
   for (const int n : numbers) {
     const Item& i = Items[n];
     if (&i == PlayerItem) continue;
-    const int top = ObjectTypeTable[i.object_number].mesh_count > 0
-                        ? i.pos.y + GetFrameBounds(&i)[2]
-                        : i.pos.y;
+    const int top =
+        ObjectTypeTable[i.object_number].mesh_count > 0 ? i.pos.y + GetFrameBounds(&i)[2] : i.pos.y;
     s.items.push_back({i.object_number, i.current_anim_state, i.status, i.pos.x, i.pos.y, i.pos.z,
                        ItemStatusField(i), i.hit_points, top});
   }
@@ -979,6 +978,7 @@ Script DenDropScript() {
                {{0, 150, "Space"}},
                Place{Mid(14), Mid(11), 0x5800},
                [](const Frames& f, const pc::Picture&) {
+                 ASSERT_NE(ItemOf(f.back(), kPairGunmanObject), nullptr);
                  EXPECT_EQ(ItemOf(f.back(), kPairGunmanObject)->field, kItemActive);
                  for (const int kind : {kBeastObject, kGunmanObject})
                    EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemInactive) << "kind " << kind;

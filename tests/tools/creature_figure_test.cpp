@@ -123,8 +123,8 @@ TEST(CreatureFigure, EveryDemoCreatureFallsWhenItDies) {
         const Anim& anim = level.anims.at(static_cast<size_t>(a));
         bool dies = false;
         for (int c = 0; c < anim.command_count; ++c) {
-          dies |= level.commands.at(static_cast<size_t>(anim.first_command + c)) ==
-                  kCommandDeactivate;
+          dies |=
+              level.commands.at(static_cast<size_t>(anim.first_command + c)) == kCommandDeactivate;
         }
         if (!dies) continue;
         fallen.insert(object.object_number);
