@@ -317,43 +317,6 @@ CreatureFigure SingleGunmanFigure(int object, const GunmanColours& c) {
   return PlacedFigure(object, 15, parts, anims, 6);
 }
 
-CreatureFigure AlternatingGunmanFigure(int object, const GunmanColours& c) {
-  const auto limb = [](int mesh, int16_t x, int16_t y, int16_t length, int16_t thick,
-                       int16_t colour) {
-    return PlacedMesh{mesh,
-                      {x, y, 0},
-                      {static_cast<int16_t>(-thick), 0, static_cast<int16_t>(-thick)},
-                      {thick, length, thick},
-                      colour};
-  };
-  // A forearm with its gun held out: the gun's muzzle is where the kind's gun points lie,
-  // 200 below the elbow and 40 ahead.
-  const auto gun_arm = [&c](int mesh, int16_t x) {
-    return PlacedMesh{mesh, {x, -565, 0}, {-26, 0, -26}, {26, 210, 60}, c.gun};
-  };
-  const std::vector<PlacedMesh> parts = {
-      {0, {0, -450, 0}, {-80, -40, -55}, {80, 40, 55}, c.trousers},
-      {1, {0, -480, 0}, {-100, -250, -60}, {100, 0, 60}, c.shirt},
-      {2, {0, -735, 0}, {-55, -125, -55}, {55, 0, 60}, c.skin},
-      limb(3, 125, -715, 150, 30, c.shirt),
-      {4, {125, -580, 0}, {-28, 0, -28}, {28, 20, 28}, c.skin},
-      gun_arm(5, 125),
-      limb(6, -125, -715, 150, 30, c.shirt),
-      {7, {-125, -580, 0}, {-28, 0, -28}, {28, 20, 28}, c.skin},
-      gun_arm(8, -125),
-      limb(9, 45, -430, 410, 40, c.trousers),
-      limb(10, -45, -430, 410, 40, c.trousers),
-  };
-  constexpr int16_t kStand = 1, kWalk = 2, kRun = 3, kAim = 4, kDeath = 5, kFire = 6;
-  // The volley: the first gun at its first frame, the second at its seventh; he takes his
-  // time over it and over his aim, so that a player with pistols stands a chance.
-  std::vector<KindAnim> anims = {
-      {kStand}, {kWalk, 15}, {kRun, 40}, {kAim, 0, 30}, {kFire, 0, 90, 0}};
-  while (anims.size() < 7) anims.push_back({kStand});
-  anims.push_back({kDeath, 0, 12, -1, true, kOnItsBack});
-  return PlacedFigure(object, 11, parts, anims, 0);
-}
-
 CreatureFigure GiantBossFigure() {
   constexpr int16_t kTurnFrames = 24;
   std::vector<KindAnim> anims = {

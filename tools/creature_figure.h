@@ -19,7 +19,6 @@ struct Fall {
   int16_t pitch = 0, roll = 0;
   bool operator==(const Fall&) const = default;
 };
-inline constexpr Fall kOnItsBack{90, 0};
 inline constexpr Fall kOnItsFace{-90, 0};
 inline constexpr Fall kOnItsSide{0, 90};
 inline constexpr Fall kOnItsOtherSide{0, -90};
@@ -110,10 +109,6 @@ struct GunmanColours {
   int16_t skin, shirt, trousers, gun;
 };
 CreatureFigure SingleGunmanFigure(int object, const GunmanColours& colours);
-// An alternating gunman (object 31): stand, walk, run, aim, the volley of his two guns (state
-// 6, back to the stand), and the death at +7 (on his back); a gun in each hand (meshes 5 and
-// 8), the chest (1) turning with the head.
-CreatureFigure AlternatingGunmanFigure(int object, const GunmanColours& colours);
 
 // The giant boss (object 34): 26 meshes, so its touch meshes 15-25 and 4-25 exist. Animations from its first: 0 stand (state 1), 1 and 2 the
 // turns in place left and right (states 2 and 3, 24 frames, so their turning windows fit),

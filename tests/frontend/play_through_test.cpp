@@ -56,7 +56,6 @@ namespace {
 constexpr int32_t kSquare = 1024;
 constexpr int16_t kKeyObject = 129;
 constexpr int16_t kScrapObject = 142;
-constexpr int16_t kMagnumsObject = 86;
 constexpr int32_t kTitleLevel = 20;
 constexpr int16_t kLeverObject = 55;
 constexpr int16_t kDoorObject = 57;
@@ -71,7 +70,6 @@ constexpr int kGalleryRoom = 5;
 constexpr int kDenRoom = 6;
 constexpr int16_t kBeastObject = 13;
 constexpr int16_t kGunmanObject = 27;
-constexpr int16_t kPairGunmanObject = 31;
 // Both die into their state 5.
 constexpr int kCreatureDeath = 5;
 constexpr int kTrainingPool = 1;
@@ -96,7 +94,7 @@ struct Snapshot {
   int x = 0, y = 0, z = 0, room = 0, heading = 0, state = 0, anim = 0;
   int hands = 0, gun = 0, water = 0, hit_points = 0;
   int eye_x = 0, eye_y = 0, eye_z = 0, eye_room = 0;
-  int keys = 0, scraps = 0, magnums = 0;
+  int keys = 0, scraps = 0;
   int flames = 0;  // flame effects burning
   std::vector<ItemState> items;
 };
@@ -137,7 +135,7 @@ std::string Line(const Snapshot& s) {
       << s.x << ' ' << s.y << ' ' << s.z << ' ' << s.room << ' ' << s.heading << ' ' << s.state
       << ' ' << s.anim << ' ' << s.hands << ' ' << s.gun << ' ' << s.water << ' ' << s.hit_points
       << ' ' << s.eye_x << ' ' << s.eye_y << ' ' << s.eye_z << ' ' << s.eye_room << ' ' << s.keys
-      << ' ' << s.scraps << ' ' << s.magnums << ' ' << s.flames << ' ' << s.items.size();
+      << ' ' << s.scraps << ' ' << s.flames << ' ' << s.items.size();
   for (const ItemState& i : s.items)
     out << ' ' << i.object << ' ' << i.state << ' ' << i.status << ' ' << i.x << ' ' << i.y << ' '
         << i.z << ' ' << i.field << ' ' << i.hit_points << ' ' << i.top;
@@ -150,7 +148,7 @@ Snapshot Parse(const std::string& line) {
   size_t items = 0;
   in >> s.frame >> s.ms >> s.level >> s.in_level >> s.complete >> s.x >> s.y >> s.z >> s.room >>
       s.heading >> s.state >> s.anim >> s.hands >> s.gun >> s.water >> s.hit_points >> s.eye_x >>
-      s.eye_y >> s.eye_z >> s.eye_room >> s.keys >> s.scraps >> s.magnums >> s.flames >> items;
+      s.eye_y >> s.eye_z >> s.eye_room >> s.keys >> s.scraps >> s.flames >> items;
   for (size_t n = 0; n < items && in; ++n) {
     ItemState i{};
     in >> i.object >> i.state >> i.status >> i.x >> i.y >> i.z >> i.field >> i.hit_points >> i.top;
@@ -190,16 +188,7 @@ Snapshot Observe(uint64_t frame, long ms) {
   s.eye_room = Camera.pos.room_number;
   s.keys = CountInventoryItem(kKeyObject);
   s.scraps = CountInventoryItem(kScrapObject);
-  s.magnums = CountInventoryItem(kMagnumsObject);
-  // The level's items, then those made since (a creature's drop) while they lie in a room.
-  std::vector<int> numbers;
-  for (int n = 0; n < LevelItemCount; ++n) numbers.push_back(n);
-  for (int r = 0; r < RoomCount; ++r) {
-    for (int16_t n = Rooms[r].item_number; n != kNoItem; n = Items[n].next_item) {
-      if (n >= LevelItemCount) numbers.push_back(n);
-    }
-  }
-  for (const int n : numbers) {
+  for (int n = 0; n < LevelItemCount; ++n) {
     const Item& i = Items[n];
     if (&i == PlayerItem) continue;
     const int top =
@@ -889,16 +878,8 @@ int Height(const ItemState& i) {
   return i.y - i.top;
 }
 
-// The action key held in bursts of 1.5 s with 0.5 s between, for `ms`: a target that dies
-// is let go and the guns choose a living one.
-std::vector<Press> Bursts(int ms) {
-  std::vector<Press> presses;
-  for (int at = 0; at + 1500 <= ms; at += 2000) presses.push_back({at, 1500, "RightCtrl"});
-  return presses;
-}
-
 // Level 1's den: the beast and the gunman shot dead from the doorway lie on the floor as
-// drawn, and stay there; the second gunman by the east wall sleeps on through it.
+// drawn, and stay there.
 Script DenScript() {
   Script script;
   script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
@@ -917,13 +898,10 @@ Script DenScript() {
                    ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
                    EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemActive) << "kind " << kind;
                  }
-                 ASSERT_NE(ItemOf(f.back(), kPairGunmanObject), nullptr);
-                 EXPECT_EQ(ItemOf(f.back(), kPairGunmanObject)->field, kItemInactive)
-                     << "the second gunman waits";
                }});
   s.push_back({"shoot the beast and the gunman dead",
-               24000,
-               Bursts(24000),
+               20000,
+               {{0, 7500, "RightCtrl"}, {8000, 11500, "RightCtrl"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  for (const int kind : {kBeastObject, kGunmanObject}) {
@@ -937,7 +915,6 @@ Script DenScript() {
                    EXPECT_LE(Height(dead) * 2, Height(standing));
                    EXPECT_GT(dead.top, standing.top + 300);
                  }
-                 EXPECT_EQ(ItemOf(f.back(), kPairGunmanObject)->field, kItemInactive);
                  EXPECT_GT(f.back().hit_points, 0) << "the player lives";
                }});
   s.push_back({"the dead stay down",
@@ -959,71 +936,6 @@ Script DenScript() {
 
 TEST(PlayThrough, DenCreaturesLieDead) {
   PlayThrough("den", DenScript());
-}
-
-// Level 1's den from its middle, skipping the doorway so that the beast and the gunman sleep:
-// the second gunman, woken there, is shot where he stands, falls and leaves his magnums,
-// which the player walks to and takes.
-Script DenDropScript() {
-  Script script;
-  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
-  script.level_start_ms = 15000;
-  std::vector<Step>& s = script.steps;
-  s.push_back({"level start", 1000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().level, 1);
-               }});
-  // In the middle of the den, facing the second gunman across it, drawing the guns.
-  s.push_back({"the second gunman wakes",
-               1500,
-               {{0, 150, "Space"}},
-               Place{Mid(14), Mid(11), 0x5800},
-               [](const Frames& f, const pc::Picture&) {
-                 ASSERT_NE(ItemOf(f.back(), kPairGunmanObject), nullptr);
-                 EXPECT_EQ(ItemOf(f.back(), kPairGunmanObject)->field, kItemActive);
-                 for (const int kind : {kBeastObject, kGunmanObject})
-                   EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemInactive) << "kind " << kind;
-                 EXPECT_EQ(f.back().hands, kGunReady);
-               }});
-  s.push_back({"shoot the second gunman dead",
-               40000,
-               Bursts(40000),
-               std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 const ItemState& standing = *ItemOf(f.front(), kPairGunmanObject);
-                 const ItemState& dead = *ItemOf(f.back(), kPairGunmanObject);
-                 EXPECT_LE(dead.hit_points, 0);
-                 EXPECT_EQ(dead.state, kCreatureDeath);
-                 EXPECT_LE(Height(dead) * 2, Height(standing));
-                 EXPECT_LT(f.back().hit_points, f.front().hit_points) << "he fired back";
-                 EXPECT_GT(f.back().hit_points, 0) << "the player lives";
-                 // His magnums lie where he fell, to be seen: not hidden, on the floor.
-                 const ItemState* magnums = ItemOf(f.back(), kMagnumsObject);
-                 ASSERT_NE(magnums, nullptr) << "he dropped his magnums";
-                 EXPECT_NE(magnums->field, kItemInvisible);
-                 EXPECT_EQ(magnums->x, dead.x);
-                 EXPECT_EQ(magnums->z, dead.z);
-                 EXPECT_EQ(magnums->y, 0);
-                 EXPECT_EQ(f.back().magnums, 0);
-               }});
-  s.push_back({"holster after the second fight", 1500, {{0, 150, "Space"}}, std::nullopt,
-               HandsFreeAtEnd});
-  // West of where he stood and fell, facing east: a few steps up to the magnums, and the
-  // action key takes them.
-  s.push_back({"walk to the magnums and take them",
-               4000,
-               {{0, 500, "Up"}, {1500, 500, "RightCtrl"}},
-               Place{Mid(17) - 1000, Mid(9), 0x4000},
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_NE(ItemOf(f.front(), kMagnumsObject), nullptr);
-                 EXPECT_EQ(f.back().magnums, 1);
-                 EXPECT_EQ(ItemOf(f.back(), kMagnumsObject), nullptr) << "gone from the floor";
-                 HandsFreeAtEnd(f, {});
-               }});
-  return script;
-}
-
-TEST(PlayThrough, DenGunmanLeavesHisMagnums) {
-  PlayThrough("den_drop", DenDropScript());
 }
 
 }  // namespace

@@ -141,8 +141,8 @@ TEST(CreatureFigure, EveryDemoCreatureFallsWhenItDies) {
       }
     }
   }
-  // The den's beast and two gunmen, and the arena's giant.
-  EXPECT_EQ(fallen, (std::set<int>{13, 27, 31, 34}));
+  // The den's beast and gunman, and the arena's giant.
+  EXPECT_EQ(fallen, (std::set<int>{13, 27, 34}));
 }
 
 }  // namespace

@@ -362,13 +362,9 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
 }
 
 // Level 1's den south of the second hall, through a doorway at its west end: a hunting
-// beast and a gunman wait at its far end until the player steps through the doorway. A
-// second gunman with two guns waits near the east wall until the player comes into the
-// middle of the den; he leaves his magnums where he falls.
+// beast and a gunman wait at its far end until the player steps through the doorway.
 constexpr int16_t kDemoBeastObject = 13;
 constexpr int16_t kDemoGunmanObject = 27;
-constexpr int16_t kDemoPairGunmanObject = 31;
-constexpr int16_t kDemoMagnumsPickup = 86;
 RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
   RoomPlan den = kit.Room(13, 8, 6, 6, 0, -10, t.sand, t.brick, t.planks);
@@ -384,21 +380,6 @@ RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
                                                      static_cast<int16_t>(Colour(kBrick, 16)),
                                                      static_cast<int16_t>(Colour(kWood, 12)),
                                                      static_cast<int16_t>(Colour(kGrey, 8))}));
-  AddCreatureFigure(kit.level,
-                    AlternatingGunmanFigure(kDemoPairGunmanObject,
-                                            GunmanColours{static_cast<int16_t>(Colour(kSkin, 20)),
-                                                          static_cast<int16_t>(Colour(kMoss, 14)),
-                                                          static_cast<int16_t>(Colour(kGrey, 14)),
-                                                          static_cast<int16_t>(Colour(kGrey, 6))}));
-  // Two dark hand guns side by side, grips down.
-  AddPickupSprite(kit.level, kDemoMagnumsPickup,
-                  AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
-                    const int g = u < 32 ? u : u - 30;
-                    const bool barrel = v >= 40 && v <= 46 && g >= 4 && g <= 28;
-                    const bool grip = v > 46 && v <= 60 && g >= 4 && g <= 11;
-                    if (!barrel && !grip) return 0;
-                    return barrel && g > 24 ? Colour(kGold, 24) : Colour(kGrey, 9 + (u + v) % 3);
-                  }));
   const int16_t shade = kit.level.items[0].shade;
   const auto add = [&](int16_t object, int xi, int zi, int16_t heading) {
     kit.level.items.push_back(ItemRecord{object, room, SquareCentreX(den, xi), 0,
@@ -412,13 +393,6 @@ RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
   doorway.trigger_kind = kTriggerPlain;
   doorway.trigger_setup = TriggerSetupWord(0, false, 0x1f);
   doorway.trigger_actions = {{kActionObject, beast}, {kActionObject, gunman}};
-  // The second gunman faces west across the den, a square and a half from its east wall.
-  const int16_t pair = add(kDemoPairGunmanObject, 4, 1, -16384);
-  den.Each(1, 2, 4, 4, [pair](SquarePlan& square) {
-    square.trigger_kind = kTriggerPlain;
-    square.trigger_setup = TriggerSetupWord(0, false, 0x1f);
-    square.trigger_actions = {{kActionObject, pair}};
-  });
   return den;
 }
 
