@@ -1,6 +1,7 @@
 #include "tools/creature_figure.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "tools/object_figures.h"
 
@@ -8,10 +9,34 @@ namespace tools {
 
 namespace {
 
-// Bounds of the whole figure standing unposed: each mesh moved by the offsets of the links
-// above it (the figure's links never push or pop).
-std::array<int16_t, 6> FigureBounds(const CreatureFigure& figure) {
-  std::array<int16_t, 6> b{INT16_MAX, INT16_MIN, INT16_MAX, INT16_MIN, INT16_MAX, INT16_MIN};
+constexpr double kPi = 3.14159265358979323846;
+
+// A turn of the whole figure about its root: a pitch (about x) after a roll (about z), as the
+// renderer turns a mesh by a keyframe's packed angles.
+struct Turn {
+  double m[3][3];
+};
+
+// Packed angles keep 10 bits: pose with what the renderer will turn by.
+int16_t PackedDegrees(double degrees) {
+  return static_cast<int16_t>(std::lround(degrees * 65536 / 360) & 0xFFC0);
+}
+
+Turn TurnOf(double pitch, double roll) {
+  const double p = static_cast<uint16_t>(PackedDegrees(pitch)) * 2 * kPi / 65536;
+  const double r = static_cast<uint16_t>(PackedDegrees(roll)) * 2 * kPi / 65536;
+  const double cp = std::cos(p), sp = std::sin(p), cr = std::cos(r), sr = std::sin(r);
+  // RotX(p) * RotZ(r): a pitch swings +y toward +z, a roll swings +x toward +y.
+  return {{{cr, -sr, 0}, {cp * sr, cp * cr, -sp}, {sp * sr, sp * cr, cp}}};
+}
+
+// One keyframe of the figure turned by `pitch` and `roll` degrees about its root: the bounds
+// of the turned meshes (each moved by the offsets of the links above it: the figure's links
+// never push or pop), lifted so that its lowest point stays where it was standing.
+std::vector<int16_t> FigureKey(const CreatureFigure& figure, double pitch, double roll) {
+  const Turn t = TurnOf(pitch, roll);
+  double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+  double standing_floor = -1e9;
   int32_t x = 0, y = 0, z = 0;
   for (size_t n = 0; n < figure.meshes.size(); ++n) {
     const CreatureFigureMesh& m = figure.meshes[n];
@@ -20,14 +45,38 @@ std::array<int16_t, 6> FigureBounds(const CreatureFigure& figure) {
       y += m.offset.y;
       z += m.offset.z;
     }
-    b[0] = static_cast<int16_t>(std::min<int32_t>(b[0], x + m.low.x));
-    b[1] = static_cast<int16_t>(std::max<int32_t>(b[1], x + m.high.x));
-    b[2] = static_cast<int16_t>(std::min<int32_t>(b[2], y + m.low.y));
-    b[3] = static_cast<int16_t>(std::max<int32_t>(b[3], y + m.high.y));
-    b[4] = static_cast<int16_t>(std::min<int32_t>(b[4], z + m.low.z));
-    b[5] = static_cast<int16_t>(std::max<int32_t>(b[5], z + m.high.z));
+    standing_floor = std::max<double>(standing_floor, y + m.high.y);
+    for (int i = 0; i < 8; ++i) {
+      const double c[3] = {double(x + (i & 1 ? m.high.x : m.low.x)),
+                           double(y + (i & 2 ? m.high.y : m.low.y)),
+                           double(z + (i & 4 ? m.high.z : m.low.z))};
+      for (int a = 0; a < 3; ++a) {
+        const double v = t.m[a][0] * c[0] + t.m[a][1] * c[1] + t.m[a][2] * c[2];
+        low[a] = std::min(low[a], v);
+        high[a] = std::max(high[a], v);
+      }
+    }
   }
-  return b;
+  const double lift = standing_floor - high[1];
+  const auto word = [](double v) { return static_cast<int16_t>(std::lround(v)); };
+  std::vector<int16_t> key = {word(low[0]),
+                              word(high[0]),
+                              word(low[1] + lift),
+                              word(high[1] + lift),
+                              word(low[2]),
+                              word(high[2]),
+                              0,
+                              word(lift),
+                              0,
+                              0};
+  key.resize(static_cast<size_t>(FrameWords(static_cast<int>(figure.meshes.size()))), 0);
+  // The root's angles: x in bits 20-29, z in bits 0-9, low word first.
+  const uint32_t packed = static_cast<uint32_t>(static_cast<uint16_t>(PackedDegrees(pitch)) >> 6)
+                              << 20 |
+                          static_cast<uint32_t>(static_cast<uint16_t>(PackedDegrees(roll)) >> 6);
+  key[kFrameHeaderWords] = static_cast<int16_t>(packed & 0xFFFF);
+  key[kFrameHeaderWords + 1] = static_cast<int16_t>(packed >> 16);
+  return key;
 }
 
 }  // namespace
@@ -57,9 +106,7 @@ void AddCreatureFigure(LevelDescription& level, const CreatureFigure& figure) {
     return -1;
   };
 
-  const std::array<int16_t, 6> bounds = FigureBounds(figure);
-  std::vector<int16_t> key(bounds.begin(), bounds.end());
-  key.resize(static_cast<size_t>(FrameWords(static_cast<int>(figure.meshes.size()))), 0);
+  const std::vector<int16_t> standing = FigureKey(figure, 0, 0);
 
   for (size_t a = 0; a < figure.anims.size(); ++a) {
     const CreatureFigureAnim& part = figure.anims[a];
@@ -73,6 +120,8 @@ void AddCreatureFigure(LevelDescription& level, const CreatureFigure& figure) {
     anim.last_frame = static_cast<int16_t>(first[a] + length - 1);
     anim.next_anim = static_cast<int16_t>(anim_base + part.next);
     anim.next_frame = first[static_cast<size_t>(part.next)];
+    // A death ends on its last frame and stays there: the body lies where it fell.
+    if (part.deactivates && part.next == static_cast<int>(a)) anim.next_frame = anim.last_frame;
     anim.first_change = static_cast<int16_t>(level.changes.size());
     anim.first_command = static_cast<int16_t>(level.commands.size());
     for (const int16_t goal : part.goals) {
@@ -89,8 +138,17 @@ void AddCreatureFigure(LevelDescription& level, const CreatureFigure& figure) {
       level.commands.push_back(kCommandDeactivate);
       anim.command_count = 1;
     }
-    for (int k = 0; k < length + 1; ++k)
+    for (int k = 0; k < length + 1; ++k) {
+      if (part.fall == Fall{}) {
+        level.frames.insert(level.frames.end(), standing.begin(), standing.end());
+        continue;
+      }
+      // Down by the last frame shown; it topples slowly at first, then faster.
+      const double along = length > 1 ? std::min(1.0, double(k) / (length - 1)) : 1.0;
+      const std::vector<int16_t> key =
+          FigureKey(figure, part.fall.pitch * along * along, part.fall.roll * along * along);
       level.frames.insert(level.frames.end(), key.begin(), key.end());
+    }
     level.anims.push_back(anim);
   }
   level.objects.push_back(ObjectRecord{figure.object, static_cast<int16_t>(figure.meshes.size()),
@@ -135,6 +193,7 @@ CreatureFigure KindFigure(int object, int mesh_count, const std::vector<KindAnim
     part.frames = a.dies ? std::max<int16_t>(a.frames, 8) : a.frames;
     part.next = a.next < 0 ? static_cast<int>(n) : a.next;
     part.deactivates = a.dies;
+    part.fall = a.fall;
     if (!a.dies) {
       for (const int16_t s : states) {
         if (s != a.state) part.goals.push_back(s);
@@ -210,8 +269,15 @@ CreatureFigure HuntingBeastFigure(int object, int16_t hide, int16_t dark) {
   constexpr int16_t kStand = 1, kPace = 2, kRun = 3, kClaw = 4, kDeath = 5, kRoar = 6, kBite = 7;
   // The claw is a lunge; attacks last a second, then stand.
   const std::vector<KindAnim> anims = {
-      {kStand},          {kPace, 12}, {kRun, 30}, {kClaw, 15, 30, 0}, {kRoar, 0, 20, 0},
-      {kBite, 0, 30, 0}, {kStand},    {kDeath, 0, 12, -1, true},      {kDeath, 0, 12, -1, true},
+      {kStand},
+      {kPace, 12},
+      {kRun, 30},
+      {kClaw, 15, 30, 0},
+      {kRoar, 0, 20, 0},
+      {kBite, 0, 30, 0},
+      {kStand},
+      {kDeath, 0, 12, -1, true, kOnItsSide},
+      {kDeath, 0, 12, -1, true, kOnItsOtherSide},
   };
   return PlacedFigure(object, 22, parts, anims, 19);
 }
@@ -246,7 +312,8 @@ CreatureFigure SingleGunmanFigure(int object, const GunmanColours& c) {
   std::vector<KindAnim> anims = {{kStand}, {kWalk, 15},        {kRun, 40},
                                  {kAim},   {kShoot, 0, 45, 3}, {kWait, 0, 20}};
   while (anims.size() < 15) anims.push_back({kStand});
-  anims.push_back({kDeath, 0, 12, -1, true});
+  // He faces whoever shot him, so he falls toward them, clear of the wall behind him.
+  anims.push_back({kDeath, 0, 12, -1, true, kOnItsFace});
   return PlacedFigure(object, 15, parts, anims, 6);
 }
 
@@ -265,7 +332,9 @@ CreatureFigure GiantBossFigure() {
       {11, 0, 30},
   };
   while (anims.size() < 13) anims.push_back({1});
-  anims.push_back({10, 0, 12, -1, true});
+  // Over on its side: its arms reach forward, and on its face or back it would lie propped
+  // up on them.
+  anims.push_back({10, 0, 12, -1, true, kOnItsSide});
   return KindFigure(kGiantBossObject, 26, anims);
 }
 

@@ -11,6 +11,18 @@
 
 namespace tools {
 
+// How a death lays the body down: the turn of the whole figure about its feet at the end of
+// the animation, in degrees (a pitch tips the top toward -z for a positive turn, a roll
+// toward +x). The turn grows over the frames, faster as it goes, and the figure keeps its
+// lowest point on the floor throughout.
+struct Fall {
+  int16_t pitch = 0, roll = 0;
+  bool operator==(const Fall&) const = default;
+};
+inline constexpr Fall kOnItsFace{-90, 0};
+inline constexpr Fall kOnItsSide{0, 90};
+inline constexpr Fall kOnItsOtherSide{0, -90};
+
 struct CreatureFigureAnim {
   int16_t state = 0;
   int16_t frames = 2;  // a rest lasts two, so a change looked for one frame on still finds it
@@ -20,6 +32,7 @@ struct CreatureFigureAnim {
   // state, from any of its frames.
   std::vector<int16_t> goals;
   bool deactivates = false;  // ends with the deactivate command
+  Fall fall{};               // a death's fall; none keeps the figure standing
 };
 
 struct CreatureFigureMesh {
@@ -37,7 +50,7 @@ struct CreatureFigure {
 };
 
 // Appends the figure's meshes, skeleton, animations and object row. Every keyframe has the
-// meshes' bounds and no rotation.
+// posed meshes' bounds; only a falling death turns the figure (at its root).
 void AddCreatureFigure(LevelDescription& level, const CreatureFigure& figure);
 
 // A four-legged beast: a body, a head on a neck that turns about y (the head rotation of its
@@ -59,6 +72,7 @@ struct KindAnim {
   int16_t frames = 2;
   int next = -1;      // -1: itself
   bool dies = false;  // a death: ends deactivated and leads nowhere
+  Fall fall{};        // how a death lays the body down (a container's burst stays put)
 };
 
 // A figure for any creature kind: `mesh_count` boxes hanging in a column (so the kind's
@@ -85,11 +99,12 @@ CreatureFigure PlacedFigure(int object, int mesh_count, const std::vector<Placed
 // Figures of two creature kinds for the demo levels, with their animations where the
 // kinds' code counts them from the first, in the palette colours given.
 // A hunting beast (objects 12-14): stand, pace, run, claw, roar, bite, and its two deaths at
-// +7 and +8; claws on the front legs (meshes 1, 2, 5, 6), jaws on the head (21), the neck
-// (20) turning with the head.
+// +7 and +8 (on one side or the other); claws on the front legs (meshes 1, 2, 5, 6), jaws on the
+// head (21), the neck (20) turning with the head.
 CreatureFigure HuntingBeastFigure(int object, int16_t hide, int16_t dark);
 // A single gunman (object 27): stand, walk, run, aim, shoot (a shot in 45 frames), wait, and the
-// death at +15; the gun in the left hand (mesh 14), the chest (7) turning with the head.
+// death at +15 (on his face); the gun in the left hand (mesh 14), the chest (7) turning with the
+// head.
 struct GunmanColours {
   int16_t skin, shirt, trousers, gun;
 };

@@ -36,6 +36,7 @@
 #include "pc/adapter.h"
 #include "pc/scheduler.h"
 #include "platform/game_system.h"
+#include "render/item_draw.h"
 #include "tests/frontend/front_end_fixture.h"
 #include "tests/support/input_script.h"
 #include "tests/support/png_read.h"
@@ -88,6 +89,7 @@ struct ItemState {
   int object, state, status, x, y, z;
   int field;  // the status field (active, deactivated...)
   int hit_points;
+  int top;  // the y of the top of its figure as drawn (its y for a sprite)
 };
 struct Snapshot {
   int frame = 0;
@@ -142,7 +144,7 @@ std::string Line(const Snapshot& s) {
       << ' ' << s.scraps << ' ' << s.flames << ' ' << s.items.size();
   for (const ItemState& i : s.items)
     out << ' ' << i.object << ' ' << i.state << ' ' << i.status << ' ' << i.x << ' ' << i.y << ' '
-        << i.z << ' ' << i.field << ' ' << i.hit_points;
+        << i.z << ' ' << i.field << ' ' << i.hit_points << ' ' << i.top;
   return out.str();
 }
 
@@ -155,7 +157,7 @@ Snapshot Parse(const std::string& line) {
       s.eye_y >> s.eye_z >> s.eye_room >> s.keys >> s.scraps >> s.flames >> items;
   for (size_t n = 0; n < items && in; ++n) {
     ItemState i{};
-    in >> i.object >> i.state >> i.status >> i.x >> i.y >> i.z >> i.field >> i.hit_points;
+    in >> i.object >> i.state >> i.status >> i.x >> i.y >> i.z >> i.field >> i.hit_points >> i.top;
     s.items.push_back(i);
   }
   return s;
@@ -195,8 +197,10 @@ Snapshot Observe(uint64_t frame, long ms) {
   for (int n = 0; n < LevelItemCount; ++n) {
     const Item& i = Items[n];
     if (&i == PlayerItem) continue;
+    const int top =
+        ObjectTypeTable[i.object_number].mesh_count > 0 ? i.pos.y + GetFrameBounds(&i)[2] : i.pos.y;
     s.items.push_back({i.object_number, i.current_anim_state, i.status, i.pos.x, i.pos.y, i.pos.z,
-                       ItemStatusField(i), i.hit_points});
+                       ItemStatusField(i), i.hit_points, top});
   }
   for (int16_t f = NextActiveEffect; f != kNoItem; f = Effects[f].next_active) {
     if (Effects[f].object_number == kFlameObject) ++s.flames;
@@ -1252,6 +1256,72 @@ TEST(PlayThrough, GiantRunPast) {
                             })) << "it follows";
                             GiantFought(f);
                           }));
+}
+
+
+// How tall a creature's figure stands as drawn, from its feet to its top.
+int Height(const ItemState& i) {
+  return i.y - i.top;
+}
+
+// Level 1's den: the beast and the gunman shot dead from the doorway lie on the floor as
+// drawn, and stay there.
+Script DenScript() {
+  Script script;
+  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
+  script.level_start_ms = 15000;
+  std::vector<Step>& s = script.steps;
+  s.push_back({"level start", 1000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().level, 1);
+               }});
+  s.push_back({"into the den",
+               2000,
+               {{0, 150, "Space"}, {0, 500, "Up"}},
+               Place{Mid(14), Mid(7), 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().room, kDenRoom);
+                 for (const int kind : {kBeastObject, kGunmanObject}) {
+                   ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
+                   EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemActive) << "kind " << kind;
+                 }
+               }});
+  s.push_back({"shoot the beast and the gunman dead",
+               20000,
+               {{0, 7500, "RightCtrl"}, {8000, 11500, "RightCtrl"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 for (const int kind : {kBeastObject, kGunmanObject}) {
+                   SCOPED_TRACE("kind " + std::to_string(kind));
+                   const ItemState& standing = *ItemOf(f.front(), kind);
+                   const ItemState& dead = *ItemOf(f.back(), kind);
+                   EXPECT_LE(dead.hit_points, 0);
+                   EXPECT_EQ(dead.state, kCreatureDeath);
+                   // Drawn lying: at most half as tall as it stood, on the floor.
+                   EXPECT_GT(Height(standing), 500);
+                   EXPECT_LE(Height(dead) * 2, Height(standing));
+                   EXPECT_GT(dead.top, standing.top + 300);
+                 }
+                 EXPECT_GT(f.back().hit_points, 0) << "the player lives";
+               }});
+  s.push_back({"the dead stay down",
+               3000,
+               {},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 for (const Snapshot& n : f) {
+                   for (const int kind : {kBeastObject, kGunmanObject}) {
+                     const ItemState& dead = *ItemOf(n, kind);
+                     EXPECT_LT(Height(dead), 400) << "kind " << kind << " frame " << n.frame;
+                   }
+                 }
+                 for (const int kind : {kBeastObject, kGunmanObject})
+                   EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemDeactivated) << "kind " << kind;
+               }});
+  return script;
+}
+
+TEST(PlayThrough, DenCreaturesLieDead) {
+  PlayThrough("den", DenScript());
 }
 
 }  // namespace

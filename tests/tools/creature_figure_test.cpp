@@ -1,10 +1,15 @@
 // Placed creature figures: meshes end up where their parts say along the chain of links, the
 // root's box stands where its part says, the turning link turns, and the demo figures carry
-// their kinds' deaths where the kinds' code looks for them.
+// their kinds' deaths where the kinds' code looks for them, deaths that lay the body down.
 #include "tools/creature_figure.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "tools/demo/demo_levels.h"
 #include "world/level_types.h"
 
 namespace {
@@ -79,6 +84,65 @@ TEST(PlacedFigure, DemoKindsCarryTheirDeathsAndJoints) {
     // Everything stands on the floor or above it.
     for (const ShortVector& o : Origins(c.figure)) EXPECT_LE(o.y, 0);
   }
+}
+
+// A keyframe's bounds: x, y and z, low and high (y up is negative).
+struct KeyBounds {
+  int16_t b[6];
+  int Height() const { return b[3] - b[2]; }
+};
+KeyBounds BoundsAt(const tools::LevelDescription& level, const ObjectRecord& object,
+                   const Anim& anim, int key) {
+  const size_t at = static_cast<size_t>(anim.frame_base / 2 + key * FrameWords(object.mesh_count));
+  KeyBounds k{};
+  for (size_t i = 0; i < 6; ++i) k.b[i] = level.frames.at(at + i);
+  return k;
+}
+
+// Every creature of every demo level that dies (an animation that ends deactivated) ends
+// that death lying on the floor: its last keyframe at most two thirds as tall as it stands,
+// and neither above nor below the floor it stood on.
+TEST(CreatureFigure, EveryDemoCreatureFallsWhenItDies) {
+  std::set<int> fallen;  // kinds seen dying
+  for (const int number : tools::demo::DemoLevelNumbers()) {
+    const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(number);
+    const tools::LevelDescription& level = demo.level;
+    for (const ObjectRecord& object : level.objects) {
+      // Kinds 7 to 34 are the creatures; the others (the player, the held body, a
+      // container) do not die.
+      if (object.object_number < 7 || object.object_number > 34) continue;
+      SCOPED_TRACE("level " + std::to_string(number) + " object " +
+                   std::to_string(object.object_number));
+      int end = static_cast<int>(level.anims.size());
+      for (const ObjectRecord& other : level.objects) {
+        if (other.anim_index > object.anim_index) end = std::min<int>(end, other.anim_index);
+      }
+      const KeyBounds standing =
+          BoundsAt(level, object, level.anims.at(static_cast<size_t>(object.anim_index)), 0);
+      for (int a = object.anim_index; a < end; ++a) {
+        const Anim& anim = level.anims.at(static_cast<size_t>(a));
+        bool dies = false;
+        for (int c = 0; c < anim.command_count; ++c) {
+          dies |=
+              level.commands.at(static_cast<size_t>(anim.first_command + c)) == kCommandDeactivate;
+        }
+        if (!dies) continue;
+        fallen.insert(object.object_number);
+        SCOPED_TRACE("animation +" + std::to_string(a - object.anim_index));
+        const KeyBounds first = BoundsAt(level, object, anim, 0);
+        const KeyBounds last = BoundsAt(level, object, anim, anim.last_frame - anim.first_frame);
+        EXPECT_EQ(first.Height(), standing.Height()) << "it starts from its stand";
+        // The giant's arms reach out, so that even on its side it lies two thirds as tall.
+        EXPECT_LE(last.Height() * 3, standing.Height() * 2) << last.Height();
+        EXPECT_EQ(last.b[3], standing.b[3]) << "it lies on the floor it stood on";
+        // Played out, it stays on its last frame: it never stands up again.
+        EXPECT_EQ(anim.next_anim, a);
+        EXPECT_EQ(anim.next_frame, anim.last_frame);
+      }
+    }
+  }
+  // The den's beast and gunman, and the arena's giant.
+  EXPECT_EQ(fallen, (std::set<int>{13, 27, 34}));
 }
 
 }  // namespace

@@ -344,7 +344,10 @@ void PoseGiant(LevelDescription& level, const CreatureFigure& giant, size_t anim
   for (size_t a = 0; a < giant.anims.size(); ++a) {
     const Anim& anim = level.anims[anim_base + a];
     const int frames = anim.last_frame - anim.first_frame + 1;
-    for (int k = 0; k <= frames; ++k) {
+    // A death starts from the stand, then drops its arms as it turns over at its root: the
+    // fall's own frames are kept after the first.
+    const bool falls = giant.anims[a].fall != Fall{};
+    for (int k = 0; k <= (falls ? 0 : frames); ++k) {
       GiantArms arms = rest;
       const int32_t in = (kHeldOut + kSwungIn) * k / frames;
       if (a == kSweepAnim || a == kSeizeAnim) arms = {-kHeldOut + in, kHeldOut - in, 0};
