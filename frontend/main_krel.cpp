@@ -6,6 +6,8 @@
 int main(int, char**) {
   host::Start("krel");
   // A signal or a closed window ends the game as its own quit does.
-  host::SetQuitRoutine([] { FatalExit(""); });
+  host::SetQuitRoutine([] {
+    if (!ProgramEnding) FatalExit("");
+  });
   RunGameFlow(StartGame());
 }

@@ -62,13 +62,13 @@ std::function<void()>& QuitRoutine() {
   return quit;
 }
 
-// A signal or a closed window: the program ends the way it quits, once.
+// A signal or a closed window: the program ends the way it quits, asked once.
 void Quit() {
   Session& s = S();
   if (s.quitting) return;
   s.quitting = true;
-  if (QuitRoutine()) QuitRoutine()();
-  pc::EndProgram(0);
+  if (!QuitRoutine()) pc::EndProgram(0);
+  QuitRoutine()();
 }
 
 [[noreturn]] void Refuse(const std::string& message) {

@@ -29,9 +29,9 @@ void Stop();
 // runs the whole program reads the game's state there. Start and Stop leave it in place.
 void SetFrameWatcher(std::function<void(uint64_t frame)> watcher);
 
-// How the program quits when asked to from outside. It runs once, at a service point, and
-// may end the program itself; without one, or if it returns, the program ends with 0. Start
-// and Stop leave it in place.
+// How the program quits when asked to from outside. It runs once, at a service point. It
+// returns only when the program is already ending by itself, which then goes on as it was;
+// without a routine the ask ends the program with 0. Start and Stop leave it in place.
 void SetQuitRoutine(std::function<void()> quit);
 
 }  // namespace host

@@ -96,7 +96,9 @@ TEST(QuitSignal, EndsThroughTheGamesQuitAndLeavesWholeFilesAtEveryMoment) {
       UseDemoDataHeadless(folders, input, origin_ms + 40000);
       ForgetFrontEnd();
       host::Start("krel");
-      host::SetQuitRoutine([] { FatalExit(""); });
+      host::SetQuitRoutine([] {
+        if (!ProgramEnding) FatalExit("");
+      });
       host::SetFrameWatcher([](uint64_t) {});
       const uint64_t signal_ns = (origin_ms + m.at_ms) * 1'000'000;
       pc::AddServiceHook([signal_ns] {
@@ -131,7 +133,9 @@ TEST(QuitSignal, EndsThroughTheGamesQuitAndLeavesWholeFilesAtEveryMoment) {
         EXPECT_EQ(name, "hmiset.cfg") << "left behind";
       }
     }
-    if (m.saved) EXPECT_TRUE(any_save) << "the save before the signal";
+    if (m.saved) {
+      EXPECT_TRUE(any_save) << "the save before the signal";
+    }
   }
 }
 

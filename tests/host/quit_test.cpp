@@ -76,6 +76,20 @@ TEST(Quit, WithoutARoutineASignalEndsWithZero) {
   EXPECT_EXIT(SignalWithoutRoutine(), ::testing::ExitedWithCode(0), "");
 }
 
+// A program already ending by itself declines the ask: it goes on and ends as it meant to.
+[[noreturn]] void SignalWhileEnding() {
+  host::Start("test");
+  host::SetQuitRoutine([] {});
+  std::raise(SIGTERM);
+  for (int i = 0; i < 5; ++i) pc::WaitForInterrupt();
+  pc::EndProgram(6);
+}
+
+TEST(Quit, ARoutineThatReturnsLeavesTheEndToTheProgram) {
+  UseHost(false);
+  EXPECT_EXIT(SignalWhileEnding(), ::testing::ExitedWithCode(6), "");
+}
+
 TEST(Quit, StopGivesTheSignalsBack) {
   UseHost(false);
   host::Start("test");
