@@ -14,6 +14,7 @@
 
 #include "host/input_script.h"
 #include "host/png_file.h"
+#include "host/quit_signals.h"
 #include "host/settings.h"
 #include "host/wav_file.h"
 #include "host/window_host.h"
@@ -42,6 +43,7 @@ struct Session {
   std::unique_ptr<InputScriptPlayer> input;
   WavFile wav;
   uint64_t framesPresented = 0;
+  bool quitting = false;
   std::chrono::steady_clock::time_point lastPump, lastShown;
 };
 
@@ -53,6 +55,20 @@ Session& S() {
 std::function<void(uint64_t)>& Watcher() {
   static std::function<void(uint64_t)> watcher;
   return watcher;
+}
+
+std::function<void()>& QuitRoutine() {
+  static std::function<void()> quit;
+  return quit;
+}
+
+// A signal or a closed window: the program ends the way it quits, asked once.
+void Quit() {
+  Session& s = S();
+  if (s.quitting) return;
+  s.quitting = true;
+  if (!QuitRoutine()) pc::EndProgram(0);
+  QuitRoutine()();
 }
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -76,9 +92,10 @@ void DrainAudio() {
 void Poll() {
   Session& s = S();
   const auto now = std::chrono::steady_clock::now();
+  if (QuitSignalled()) Quit();
   if (s.window && now - s.lastPump >= kPumpInterval) {
     s.lastPump = now;
-    PumpWindowEvents();
+    if (PumpWindowEvents(s.framesPresented)) Quit();
     if (now - s.lastShown >= kRefreshInterval) {
       s.lastShown = now;
       ShowPicture(pc::CapturePicture());
@@ -146,6 +163,10 @@ void SetFrameWatcher(std::function<void(uint64_t frame)> watcher) {
   Watcher() = std::move(watcher);
 }
 
+void SetQuitRoutine(std::function<void()> quit) {
+  QuitRoutine() = std::move(quit);
+}
+
 void Stop() {
   Session& s = S();
   if (s.window) CloseWindow();
@@ -157,12 +178,15 @@ void Stop() {
   s.input.reset();
   s.window = false;
   s.framesPresented = 0;
+  s.quitting = false;
+  RemoveQuitSignals();
 }
 
 namespace {
 
 // The PowerVR programs look for their board on the PCI bus; by default each finds its own.
-void PutBoardsOnTheBus(std::string_view programName, const std::optional<std::vector<int32_t>>& asked) {
+void PutBoardsOnTheBus(std::string_view programName,
+                       const std::optional<std::vector<int32_t>>& asked) {
   std::vector<int32_t> boards;
   if (asked) {
     boards = *asked;
@@ -184,6 +208,7 @@ void Start(std::string_view programName) {
   Session& s = S();
   Stop();  // a fresh session, whatever an earlier start in this process left
   s.programName = programName;
+  InstallQuitSignals();
   std::string error;
   auto settings = ReadHostSettings([](const char* name) { return std::getenv(name); }, error);
   if (!settings) Refuse(error);

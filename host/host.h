@@ -8,6 +8,8 @@
 //   joystick and sound; closing the window ends the program. Scripted input, captures
 //   and the run limit work here too.
 // The program ends through pc::EndProgram, which lets the host finish its files first.
+// SIGTERM, SIGINT, SIGHUP and a closed window ask it to quit: the host answers at its next
+// service point with the program's quit routine (the game's own quit), then EndProgram(0).
 #pragma once
 
 #include <cstdint>
@@ -26,5 +28,10 @@ void Stop();
 // Called at every presented frame with its number (from 1), after its capture: a test that
 // runs the whole program reads the game's state there. Start and Stop leave it in place.
 void SetFrameWatcher(std::function<void(uint64_t frame)> watcher);
+
+// How the program quits when asked to from outside. It runs once, at a service point. It
+// returns only when the program is already ending by itself, which then goes on as it was;
+// without a routine the ask ends the program with 0. Start and Stop leave it in place.
+void SetQuitRoutine(std::function<void()> quit);
 
 }  // namespace host

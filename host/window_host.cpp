@@ -9,10 +9,10 @@
 #include <string>
 
 #include "host/key_names.h"
+#include "host/key_release_hold.h"
 #include "pc/audio_out.h"
 #include "pc/game_port.h"
-#include "pc/keyboard_controller.h"
-#include "pc/machine.h"
+#include "pc/scheduler.h"
 
 namespace host {
 namespace {
@@ -28,6 +28,7 @@ struct WindowState {
   int textureWidth = 0, textureHeight = 0;
   SDL_AudioDeviceID audio = 0;
   SDL_Joystick* joystick = nullptr;
+  KeyReleaseHold keys;
 };
 
 WindowState& W() {
@@ -103,6 +104,8 @@ bool InvisibleDriverNotAskedFor(std::string_view driver) {
 
 bool OpenWindow(std::string_view title, std::string& error) {
   WindowState& w = W();
+  // The host's own handlers answer SIGINT and SIGTERM; SDL is not to replace them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
     error = SDL_GetError();
     SDL_Quit();  // whatever did start before the failure
@@ -144,16 +147,20 @@ bool OpenWindow(std::string_view title, std::string& error) {
   return true;
 }
 
-void PumpWindowEvents() {
+bool PumpWindowEvents(uint64_t framesPresented) {
+  WindowState& w = W();
+  const pc::Nanos now = pc::Now();
+  bool closed = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        pc::EndProgram(0);
+        closed = true;
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (const auto key = FindKeyBySdl(e.key.keysym.scancode)) {
-          pc::KeyboardPress(key->scancode, key->extended, e.type == SDL_KEYDOWN);
+          w.keys.Key(key->scancode, key->extended, e.type == SDL_KEYDOWN, framesPresented, now);
         }
         break;
       case SDL_JOYDEVICEADDED:
@@ -167,7 +174,9 @@ void PumpWindowEvents() {
         break;
     }
   }
+  w.keys.Deliver(framesPresented, now);
   ReadJoystick();
+  return closed;
 }
 
 void ShowPicture(const pc::Picture& picture) {

@@ -1,6 +1,7 @@
 // The SDL side of the window host.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,9 @@ namespace host {
 // Opens the window, the sound device (22050 Hz stereo, draining pc's sound output) and any
 // joystick. False, with `error`, when there is no display to open.
 bool OpenWindow(std::string_view title, std::string& error);
-// Turns pending SDL events into keyboard bytes and joystick state; a closed window ends
-// the program.
-void PumpWindowEvents();
+// Turns pending SDL events into keyboard bytes (through the key release hold, which needs
+// the frames presented so far) and joystick state. True when the player closed the window.
+bool PumpWindowEvents(uint64_t framesPresented);
 void ShowPicture(const pc::Picture& picture);
 void CloseWindow();
 

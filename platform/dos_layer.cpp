@@ -14,6 +14,7 @@
 #include "pc/sound_kit_timer.h"
 #include "platform/cd_audio.h"
 #include "platform/digital_sound.h"
+#include "platform/game_system.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "platform/screen_modes.h"
@@ -298,6 +299,7 @@ namespace {
 
 // The shared tail of the fatal stops. A fatal stop is a failure, so it exits with 1.
 [[noreturn]] void EndWithMessage(const std::string& message, int error) {
+  ProgramEnding = 1;
   S_ShutdownDosLayer();
   std::fflush(stdout);
   if (error)

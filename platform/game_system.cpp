@@ -151,7 +151,10 @@ void InitGameSystem() {
   if (ThisProgram.finish_game_system) ThisProgram.finish_game_system();
 }
 
+int32_t ProgramEnding = 0;
+
 void FatalExit(const char* message) {
+  ProgramEnding = 1;
   while (InputFlags & kInputSelect) {
     pc::WaitForInterrupt();
     ReadInput();

@@ -98,3 +98,7 @@ void InitGameSystem();
 // The program's only way out: "" is the normal quit (exit code 0), any message a failure
 // (exit code 1).
 [[noreturn]] void FatalExit(const char* message);
+
+// Set once the program has begun to end by itself (the quit or a fatal stop): a quit asked
+// for from outside, which can come while the shut-down waits, then leaves the end to it.
+extern int32_t ProgramEnding;

@@ -13,6 +13,10 @@
 
 int main(int argc, char** argv) {
   host::Start(KREL_PCX_BOARD == 1 ? "krelpcx1" : "krelpcx2");
+  // A signal or a closed window ends the game as its own quit does.
+  host::SetQuitRoutine([] {
+    if (!ProgramEnding) FatalExit("");
+  });
   const PowerVrCheckResult checks = RunPowerVrChecks(PowerVrBoard{KREL_PCX_BOARD}, argc, argv);
   if (checks.fatalMessage != nullptr) FatalExit(checks.fatalMessage);
   if (checks.exitCode >= 0) pc::EndProgram(checks.exitCode);

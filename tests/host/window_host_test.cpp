@@ -51,8 +51,17 @@ TEST(WindowHost, KeysBecomeSetOneBytesInTheKeyboardController) {
   PushKey(SDL_SCANCODE_PAUSE, true);
   SDL_Delay(5);  // the host pumps its events a few times a millisecond at most
   pc::Service();
-  EXPECT_EQ(DrainKeyboard(), (std::vector<uint8_t>{0xE0, 0x48, 0x1E, 0xE0, 0xC8, 0xE1, 0x1D, 0x45,
-                                                   0xE1, 0x9D, 0xC5}));
+  // Up's release came with its press: it waits until the game has had a frame with Up down.
+  EXPECT_EQ(DrainKeyboard(),
+            (std::vector<uint8_t>{0xE0, 0x48, 0x1E, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
+  pc::FramePresented();
+  SDL_Delay(5);
+  pc::Service();
+  EXPECT_EQ(DrainKeyboard(), std::vector<uint8_t>{});
+  pc::FramePresented();
+  SDL_Delay(5);
+  pc::Service();
+  EXPECT_EQ(DrainKeyboard(), (std::vector<uint8_t>{0xE0, 0xC8}));
 }
 
 [[noreturn]] void CloseTheWindow() {

@@ -9,6 +9,7 @@
 #include "pc/adapter.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
+#include "platform/input.h"
 #include "platform/keyboard.h"
 #include "tests/platform/machine_fixture.h"
 
@@ -46,6 +47,48 @@ TEST(WindowRun, KeyPressesReachTheKeyStateTable) {
   EXPECT_TRUE(WaitUntil([] { return !KeyboardState->keys[0xC8]; }));
   EXPECT_EQ(S_GetQueuedKey(), 0xC8);
   EXPECT_EQ(S_GetQueuedKey(), 0x9D);
+  S_ShutdownDosLayer();
+}
+
+// A slow host takes a key's press and release from the window in one go. The game reads its
+// input once a frame; it must still see each key in one of the frames that follow.
+TEST(WindowRun, APressAndReleaseTakenTogetherAreSeenByTheNextFrame) {
+  setenv("KREL_HOST", "window", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  host::Start("krel");
+  TestScreen screen(640, 480);
+  S_InitDosLayer(&screen, 0x1D);
+  struct Case {
+    SDL_Scancode key;
+    int32_t bit;
+  };
+  const Case cases[] = {{SDL_SCANCODE_F5, kInputSave},
+                        {SDL_SCANCODE_F6, kInputLoad},
+                        {SDL_SCANCODE_ESCAPE, kInputDeselect},
+                        {SDL_SCANCODE_RETURN, kInputSelect},
+                        {SDL_SCANCODE_RCTRL, kInputAction}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.key));
+    PushKey(c.key, true);
+    PushKey(c.key, false);
+    int32_t seen = 0;
+    int framesWithTheKey = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+      ReadInput();
+      seen |= InputFlags;
+      framesWithTheKey += (InputFlags & c.bit) != 0;
+      pc::FramePresented();
+      // The rest of a frame's time: the host pumps its window in it.
+      const pc::Nanos end = pc::Now() + 10'000'000;
+      while (pc::Now() < end) pc::WaitForInterrupt();
+    }
+    EXPECT_EQ(seen & c.bit, c.bit);
+    // Held no longer than the frame it came in and the next.
+    EXPECT_LE(framesWithTheKey, 2);
+    ReadInput();
+    EXPECT_EQ(InputFlags & c.bit, 0) << "let go in the end";
+  }
   S_ShutdownDosLayer();
 }
 

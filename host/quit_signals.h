@@ -1,0 +1,15 @@
+// Asks from outside to end the program: SIGTERM, SIGINT and SIGHUP. The handlers only note
+// the ask; the host answers it at its next service point, where the game can end through
+// its own quit, never in the middle of whatever the signal interrupted.
+#pragma once
+
+namespace host {
+
+// Takes over the three signals (again after a RemoveQuitSignals) and forgets any earlier ask.
+void InstallQuitSignals();
+// Gives the signals back to whatever handled them before.
+void RemoveQuitSignals();
+// True once one of the signals has arrived since InstallQuitSignals.
+bool QuitSignalled();
+
+}  // namespace host

@@ -1,0 +1,142 @@
+// SIGTERM at chosen moments of one scripted run of the whole program on the demo data: the
+// opening movie, the title, the passport, a level loading and played, the save-slot list, a
+// save being made, the ring. Each time the program must end through the game's own quit
+// with exit code 0, and every save and settings file left in the current directory must be
+// whole and read back; no temporary file may stay behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "frontend/game_flow.h"
+#include "frontend/save_slot_file.h"
+#include "frontend/settings.h"
+#include "host/host.h"
+#include "pc/scheduler.h"
+#include "platform/game_system.h"
+#include "tests/frontend/front_end_fixture.h"
+#include "tests/support/input_script.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// New game from the title; in the level F5 opens the slot list and Enter saves, Esc opens
+// and closes the ring, then a second save over the first.
+const std::vector<testsupport::ScriptPress> kPresses = {
+    {9000, 150, "Enter"}, {11000, 150, "Enter"}, {17000, 150, "F5"}, {19500, 150, "Enter"},
+    {22000, 150, "Esc"},  {24500, 150, "Esc"},   {27000, 150, "F5"}, {29500, 150, "Enter"}};
+
+struct Moment {
+  const char* where;
+  int at_ms;   // machine time after the run's start when the signal is raised
+  bool saved;  // a save was made before it
+};
+
+// Where the script is at each moment was seen in the run's pictures; the saves (and the
+// settings with them) are written between 20820 and 20830 and between 30800 and 30850.
+const Moment kMoments[] = {
+    {"the opening movies", 2000, false},
+    {"the title", 8500, false},
+    {"the passport", 10000, false},
+    {"the new game starting", 11100, false},
+    {"the level", 15000, false},
+    {"the slot list", 18700, false},
+    {"the passport closing", 19600, false},
+    {"the ring closing", 20500, false},
+    {"the first save", 20820, false},
+    {"the first save", 20825, false},
+    {"after the first save", 20830, true},
+    {"the ring", 23000, true},
+    {"the slot list over a save", 28700, true},
+    {"the second save", 30800, true},
+    {"the second save", 30825, true},
+    {"after the second save", 30850, true},
+};
+
+TEST(QuitSignal, EndsThroughTheGamesQuitAndLeavesWholeFilesAtEveryMoment) {
+  const testsupport::TempDir root;
+  tools::demo::WriteDemoData(root.path());
+  const auto folders = tools::demo::DemoDataLayout(root.path());
+  const std::filesystem::path fresh_cwd = root.path() / "cwd-at-start";
+  std::filesystem::copy(folders.cwd, fresh_cwd, std::filesystem::copy_options::recursive);
+
+  for (const Moment& m : kMoments) {
+    SCOPED_TRACE(m.where);
+    std::filesystem::remove_all(folders.cwd);
+    std::filesystem::copy(fresh_cwd, folders.cwd, std::filesystem::copy_options::recursive);
+    const uint64_t origin_ms = pc::Now() / 1'000'000;
+    std::vector<testsupport::ScriptPress> presses = kPresses;
+    for (auto& p : presses) p.at_ms += origin_ms;
+    const std::filesystem::path input = root.path() / "input.txt";
+    std::ofstream(input) << testsupport::InputScriptText(presses);
+    const std::filesystem::path log = root.path() / "stderr.txt";
+
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::freopen(log.c_str(), "w", stderr);
+      // Well past the last moment; the run limit ends the run without the game's quit.
+      UseDemoDataHeadless(folders, input, origin_ms + 40000);
+      ForgetFrontEnd();
+      host::Start("krel");
+      host::SetQuitRoutine([] {
+        if (!ProgramEnding) FatalExit("");
+      });
+      host::SetFrameWatcher([](uint64_t) {});
+      const uint64_t signal_ns = (origin_ms + m.at_ms) * 1'000'000;
+      pc::AddServiceHook([signal_ns] {
+        static bool sent = false;
+        if (!sent && pc::Now() >= signal_ns) {
+          sent = true;
+          std::raise(SIGTERM);
+        }
+      });
+      RunGameFlow(StartGame());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(ReadText(log).find("Krel Zandor (build"), std::string::npos)
+        << "the game's own quit did not run:\n"
+        << ReadText(log);
+
+    bool any_save = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folders.cwd)) {
+      const std::string name = entry.path().filename().string();
+      const std::vector<uint8_t> bytes = ReadFile(entry.path());
+      if (name == "settings.dat") {
+        EXPECT_EQ(bytes.size(), kSettingsFileBytes);
+      } else if (name.starts_with("savegame.") && name.size() == 10 && name[9] >= '0' &&
+                 name[9] <= '9') {
+        SaveSlotContents slot{};
+        EXPECT_TRUE(DecodeSaveSlot(bytes, &slot)) << name << " " << bytes.size() << " bytes";
+        any_save = true;
+      } else {
+        EXPECT_EQ(name, "hmiset.cfg") << "left behind";
+      }
+    }
+    if (m.saved) {
+      EXPECT_TRUE(any_save) << "the save before the signal";
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// Asks to quit from outside the program (signals, a closed window) and the player's keys on
+// their way from the window to the keyboard controller.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "host/host.h"
+#include "host/key_release_hold.h"
+#include "pc/keyboard_controller.h"
+#include "pc/machine.h"
+#include "pc/ports.h"
+#include "pc/scheduler.h"
+
+namespace {
+
+void UseHost(bool window) {
+  setenv("KREL_HOST", window ? "window" : "headless", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("KREL_CAPTURE");
+}
+
+// The quit routine waits at service points, as the game's quit does while a key is still
+// held, and ends with 5; every ask after the first (here a second signal) is not answered
+// again. Exits 9 if the program goes on past the ask.
+[[noreturn]] void AskToQuit(bool window, int signal) {
+  host::Start("test");
+  static int routines = 0;
+  host::SetQuitRoutine([signal] {
+    if (++routines != 1) std::exit(8);
+    std::raise(signal);
+    for (int i = 0; i < 5; ++i) pc::WaitForInterrupt();
+    pc::EndProgram(5);
+  });
+  if (signal == 0) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+  } else {
+    std::raise(signal);
+  }
+  const pc::Nanos end = pc::Now() + 1'000'000'000;
+  while (pc::Now() < end) pc::WaitForInterrupt();
+  std::exit(9);
+}
+
+TEST(Quit, SignalsAndAClosedWindowEndThroughTheQuitRoutine) {
+  struct Case {
+    bool window;
+    int signal;  // 0: the window is closed
+  };
+  const Case cases[] = {{false, SIGTERM}, {false, SIGINT}, {false, SIGHUP}, {true, SIGTERM},
+                        {true, SIGINT},   {true, SIGHUP},  {true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << (c.window ? "window" : "headless") << " signal " << c.signal);
+    UseHost(c.window);
+    EXPECT_EXIT(AskToQuit(c.window, c.signal), ::testing::ExitedWithCode(5), "");
+  }
+}
+
+// Without a quit routine an ask ends the program with 0, once the host is at a service point.
+[[noreturn]] void SignalWithoutRoutine() {
+  host::Start("test");
+  host::SetQuitRoutine(nullptr);
+  std::raise(SIGTERM);
+  pc::WaitForInterrupt();
+  std::exit(9);
+}
+
+TEST(Quit, WithoutARoutineASignalEndsWithZero) {
+  UseHost(false);
+  EXPECT_EXIT(SignalWithoutRoutine(), ::testing::ExitedWithCode(0), "");
+}
+
+// A program already ending by itself declines the ask: it goes on and ends as it meant to.
+[[noreturn]] void SignalWhileEnding() {
+  host::Start("test");
+  host::SetQuitRoutine([] {});
+  std::raise(SIGTERM);
+  for (int i = 0; i < 5; ++i) pc::WaitForInterrupt();
+  pc::EndProgram(6);
+}
+
+TEST(Quit, ARoutineThatReturnsLeavesTheEndToTheProgram) {
+  UseHost(false);
+  EXPECT_EXIT(SignalWhileEnding(), ::testing::ExitedWithCode(6), "");
+}
+
+TEST(Quit, StopGivesTheSignalsBack) {
+  UseHost(false);
+  host::Start("test");
+  host::Stop();
+  struct sigaction now {};
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+std::vector<uint8_t> DrainKeyboard() {
+  std::vector<uint8_t> bytes;
+  while (pc::InPort(0x64) & 0x01) bytes.push_back(pc::InPort(0x60));
+  return bytes;
+}
+
+class KeyHold : public ::testing::Test {
+ protected:
+  void SetUp() override { pc::OutPort(0x21, 0x02); }  // keep the bytes in the controller
+  host::KeyReleaseHold hold;
+};
+
+constexpr uint8_t kF5 = 0x3F;
+constexpr uint8_t kCtrl = 0x1D;  // with E0: the right one
+constexpr uint8_t kUp = 0x48;
+
+// A press and its release together at frame 10: the press goes at once, the release once
+// frames 10 and 11 have been presented, not one frame sooner.
+TEST_F(KeyHold, AReleaseWithItsPressWaitsUntilTheNextFrameWasPresented) {
+  struct Case {
+    bool extended;
+    uint8_t code;
+  };
+  for (const Case c : {Case{false, kF5}, Case{true, kCtrl}}) {
+    SCOPED_TRACE(int{c.code});
+    const std::vector<uint8_t> prefix =
+        c.extended ? std::vector<uint8_t>{0xE0} : std::vector<uint8_t>{};
+    auto bytes = [&](uint8_t b) {
+      std::vector<uint8_t> v = prefix;
+      v.push_back(b);
+      return v;
+    };
+    hold.Key(c.code, c.extended, true, 10, 0);
+    hold.Key(c.code, c.extended, false, 10, 0);
+    EXPECT_EQ(DrainKeyboard(), bytes(c.code));
+    hold.Deliver(11, 1000);
+    EXPECT_EQ(DrainKeyboard(), std::vector<uint8_t>{});
+    EXPECT_EQ(hold.Waiting(), 1u);
+    hold.Deliver(12, 2000);
+    EXPECT_EQ(DrainKeyboard(), bytes(c.code | 0x80));
+    EXPECT_EQ(hold.Waiting(), 0u);
+  }
+}
+
+// On a page that presents nothing, the release goes after the longest hold, not sooner.
+TEST_F(KeyHold, WithoutFramesAReleaseGoesAfterTheLongestHold) {
+  hold.Key(kF5, false, true, 3, 1000);
+  hold.Key(kF5, false, false, 3, 1000);
+  DrainKeyboard();
+  hold.Deliver(3, 1000 + host::KeyReleaseHold::kLongestHold - 1);
+  EXPECT_EQ(DrainKeyboard(), std::vector<uint8_t>{});
+  hold.Deliver(3, 1000 + host::KeyReleaseHold::kLongestHold);
+  EXPECT_EQ(DrainKeyboard(), std::vector<uint8_t>{kF5 | 0x80});
+}
+
+// A key held over frames is let go the moment the window says so; a second tap of the same
+// key waits behind the first one's held release, in order, while other keys go on.
+TEST_F(KeyHold, LaterEventsOfTheKeyWaitInOrderAndOtherKeysGoOn) {
+  hold.Key(kUp, true, true, 1, 0);
+  hold.Key(kUp, true, false, 5, 0);
+  EXPECT_EQ(DrainKeyboard(), (std::vector<uint8_t>{0xE0, kUp, 0xE0, kUp | 0x80}));
+
+  hold.Key(kF5, false, true, 7, 0);
+  hold.Key(kF5, false, false, 7, 0);
+  hold.Key(kF5, false, true, 7, 0);
+  hold.Key(kF5, false, false, 7, 0);
+  hold.Key(kUp, true, true, 7, 0);
+  EXPECT_EQ(DrainKeyboard(), (std::vector<uint8_t>{kF5, 0xE0, kUp}));
+  hold.Deliver(9, 0);
+  EXPECT_EQ(DrainKeyboard(), (std::vector<uint8_t>{kF5 | 0x80, kF5}));
+  hold.Deliver(10, 0);
+  EXPECT_EQ(DrainKeyboard(), std::vector<uint8_t>{});
+  hold.Deliver(11, 0);
+  EXPECT_EQ(DrainKeyboard(), std::vector<uint8_t>{kF5 | 0x80});
+}
+
+}  // namespace
