@@ -59,6 +59,11 @@ int32_t SeedForFlinch(int direction) {
 // The cases reach into the fixture from their own routines, so all of it is open.
 class EveryStateSaves : public testing::Test {
  public:
+  // A bolt leaves the map flipped; tests that follow in the same process start unflipped.
+  void TearDown() override {
+    FlipStatus = 0;
+    for (int32_t& flags : FlipGroupFlags) flags = 0;
+  }
   void Load() {
     level_.reset();
     level_ = std::make_unique<TrapLevel>();
