@@ -289,7 +289,10 @@ void AddStateFigure(LevelDescription& level, const StateFigure& figure) {
     anim.first_frame = first[n];
     anim.last_frame = static_cast<int16_t>(first[n] + part.frames - 1);
     anim.next_anim = static_cast<int16_t>(anim_base + part.next);
-    anim.next_frame = first[static_cast<size_t>(part.next)];
+    // An animation past the figure's own is the next figure's first, whose frames count from 0.
+    anim.next_frame = static_cast<size_t>(part.next) < first.size()
+                          ? first[static_cast<size_t>(part.next)]
+                          : int16_t{0};
     anim.first_change = static_cast<int16_t>(level.changes.size());
     anim.first_command = static_cast<int16_t>(level.commands.size());
     for (const Change& change : part.changes) {

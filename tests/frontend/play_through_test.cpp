@@ -276,7 +276,8 @@ void RunProgram(const Script& script, const std::filesystem::path& root,
       // A step starts on the first frame at or after its time: that frame ends the step
       // before (its state and picture as drawn), then the player is placed for the next.
       long boundary = script.level_start_ms;
-      for (size_t n = 0; n < next; ++n) boundary += script.steps[n].length_ms;
+      for (size_t n = 0; n < std::min(next, script.steps.size()); ++n)
+        boundary += script.steps[n].length_ms;
       const int current = static_cast<int>(next) - 1;
       if (next <= script.steps.size() && ms >= boundary) {
         if (next > 0) {
