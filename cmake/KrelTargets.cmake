@@ -57,6 +57,12 @@ endfunction()
 function(krel_add_tests name)
   add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/support/main_tests.cpp)
   krel_light_build(${name})
+  # Under the sanitizers the test files are most of the build's time: they are compiled
+  # without optimisation (every access still checked), while the game's code they drive and
+  # our data writers keep their flags.
+  if(KREL_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   # Every test program is built with the same flags, so the first one's header serves all.
   get_property(first GLOBAL PROPERTY KREL_FIRST_TEST_PROGRAM)
   if(first)

@@ -14,15 +14,23 @@ for kind in normal release asan; do
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
   echo "== each test program in one process ($kind build)"
   mkdir -p "$dir/test-out"
+  programs=()
   for program in "$dir"/test_*; do
-    [[ -f $program && -x $program ]] || continue
-    log=$dir/test-out/$(basename "$program").log
-    if ! KREL_TEST_OUT=$PWD/$dir/test-out timeout 900 "$program" >"$log" 2>&1; then
-      tail -n 50 "$log"
-      echo "$program failed when run on its own (whole output: $log)" >&2
+    if [[ -f $program && -x $program ]]; then programs+=("$program"); fi
+  done
+  # As many programs at a time as the build's jobs, each still all its tests in one process:
+  # one after another, the pass lasts as long as all of them, the slowest included.
+  printf '%s\0' "${programs[@]}" |
+    KREL_TEST_OUT=$PWD/$dir/test-out xargs -0 -n 1 -P "$jobs" sh -c \
+      'out=$KREL_TEST_OUT/$(basename "$0"); timeout 900 "$0" >"$out.log" 2>&1; echo $? >"$out.rc"'
+  for program in "${programs[@]}"; do
+    out=$dir/test-out/$(basename "$program")
+    if [[ $(cat "$out.rc") != 0 ]]; then
+      tail -n 50 "$out.log"
+      echo "$program failed when run on its own (whole output: $out.log)" >&2
       exit 1
     fi
-    echo "$(basename "$program"): $(tail -n 1 "$log")"
+    echo "$(basename "$program"): $(tail -n 1 "$out.log")"
   done
   if [[ $kind == release ]]; then
     # Each benchmark once, briefly and without judging its times: one that no longer builds

@@ -778,6 +778,24 @@ std::vector<Step> TrapGallerySteps() {
 // the lightning at 23 and the ball (waiting at 24 x 6, rolling north) at 25; the trapdoor at
 // 25 x 5 lies off the way; the den 13..18 x 8..13 south of the second hall through the
 // doorway at 14 x 8, which wakes a hunting beast at 16 x 13 and a gunman at 18 x 13.
+// At the den's doorway, facing south into it, the guns drawn: the step through wakes the
+// beast and the gunman at its far end.
+Step IntoTheDen() {
+  return {"into the den",
+          2000,
+          {{0, 150, "Space"}, {0, 500, "Up"}},
+          Place{Mid(14), Mid(7), 0},
+          [](const Frames& f, const pc::Picture&) {
+            EXPECT_EQ(f.back().room, kDenRoom);
+            for (const int kind : {kBeastObject, kGunmanObject}) {
+              ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
+              EXPECT_EQ(ItemOf(f.front(), kind)->field, kItemInactive) << "kind " << kind;
+              EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemActive) << "kind " << kind;
+            }
+            EXPECT_EQ(f.back().hands, kGunReady);
+          }};
+}
+
 Script FirstLevelScript() {
   Script script;
   // Enter opens the passport on the title's ring and Enter starts a new game.
@@ -885,21 +903,7 @@ Script FirstLevelScript() {
                  EXPECT_EQ(ItemOf(f.back(), kDoorObject)->state, kOpen);
                }});
   Append(s, TrapGallerySteps());
-  // At the den's doorway, facing south into it, the guns drawn: the step through wakes the
-  // beast and the gunman at its far end.
-  s.push_back({"into the den",
-               2000,
-               {{0, 150, "Space"}, {0, 500, "Up"}},
-               Place{Mid(14), Mid(7), 0},
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().room, kDenRoom);
-                 for (const int kind : {kBeastObject, kGunmanObject}) {
-                   ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
-                   EXPECT_EQ(ItemOf(f.front(), kind)->field, kItemInactive) << "kind " << kind;
-                   EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemActive) << "kind " << kind;
-                 }
-                 EXPECT_EQ(f.back().hands, kGunReady);
-               }});
+  s.push_back(IntoTheDen());
   // Firing from the doorway as they come; the action key let go between bursts, so that the
   // guns choose a living target again.
   s.push_back({"the den's creatures attack",
@@ -1275,17 +1279,7 @@ Script DenScript() {
   s.push_back({"level start", 1000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().level, 1);
                }});
-  s.push_back({"into the den",
-               2000,
-               {{0, 150, "Space"}, {0, 500, "Up"}},
-               Place{Mid(14), Mid(7), 0},
-               [](const Frames& f, const pc::Picture&) {
-                 EXPECT_EQ(f.back().room, kDenRoom);
-                 for (const int kind : {kBeastObject, kGunmanObject}) {
-                   ASSERT_NE(ItemOf(f.back(), kind), nullptr) << "kind " << kind;
-                   EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemActive) << "kind " << kind;
-                 }
-               }});
+  s.push_back(IntoTheDen());
   s.push_back({"shoot the beast and the gunman dead",
                20000,
                {{0, 7500, "RightCtrl"}, {8000, 11500, "RightCtrl"}},
