@@ -3,6 +3,7 @@
 #include "pc/adapter.h"
 #include "pc/memory.h"
 #include "pc/msi_library.h"
+#include "pc/sgl_library.h"
 
 namespace pc {
 namespace {
@@ -123,6 +124,8 @@ void DrawPixels(const AdapterState& a, Picture& p) {
 }  // namespace
 
 Picture CapturePicture() {
+  // So does the PowerVR board, whose pages lie in video memory.
+  SglSettle();
   const AdapterState& a = Adapter();
   Picture p;
   if (a.width <= 0 || a.height <= 0) return p;

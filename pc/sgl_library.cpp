@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "pc/adapter.h"
 #include "pc/faults.h"
@@ -38,6 +39,9 @@ struct Texture {
   bool useAlpha = false;
   std::vector<uint8_t> texels;  // 4 bytes a texel
 };
+// Shared, so that a rendered frame not yet drawn keeps the textures it reads after they
+// are deleted.
+using TexturePtr = std::shared_ptr<const Texture>;
 
 struct Map {
   int32_t width = 0, height = 0;
@@ -52,6 +56,16 @@ struct KeptFace {
   float tintColour[3] = {};
   int32_t opacity = 255;  // below 256: translucent
   bool translucent = false;
+  const Texture* resolved = nullptr;  // the texture as the frame was rendered; null: none
+};
+
+// A rendered frame not drawn yet: its faces, in order, and the textures they read. The
+// frame clears its page and the depth before its faces, so it owes nothing to what the
+// page held and a later frame on the same page leaves it undrawn.
+struct RenderedFrame {
+  bool owed = false;
+  std::vector<KeptFace> faces;
+  std::vector<TexturePtr> textures;
 };
 
 struct Library {
@@ -69,7 +83,9 @@ struct Library {
   std::vector<float> depth;
   std::vector<KeptFace> faces;
   std::vector<SglDrawCall> calls;
-  std::map<int32_t, Texture> textures;
+  std::map<int32_t, TexturePtr> textures;
+  SglDrawing drawing = kSglDrawWhenLookedAt;
+  RenderedFrame rendered[2];  // by page
   int32_t nextTexture = 0;
   std::map<uint32_t, Map> maps;
   uint32_t nextMap = 1;
@@ -149,12 +165,11 @@ void RenderFace(const KeptFace& face, const SglRasterTarget& target) {
   SglRasterState state;
   state.gouraud = (face.flags & kSglGouraud) != 0;
   if (face.flags & kSglTextured) {
-    const auto it = l.textures.find(face.texture);
-    if (it == l.textures.end()) return;
-    state.texels = it->second.texels.data();
-    state.textureWidth = it->second.width;
-    state.textureHeight = it->second.height;
-    state.useAlpha = it->second.useAlpha;
+    if (face.resolved == nullptr) return;
+    state.texels = face.resolved->texels.data();
+    state.textureWidth = face.resolved->width;
+    state.textureHeight = face.resolved->height;
+    state.useAlpha = face.resolved->useAlpha;
   }
   state.translucent = face.translucent;
   state.opacity = face.opacity;
@@ -163,6 +178,32 @@ void RenderFace(const KeptFace& face, const SglRasterTarget& target) {
   }
   SglRasteriseTriangle(target, state, face.v[0], face.v[1], face.v[2]);
   ++l.status.facesDrawn;
+}
+
+// Draws a rendered frame on its page: the page black, the depth at 0, opaque faces first.
+void DrawFrame(int page, RenderedFrame& frame) {
+  Library& l = L();
+  const size_t pixels = static_cast<size_t>(l.status.width) * l.status.height;
+  std::fill_n(PagePixels(page), pixels, 0);
+  std::fill_n(l.depth.begin(), pixels, 0.0f);
+  const SglRasterTarget target{PagePixels(page), l.depth.data(), l.status.width, l.status.height};
+  for (const KeptFace& face : frame.faces) {
+    if (!face.translucent) RenderFace(face, target);
+  }
+  for (const KeptFace& face : frame.faces) {
+    if (face.translucent) RenderFace(face, target);
+  }
+  frame.owed = false;
+  frame.faces.clear();
+  frame.textures.clear();
+}
+
+// Draws every rendered frame still owed, so the pages hold what they show.
+void Settle() {
+  Library& l = L();
+  for (int page = 0; page < 2; ++page) {
+    if (l.rendered[page].owed) DrawFrame(page, l.rendered[page]);
+  }
 }
 
 int32_t TextureCost(int32_t width, int32_t height, int quality) {
@@ -307,6 +348,8 @@ void SglDeleteScreenDevice(int32_t handle) {
     Misuse();
     return;
   }
+  // The pages hold what they showed when the device goes.
+  Settle();
   RestoreAdapterMode(L().saved);
   l.status.deviceOpen = false;
   l.status.inFrame = false;
@@ -329,7 +372,6 @@ void SglStartFrame(const SglContext* context) {
   l.faces.clear();
   l.calls.clear();
   l.status.facesKept = 0;
-  std::fill(l.depth.begin(), l.depth.end(), 0.0f);
 }
 
 void SglDrawTriangles(const SglContext* context, int32_t count, const int32_t* faces,
@@ -349,16 +391,36 @@ void SglRenderFrame(const SglContext* context) {
     return;
   }
   // The board renders the whole frame at once, so the page it renders to is cleared only
-  // now: with one page the frame shown until here stays readable during the next one.
+  // then: with one page the frame shown until here stays readable during the next one.
+  // The frame is drawn when its page is looked at; a frame on that page not drawn yet never
+  // will be.
   const int next = (l.status.shownPage + 1) % l.status.pages;
-  std::fill_n(PagePixels(next), static_cast<size_t>(l.status.width) * l.status.height, 0);
-  const SglRasterTarget target{PagePixels(next), l.depth.data(), l.status.width, l.status.height};
-  for (const KeptFace& face : l.faces) {
-    if (!face.translucent) RenderFace(face, target);
+  RenderedFrame& frame = l.rendered[next];
+  if (frame.owed) ++l.status.framesUndrawn;
+  frame.owed = true;
+  frame.faces.swap(l.faces);
+  frame.textures.clear();
+  // Each face reads its texture as it is now, whatever happens to the handle after.
+  int32_t lastHandle = -1;
+  const Texture* last = nullptr;
+  for (KeptFace& face : frame.faces) {
+    face.resolved = nullptr;
+    if (!(face.flags & kSglTextured)) continue;
+    if (face.texture != lastHandle || last == nullptr) {
+      lastHandle = face.texture;
+      last = nullptr;
+      const auto it = l.textures.find(face.texture);
+      if (it != l.textures.end()) {
+        last = it->second.get();
+        if (std::find(frame.textures.begin(), frame.textures.end(), it->second) ==
+            frame.textures.end()) {
+          frame.textures.push_back(it->second);
+        }
+      }
+    }
+    face.resolved = last;
   }
-  for (const KeptFace& face : l.faces) {
-    if (face.translucent) RenderFace(face, target);
-  }
+  if (l.drawing == kSglDrawAtRender) DrawFrame(next, frame);
   l.faces.clear();
   l.status.facesKept = 0;
   l.status.inFrame = false;
@@ -432,7 +494,7 @@ int32_t SglCreateTexture(int32_t, int32_t headerFormat, int32_t, int32_t,
   if (texture.cost > l.textureMemory - l.textureUsed) return -1;
   l.textureUsed += texture.cost;
   const int32_t handle = l.nextTexture++;
-  l.textures[handle] = std::move(texture);
+  l.textures[handle] = std::make_shared<const Texture>(std::move(texture));
   l.status.textures = static_cast<int>(l.textures.size());
   return handle;
 }
@@ -444,7 +506,7 @@ void SglDeleteTexture(int32_t handle) {
     Misuse();
     return;
   }
-  l.textureUsed -= it->second.cost;
+  l.textureUsed -= it->second->cost;
   l.textures.erase(it);
   l.status.textures = static_cast<int>(l.textures.size());
 }
@@ -487,10 +549,20 @@ SglStatus SglState() {
 }
 
 std::vector<uint16_t> SglShownPixels() {
+  Settle();
   const Library& l = L();
   if (!l.status.deviceOpen) return {};
   const uint16_t* page = PagePixels(l.status.shownPage);
   return std::vector<uint16_t>(page, page + static_cast<size_t>(l.status.width) * l.status.height);
+}
+
+void SglSettle() {
+  Settle();
+}
+
+void SetSglDrawing(SglDrawing drawing) {
+  Settle();
+  L().drawing = drawing;
 }
 
 void ResetSglState() {

@@ -159,7 +159,9 @@ void SglDrawTriangles(const SglContext* context, int32_t count, const int32_t* f
 void SglDrawQuads(const SglContext* context, int32_t count, const int32_t* faces,
                   const SglVertex* vertices, int32_t vertexCount);
 // Renders the frame's faces on the next display page and shows it; the device callback
-// runs and the frame counts as presented.
+// runs and the frame counts as presented. The pixels are drawn when they are looked at
+// (SglSettle and the reads below, a picture of the screen, the device deleted), so a frame
+// whose page gets a later frame before anything looked is never drawn.
 void SglRenderFrame(const SglContext* context);
 
 // ---- Textures.
@@ -245,6 +247,7 @@ struct SglStatus {
   int framesRendered = 0;
   int callbacks = 0;
   int devicesCreated = 0;
+  int framesUndrawn = 0;    // rendered, then covered by a later frame before anything looked
   int facesDrawn = 0;       // triangles rasterised so far
   int facesKept = 0;        // triangles in the current frame
   int textures = 0;         // alive
@@ -266,5 +269,12 @@ struct SglDrawCall {
 const std::vector<SglDrawCall>& SglFrameCalls();
 // The shown page as 5:6:5 pixels.
 std::vector<uint16_t> SglShownPixels();
+// Draws the frames rendered and not drawn yet: the program calls it before it reads or
+// writes a display page itself, the picture capture before it reads the screen.
+void SglSettle();
+// When a rendered frame is drawn: when looked at (from power-on), or at once at frame
+// render, which tests compare it with.
+enum SglDrawing { kSglDrawWhenLookedAt, kSglDrawAtRender };
+void SetSglDrawing(SglDrawing drawing);
 
 }  // namespace pc

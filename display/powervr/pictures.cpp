@@ -143,6 +143,8 @@ int32_t BuildPictureTilesFromScreen() {
   DeleteTiles();
   uint8_t* grab = static_cast<uint8_t*>(std::malloc(kPictureBytes * 4));
   if (grab == nullptr) return 0;
+  // The board draws the shown page before it is read.
+  pc::SglSettle();
   const uint16_t* page = reinterpret_cast<const uint16_t*>(ScreenRecord.back_buffer);
   const int32_t width = ScreenRecord.width, height = ScreenRecord.height;
   for (int y = 0; y < kPictureHeight; ++y) {

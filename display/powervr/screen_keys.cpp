@@ -94,7 +94,9 @@ void WriteScreenshot() {
   ++ScreenshotCounter;
   const int file = pc::DosOpen(name, pc::DosOpenMode::Write);
   if (file < 0) return;
-  // The record names the page shown last; the device's size is the mode's.
+  // The record names the page shown last; the device's size is the mode's. The board draws
+  // it before it is read.
+  pc::SglSettle();
   const auto* page = reinterpret_cast<const uint16_t*>(ScreenRecord.back_buffer);
   std::vector<uint8_t> row(static_cast<size_t>(DeviceWidth) * 3);
   for (int32_t y = 0; y < DeviceHeight; ++y) {
