@@ -85,6 +85,23 @@ std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
     }
     Draw(kind, kind <= kPrimAffineTransparent ? AffineWords(1, strip) : PerspectiveWords(1, strip));
   }
+  // Strips whose last texels come to the page's right or bottom edge: a texel short of it,
+  // on it, and past it (wrapping to the first columns or rows).
+  for (int k = 0; k < 48; ++k) {
+    const float across = k % 3 == 0 ? 0.9f : k % 3 == 1 ? 1.9f : 3.9f;
+    const float end = 256.0f - 1.0f / 256.0f + static_cast<float>(k % 4 - 1);
+    const bool to_bottom = k % 8 >= 4;
+    const int x = 2 + (k % 6) * 66, y = 150 + (k / 6) * 16;
+    std::vector<TexVertex> strip;
+    for (const Point p : {Point{0, 0}, Point{48, 0}, Point{48, 10}, Point{0, 10}}) {
+      const float left = static_cast<float>(48 - p.x), up = static_cast<float>(10 - p.y);
+      const float u = to_bottom ? 7.0f + across * static_cast<float>(p.x) : end - across * left;
+      const float v = to_bottom ? end - 0.1f * left - 0.25f * up : 100.0f + 0.3f * up;
+      strip.push_back({x + p.x, y + p.y, 4096, static_cast<int>(u * 256.0f) & 0xFFFF,
+                       static_cast<int>(v * 256.0f) & 0xFFFF, 1000});
+    }
+    Draw(kind, kind <= kPrimAffineTransparent ? AffineWords(1, strip) : PerspectiveWords(1, strip));
+  }
   EXPECT_TRUE(t.OutsideUntouched());
   int drawn = 0;
   for (int y = 0; y < t.height; ++y) {
@@ -112,6 +129,47 @@ TEST(RasteriserSpans, WideLoopsDrawWhatThePlainLoopsDraw) {
       }
       EXPECT_EQ(differ, 0u) << "kind " << kind << " seed " << seed << ": first at " << first;
     }
+  }
+}
+
+// Rows thousands of pixels long, so that the run ends of a batch fill the room for them
+// after a few rows, and rows of every length from there down to a few pixels.
+TEST(RasteriserSpans, WideLoopsDrawLongRowsAsThePlainLoops) {
+  if (!RasteriserWideSpansSupported()) GTEST_SKIP() << "this processor has no wide loops";
+  PlainLoopsAfterwards restore;
+  struct Band {
+    int x0, x1, y0, y1;
+  };
+  // Around the lengths at which sixteen or thirty-two rows' run ends fill 2560 places.
+  const Band bands[] = {{-300, 3100, 0, 20},  {5, 2540, 20, 40},   {0, 2545, 40, 58},
+                        {40, 1290, 58, 100},  {40, 1297, 100, 140}, {-9, 1240, 140, 180},
+                        {1000, 1010, 180, 190}};
+  for (const int kind : {kPrimPerspective, kPrimPerspectiveTransparent}) {
+    std::vector<uint8_t> pictures[2];
+    for (const SpanLoops loops : {SpanLoops::kPlain, SpanLoops::kFastest}) {
+      SetSpanLoops(loops);
+      Target t(3000, 200, 10, 5, 2900, 190);
+      uint32_t seed = 5;
+      const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+      };
+      for (const Band& b : bands) {
+        std::vector<TexVertex> quad;
+        for (const Point p : {Point{b.x0, b.y0}, Point{b.x1, b.y0 + next(3)},
+                              Point{b.x1 - next(9), b.y1}, Point{b.x0 + next(9), b.y1}}) {
+          quad.push_back({p.x, p.y, 2000 + next(3000), next(65536), next(65536),
+                          300 + next(3000)});
+        }
+        Draw(kind, PerspectiveWords(0, quad));
+      }
+      EXPECT_TRUE(t.OutsideUntouched());
+      pictures[loops == SpanLoops::kPlain ? 0 : 1] = t.pixels;
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "kind " << kind;
+    EXPECT_NE(std::count(pictures[0].begin(), pictures[0].end(), kBackground),
+              static_cast<std::ptrdiff_t>(pictures[0].size()))
+        << "the bands should be drawn";
   }
 }
 
