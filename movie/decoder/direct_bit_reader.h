@@ -66,6 +66,38 @@ class BitReader {
     at_ += read(data_, size_, at_);
   }
 
+  // The next 57 bits at least, the next one lowest, held in a register: a run of short
+  // fields is cut from it by shifts alone, and the reader then takes as many bits as they
+  // held (Skip). Past the record's end it shows ones, as Read does.
+  class Look {
+   public:
+    explicit Look(uint64_t bits) : bits_(bits) {}
+    // Cuts an n-bit field, 0 <= n <= 32; all the fields cut from one look hold 57 bits at most.
+    [[gnu::always_inline]] uint32_t Take(unsigned n) {
+      const uint32_t value = static_cast<uint32_t>((bits_ >> used_) & ((uint64_t{1} << n) - 1));
+      used_ += n;
+      return value;
+    }
+    // The next 32 bits without taking them; only those of the 57 not yet cut are the stream's.
+    [[gnu::always_inline]] uint32_t Peek() const { return static_cast<uint32_t>(bits_ >> used_); }
+    [[gnu::always_inline]] void Skip(unsigned n) { used_ += n; }
+    unsigned Used() const { return used_; }
+
+   private:
+    uint64_t bits_;
+    unsigned used_ = 0;
+  };
+  [[gnu::always_inline]] Look LookAhead() const { return Look(Window()); }
+
+  // Takes the bits cut from `look`.
+  [[gnu::always_inline]] void Consume(const Look& look) { at_ += look.Used(); }
+
+  // Takes the bits cut from `look`, then looks again from there.
+  [[gnu::always_inline]] void Advance(Look& look) {
+    at_ += look.Used();
+    look = LookAhead();
+  }
+
   Position Save() const { return Position{at_ / 32, static_cast<uint32_t>(at_ % 32)}; }
   void Restore(Position p) { at_ = p.word * 32 + p.bit; }
 

@@ -304,20 +304,20 @@ class FrameDecoder {
   // codebook 1 + b further along the cycle) and the index, read at one look. How many bits
   // it takes hangs on the choice, and the next field's position on that, so the choice and
   // its width come from registers rather than from memory.
-  [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader& r, unsigned& choice,
+  [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader::Look& l, unsigned& choice,
                                                           const References& refs) {
-    const uint32_t bits = r.Peek();
+    const uint32_t bits = l.Peek();
     if (!(bits & 1)) [[likely]] {
       // The remembered codebook: its width is known before this field is read, so the next
       // field's position waits only on the one bit tested here (and the branch guesses it).
       const uint32_t index = (bits >> 1) & refs.mask[choice];
-      r.Skip(1 + ((refs.depths >> (8 * choice)) & 0xFF));
+      l.Skip(1 + ((refs.depths >> (8 * choice)) & 0xFF));
       return refs.base[choice] + 2 * size_t{index};
     }
     const unsigned code = bits & 3, codeBits = 1 + (code & 1);
     choice = (kChoiceAfter >> (2 * (4 * choice + code))) & 3;
     const uint32_t index = (bits >> codeBits) & refs.mask[choice];
-    r.Skip(codeBits + ((refs.depths >> (8 * choice)) & 0xFF));
+    l.Skip(codeBits + ((refs.depths >> (8 * choice)) & 0xFF));
     return refs.base[choice] + 2 * size_t{index};
   }
 
@@ -325,44 +325,53 @@ class FrameDecoder {
   // built by the selector, one entry per macroblock) or phase 3 (a list of entries and
   // macroblock numbers).
   // The store, the reader, the codebook choice and the covered mask live in locals while
-  // the superblock is read, and go back to the decoder's state at its end.
+  // the superblock is read, and go back to the decoder's state at its end. Fields are cut
+  // from a look at the stream taken afresh after each entry: what one look serves is at most
+  // the first bit and a phase-1 entry with its mask (50 bits), or the two flag bits, the
+  // phase-2 selector with its masks and an entry (54), or the flag bits, a phase-3 stop bit,
+  // an entry and a macroblock number (39).
   template <class Store>
   void Superblock(const Store store, size_t codebook1Base) {
     const References refs = ReferencesOf(codebook1Base);
     BitReader r = reader_;
+    BitReader::Look l = r.LookAhead();
     unsigned choice = s_.CodebookChoice;
     uint32_t covered = 0;
-    if (!r.Read(1)) {
+    if (!l.Take(1)) {
       for (;;) {
-        const Runs<Z> runs(ReadEntry(r, choice, refs));
-        const uint32_t field = r.Read(17);
+        const Runs<Z> runs(ReadEntry(l, choice, refs));
+        const uint32_t field = l.Take(17);
+        r.Advance(l);
         covered |= field & 0xFFFF;
         PaintEach(store, kRowMajor(field), runs);
         if (field & 0x10000) break;
       }
     }
     uint32_t painted = kRowMajor(covered);
-    if (!r.Read(1)) {
-      const uint32_t selector = r.Read(4);
+    if (!l.Take(1)) {
+      const uint32_t selector = l.Take(4);
       uint32_t v = 0;
       for (unsigned q = 0; q < 4; ++q) {
-        v |= ((selector >> q) & 1 ? 0xFu : r.Read(4)) << (4 * q);
+        v |= ((selector >> q) & 1 ? 0xFu : l.Take(4)) << (4 * q);
       }
       covered ^= v;
       painted |= kRowMajor(covered);
       // Entries come in the order of the macroblocks they fill.
       for (uint32_t m = kRowMajor(covered); m != 0; m &= m - 1) {
-        store.Paint(static_cast<unsigned>(std::countr_zero(m)),
-                    Runs<Z>(ReadEntry(r, choice, refs)));
+        const Runs<Z> runs(ReadEntry(l, choice, refs));
+        r.Advance(l);
+        store.Paint(static_cast<unsigned>(std::countr_zero(m)), runs);
       }
     } else if (s_.FrameFlags & kPhase3Flag) {
-      while (!r.Read(1)) {
-        const Runs<Z> runs(ReadEntry(r, choice, refs));
-        const unsigned n = r.Read(4);
+      while (!l.Take(1)) {
+        const Runs<Z> runs(ReadEntry(l, choice, refs));
+        const unsigned n = l.Take(4);
+        r.Advance(l);
         painted |= 1u << n;
         store.Paint(n, runs);
       }
     }
+    r.Consume(l);
     if constexpr (requires { store.Finish(painted); }) store.Finish(painted);
     reader_ = r;
     s_.CodebookChoice = static_cast<uint8_t>(choice);

@@ -2,6 +2,7 @@
 // bank switch, and frame-level cases that whole random frames rarely hit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +97,59 @@ TEST(DirectBitReader, RunsOfLongFieldsReadAsFieldByField) {
         EXPECT_EQ(run.Overrun(), one.Overrun());
         EXPECT_EQ(run.Read(7), one.Read(7));
       }
+    }
+  }
+}
+
+// Short fields cut from one look, from records of every length and every starting bit: the
+// same fields, the same peeks (as far as the look holds bits) and the same reader state after them as read one by one, also
+// where the look reaches past the record's end.
+TEST(DirectBitReader, FieldsCutFromALookReadAsFieldByField) {
+  std::mt19937 rng(57);
+  for (size_t size = 0; size <= 20; ++size) {
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+    for (unsigned start = 0; start <= 8 * size + 9; ++start) {
+      BitReader one(bytes.data(), size), cut(bytes.data(), size);
+      one.Read(start % 32);
+      one.Read(start - start % 32);
+      cut.Read(start % 32);
+      cut.Read(start - start % 32);
+      BitReader::Look look = cut.LookAhead();
+      // Widths drawn at random up to 57 bits in all, and one run that uses all 57.
+      unsigned left = 57;
+      std::vector<unsigned> widths;
+      while (left > 0) {
+        const unsigned n = std::min(left, static_cast<unsigned>(rng() % 33));
+        widths.push_back(n);
+        left -= n;
+        if (rng() % 4 == 0 && start % 2) break;
+      }
+      SCOPED_TRACE("size " + std::to_string(size) + " start " + std::to_string(start));
+      for (unsigned n : widths) {
+        // A peek shows the bits the look still holds, up to 32 of them.
+        const unsigned shown = std::min(32u, 57 - look.Used());
+        const uint32_t mask = shown == 32 ? ~0u : (1u << shown) - 1;
+        EXPECT_EQ(look.Peek() & mask, one.Peek() & mask);
+        EXPECT_EQ(look.Take(n), one.Read(n));
+      }
+      cut.Consume(look);
+      EXPECT_EQ(cut.Save().word, one.Save().word);
+      EXPECT_EQ(cut.Save().bit, one.Save().bit);
+      EXPECT_EQ(cut.Overrun(), one.Overrun());
+      // Advancing takes the bits cut and looks again from there.
+      BitReader again(bytes.data(), size);
+      again.Read(start % 32);
+      again.Read(start - start % 32);
+      BitReader::Look first = again.LookAhead();
+      first.Take(widths.front());
+      again.Advance(first);
+      BitReader plain(bytes.data(), size);
+      plain.Read(start % 32);
+      plain.Read(start - start % 32);
+      plain.Read(widths.front());
+      EXPECT_EQ(first.Used(), 0u);
+      EXPECT_EQ(first.Take(29), plain.Read(29));
     }
   }
 }
