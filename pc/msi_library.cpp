@@ -97,6 +97,9 @@ struct Board {
   // Drawing not yet done, oldest first; the last frame is the open one while inFrame.
   std::vector<RecordedFrame> recorded;
   size_t recordedCommands = 0;
+  // Storage of frames drawn or dropped, kept for the next frames: a frame then records
+  // into lists that have already grown to a frame's size.
+  std::vector<RecordedFrame> spare;
 };
 
 Board& B() {
@@ -106,6 +109,17 @@ Board& B() {
 
 void Misuse() {
   ++B().status.misuse;
+}
+
+// Keeps a frame's storage for a later frame (a few frames' worth, none of a size no usual
+// frame needs); what it recorded is gone.
+void Recycle(RecordedFrame&& f) {
+  constexpr size_t kSpareFrames = 4, kSpareCommands = 8192;
+  Board& b = B();
+  if (b.spare.size() >= kSpareFrames) return;
+  if (f.commands.capacity() > kSpareCommands) std::vector<DrawCommand>().swap(f.commands);
+  f.commands.clear();
+  b.spare.push_back(std::move(f));
 }
 
 uint16_t* Page(uint32_t offset) {
@@ -156,7 +170,10 @@ void Settle() {
   Board& b = B();
   if (b.recordedCommands == 0 && std::none_of(b.recorded.begin(), b.recorded.end(),
                                               [](const RecordedFrame& f) { return f.owesClear; })) {
-    if (!b.status.inFrame) b.recorded.clear();
+    if (!b.status.inFrame) {
+      for (RecordedFrame& f : b.recorded) Recycle(std::move(f));
+      b.recorded.clear();
+    }
     return;
   }
   for (RecordedFrame& f : b.recorded) {
@@ -167,10 +184,9 @@ void Settle() {
     f.commands.clear();
   }
   b.recordedCommands = 0;
-  if (b.status.inFrame && !b.recorded.empty())
-    b.recorded.erase(b.recorded.begin(), b.recorded.end() - 1);
-  else
-    b.recorded.clear();
+  const size_t keep = b.status.inFrame && !b.recorded.empty() ? 1 : 0;
+  for (size_t i = 0; i + keep < b.recorded.size(); ++i) Recycle(std::move(b.recorded[i]));
+  b.recorded.erase(b.recorded.begin(), b.recorded.end() - static_cast<std::ptrdiff_t>(keep));
 }
 
 // Adds columns x0..x1 of row y to what the frame is known to write whatever was there.
@@ -245,6 +261,7 @@ void DropCoveredFrames() {
     if (f.page == page && b.recorded[i + 1].startsCleared) {
       b.recordedCommands -= f.commands.size();
       ++b.status.framesUndrawn;
+      Recycle(std::move(f));
       continue;
     }
     kept.push_back(std::move(f));
@@ -420,6 +437,11 @@ int32_t msiStartFrame(int32_t, int32_t, int32_t, int32_t, int32_t clearDepth, in
   }
   b.status.inFrame = true;
   RecordedFrame f;
+  if (!b.spare.empty()) {
+    f.commands = std::move(b.spare.back().commands);
+    f.cover = std::move(b.spare.back().cover);
+    b.spare.pop_back();
+  }
   f.page = b.drawPage;
   f.startsCleared = f.owesClear = clearDepth != 0;
   f.cover.assign(static_cast<size_t>(b.status.height), {1, 0});

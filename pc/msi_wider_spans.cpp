@@ -90,7 +90,8 @@ Words16 LightLevels(Float16 light) {
 
 // The texel index at each lane's column and row of the page, in the lane's low byte (what
 // lies above it is never looked at), for the lanes in `pass`.
-Int16 Fetch(const uint8_t* texture, Int16 column, Int16 row, __mmask16 pass) {
+__attribute__((always_inline)) inline Int16 Fetch(const uint8_t* texture, Int16 column, Int16 row,
+                                                  __mmask16 pass) {
   // A run's texels mostly lie in a few neighbouring rows of the page, close together: when
   // every lane's does, four rows of 64 texels are read whole and the lanes' picked out.
   // The first and last lanes suggest the place; every lane is checked against it.

@@ -822,7 +822,10 @@ int S_LoadLevel(const char* name, int level) {
   const int64_t pageBytes = int64_t{pages} * kTexturePageSize;
   int fits = 0;
   bool pagesRead = false;
-  std::unique_ptr<uint8_t[]> rest;
+  // The buffer stays from one load to the next: a level's worth of fresh memory would be
+  // mapped in and cleared by the system on every load.
+  static std::unique_ptr<uint8_t[]> rest;
+  static size_t restBytes = 0;
   int32_t got = 0;
   if (version == kLevelVersion) {
     fits = TexturePagesFit(pages, header.ok(), static_cast<size_t>(after));
@@ -832,7 +835,10 @@ int S_LoadLevel(const char* name, int level) {
     }
     if (pagesRead && after > pageBytes) {
       // Left uninitialised: the read fills it, and only what was read is looked at.
-      rest.reset(new uint8_t[static_cast<size_t>(after - pageBytes)]);
+      if (restBytes < static_cast<size_t>(after - pageBytes)) {
+        restBytes = static_cast<size_t>(after - pageBytes);
+        rest.reset(new uint8_t[restBytes]);
+      }
       got = pc::DosRead(handle, rest.get(), static_cast<uint32_t>(after - pageBytes));
     }
   }

@@ -195,3 +195,22 @@ TEST(DataDrive, NoDriveWithTheDataStopsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// The buffer the file's tail is read through is kept between loads: a small level after a
+// large one reads only its own bytes, and the large one loads again whole.
+TEST(LevelReads, LevelsOfDifferentSizesLoadOneAfterAnother) {
+  testsupport::LevelFixture fixture;
+  LevelDescription large = tools::MinimalLevel();
+  large.rooms.resize(40, large.rooms[0]);
+  const LevelDescription small = tools::MinimalLevel();
+  ASSERT_EQ(fixture.Load(large), 1) << MessageBuffer;
+  EXPECT_EQ(RoomCount, 40);
+  ASSERT_EQ(fixture.Load(small), 1) << MessageBuffer;
+  EXPECT_EQ(RoomCount, 1);
+  ASSERT_EQ(fixture.Load(large), 1) << MessageBuffer;
+  EXPECT_EQ(RoomCount, 40);
+}
+
+}  // namespace
