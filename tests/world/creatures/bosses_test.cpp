@@ -853,7 +853,17 @@ TEST_F(FlyingBoss, ItsPitchEasesBackByAnEighth) {
 // first's aim; the head takes the first's pitch.
 TEST_F(FlyingBoss, TheVolleySpreadsByAQuarterOfANumber) {
   Settle();
-  for (const int32_t seed : {17, 23456}) {
+  const auto draws_from = [](int32_t seed) {
+    SeedControlRandom(seed);
+    std::vector<int32_t> r;
+    for (int n = 0; n < 9; ++n) r.push_back(NextControlRandom());
+    return r;
+  };
+  // Seeds whose spreads a quarter cuts short: one just short of a step up, one on a step down.
+  int32_t up = 1, down = 1;
+  while (!((draws_from(up)[5] - 16384) > 0 && (draws_from(up)[5] - 16384) % 4 == 3)) ++up;
+  while (!((draws_from(down)[8] - 16384) < 0 && (draws_from(down)[8] - 16384) % 4 == 0)) ++down;
+  for (const int32_t seed : {17, 23456, up, down}) {
     SCOPED_TRACE(seed);
     Enter(kFVolley, 300);
     slot().head_rotation = 0;
@@ -875,6 +885,42 @@ TEST_F(FlyingBoss, TheVolleySpreadsByAQuarterOfANumber) {
     EXPECT_EQ(static_cast<uint16_t>(Effects[shots[2]].pos.y_rot - first),
               static_cast<uint16_t>(aim(7) - aim(2) + (r[8] - 16384) / 4));
     EXPECT_EQ(slot().head_rotation, static_cast<int16_t>(Effects[shots[0]].pos.x_rot));
+  }
+}
+
+
+// In flight with the player in its sights, a draw below 256 ends its wish to fly (256 does
+// not); it then stands once it is down on its floor, not before.
+TEST_F(FlyingBoss, StopsWantingToFlyOnADrawBelow256AndStandsOnItsFloor) {
+  const struct {
+    int32_t draw, above;
+    bool wants;
+    int16_t goal;
+  } cases[] = {{255, 0, false, kFStand}, {255, 1500, false, kFFly}, {256, 0, true, kFFly}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.draw << " " << c.above);
+    Enter(kFFly, 300);
+    RewindOf(creature());
+    creature().pos.y = creature().floor - c.above;
+    creature().pos.y_rot = 0x8000;
+    FlyingBossTurnOffset = 0;
+    slot().flags = 0x8000;
+    SeedNextDraw(c.draw, c.draw + 1);
+    FlyingBossControl(item_);
+    EXPECT_EQ(slot().flags & 0x8000, c.wants ? 0x8000 : 0);
+    EXPECT_EQ(creature().goal_anim_state, c.goal);
+  }
+}
+
+// A strong player near it: a draw below 16384 crushes, from 16384 it sweeps.
+TEST_F(GiantBoss, ChoosesItsBlowAtTheMiddleDraw) {
+  for (const int32_t draw : {16383, 16384}) {
+    Pose(kStand, 0, 0, kMoodAttack);
+    creature().pos.y_rot = 0;
+    CreatureFrame frame = Bearing(0, 2000 * 2000);
+    SeedNextDraw(draw, draw + 1);
+    Switch(kGiantBoss, &frame);
+    EXPECT_EQ(creature().goal_anim_state, draw < 16384 ? kCrush : kSweep) << draw;
   }
 }
 

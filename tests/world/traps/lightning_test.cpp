@@ -506,4 +506,19 @@ TEST_F(Hammer, ItsHeadPassesThroughThePlayerWhileItStrikes) {
   }
 }
 
+
+// A player at 0 hit points is still struck; one already dead is left as it lies.
+TEST_F(Hammer, StrikesAPlayerAt0HitPointsNotADeadOne) {
+  for (const int16_t hit_points : {0, -1}) {
+    Load();
+    Item& player = this->player();
+    player.pos.x = hammer().pos.x;
+    player.pos.z = hammer().pos.z + 3072;
+    player.hit_points = hit_points;
+    RunTo(3);
+    EXPECT_EQ(level_->anim() == kAnimCrushed, hit_points == 0) << hit_points;
+    EXPECT_EQ(player.hit_points, -1) << hit_points;
+  }
+}
+
 }  // namespace

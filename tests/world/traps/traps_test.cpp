@@ -950,13 +950,16 @@ TEST_F(Flames, AStandingFlameScorchesWithin600AndCatchesCloserThan300) {
 
 // A flame on the player burns 100 behind its first joint, and on any other joint at the joint.
 TEST_F(Flames, AFlameOnThePlayerSitsOnItsJoint) {
-  player().pos.y_rot = 0x2000;
   const struct {
+    uint16_t heading;
     int16_t counter;
     JointPoint offset;
     int joint;
-  } cases[] = {{-1, {0, 0, -100}, 0}, {-2, {0, 0, 0}, 1}, {-9, {0, 0, 0}, 8}};
+  } cases[] = {{0x2000, -1, {0, 0, -100}, 0}, {0, -1, {0, 0, -100}, 0},
+               {0x4000, -1, {0, 0, -100}, 0}, {0x8000, -1, {0, 0, -100}, 0},
+               {0x2000, -2, {0, 0, 0}, 1},    {0x2000, -9, {0, 0, 0}, 8}};
   for (const auto& c : cases) {
+    player().pos.y_rot = c.heading;
     ResetEffectPool();
     Rooms[0].fx_number = kNoItem;
     const int16_t flame = AllocEffect(0);
@@ -1000,6 +1003,27 @@ TEST(LavaWall, ATouchTakesTheEyeToTheWall) {
   Camera = CameraRecord{};
   TrapLevel::Control(wall);
   EXPECT_EQ(Camera.item, nullptr) << "untouched, the eye is left alone";
+}
+
+
+// Rolling along x, the ball probes 512 ahead along x too, and stops short of the step there.
+TEST(RollingBallAlongX, StopsShortOfAStepAhead) {
+  TrapLevel level;
+  int16_t ball = 0;
+  ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
+    for (int z = 1; z <= 8; ++z) l.rooms[0].At(7, z).floor = -2;
+    tools::AddStateFigure(l, tools::RollingBallFigure(kRollingBallObject));
+    ball = TrapLevel::AddItem(l, kRollingBallObject, 2, 4, 0, 16384);
+  }));
+  TrapLevel::Trigger(ball, true);
+  TrapLevel::Start(ball);
+  for (int frames = 0; ItemStatusField(Items[ball]) == kItemActive && frames < 400; ++frames) {
+    TrapLevel::Control(ball);
+  }
+  ASSERT_EQ(ItemStatusField(Items[ball]), kItemDeactivated);
+  EXPECT_LT(Items[ball].pos.x, 7 * 1024 - 512 + 1);
+  EXPECT_GT(Items[ball].pos.x, 7 * 1024 - 512 - 48);
+  EXPECT_EQ(Items[ball].pos.z, SquareMiddle(0, 4));
 }
 
 }  // namespace
