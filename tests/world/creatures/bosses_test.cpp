@@ -391,6 +391,8 @@ TEST_F(FlyingBoss, ShotsKeepTheirIntervals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
+    // The run's numbers fixed whatever ran before: in flight no landing draw comes below 256.
+    SeedControlRandom(11);
     Enter(c.state, c.hit_points);
     slot().flags = static_cast<uint16_t>(c.counter | (c.state == kFFly ? 0x8000 : 0));
     bolts_ = fireballs_ = 0;
