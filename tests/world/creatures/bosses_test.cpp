@@ -14,6 +14,8 @@
 #include "platform/game_system.h"
 #include "tests/world/creatures/kind_fixture.h"
 #include "world/camera.h"
+#include "base/fixed_point.h"
+#include "world/creatures/creature_ai.h"
 #include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_shots.h"
 #include "world/creatures/creature_slots.h"
@@ -389,6 +391,8 @@ TEST_F(FlyingBoss, ShotsKeepTheirIntervals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
+    // The run's numbers fixed whatever ran before: in flight no landing draw comes below 256.
+    SeedControlRandom(11);
     Enter(c.state, c.hit_points);
     slot().flags = static_cast<uint16_t>(c.counter | (c.state == kFFly ? 0x8000 : 0));
     bolts_ = fireballs_ = 0;
@@ -608,6 +612,318 @@ TEST_F(ShotTrail, NoSpritesOrNoRoom) {
   }
   ShotTrailControl(second);
   EXPECT_EQ(EffectCount(kShotTrailEffect), 1) << "a full pool ends the trail";
+}
+
+
+// --- The bosses' values at their edges ------------------------------------------------------
+
+// Back to the first frame of its animation, so that the frame's animation step does not end
+// it and set a goal of its own.
+void RewindOf(Item& item) {
+  item.frame_number = Anims[item.anim_number].first_frame;
+}
+
+
+// The giant at the end of a bent hall, looking straight at the player: its walk-to point lies
+// round the bend, and it is that point's bearing, not the player's, that it turns to.
+class GiantBend : public testsupport::CreatureKindTest {
+ protected:
+  void SetUp() override {
+    Load(BoxPlan{{"...", "##.", "..."}}, tools::GiantBossFigure(), 0, 2, -32768);
+    Wake();
+  }
+};
+
+TEST_F(GiantBend, TurnsToItsWalkToPointNotToThePlayer) {
+  Item& giant = creature();
+  for (int f = 0; f < 4; ++f) {
+    Pose(kStand, 0, 0, kMoodAttack);
+    giant.pos.y_rot = 0x8000;
+    slot().flags = 0;
+    GiantBossControl(item_);
+  }
+  const CreatureSlot& s = slot();
+  const auto bearing = static_cast<int16_t>(
+      FixedAtan2(s.target.z - giant.pos.z, s.target.x - giant.pos.x) - 0x8000);
+  const auto to_player = static_cast<int16_t>(
+      FixedAtan2(PlayerItem->pos.z - giant.pos.z, PlayerItem->pos.x - giant.pos.x) - 0x8000);
+  ASSERT_EQ(to_player, 0) << "the player straight ahead";
+  ASSERT_TRUE(bearing > 8190 || bearing < -8190) << "the walk-to point off to one side";
+  EXPECT_EQ(giant.goal_anim_state, bearing > 0 ? kTurnRight : kTurnLeft);
+}
+
+// Its head eases toward the player it sees, a frame at a time, as the common head turn does.
+TEST_F(GiantBoss, TurnsItsHeadTowardThePlayer) {
+  Item& giant = creature();
+  for (const int16_t off : {3000, -3000}) {
+    Pose(kCrush, 0, 0, kMoodAttack);
+    slot().flags = 1;
+    slot().head_rotation = 0;
+    CreatureAiInfo info;
+    giant.pos.y_rot = 0;
+    GetCreatureInfo(&giant, &info);
+    giant.pos.y_rot = static_cast<uint16_t>(info.angle - off);
+    GetCreatureInfo(&giant, &info);
+    ASSERT_TRUE(info.ahead);
+    int16_t expected = 0;
+    EaseHeadRotation(&expected, info.angle);
+    ASSERT_NE(expected, 0);
+    GiantBossControl(item_);
+    EXPECT_EQ(slot().head_rotation, expected) << off;
+  }
+}
+
+// Its parts fly twice as fast as any other creature's: speeds and fall speeds up to 255.
+TEST_F(GiantBoss, ItsPartsFlyFast) {
+  Item& giant = creature();
+  giant.mesh_bits = ~0u;
+  level_.ResetEffects();
+  const int32_t seed = 4321;
+  SeedControlRandom(seed);
+  std::vector<int32_t> r;
+  for (int n = 0; n < 3 * kGiantMeshes; ++n) r.push_back(NextControlRandom());
+  SeedControlRandom(seed);
+  ExplodeItemMeshes(item_, ~0u, 250);
+  std::vector<int16_t> parts;
+  for (int16_t fx = NextActiveEffect; fx != kNoItem; fx = Effects[fx].next_active) {
+    parts.insert(parts.begin(), fx);  // newest first
+  }
+  ASSERT_EQ(parts.size(), static_cast<size_t>(kGiantMeshes));
+  for (size_t n = 0; n < parts.size(); ++n) {
+    EXPECT_EQ(Effects[parts[n]].speed, r[3 * n + 1] >> 7) << n;
+    EXPECT_EQ(Effects[parts[n]].fall_speed, -(r[3 * n + 2] >> 7)) << n;
+  }
+}
+
+// On its feet: stand, aim and volley lie down; flight lands; the landing waits for its floor.
+TEST_F(FlyingBoss, OnFootEachStateGoesWhereItShould) {
+  const struct {
+    int16_t state;
+    int32_t above;  // its floor below it by this much
+    int16_t goal;
+    bool item_flags_cleared;
+    bool counter_cleared;
+    bool falling;
+  } cases[] = {
+      {kFStand, 0, kFLie, true, true, false},   {kFAim, 0, kFLie, true, true, false},
+      {kFVolley, 0, kFLie, true, true, false},  {kFFly, 0, kFLand, false, true, false},
+      {kFLand, 500, kFLand, false, false, true}, {kFLand, 0, kFLie, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.above);
+    Enter(c.state, 150);
+    RewindOf(creature());
+    creature().pos.y = creature().floor - c.above;
+    creature().flags = static_cast<uint16_t>(creature().flags | kItemCodeBits);
+    slot().flags = 7;
+    FlyingBossControl(item_);
+    EXPECT_EQ(creature().goal_anim_state, c.goal);
+    if (c.falling) EXPECT_EQ(creature().speed, 0);
+    EXPECT_EQ(creature().flags & kItemCodeBits, c.item_flags_cleared ? 0 : kItemCodeBits);
+    EXPECT_EQ(slot().flags & 0x7fff, c.counter_cleared ? 1 : 8);
+    EXPECT_EQ((creature().status & kStatusGravity) != 0, c.falling);
+  }
+}
+
+// Aiming in flight, a required state is taken before the shot is thought of.
+TEST_F(FlyingBoss, AimingTakesTheRequiredStateFirst) {
+  Settle();
+  const struct {
+    int16_t required;
+    bool in_sight;
+    int16_t goal;
+  } cases[] = {{kFFly, true, kFFly}, {kFFly, false, kFFly}, {0, true, kFVolley}, {0, false, kFStand}};
+  for (const auto& c : cases) {
+    Enter(kFAim, 300);
+    RewindOf(creature());
+    creature().required_anim_state = c.required;
+    creature().pos.y_rot = c.in_sight ? 0x8000 : 0;
+    FlyingBossTurnOffset = 0;
+    FlyingBossControl(item_);
+    EXPECT_EQ(creature().goal_anim_state, c.goal) << c.required << " " << c.in_sight;
+  }
+}
+
+// Its bearing to the player as the frame finds it, for a heading.
+int16_t BearingFrom(Item& item, uint16_t heading) {
+  item.pos.y_rot = heading;
+  CreatureAiInfo info;
+  GetCreatureInfo(&item, &info);
+  return info.angle;
+}
+
+// It sees to shoot within 5460 either side: on foot it keeps shooting or runs, in flight it
+// fires its volley or stands; the neck turns against the head.
+TEST_F(FlyingBoss, ItsAimConeEndsAt5460) {
+  Settle();
+  Item& boss = creature();
+  // Headings that put the player at exactly these bearings.
+  const auto heading_for = [&](int16_t bearing) {
+    for (int32_t h = 0; h < 65536; ++h) {
+      if (BearingFrom(boss, static_cast<uint16_t>(h)) == bearing) return static_cast<uint16_t>(h);
+    }
+    ADD_FAILURE() << "no heading gives " << bearing;
+    return uint16_t{0};
+  };
+  const struct {
+    int16_t bearing;
+    bool shoots;
+  } cases[] = {{5459, true}, {5460, false}, {-5459, true}, {-5460, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bearing);
+    const uint16_t heading = heading_for(c.bearing);
+    Enter(kFShoot, 150);
+    RewindOf(creature());
+    boss.pos.y_rot = heading;
+    slot().flags = 0;
+    FlyingBossTurnOffset = 0;
+    FlyingBossControl(item_);
+    EXPECT_EQ(boss.goal_anim_state, c.shoots ? kFShoot : kFRun) << "on foot";
+    EXPECT_EQ(slot().neck_rotation, -c.bearing);
+    Enter(kFAim, 300);
+    RewindOf(creature());
+    boss.pos.y_rot = heading;
+    FlyingBossTurnOffset = 0;
+    FlyingBossControl(item_);
+    EXPECT_EQ(boss.goal_anim_state, c.shoots ? kFVolley : kFStand) << "in flight";
+  }
+}
+
+// On foot it turns toward its point by at most 1092 a frame, leaning into the turn as it runs,
+// and a turn offset left from its flight is folded into its heading.
+TEST_F(FlyingBoss, OnFootItTurnsBy1092AndTakesInItsTurnOffset) {
+  Settle();
+  Item& boss = creature();
+  for (const int16_t offset : {0, 500}) {
+    SCOPED_TRACE(offset);
+    Enter(kFRun, 150);
+    slot().flags = 0;
+    FlyingBossTurnOffset = 0;
+    FlyingBossControl(item_);  // settles its walk-to point
+    Enter(kFRun, 150);
+    const CreatureSlot& s = slot();
+    const auto to_target =
+        static_cast<uint16_t>(FixedAtan2(s.target.z - boss.pos.z, s.target.x - boss.pos.x));
+    const auto heading = static_cast<uint16_t>(to_target - 8000);
+    boss.pos.y_rot = heading;
+    boss.pos.z_rot = 0;
+    boss.speed = 40;
+    slot().flags = 0;
+    FlyingBossTurnOffset = offset;
+    FlyingBossControl(item_);
+    EXPECT_EQ(static_cast<int16_t>(boss.pos.y_rot - heading), 1092 + offset);
+    EXPECT_EQ(FlyingBossTurnOffset, 0);
+    EXPECT_GT(static_cast<int16_t>(boss.pos.z_rot), 0) << "it leans into the turn";
+  }
+}
+
+// In state 3 it fires bolts, never fireballs; the head then takes the shot's pitch.
+TEST_F(FlyingBoss, RunningItFiresBoltsAndTakesTheirPitch) {
+  Settle();
+  for (const int16_t state : {kFRun, kFShoot}) {
+    SCOPED_TRACE(state);
+    Enter(state, 150);
+    creature().pos.y_rot = 0x8000;
+    slot().flags = 20;
+    slot().head_rotation = 0;
+    FlyingBossControl(item_);
+    ASSERT_EQ(EffectCount(kBoltEffect), 1);
+    EXPECT_EQ(EffectCount(kFireballEffect), 0);
+    const Effect& bolt = Effects[NextActiveEffect];
+    ASSERT_NE(bolt.pos.x_rot, 0);
+    EXPECT_EQ(slot().head_rotation, static_cast<int16_t>(bolt.pos.x_rot));
+  }
+}
+
+// Between shots the head's pitch eases back by an eighth a frame, truncated toward zero.
+TEST_F(FlyingBoss, ItsPitchEasesBackByAnEighth) {
+  Settle();
+  const struct {
+    int16_t before, after;
+  } cases[] = {{1000, 875}, {-1001, -875}, {8, 7}, {-9, -7}};
+  for (const auto& c : cases) {
+    Enter(kFShoot, 150);
+    creature().pos.y_rot = 0x8000;
+    slot().flags = 1;
+    slot().head_rotation = c.before;
+    FlyingBossControl(item_);
+    EXPECT_EQ(slot().head_rotation, c.after) << c.before;
+  }
+}
+
+// The volley's second and third fireballs turn aside by a quarter of a number each about the
+// first's aim; the head takes the first's pitch.
+TEST_F(FlyingBoss, TheVolleySpreadsByAQuarterOfANumber) {
+  Settle();
+  const auto draws_from = [](int32_t seed) {
+    SeedControlRandom(seed);
+    std::vector<int32_t> r;
+    for (int n = 0; n < 9; ++n) r.push_back(NextControlRandom());
+    return r;
+  };
+  // Seeds whose spreads a quarter cuts short: one just short of a step up, one on a step down.
+  int32_t up = 1, down = 1;
+  while (!((draws_from(up)[5] - 16384) > 0 && (draws_from(up)[5] - 16384) % 4 == 3)) ++up;
+  while (!((draws_from(down)[8] - 16384) < 0 && (draws_from(down)[8] - 16384) % 4 == 0)) ++down;
+  for (const int32_t seed : {17, 23456, up, down}) {
+    SCOPED_TRACE(seed);
+    Enter(kFVolley, 300);
+    slot().head_rotation = 0;
+    SeedControlRandom(seed);
+    std::vector<int32_t> r;
+    for (int n = 0; n < 9; ++n) r.push_back(NextControlRandom());
+    SeedControlRandom(seed);
+    FlyingBossControl(item_);
+    std::vector<int16_t> shots;
+    for (int16_t fx = NextActiveEffect; fx != kNoItem; fx = Effects[fx].next_active) {
+      if (Effects[fx].object_number == kFireballEffect) shots.insert(shots.begin(), fx);
+    }
+    ASSERT_EQ(shots.size(), 3u);
+    // Draws: the mood's; the first's aim (two); then for each other its aim (two) and spread.
+    const auto aim = [&](int n) { return (r[n] - 16384) / 64; };
+    const uint16_t first = Effects[shots[0]].pos.y_rot;
+    EXPECT_EQ(static_cast<uint16_t>(Effects[shots[1]].pos.y_rot - first),
+              static_cast<uint16_t>(aim(4) - aim(2) + (r[5] - 16384) / 4));
+    EXPECT_EQ(static_cast<uint16_t>(Effects[shots[2]].pos.y_rot - first),
+              static_cast<uint16_t>(aim(7) - aim(2) + (r[8] - 16384) / 4));
+    EXPECT_EQ(slot().head_rotation, static_cast<int16_t>(Effects[shots[0]].pos.x_rot));
+  }
+}
+
+
+// In flight with the player in its sights, a draw below 256 ends its wish to fly (256 does
+// not); it then stands once it is down on its floor, not before.
+TEST_F(FlyingBoss, StopsWantingToFlyOnADrawBelow256AndStandsOnItsFloor) {
+  const struct {
+    int32_t draw, above;
+    bool wants;
+    int16_t goal;
+  } cases[] = {{255, 0, false, kFStand}, {255, 1500, false, kFFly}, {256, 0, true, kFFly}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.draw << " " << c.above);
+    Enter(kFFly, 300);
+    RewindOf(creature());
+    creature().pos.y = creature().floor - c.above;
+    creature().pos.y_rot = 0x8000;
+    FlyingBossTurnOffset = 0;
+    slot().flags = 0x8000;
+    SeedNextDraw(c.draw, c.draw + 1);
+    FlyingBossControl(item_);
+    EXPECT_EQ(slot().flags & 0x8000, c.wants ? 0x8000 : 0);
+    EXPECT_EQ(creature().goal_anim_state, c.goal);
+  }
+}
+
+// A strong player near it: a draw below 16384 crushes, from 16384 it sweeps.
+TEST_F(GiantBoss, ChoosesItsBlowAtTheMiddleDraw) {
+  for (const int32_t draw : {16383, 16384}) {
+    Pose(kStand, 0, 0, kMoodAttack);
+    creature().pos.y_rot = 0;
+    CreatureFrame frame = Bearing(0, 2000 * 2000);
+    SeedNextDraw(draw, draw + 1);
+    Switch(kGiantBoss, &frame);
+    EXPECT_EQ(creature().goal_anim_state, draw < 16384 ? kCrush : kSweep) << draw;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/display_layer.h"
+#include "frontend/level_sequence.h"
 #include "frontend/save_games.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
@@ -229,7 +230,7 @@ TEST_F(LightningDraw, APicture) {
 
 class Hammer : public testing::Test {
  protected:
-  void Load(int16_t heading = 0, int head_anims = 4) {
+  void Load(int16_t heading = 0, int head_anims = 4, bool finish_under = false) {
     level_.reset();
     level_ = std::make_unique<TrapLevel>();
     ASSERT_TRUE(level_->Load([&](tools::LevelDescription& level) {
@@ -243,6 +244,12 @@ class Hammer : public testing::Test {
       }
       tools::AddStateFigure(level, head);
       hammer_ = TrapLevel::AddItem(level, kHammerObject, 4, 2, 0, heading);
+      if (finish_under) {
+        level.rooms[0].At(4, 2).floor_data_index =
+            tools::FloorList()
+                .Trigger(kTriggerMoved, TriggerSetupWord(0, false, 0x1f), {{kActionFinish, 0}})
+                .Append(level.floor_data);
+      }
       // The player's square fires the hammer's trigger again.
       level.rooms[0].At(1, 1).floor_data_index =
           tools::FloorList()
@@ -396,6 +403,122 @@ TEST_F(Hammer, ReturnsToRestWhenTheTriggerGoesBeforeTheStrike) {
   EXPECT_EQ(hammer().current_anim_state, 0);
   EXPECT_FALSE(TrapLevel::OnActiveList(hammer_));
   EXPECT_EQ(ItemStatusField(hammer()), kItemInactive);
+}
+
+
+// Each model's reach, on its edge and one past it, along x and along z.
+TEST(LightningReach, StrikesOnTheEdgeOfItsRadiusAndNotOnePast) {
+  const struct {
+    int meshes;
+    int32_t dx, dz;
+    bool struck;
+  } cases[] = {{1, 1024, 0, true},  {1, 1025, 0, false}, {1, 0, -1024, true}, {1, 0, -1025, false},
+               {1, 1500, 0, false}, {7, 1500, 0, true},  {7, 2560, 0, true},  {7, 2561, 0, false},
+               {7, 0, 2560, true},  {7, 0, 2561, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.meshes << " meshes, " << c.dx << ", " << c.dz);
+    TrapLevel level;
+    int16_t emitter = 0;
+    ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
+      tools::AddStateFigure(l, tools::LightningFigure(kLightningObject, c.meshes));
+      emitter = TrapLevel::AddItem(l, kLightningObject, 4, 5, -500);
+    }));
+    Item& player = level.player();
+    player.pos.x = Items[emitter].pos.x + c.dx;
+    player.pos.z = Items[emitter].pos.z + c.dz;
+    player.pos.y = 0;
+    TrapLevel::Trigger(emitter, true);
+    TrapLevel::Start(emitter);
+    TrapLevel::Control(emitter);
+    const auto& data = *static_cast<LightningData*>(Items[emitter].data);
+    EXPECT_EQ(data.zapped, c.struck ? 1 : 0);
+    EXPECT_EQ(player.hit_points, c.struck ? 600 : 1000);
+  }
+}
+
+// The pause after a bolt is 35 frames for the lowest numbers and 79 for the highest.
+TEST_F(Lightning, PausesFrom35To79FramesByOneNumber) {
+  LightningData& data = Data(single_);
+  int32_t low = 1, high = 1;
+  while (Draws(low, 1)[0] >= 729) ++low;
+  while (Draws(high, 1)[0] < 32040) ++high;
+  const struct {
+    int32_t seed;
+    int32_t pause;
+  } cases[] = {{low, 35}, {high, 79}};
+  for (const auto& c : cases) {
+    TrapLevel::Trigger(single_, true);
+    TrapLevel::Start(single_);
+    data.on = 1;
+    data.count = 1;
+    SeedControlRandom(c.seed);
+    TrapLevel::Control(single_);
+    EXPECT_EQ(data.on, 0);
+    EXPECT_EQ(data.count, c.pause) << Draws(c.seed, 1)[0];
+  }
+}
+
+// The strike lands only once the strike has run more than 30 frames.
+TEST_F(Hammer, StrikesOnlyPast30FramesIntoTheStrike) {
+  Load();
+  Item& player = this->player();
+  player.pos.x = hammer().pos.x;
+  player.pos.z = hammer().pos.z + 3072;
+  player.pos.y = -50;
+  RunTo(2);
+  int crushed_at = -1;
+  for (int f = 0; f < 40 && crushed_at < 0; ++f) {
+    const int k = hammer().frame_number - Anims[hammer().anim_number].first_frame;
+    ASSERT_EQ(hammer().current_anim_state, 2);
+    TrapLevel::Control(hammer_);
+    if (player.hit_points == -1) crushed_at = k;
+  }
+  EXPECT_EQ(crushed_at, 31);
+}
+
+// Struck, the hammer's weight sets off the triggers under it, once.
+TEST_F(Hammer, StruckItRunsTheTriggersUnderIt) {
+  Load(0, 4, true);
+  LevelComplete = 0;
+  RunTo(3);
+  EXPECT_EQ(LevelComplete, 0) << "not before it is struck";
+  TrapLevel::Control(hammer_);
+  EXPECT_EQ(LevelComplete, 1);
+}
+
+// The hammer always stands in the player's way; its head only while it does not strike.
+TEST_F(Hammer, ItsHeadPassesThroughThePlayerWhileItStrikes) {
+  Load();
+  Item& player = this->player();
+  CollisionRecord coll = TrapLevel::PlayerRecord();
+  const int16_t head_number = static_cast<int16_t>(head() - Items);
+  for (const int16_t state : {0, 1, 2, 3}) {
+    head()->current_anim_state = state;
+    hammer().current_anim_state = state;
+    player.pos = hammer().pos;
+    player.pos.x += 100;
+    HammerHeadCollision(head_number, &player, &coll);
+    EXPECT_EQ(player.pos.x != hammer().pos.x + 100, state != 2) << "head, state " << state;
+    player.pos = hammer().pos;
+    player.pos.x += 100;
+    HammerCollision(hammer_, &player, &coll);
+    EXPECT_NE(player.pos.x, hammer().pos.x + 100) << "hammer, state " << state;
+  }
+}
+
+
+// A player at 0 hit points is still struck; one already dead is left as it lies.
+TEST_F(Hammer, StrikesAPlayerAt0HitPointsNotADeadOne) {
+  for (const int16_t hit_points : {0, -1}) {
+    Load();
+    Item& player = this->player();
+    player.pos.x = hammer().pos.x;
+    player.pos.z = hammer().pos.z + 3072;
+    player.hit_points = hit_points;
+    RunTo(3);
+    EXPECT_EQ(level_->anim() == kAnimCrushed, hit_points == 0) << hit_points;
+    EXPECT_EQ(player.hit_points, -1) << hit_points;
+  }
 }
 
 }  // namespace

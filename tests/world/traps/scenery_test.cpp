@@ -9,6 +9,7 @@
 
 #include "frontend/level_sequence.h"
 #include "platform/game_system.h"
+#include "tests/world/room_levels.h"
 #include "tests/world/traps/trap_level.h"
 #include "tools/object_figures.h"
 #include "world/camera.h"
@@ -225,6 +226,48 @@ TEST(Rumble, SilentWhileOffAndShakingByBothGeneratorsWhileOn) {
   EXPECT_GT(shakes, 0);
   EXPECT_GT(jolts, shakes);
   EXPECT_EQ(NextControlRandom(), r[next_r]);
+}
+
+
+// Moved by its animation into another room, a triggered animation goes into that room's list.
+TEST(TriggeredAnimation, FollowsItsPositionIntoAnotherRoom) {
+  TrapLevel level;
+  int16_t item = 0;
+  ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
+    // Room 1 joins room 0 along its east wall (room 0's square 9 is room 1's square 1).
+    l.rooms.push_back(testsupport::WalledRoom(8 * 1024, 0, 6, 10, 0, -16));
+    testsupport::AddPortal(l, 0, 9, 4, 1);
+    testsupport::AddPortal(l, 1, 0, 4, 0);
+    tools::AddTwoStateFigure(
+        l, {.object = kObstacleObject, .mesh = tools::SlabMesh({-512, -40, -512}, {512, 0, 512}, 9)});
+    item = TrapLevel::AddItem(l, kObstacleObject, 8, 4);
+  }));
+  TrapLevel::Start(item);
+  TrapLevel::Control(item);
+  EXPECT_EQ(Items[item].room_number, 0) << "still in its own room";
+  Items[item].pos.x = testsupport::SquareMiddle(0, 9);
+  TrapLevel::Control(item);
+  EXPECT_EQ(Items[item].room_number, 1);
+  bool listed = false;
+  for (int16_t i = Rooms[1].item_number; i != kNoItem; i = Items[i].next_item) listed |= i == item;
+  EXPECT_TRUE(listed);
+}
+
+// Each blast of a breakable object: about its middle by three numbers, 500 up.
+TEST_F(Breakable, BlastsAboutItsMiddle500Up) {
+  const Item& pot = Items[pots_[0]];
+  for (const int32_t seed : {12, 777}) {
+    SetUp();
+    const std::vector<int32_t> r = TrapLevel::Draws(seed, 3);
+    Items[pots_[0]].hit_points = 0;
+    TrapLevel::Control(pots_[0]);
+    const std::vector<int16_t> blasts = TrapLevel::EffectsOf(kExplosionObject);
+    ASSERT_EQ(blasts.size(), 1u);
+    const Effect& blast = Effects[blasts[0]];
+    EXPECT_EQ(blast.pos.x, pot.pos.x + (r[0] - 16384) / 32);
+    EXPECT_EQ(blast.pos.y, pot.pos.y + (r[1] - 16384) / 256 - 500);
+    EXPECT_EQ(blast.pos.z, pot.pos.z + (r[2] - 16384) / 32);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "world/level_data.h"
 #include "world/player/player.h"
 #include "world/player/player_states.h"
+#include "world/spheres.h"
 
 namespace {
 
@@ -724,6 +725,305 @@ TEST(LavaWall, AdvancesStopsAtTheFirstChangeOfFloorAndStillBurns) {
   EXPECT_EQ(Camera.item, &item);
   EXPECT_EQ(Camera.target_distance, 3072);
   EXPECT_EQ(TrapLevel::CountEffects(kFlameObject), 10);
+}
+
+
+// --- Values at their edges ----------------------------------------------------------------
+
+// After its move the ball settles on its floor from up to 256 above it, not from 257.
+TEST_F(RollingBall, SettlesFromWithin256AboveItsFloor) {
+  TrapLevel::Start(ball_);
+  const Item start = ball();
+  // One frame from rest 1000 up: how far the first frame of its fall takes it.
+  ball().pos.y = -1000;
+  TrapLevel::Control(ball_);
+  ASSERT_TRUE(ball().status & kStatusGravity);
+  const int32_t drop = ball().pos.y + 1000;
+  for (const int32_t above : {256, 257}) {
+    ball() = start;
+    ball().pos.y = -above - drop;
+    TrapLevel::Control(ball_);
+    const bool settled = above <= 256;
+    EXPECT_EQ(ball().pos.y, settled ? 0 : -above) << above;
+    EXPECT_EQ((ball().status & kStatusGravity) == 0, settled) << above;
+    EXPECT_EQ(ball().fall_speed == 0, settled) << above;
+  }
+}
+
+// Falling, the sword gains 6 a frame while slower than 128, then 1.
+TEST_F(FallingSword, GainsSixAFrameBelow128AndOneFrom128) {
+  Load(5);
+  TrapLevel::Start(sword_);
+  const struct {
+    int16_t before, after;
+  } cases[] = {{50, 56}, {121, 127}, {122, 128}, {127, 133}, {128, 129}, {129, 130}};
+  for (const auto& c : cases) {
+    sword().status |= kStatusGravity;
+    sword().pos.y = -3000;
+    sword().fall_speed = c.before;
+    FallingSwordControl(sword_);
+    EXPECT_EQ(sword().fall_speed, c.after) << c.before;
+    EXPECT_EQ(sword().pos.y, -3000 + c.after) << c.before;
+  }
+}
+
+// Hanging or falling, the sword stands in the player's way.
+TEST_F(FallingSword, PushesThePlayerOutOfItsWay) {
+  Load(5);
+  Item& player = level_.player();
+  CollisionRecord coll = TrapLevel::PlayerRecord();
+  for (const bool falling : {false, true}) {
+    sword().status = static_cast<uint16_t>(falling ? sword().status | kStatusGravity
+                                                   : sword().status & ~kStatusGravity);
+    player.pos = sword().pos;
+    player.pos.x += 30;
+    player.pos.y = sword().pos.y + 400;
+    FallingSwordCollision(sword_, &player, &coll);
+    EXPECT_NE(player.pos.x, sword().pos.x + 30) << falling;
+  }
+}
+
+// A ball at rest is a solid thing to walk into; an invisible one is nothing.
+TEST_F(RollingBall, AtRestItIsSolid) {
+  Item& player = level_.player();
+  CollisionRecord coll = TrapLevel::PlayerRecord();
+  for (const ItemStatus status : {kItemInactive, kItemDeactivated, kItemInvisible}) {
+    SetItemStatusField(ball(), status);
+    player.pos = ball().pos;
+    player.pos.x += 200;
+    player.hit_points = 1000;
+    RollingBallCollision(ball_, &player, &coll);
+    EXPECT_EQ(player.pos.x != ball().pos.x + 200, status != kItemInvisible) << status;
+    EXPECT_EQ(player.hit_points, 1000);
+  }
+}
+
+// The twin blade bleeds at six points of its two meshes, in order.
+TEST(Blades, TheTwinBladeBleedsAtItsSixPoints) {
+  TrapLevel level;
+  int16_t twin = 0;
+  ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
+    tools::AddStateFigure(l, tools::TwinBladeFigure(kTwinBladeObject));
+    twin = TrapLevel::AddItem(l, kTwinBladeObject, 6, 6);
+  }));
+  Item& item = Items[twin];
+  TrapLevel::Start(twin);
+  TrapLevel::Trigger(twin, true);
+  TrapLevel::Control(twin, 7);
+  ASSERT_EQ(item.current_anim_state, 1);
+  const JointOffset points[] = {{-23, 0, -1718, 0},  {71, 0, -1718, 1},  {-23, 10, -1718, 0},
+                                {71, 10, -1718, 1},  {-23, -10, -1718, 0}, {71, -10, -1718, 1}};
+  std::vector<JointPoint> expected;
+  for (const JointOffset& o : points) {
+    JointPoint p{o.x, o.y, o.z};
+    GetJointPosition(&item, &p, o.joint);
+    expected.push_back(p);
+  }
+  ResetEffectPool();
+  Rooms[0].fx_number = kNoItem;
+  item.touch_bits = 1;
+  TrapLevel::Control(twin);
+  std::vector<int16_t> bloods = TrapLevel::EffectsOf(kBloodObject);
+  ASSERT_EQ(bloods.size(), 6u);
+  for (size_t n = 0; n < 6; ++n) {
+    const Effect& blood = Effects[bloods[5 - n]];  // newest first
+    EXPECT_EQ(blood.pos.x, expected[n].x) << n;
+    EXPECT_EQ(blood.pos.y, expected[n].y) << n;
+    EXPECT_EQ(blood.pos.z, expected[n].z) << n;
+  }
+}
+
+// The swinging blade's spatter: about the player by four numbers, up to 744 above its feet.
+TEST(Blades, TheSwingingBladeSpattersAboutThePlayer) {
+  TrapLevel level;
+  int16_t blade = 0;
+  ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
+    tools::AddStateFigure(l, tools::SwingingBladeFigure(kSwingingBladeObject));
+    blade = TrapLevel::AddItem(l, kSwingingBladeObject, 4, 4);
+  }));
+  Item& player = level.player();
+  Item& item = Items[blade];
+  TrapLevel::Start(blade);
+  TrapLevel::Trigger(blade, true);
+  TrapLevel::Control(blade, 3);
+  ASSERT_EQ(item.current_anim_state, 2);
+  player.pos.y_rot = 0x1000;
+  player.speed = 17;
+  for (const int32_t seed : {3, 9001}) {
+    ResetEffectPool();
+    Rooms[0].fx_number = kNoItem;
+    const std::vector<int32_t> r = Draws(seed, 4);
+    item.touch_bits = 1;
+    TrapLevel::Control(blade);
+    const std::vector<int16_t> bloods = TrapLevel::EffectsOf(kBloodObject);
+    ASSERT_EQ(bloods.size(), 1u);
+    const Effect& blood = Effects[bloods[0]];
+    EXPECT_EQ(blood.pos.x, player.pos.x + (r[0] - 16384) / 256);
+    EXPECT_EQ(blood.pos.y, player.pos.y - r[2] / 44);
+    EXPECT_EQ(blood.pos.z, player.pos.z + (r[1] - 16384) / 256);
+    EXPECT_EQ(blood.pos.y_rot, static_cast<uint16_t>(0x1000 + (r[3] - 16384) / 8));
+    EXPECT_EQ(blood.speed, 17);
+  }
+}
+
+// The ceiling hurts only while it falls: not before it drops, not once it lies.
+TEST_F(Falling, ACeilingHurtsOnlyWhileFalling) {
+  Item& ceiling = Items[ceiling_];
+  Item& player = level_.player();
+  TrapLevel::Start(ceiling_);
+  ceiling.touch_bits = 1;
+  TrapLevel::Control(ceiling_);
+  EXPECT_EQ(player.hit_points, 1000) << "waiting";
+  ASSERT_EQ(ceiling.current_anim_state, 1);
+  ceiling.touch_bits = 1;
+  TrapLevel::Control(ceiling_);
+  EXPECT_EQ(player.hit_points, 700) << "falling";
+  // Landed while still on the list.
+  ceiling.current_anim_state = 2;
+  player.hit_points = 1000;
+  ceiling.touch_bits = 1;
+  ASSERT_TRUE(TrapLevel::OnActiveList(ceiling_));
+  TrapLevel::Control(ceiling_);
+  EXPECT_EQ(player.hit_points, 1000) << "landed";
+}
+
+// An ember gains 6 of fall speed a frame; it goes when it reaches its floor or passes above
+// its ceiling, and lives on at the ceiling itself and just above the floor.
+TEST_F(Flames, AnEmberFallsBy6AFrameAndMeetsFloorAndCeilingAtTheirEdges) {
+  const struct {
+    int32_t y;
+    int16_t fall_speed;
+    bool lives;
+  } cases[] = {
+      {-2000, -20, true},  // to -2014
+      {-4076, -26, true},  // to the ceiling, -4096
+      {-4077, -26, false},
+      {-7, 0, true},       // to -1
+      {-6, 0, false},      // to the floor
+  };
+  for (const auto& c : cases) {
+    ResetEffectPool();
+    Rooms[0].fx_number = kNoItem;
+    const int16_t fx = AllocEffect(0);
+    Effect& ember = Effects[fx];
+    ember.object_number = kEmberObject;
+    ember.pos = {SquareMiddle(0, 6), c.y, SquareMiddle(0, 6), 0, 0, 0};
+    ember.speed = 0;
+    ember.fall_speed = c.fall_speed;
+    EmberControl(fx);
+    EXPECT_EQ(TrapLevel::CountEffects(kEmberObject), c.lives ? 1 : 0) << c.y;
+    if (c.lives) {
+      EXPECT_EQ(ember.fall_speed, c.fall_speed + 6) << c.y;
+      EXPECT_EQ(ember.pos.y, c.y + c.fall_speed + 6) << c.y;
+    }
+  }
+  EXPECT_EQ(player().hit_points, 1000);
+}
+
+// A standing flame scorches within 600 and sets alight closer than 300 across the floor.
+TEST_F(Flames, AStandingFlameScorchesWithin600AndCatchesCloserThan300) {
+  TrapLevel::Trigger(emitter_, true);
+  TrapLevel::Start(emitter_);
+  TrapLevel::Control(emitter_);
+  const int16_t flame = TrapLevel::EffectsOf(kFlameObject)[0];
+  const struct {
+    int32_t dx, dz;
+    int16_t hurt;
+    bool catches;
+  } cases[] = {{601, 0, 0, false},   {600, 0, 3, false}, {0, -600, 3, false},
+               {300, 0, 3, false},   {0, 300, 3, false}, {180, 240, 3, false},
+               {299, 0, 3, true},    {179, 240, 3, true}};
+  for (const auto& c : cases) {
+    Effects[flame].counter = 0;
+    for (const int16_t f : TrapLevel::EffectsOf(kFlameObject)) {
+      if (f != flame) FreeEffect(f);
+    }
+    player().hit_points = 1000;
+    player().pos.x = Items[emitter_].pos.x + c.dx;
+    player().pos.z = Items[emitter_].pos.z + c.dz;
+    FlameControl(flame);
+    EXPECT_EQ(1000 - player().hit_points, c.hurt) << c.dx << " " << c.dz;
+    EXPECT_EQ(Effects[flame].counter, c.catches ? 100 : 0) << c.dx << " " << c.dz;
+    EXPECT_EQ(TrapLevel::CountEffects(kFlameObject), c.catches ? 2 : 1) << c.dx << " " << c.dz;
+  }
+}
+
+// A flame on the player burns 100 behind its first joint, and on any other joint at the joint.
+TEST_F(Flames, AFlameOnThePlayerSitsOnItsJoint) {
+  const struct {
+    uint16_t heading;
+    int16_t counter;
+    JointPoint offset;
+    int joint;
+  } cases[] = {{0x2000, -1, {0, 0, -100}, 0}, {0, -1, {0, 0, -100}, 0},
+               {0x4000, -1, {0, 0, -100}, 0}, {0x8000, -1, {0, 0, -100}, 0},
+               {0x2000, -2, {0, 0, 0}, 1},    {0x2000, -9, {0, 0, 0}, 8}};
+  for (const auto& c : cases) {
+    player().pos.y_rot = c.heading;
+    ResetEffectPool();
+    Rooms[0].fx_number = kNoItem;
+    const int16_t flame = AllocEffect(0);
+    Effects[flame].object_number = kFlameObject;
+    Effects[flame].counter = c.counter;
+    Effects[flame].frame_number = 0;
+    JointPoint expected = c.offset;
+    GetJointPosition(&player(), &expected, c.joint);
+    FlameControl(flame);
+    EXPECT_EQ(Effects[flame].pos.x, expected.x) << c.counter;
+    EXPECT_EQ(Effects[flame].pos.y, expected.y) << c.counter;
+    EXPECT_EQ(Effects[flame].pos.z, expected.z) << c.counter;
+  }
+}
+
+
+// Touched, the lava wall takes the eye: a level camera that still chases, looking back at the
+// wall from 3072, every frame of the touch.
+TEST(LavaWall, ATouchTakesTheEyeToTheWall) {
+  TrapLevel level;
+  int16_t wall = 0;
+  ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
+    tools::AddStateFigure(l, tools::LavaWallFigure(kLavaWallObject));
+    tools::AddSpriteRun(l, kFlameObject, std::vector<SpriteTexture>(4, l.sprite_textures[0]));
+    wall = TrapLevel::AddItem(l, kLavaWallObject, 4, 2);
+  }));
+  Item& item = Items[wall];
+  TrapLevel::Start(wall);
+  for (const int16_t hit_points : {1000, -1}) {
+    level.player().hit_points = hit_points;
+    Camera = CameraRecord{};
+    item.touch_bits = 1;
+    TrapLevel::Control(wall);
+    EXPECT_EQ(Camera.item, &item) << hit_points;
+    EXPECT_EQ(Camera.flags, kCameraFlagChase) << hit_points;
+    EXPECT_EQ(Camera.type, kCameraFixed) << hit_points;
+    EXPECT_EQ(Camera.target_angle, -32768) << hit_points;
+    EXPECT_EQ(Camera.target_distance, 3072) << hit_points;
+  }
+  item.touch_bits = 0;
+  Camera = CameraRecord{};
+  TrapLevel::Control(wall);
+  EXPECT_EQ(Camera.item, nullptr) << "untouched, the eye is left alone";
+}
+
+
+// Rolling along x, the ball probes 512 ahead along x too, and stops short of the step there.
+TEST(RollingBallAlongX, StopsShortOfAStepAhead) {
+  TrapLevel level;
+  int16_t ball = 0;
+  ASSERT_TRUE(level.Load([&](tools::LevelDescription& l) {
+    for (int z = 1; z <= 8; ++z) l.rooms[0].At(7, z).floor = -2;
+    tools::AddStateFigure(l, tools::RollingBallFigure(kRollingBallObject));
+    ball = TrapLevel::AddItem(l, kRollingBallObject, 2, 4, 0, 16384);
+  }));
+  TrapLevel::Trigger(ball, true);
+  TrapLevel::Start(ball);
+  for (int frames = 0; ItemStatusField(Items[ball]) == kItemActive && frames < 400; ++frames) {
+    TrapLevel::Control(ball);
+  }
+  ASSERT_EQ(ItemStatusField(Items[ball]), kItemDeactivated);
+  EXPECT_LT(Items[ball].pos.x, 7 * 1024 - 512 + 1);
+  EXPECT_GT(Items[ball].pos.x, 7 * 1024 - 512 - 48);
+  EXPECT_EQ(Items[ball].pos.z, SquareMiddle(0, 4));
 }
 
 }  // namespace
