@@ -298,21 +298,23 @@ class CreatureGoal : public testing::Test {
 
   int16_t BoxAt(int xi, int zi) const { return plan_.BoxOf(xi, zi); }
   int16_t Own() const { return BoxAt(0, 0); }
+  static constexpr int16_t kOwnBox = -2;
 
   // One update from `mood`, the zone list holding only `pick`, the goal `required` (also the
-  // target of the search under way). Out of reach, the player's box is blocked.
+  // target of the search under way; without a goal the search is heading for `target`). Out of
+  // reach, the player's box is blocked.
   void Update(uint8_t mood, int16_t pick, int16_t required, bool out_of_reach, bool hit = false,
-              int violent = 0) {
+              int violent = 0, int16_t target = kOwnBox) {
     Item& beast = Items[beast_];
-    Boxes[BoxAt(5, 5)].overlap_index =
-        static_cast<uint16_t>(out_of_reach ? Boxes[BoxAt(5, 5)].overlap_index | kBoxBlocked
-                                           : Boxes[BoxAt(5, 5)].overlap_index & ~kBoxBlocked);
+    for (int b = 0; b < BoxCount; ++b) Boxes[b].overlap_index &= ~kBoxBlocked;
+    if (out_of_reach) Boxes[ItemBox(PlayerItem)].overlap_index |= kBoxBlocked;
     beast.status =
         static_cast<uint16_t>(hit ? beast.status | kStatusHit : beast.status & ~kStatusHit);
     ClearPathRecord(&slot_->path);
     slot_->path.zone_count = 1;
     slot_->path.node[0].zone_box = pick;
-    slot_->path.required_box = slot_->path.target_box = required;
+    slot_->path.required_box = required;
+    slot_->path.target_box = required != -1 ? required : target == kOwnBox ? Own() : target;
     slot_->mood = mood;
     CreatureAiInfo info;
     GetCreatureInfo(&beast, &info);
@@ -360,7 +362,7 @@ TEST_F(CreatureGoal, EachMoodPicksItsGoal) {
       {"bored finds a stalking box", kMoodBored, stalk, -1, true, kMoodStalk, stalk},
       {"bored wanders", kMoodBored, neither, -1, true, kMoodBored, neither},
       {"bored keeps its goal", kMoodBored, neither, aside, true, kMoodBored, aside},
-      {"bored, nothing usable", kMoodBored, Own(), -1, true, kMoodBored, Own()},
+      {"bored, nothing usable", kMoodBored, Own(), -1, true, kMoodBored, -1},
       {"stalk keeps a stalking goal", kMoodStalk, stalk, stalk2, false, kMoodStalk, stalk2},
       {"stalk takes a stalking box", kMoodStalk, stalk, -1, true, kMoodStalk, stalk},
       {"stalk out of reach wanders", kMoodStalk, neither, -1, true, kMoodBored, neither},
@@ -369,7 +371,7 @@ TEST_F(CreatureGoal, EachMoodPicksItsGoal) {
       {"escape takes an escape box", kMoodEscape, escape, -1, true, kMoodEscape, escape},
       {"escape keeps its goal", kMoodEscape, escape, escape2, true, kMoodEscape, escape2},
       {"escape in reach stalks", kMoodEscape, stalk, -1, false, kMoodStalk, stalk},
-      {"escape out of reach will not stalk", kMoodEscape, stalk, -1, true, kMoodEscape, Own()},
+      {"escape out of reach will not stalk", kMoodEscape, stalk, -1, true, kMoodEscape, -1},
   };
   for (const Case& c : cases) {
     // An escape in reach first draws the calm-down chance: keep it from firing.
@@ -378,6 +380,9 @@ TEST_F(CreatureGoal, EachMoodPicksItsGoal) {
     EXPECT_EQ(slot_->mood, c.mood) << c.name;
     EXPECT_EQ(slot_->path.required_box, c.goal) << c.name;
   }
+  // No goal and no search under way: a point of its own box.
+  Update(kMoodBored, Own(), -1, true, false, 0, -1);
+  EXPECT_EQ(slot_->path.required_box, Own());
 }
 
 // Hit, a creature flees on a draw below 2048 (or always when the player is out of its zone);
@@ -632,19 +637,21 @@ TEST_F(CreatureMood, TurnsHalveOnlyStrictlyBehindAndInside) {
 
 namespace {
 
-// The random goal box is entry (r x count) / 32768 of the zone list.
+// The random goal box is entry (r x count) / 32768 of the zone list (the last one here is the
+// box the creature stands in, which it never picks).
 TEST_F(CreatureGoal, TheRandomBoxIsTakenInProportionToTheDraw) {
   const int16_t neither = BoxAt(9, 5), stalk = BoxAt(3, 3);
   struct Case {
     int32_t low, high;
     int16_t goal;
   };
-  const Case cases[] = {{0, 10923, neither}, {10923, 21846, stalk}, {21846, 32768, Own()}};
+  const Case cases[] = {{0, 10923, neither}, {10923, 21846, stalk}, {21846, 32768, -1}};
   for (const Case& c : cases) {
     for (const int32_t draw : {c.low, c.high - 1}) {
       SeedDraws({{draw, draw + 1}});
       Update(kMoodBored, neither, -1, true);
       ClearPathRecord(&slot_->path);
+      slot_->path.target_box = Own();
       slot_->path.zone_count = 3;
       slot_->path.node[0].zone_box = neither;
       slot_->path.node[1].zone_box = stalk;
