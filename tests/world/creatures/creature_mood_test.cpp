@@ -284,6 +284,7 @@ class CreatureGoal : public testing::Test {
     auto description = PlannedLevel(plan_, {kBeast});
     beast_ = PlaceCreature(description, plan_, kBeast, 0, 0);
     ASSERT_TRUE(level_.Load(description));
+    Items[beast_].pos.y_rot = 0;
     ASSERT_EQ(UnpauseBaddie(beast_, 1), 1);
     slot_ = CreatureSlotOf(&Items[beast_]);
     PlayerItem->pos.x = PlanMiddle(5);
@@ -624,7 +625,8 @@ TEST_F(CreatureMood, TurnsHalveOnlyStrictlyBehindAndInside) {
     int16_t turn;
   };
   const Case cases[] = {
-      {100, 0, 728}, {-100, 0, -728}, {1, -450, 728}, {1, -449, 364}, {-1, -449, -364},
+      {100, 0, 728},  {-100, 0, -728}, {0, -450, -728},
+      {1, -450, 728}, {1, -449, 364},  {-1, -449, -364},
   };
   for (const Case& c : cases) {
     beast.pos.y_rot = 0;
@@ -663,6 +665,35 @@ TEST_F(CreatureGoal, TheRandomBoxIsTakenInProportionToTheDraw) {
       UpdateCreatureMood(&Items[beast_], &info, 0);
       EXPECT_EQ(slot_->path.required_box, c.goal) << draw;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The pivot point lies the object's pivot length ahead along the heading, on both axes.
+TEST_F(CreatureMood, ThePivotPointFollowsTheHeading) {
+  Item& beast = Items[beast_];
+  const int32_t pivot = ObjectTypeTable[kBeast].pivot_length;
+  struct Case {
+    uint16_t heading;
+    int32_t dx, dz;  // of the player from the creature
+  };
+  const Case cases[] = {
+      {0x4000, pivot + 3000, 0},
+      {0xc000, -pivot - 3000, 0},
+      {0x8000, 0, -pivot - 3000},
+  };
+  for (const Case& c : cases) {
+    beast.pos.y_rot = c.heading;
+    PlayerItem->pos.x = beast.pos.x + c.dx;
+    PlayerItem->pos.z = beast.pos.z + c.dz;
+    PlayerItem->pos.y = beast.pos.y;
+    CreatureAiInfo info;
+    GetCreatureInfo(&beast, &info);
+    EXPECT_EQ(info.distance, 3000 * 3000) << c.heading;
+    EXPECT_EQ(info.angle, 0) << c.heading;
   }
 }
 
