@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/game_system.h"
@@ -383,6 +384,162 @@ TEST(CreaturePath, AnyBoxDataKeepsTheSearchInsideTheLevel) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A box first reached through a barred box is taken again by a later step of the same search
+// that comes round the barred box, with its exit box; so are the boxes beyond it.
+TEST(CreaturePath, AClearWayReplacesABarredMarkOfTheSameSearch) {
+  const BoxPlan plan{{"...", "..."}};
+  CreatureLevel level;
+  ASSERT_TRUE(level.Load(PlannedLevel(plan, {})));
+  const int16_t goal = plan.BoxOf(0, 0), barred = plan.BoxOf(1, 0), beyond = plan.BoxOf(2, 0);
+  Boxes[barred].overlap_index |= kBoxBlocked;
+  CreaturePath path = NewPath(256, -256, kBoxBlocked);
+  SearchFrom(path, goal);
+  EXPECT_EQ(path.node[barred].search_number, 1 | kSearchBlocked);
+  EXPECT_EQ(path.node[beyond].search_number, 1);
+  const std::vector<int16_t> way{beyond, plan.BoxOf(2, 1), plan.BoxOf(1, 1), plan.BoxOf(0, 1),
+                                 goal};
+  EXPECT_EQ(Route(path, beyond), way);
+}
+
+// Boxes left queued by an older search are still expanded after a new one starts, but never
+// take over a box the newer search has marked: every way leads to the new goal.
+TEST(CreaturePath, AnOlderSearchNeverOvertakesANewerOne) {
+  const BoxPlan plan{{"......"}};
+  CreatureLevel level;
+  ASSERT_TRUE(level.Load(PlannedLevel(plan, {})));
+  CreaturePath path = NewPath(256, -256, kBoxBlocked);
+  path.required_box = 0;
+  AdvancePathSearch(&path, 1);
+  ASSERT_NE(path.head, -1) << "the first search is still under way";
+  path.required_box = 5;
+  AdvancePathSearch(&path, 1000);
+  for (int16_t b = 0; b < 6; ++b) {
+    EXPECT_EQ(Route(path, b).back(), 5) << b;
+    EXPECT_EQ(path.node[b].search_number, 2) << b;
+  }
+}
+
+// At a turn of the way the walk-to point stops at the edge of the straight part, 512 inside
+// it, on the side the way turns to; along the straight part it is 512 into the farthest box.
+TEST(CreaturePath, CornersOfTheWayInEveryDirection) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    int from_x, from_z, goal_x, goal_z;
+    int32_t x, z;  // the walk-to point
+  };
+  const Case cases[] = {
+      {"+x then +z", {"...", "##.", "##."}, 0, 0, 2, 2, 3072 + 512, 2047 - 512},
+      {"+x then -z", {"##.", "##.", "..."}, 0, 2, 2, 0, 3072 + 512, 3072 + 512},
+      {"-x then +z", {"...", ".##", ".##"}, 2, 0, 0, 2, 2047 - 512, 2047 - 512},
+      {"+z then -x", {"#.", ".."}, 1, 0, 0, 1, 2048 + 512, 2048 + 512},
+      {"+z then +x", {".#", ".."}, 0, 0, 1, 1, 2047 - 512, 2048 + 512},
+  };
+  for (const Case& c : cases) {
+    const BoxPlan plan{c.rows};
+    CreatureLevel level;
+    auto description = PlannedLevel(plan, {kWalker});
+    const int16_t n = PlaceCreature(description, plan, kWalker, c.from_x, c.from_z);
+    ASSERT_TRUE(level.Load(description));
+    Item& item = Items[n];
+    item.box_number = plan.BoxOf(c.from_x, c.from_z);
+    for (const int16_t fly : {0, 16}) {
+      CreaturePath path = NewPath(fly ? 20480 : 256, fly ? -20480 : -256, kBoxBlocked, fly);
+      SearchFrom(path, plan.BoxOf(c.goal_x, c.goal_z));
+      item.pos.y = -300;
+      PathPoint out;
+      EXPECT_EQ(FindPathTarget(&out, &item, &path), 2) << c.name;
+      EXPECT_EQ(out.x, c.x) << c.name;
+      EXPECT_EQ(out.z, c.z) << c.name;
+      // Walkers keep to the lowest point of the floors passed; fliers pass 1024 above them.
+      EXPECT_EQ(out.y, fly ? -1024 : -300) << c.name;
+    }
+  }
+}
+
+// When the walk ends short of the goal, the point is a random one of the last box along the
+// way it was heading (two draws, z before x), and on the other axis the mover's own place
+// kept 512 inside that box; a flier's point rests 384 above the floor.
+TEST(CreaturePath, AWalkShortOfTheGoalEndsAtARandomPointOfItsLastBox) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    bool along_z, along_x;
+  };
+  const Case cases[] = {
+      {"own box", {"."}, true, true},
+      {"along z", {".", ".", "."}, true, false},
+      {"along x", {"..."}, false, true},
+  };
+  for (const Case& c : cases) {
+    const BoxPlan plan{c.rows};
+    CreatureLevel level;
+    auto description = PlannedLevel(plan, {kWalker});
+    const int16_t n = PlaceCreature(description, plan, kWalker, 0, 0);
+    ASSERT_TRUE(level.Load(description));
+    Item& item = Items[n];
+    item.box_number = 0;
+    const int16_t last = c.along_z && c.along_x ? 0 : 1;
+    ::Box& b = Boxes[last];
+    // A wide last box, with the mover inside its span across the way but within the margin.
+    if (c.along_z && !c.along_x) b.x_min = item.pos.x - 200;
+    if (c.along_x && !c.along_z) b.z_min = item.pos.z - 200;
+    b.x_max = b.x_min + 4095;
+    b.z_max = b.z_min + 3071;
+    for (const int16_t fly : {0, 16}) {
+      CreaturePath path = NewPath(256, -256, kBoxBlocked, fly);
+      // No goal at all, or one the search has not linked yet.
+      path.target_box = path.required_box = last == 0 ? int16_t{-1} : int16_t(BoxCount - 1);
+      if (last == 1) path.node[0].exit_box = 1;
+      SeedControlRandom(99);
+      const int32_t r1 = NextControlRandom(), r2 = NextControlRandom();
+      SeedControlRandom(99);
+      PathPoint out;
+      EXPECT_EQ(FindPathTarget(&out, &item, &path), 0) << c.name;
+      const int32_t z = c.along_z ? b.z_min + 512 + ((r1 * 2047) >> 15) : b.z_min + 512;
+      const int32_t x =
+          c.along_x ? b.x_min + 512 + (((c.along_z ? r2 : r1) * 3071) >> 15) : b.x_min + 512;
+      EXPECT_EQ(out.z, z) << c.name;
+      EXPECT_EQ(out.x, x) << c.name;
+      EXPECT_EQ(out.y, fly ? -384 : 0) << c.name;
+    }
+  }
+}
+
+// IsBadStep: a square with no box or a barred one; a rise beyond the step or a fall beyond the
+// drop; a fall of more than a step only onto floor no lower than the box the path leads to;
+// a flier no more than its fly value below the floor.
+TEST(CreaturePath, BadStepsAtTheirBoundaries) {
+  const BoxPlan plan{{"..#"}};
+  CreatureLevel level;
+  ASSERT_TRUE(level.Load(PlannedLevel(plan, {})));
+  const int32_t x = PlanMiddle(0), z = PlanMiddle(0);
+  struct Case {
+    int32_t box_height, next_height;
+    int bad;
+  };
+  const Case cases[] = {
+      {256, 0, 0},      {257, 0, 1},      {-1024, 0, 0}, {-1024, -1, 1}, {-1025, 0, 1},
+      {-256, -1000, 0}, {-257, -1000, 1}, {-257, 0, 0},  {-700, 100, 0},
+  };
+  CreaturePath path = NewPath(256, -1024, kBoxBlocked);
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsBadStep(x, 0, z, c.box_height, c.next_height, 0, &path), c.bad)
+        << c.box_height << " " << c.next_height;
+  }
+  EXPECT_EQ(IsBadStep(PlanMiddle(2), 0, z, 0, 0, 0, &path), 1) << "no box";
+  Boxes[plan.BoxOf(1, 0)].overlap_index |= kBoxBlocked;
+  EXPECT_EQ(IsBadStep(PlanMiddle(1), 0, z, 0, 0, 0, &path), 1) << "barred";
+  EXPECT_EQ(IsBadStep(x, 0, z, 0, 0, 0, &path), 0);
+  CreaturePath flier = NewPath(20480, -20480, kBoxBlocked, 16);
+  EXPECT_EQ(IsBadStep(x, 16, z, 0, 0, 0, &flier), 0);
+  EXPECT_EQ(IsBadStep(x, 17, z, 0, 0, 0, &flier), 1);
 }
 
 }  // namespace

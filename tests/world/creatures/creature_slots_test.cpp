@@ -159,3 +159,83 @@ TEST(CreatureSlot, HeadAndNeckLeadTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Given to a creature, a slot forgets what its last holder left: head, neck, flags, mood,
+// turn and the whole search, exit boxes and queue links of every box included.
+TEST_F(CreatureSlots9, AGivenSlotStartsFromNothing) {
+  CreatureSlot& slot = CreatureSlots[0];
+  slot.head_rotation = 1000;
+  slot.neck_rotation = -1000;
+  slot.flags = 0x55;
+  slot.maximum_turn = 900;
+  slot.mood = kMoodAttack;
+  for (int b = 0; b < BoxCount; ++b) {
+    slot.path.node[b] = PathNode{3, 7, 4, slot.path.node[b].zone_box};
+  }
+  slot.path.head = slot.path.tail = 2;
+  AssignCreatureSlot(1, 0);
+  EXPECT_EQ(slot.head_rotation, 0);
+  EXPECT_EQ(slot.neck_rotation, 0);
+  EXPECT_EQ(slot.flags, 0);
+  EXPECT_EQ(slot.maximum_turn, 182);
+  EXPECT_EQ(slot.mood, kMoodBored);
+  EXPECT_EQ(slot.path.head, -1);
+  EXPECT_EQ(slot.path.tail, -1);
+  EXPECT_EQ(slot.path.target_box, -1);
+  for (int b = 0; b < BoxCount; ++b) {
+    EXPECT_EQ(slot.path.node[b].exit_box, -1) << b;
+    EXPECT_EQ(slot.path.node[b].search_number, 0) << b;
+    EXPECT_EQ(slot.path.node[b].next_expansion, -1) << b;
+  }
+}
+
+// Every object the path table names, and the zone arrays its class reads.
+TEST_F(CreatureSlots9, EveryNamedObjectTakesItsPathValues) {
+  struct Case {
+    int16_t object;
+    int16_t step, drop, fly;
+    uint16_t mask;
+    int16_t* const* zones;
+  };
+  const Case cases[] = {
+      {9, 20480, -20480, 16, kBoxBlocked, FlyZone},  {11, 20480, -20480, 16, kBoxBlocked, FlyZone},
+      {26, 20480, -20480, 16, kBoxBlocked, FlyZone}, {15, 512, -1024, 0, kBoxBlocked, Ground2Zone},
+      {7, 256, -1024, 0, kBoxBlocked, GroundZone},   {12, 256, -1024, 0, kBoxBlocked, GroundZone},
+      {13, 256, -1024, 0, kBoxBlocked, GroundZone},  {14, 256, -1024, 0, kBoxBlocked, GroundZone},
+      {18, 256, -256, 0, kBoxBlockable, GroundZone}, {20, 256, -256, 0, kBoxBlockable, GroundZone},
+      {23, 256, -256, 0, kBoxBlockable, GroundZone}, {8, 256, -256, 0, kBoxBlocked, GroundZone},
+      {10, 256, -256, 0, kBoxBlocked, GroundZone},   {16, 256, -256, 0, kBoxBlocked, GroundZone},
+      {17, 256, -256, 0, kBoxBlocked, GroundZone},   {19, 256, -256, 0, kBoxBlocked, GroundZone},
+      {21, 256, -256, 0, kBoxBlocked, GroundZone},   {22, 256, -256, 0, kBoxBlocked, GroundZone},
+      {24, 256, -256, 0, kBoxBlocked, GroundZone},   {25, 256, -256, 0, kBoxBlocked, GroundZone},
+  };
+  for (const Case& c : cases) {
+    Items[1].object_number = c.object;
+    AssignCreatureSlot(1, 0);
+    const CreaturePath& path = CreatureSlots[0].path;
+    EXPECT_EQ(path.step, c.step) << c.object;
+    EXPECT_EQ(path.drop, c.drop) << c.object;
+    EXPECT_EQ(path.fly, c.fly) << c.object;
+    EXPECT_EQ(path.block_mask, c.mask) << c.object;
+    EXPECT_EQ(ZoneSetOf(path), c.zones) << c.object;
+    DisableCreatureAI(1);
+  }
+}
+
+// Height counts in the distance from the camera as the other axes do.
+TEST_F(CreatureSlots9, AHolderFarBelowTheCameraLosesItsSlot) {
+  for (int16_t n = 1; n <= 8; ++n) {
+    ASSERT_EQ(UnpauseBaddie(n, 1), 1);
+    Items[n].pos.x = Camera.pos.x + 10 * 256;
+  }
+  Items[4].pos.y = Camera.pos.y + 11 * 256;
+  Items[4].pos.x = Camera.pos.x;
+  Items[9].pos.x = Camera.pos.x + 256;
+  EXPECT_EQ(UnpauseBaddie(9, 0), 1);
+  EXPECT_EQ(SlotOf(4), -1);
+  EXPECT_EQ(SlotOf(9), 3);
+}
+
+}  // namespace
