@@ -80,8 +80,8 @@ TEST_F(Gunman, StateSwitch) {
       {"aim: a required state leads", kAim, kMoodAttack, true, kNear, kStand, kAny, 0, kStand, kStand, 0},
       {"aim: in sight shoots", kAim, kMoodAttack, true, kNear, 0, kAny, 0, kShoot, 0, 0},
       {"aim: out of sight stands", kAim, kMoodAttack, false, kNear, 0, kAny, 0, kStand, 0, 0},
-      // A hit also draws the player's joint that bleeds.
-      {"shoot: a hit takes 50", kShoot, kMoodAttack, true, 0, 0, kHit, 2, 99, kAim, 50},
+      // A hit draws only its chance: the bleeding joint comes from the drawing generator.
+      {"shoot: a hit takes 50", kShoot, kMoodAttack, true, 0, 0, kHit, 1, 99, kAim, 50},
       {"shoot: a miss", kShoot, kMoodAttack, true, 0, 0, kMiss, 1, 99, kAim, 0},
       {"shoot: fleeing, stands after", kShoot, kMoodEscape, true, 0, 0, kMiss, 1, 99, kStand, 0},
       {"shoot: once a playing", kShoot, kMoodAttack, true, 0, kAim, kAny, 0, 99, kAim, 0},
