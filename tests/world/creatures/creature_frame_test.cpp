@@ -257,4 +257,51 @@ TEST(CreatureKinds, TiltRouting) {
   for (const Case& c : cases) EXPECT_EQ(c.kind->tilts, c.tilts) << c.kind->name;
 }
 
+// The kind's own violence goes to the mood: a bored beast that sees the player far off in
+// its zone attacks at once when violent, and only stalks when not.
+TEST_F(CreatureFrames, TheKindsViolenceSetsTheMood) {
+  TestBeastControl(beast_);
+  CreatureSlot* slot = CreatureSlotOf(&beast());
+  ASSERT_NE(slot, nullptr);
+  PlayerItem->pos.z = PlanMiddle(4);
+  for (const int violent : {0, 1}) {
+    SCOPED_TRACE(violent);
+    CreatureKind kind = kTestBeast;
+    kind.violent = violent;
+    slot->mood = kMoodBored;
+    beast().status &= ~kStatusHit;
+    SeedControlRandom(5);
+    CreatureControl(beast_, kind);
+    EXPECT_EQ(slot->mood, violent ? kMoodAttack : kMoodStalk);
+  }
+}
+
+// Pushed off a wall by the move, a kind that sends its tilt to the move leans by it; one
+// that does not stays upright.
+TEST_F(CreatureFrames, TheMoveLeansAKindThatSendsItTheTilt) {
+  TestBeastControl(beast_);
+  PlayerItem->pos.z = beast().pos.z + 3000;
+  for (const uint8_t tilts : {uint8_t{0}, kTiltMove}) {
+    SCOPED_TRACE(static_cast<int>(tilts));
+    CreatureKind kind = kTestBeast;
+    kind.tilts = tilts;
+    for (int frame = 0; frame < 30 && beast().current_anim_state != tools::kBeastWalk; ++frame)
+      TestBeastControl(beast_);
+    ASSERT_EQ(beast().current_anim_state, tools::kBeastWalk);
+    // Against the wall on its left, turned off the player so that it turns back.
+    beast().pos.x = (beast().pos.x & ~1023) + 10;
+    PlayerItem->pos.x = beast().pos.x + 600;
+    beast().pos.y_rot = 0xF000;
+    beast().pos.z_rot = 0;
+    const int32_t x = beast().pos.x;
+    CreatureControl(beast_, kind);
+    ASSERT_GT(beast().pos.x, x) << "pushed off the wall";
+    if (tilts & kTiltMove) {
+      EXPECT_NE(beast().pos.z_rot, 0);
+    } else {
+      EXPECT_EQ(beast().pos.z_rot, 0);
+    }
+  }
+}
+
 }  // namespace
