@@ -417,7 +417,13 @@ TEST_F(ShotRules, AProjectileAimsAtTheUpperBody) {
   PlayerItem->pos.z = PlanMiddle(3);
   PlayerItem->pos.x += 300;
   const int16_t* bounds = GetFrameBounds(PlayerItem);
-  for (const int32_t seed : {1, 8, 1000}) {
+  // Besides plain seeds, numbers where a scatter of 63 / 64 rounds toward zero, either way.
+  using Range = testsupport::DrawRange;
+  const int32_t seeds[] = {1, 8, 1000, testsupport::SeedDraws({{16447, 16448}}),
+                           testsupport::SeedDraws({Range{}, {16447, 16448}}),
+                           testsupport::SeedDraws({{16321, 16322}}),
+                           testsupport::SeedDraws({Range{}, {16321, 16322}})};
+  for (const int32_t seed : seeds) {
     SCOPED_TRACE(seed);
     Fresh();
     SeedControlRandom(seed);
