@@ -154,4 +154,25 @@ TEST_F(Gunman, SeesThePlayerAndShoots) {
   EXPECT_EQ(hurt % 50, 0);
 }
 
+// Out of sight ahead, he walks strictly within a squared distance of 9437184 (3072 squared)
+// and runs strictly beyond it.
+TEST_F(Gunman, WalkRangeEndsAt9437184) {
+  PlayerItem->pos.y = 5000;  // under the floor: no line of sight
+  struct Case {
+    int16_t state;
+    int32_t distance;
+    int16_t goal, required_after;
+  };
+  const Case cases[] = {{kWalk, 9437184, 99, 0},     {kWalk, 9437185, kStand, kRun},
+                        {kRun, 9437183, kStand, kWalk}, {kRun, 9437184, 99, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " at " << c.distance);
+    Pose(c.state, 0, 0, kMoodAttack);
+    CreatureFrame frame = View(true, c.distance);
+    Switch(kGunman, &frame);
+    EXPECT_EQ(creature().goal_anim_state, c.goal);
+    EXPECT_EQ(creature().required_anim_state, c.required_after);
+  }
+}
+
 }  // namespace

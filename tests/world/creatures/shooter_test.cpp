@@ -233,6 +233,21 @@ TEST_F(Shooter, AimingTurnsTheHeadElseTheNeck) {
   }
 }
 
+// Looking, the neck goes on from where it was: the turn of a frame adds to it.
+TEST_F(Shooter, TheNeckTurnsOnFromWhereItWas) {
+  creature().pos.y_rot = 0;
+  creature().current_anim_state = kAimLeft;
+  creature().goal_anim_state = kAimLeft;
+  PlayerItem->pos.x = creature().pos.x + 1500;
+  PlayerItem->pos.z = creature().pos.z + 3000;
+  slot().head_rotation = 0;
+  slot().neck_rotation = 500;
+  slot().flags = 0;
+  WingedShooterControl(item_);
+  EXPECT_EQ(slot().neck_rotation, 500 + 910);
+  EXPECT_EQ(slot().head_rotation, 0);
+}
+
 // Shot down, it bursts into parts that hurt, plays its sound and is gone with its slot.
 TEST_F(Shooter, ShotDownItBursts) {
   EXPECT_EQ(ObjectTypeTable[20].control, WingedShooterControl);
@@ -372,10 +387,10 @@ class ShooterAim : public testsupport::CreatureKindTest {
   int16_t kept_pivot_ = 0;
   // One frame standing, the player `dz` in front of it and at `angle` off its heading; the
   // goal it picks.
-  int16_t Stand(int32_t dz, int16_t angle, uint8_t mood = kMoodAttack) {
+  int16_t Stand(int32_t dz, int16_t angle, uint8_t mood = kMoodAttack, int32_t dx = 0) {
     Pose(kStand, 0, 0, mood);
     slot().flags = 0;
-    PlayerItem->pos.x = creature().pos.x;
+    PlayerItem->pos.x = creature().pos.x - dx;
     PlayerItem->pos.z = creature().pos.z - dz;
     creature().pos.y_rot = static_cast<uint16_t>(0x8000 - angle);
     SeedControlRandom(77);
@@ -407,6 +422,7 @@ TEST_F(ShooterAim, EachHandCoversItsArc) {
 // In the player's zone it shoots only from beyond 3840: a squared distance above 14745600.
 TEST_F(ShooterAim, InZoneItShootsOnlyFromAfar) {
   EXPECT_NE(Stand(3840, 100), kAimRight);
+  EXPECT_EQ(Stand(3840, 100, kMoodAttack, 1), kAimRight) << "14745601";
   EXPECT_EQ(Stand(3841, 100), kAimRight);
   EXPECT_NE(Stand(3840, -100), kAimLeft);
   EXPECT_EQ(Stand(3841, -100), kAimLeft);
