@@ -813,6 +813,8 @@ int ClimbingBeastMove(int16_t item_number, int16_t angle) {
   SetCreatureAnim(item, kClimbAnim, kClimbingBeast.name);
   item->pos.y = old_y;
   item->current_anim_state = kClimbClimb;
+  // Put back at the foot of the step, it may stand in the room it came from, and the floor
+  // the move read is the top of the step: both must be those of where it now stands.
   FollowFloor(item_number);
   return 1;
 }

@@ -129,8 +129,10 @@ int16_t CreateGunFlash(int32_t x, int32_t y, int32_t z, int16_t, int16_t heading
 
 int16_t ShotHitSpawner(int32_t x, int32_t y, int32_t z, int16_t speed, int16_t heading,
                        int16_t room) {
-  // The blood comes out of a random one of the player's meshes, drawn before anything else.
-  const int joint = (NextControlRandom() * kPlayerMeshes) >> 15;
+  // The blood comes out of a random one of the player's meshes. Where it shows changes
+  // nothing in play, so the number comes from the drawing generator: a hit then draws no more
+  // control numbers than a miss, and a recorded demo stays in step.
+  const int joint = (NextDrawRandom() * kPlayerMeshes) >> 15;
   JointPoint at{0, 0, 0};
   GetJointPosition(PlayerItem, &at, joint);
   SpawnBlood(at.x, at.y, at.z, PlayerItem->speed, static_cast<int16_t>(PlayerItem->pos.y_rot),

@@ -131,9 +131,14 @@ void EvasiveGunmanSees(Item* item, CreatureAiInfo* info) {
 
 // Gone for good: out of the register and out of the level, its slot given back.
 void RemoveEvasiveGunman(int16_t item_number) {
-  Items[item_number].hit_points = -16384;
   KillItem(item_number);
   if (EvasiveGunmanItem == item_number) EvasiveGunmanItem = -1;
+}
+
+// Fled for good (out of sight or into water): spent like a body that has played out.
+void EvasiveGunmanEscapes(int16_t item_number) {
+  Items[item_number].hit_points = -16384;
+  RemoveEvasiveGunman(item_number);
 }
 
 // --- The alternating and the heavy gunman -----------------------------------------------
@@ -369,6 +374,7 @@ void EvasiveGunmanControl(int16_t item_number) {
   Item& item = Items[item_number];
   // Removed earlier this frame by the other one.
   if (item.flags & kItemKilled) return;
+  // The one that stands down or is replaced keeps his hit points: he was not beaten.
   if (EvasiveGunmanItem == -1) {
     EvasiveGunmanItem = item_number;
   } else if (EvasiveGunmanItem != item_number) {
@@ -391,13 +397,13 @@ void EvasiveGunmanControl(int16_t item_number) {
     if (LineOfSight(&eye, &him)) {
       slot->flags = 1;
     } else if (slot->flags > kEvasiveUnseenFrames) {
-      RemoveEvasiveGunman(item_number);
+      EvasiveGunmanEscapes(item_number);
       return;
     }
   }
   // Water anywhere in his column, even under a dry room, takes him.
   if (GetWaterSurface(item.pos.x, item.pos.y, item.pos.z, item.room_number) != kNoHeight) {
-    RemoveEvasiveGunman(item_number);
+    EvasiveGunmanEscapes(item_number);
   }
 }
 

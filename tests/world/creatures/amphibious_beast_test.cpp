@@ -210,4 +210,18 @@ TEST_F(AmphibiousBeast, TheBodyOnDryGround) {
   EXPECT_EQ(creature().pos.y, 0);
 }
 
+// The body rises only while more than 32 below the surface: from 33 below it rises to 1
+// below, from 32 below it stays.
+TEST_F(AmphibiousBeast, TheBodyStopsRisingWithin32) {
+  for (const auto& [y, after] :
+       {std::pair{kSurface + 33, kSurface + 1}, std::pair{kSurface + 32, kSurface + 32}}) {
+    SCOPED_TRACE(y);
+    Start(11, true);
+    creature().pos.y = y;
+    creature().hit_points = 0;
+    AmphibiousBeastWaterControl(item_);
+    EXPECT_EQ(creature().pos.y, after);
+  }
+}
+
 }  // namespace

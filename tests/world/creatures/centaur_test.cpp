@@ -9,6 +9,7 @@
 
 #include "frontend/save_state.h"
 #include "platform/game_system.h"
+#include "tests/world/creatures/creature_sounds.h"
 #include "tests/world/creatures/kind_fixture.h"
 #include "tools/shooter_figures.h"
 #include "world/creatures/creature_kinds.h"
@@ -327,6 +328,84 @@ TEST(Statue, ASavedGameKeepsTheCentaurLoose) {
   EXPECT_NE(CreatureSlotOf(&centaur), nullptr);
   CentaurControl(inside);
   EXPECT_NE(CreatureSlotOf(&centaur), nullptr) << "and it runs on";
+}
+
+// The boundaries of the run: within a squared distance of 2359296 and in reach of a bite it
+// rears; out of sight it rears on a first number below 96.
+TEST_F(Centaur, RunBoundaries) {
+  struct Case {
+    bool bite;
+    int32_t distance;
+    int32_t r;  // the first number drawn, -1 none
+    int16_t required_after;
+  };
+  const Case cases[] = {
+      {true, 2359295, -1, kRear}, {true, 2359296, 95, kRear}, {true, 2359296, 96, 0},
+      {false, 2000 * 2000, 95, kRear}, {false, 2000 * 2000, 96, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance << ", r " << c.r);
+    Pose(kRun, 0, 0, kMoodAttack);
+    // Out of sight behind it, so that it cannot shoot.
+    CreatureFrame frame = View(false, c.distance, c.bite);
+    const int32_t seed = c.r < 0 ? SeedNextDraw(0, 32768) : SeedNextDraw(c.r, c.r + 1);
+    Switch(kCentaur, &frame);
+    EXPECT_EQ(DrawsSince(seed), c.r < 0 ? 0 : 1);
+    EXPECT_EQ(creature().required_anim_state, c.required_after);
+  }
+}
+
+// Its burst sounds 171 at it; the statue that lets it out sounds 104 at the centaur.
+TEST(CentaurSounds, BurstAndRelease) {
+  testsupport::CreatureSounds sounds;
+  {
+    const BoxPlan plan{{".", ".", "."}};
+    auto description = testsupport::PlannedLevel(plan, {});
+    tools::AddCreatureFigure(description, tools::CentaurFigure());
+    const int16_t n = testsupport::PlaceCreature(description, plan, kCentaurObject, 0, 2);
+    testsupport::CreatureSounds::AddTo(description);
+    testsupport::CreatureLevel level;
+    ASSERT_TRUE(level.Load(description));
+    ActivateItem(n);
+    SetItemStatusField(Items[n], kItemActive);
+    ASSERT_EQ(UnpauseBaddie(n, 1), 1);
+    Items[n].hit_points = 0;
+    for (int frame = 0; frame < 20 && !(Items[n].flags & kItemKilled); ++frame) {
+      testsupport::CreatureSounds::Clear();
+      CentaurControl(n);
+    }
+    ASSERT_NE(Items[n].flags & kItemKilled, 0);
+    EXPECT_EQ(testsupport::CreatureSounds::At(Items[n].pos), std::vector<int>{171});
+  }
+  StatueLevel level;
+  auto description = testsupport::PlannedLevel(level.plan, {});
+  tools::AddCreatureFigure(description, tools::CentaurFigure());
+  tools::AddCreatureFigure(description, tools::StatueFigure());
+  level.statue = testsupport::PlaceCreature(description, level.plan, kStatueObject, 0, 6, 0);
+  testsupport::CreatureSounds::AddTo(description);
+  ASSERT_TRUE(level.level.Load(description));
+  ActivateItem(level.statue);
+  SetItemStatusField(level.item(), kItemActive);
+  PlayerItem->pos = level.item().pos;
+  testsupport::CreatureSounds::Clear();
+  StatueControl(level.statue);
+  EXPECT_EQ(testsupport::CreatureSounds::At(Items[level.centaur()].pos), std::vector<int>{104});
+  EXPECT_EQ(testsupport::CreatureSounds::At(level.item().pos), std::vector<int>{});
+}
+
+// Exactly 3584 across is out of reach, 3583 within.
+TEST(Statue, ReachEndsAt3584) {
+  for (const auto& [dx, released] : {std::pair{3583, true}, std::pair{3584, false}}) {
+    SCOPED_TRACE(dx);
+    StatueLevel level;
+    ASSERT_TRUE(level.Load());
+    ActivateItem(level.statue);
+    SetItemStatusField(level.item(), kItemActive);
+    PlayerItem->pos = level.item().pos;
+    PlayerItem->pos.x += dx;
+    StatueControl(level.statue);
+    EXPECT_EQ(ItemStatusField(level.item()) == kItemDeactivated, released);
+  }
 }
 
 }  // namespace

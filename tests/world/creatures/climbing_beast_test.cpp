@@ -3,6 +3,8 @@
 // floor rises 384 or more ahead of it.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/game_system.h"
 #include "tests/world/creatures/beast_cases.h"
 #include "world/creatures/creature_kinds.h"
@@ -143,6 +145,26 @@ TEST_F(ClimbingBeast, ClimbsFromTheFootOfAHighStep) {
     EXPECT_EQ(beast.pos.y_rot, c.heading);
     EXPECT_EQ(beast.anim_number, ObjectTypeTable[15].anim_index + kClimbAnim);
     EXPECT_EQ(beast.frame_number, Anims[beast.anim_number].first_frame);
+  }
+}
+
+// A rise of 384 or more is climbed, one of 383 is walked: the beast, held 128 or 129 above its
+// floor, meets a step 512 high.
+TEST_F(ClimbingBeast, ARiseOf384IsClimbed) {
+  for (const auto& [above, climbs] : {std::pair{128, true}, std::pair{129, false}}) {
+    SCOPED_TRACE(above);
+    Load(BoxPlan{{"#2#", "2.2", "#2#"}}, ClimberFigure(), 1, 1);
+    Wake();
+    Item& beast = creature();
+    PlayAnim(kRunAnim);
+    beast.pos.y_rot = 0;
+    bool climbed = false;
+    for (int frame = 0; frame < 30 && !climbed; ++frame) {
+      beast.pos.y = -above;
+      ClimbingBeastMove(item_, 0);
+      climbed = beast.current_anim_state == kClimb;
+    }
+    EXPECT_EQ(climbed, climbs);
   }
 }
 

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/game_system.h"
 #include "tests/world/creatures/creature_levels.h"
 #include "tools/creature_figure.h"
 #include "world/camera.h"
+#include "world/creatures/creature_kinds.h"
 #include "world/creatures/creature_slots.h"
 #include "world/items.h"
 #include "world/level_data.h"
@@ -182,6 +185,123 @@ TEST_F(CreatureFrames, APausedCreatureWaitsForASlot) {
   TestBeastControl(beast_);
   EXPECT_EQ(ItemStatusField(beast()), kItemActive);
   EXPECT_EQ(CreatureSlotOf(&beast()), &CreatureSlots[4]);
+}
+
+// The head turns toward the player's bearing while the player is ahead, else back to 0.
+TEST_F(CreatureFrames, TheHeadFollowsAPlayerAhead) {
+  TestBeastControl(beast_);
+  CreatureSlot* slot = CreatureSlotOf(&beast());
+  ASSERT_NE(slot, nullptr);
+  PlayerItem->pos.x = beast().pos.x + 100;
+  PlayerItem->pos.z = beast().pos.z + 2048;
+  struct Case {
+    const char* what;
+    uint16_t heading;
+    int16_t head_before;
+    bool ahead;
+  };
+  for (const Case& c : {Case{"ahead", 0, 0, true}, Case{"behind", 0x8000, 600, false}}) {
+    SCOPED_TRACE(c.what);
+    beast().pos.y_rot = c.heading;
+    slot->head_rotation = c.head_before;
+    CreatureAiInfo info;
+    GetCreatureInfo(&beast(), &info);
+    ASSERT_EQ(info.ahead != 0, c.ahead);
+    if (c.ahead) ASSERT_LT(std::abs(info.angle), 900) << "reached in one frame";
+    TestBeastControl(beast_);
+    EXPECT_EQ(slot->head_rotation, c.ahead ? info.angle : 0);
+  }
+}
+
+// A kind's tilt leans its body only when the kind routes it there; a beast turning in the
+// open with its tilt sent only to the move stays upright.
+TEST_F(CreatureFrames, TheTiltLeansTheBodyOfAKindThatSaysSo) {
+  TestBeastControl(beast_);
+  PlayerItem->pos.x = beast().pos.x + 300;
+  PlayerItem->pos.z = beast().pos.z + 3000;
+  for (const uint8_t tilts : {uint8_t{0}, kTiltMove, kTiltBody, uint8_t{kTiltBody | kTiltMove}}) {
+    SCOPED_TRACE(static_cast<int>(tilts));
+    CreatureKind kind = kTestBeast;
+    kind.tilts = tilts;
+    for (int frame = 0; frame < 30 && beast().current_anim_state != tools::kBeastWalk; ++frame)
+      TestBeastControl(beast_);
+    ASSERT_EQ(beast().current_anim_state, tools::kBeastWalk);
+    beast().pos.y_rot = 0x1800;  // turned off the player, so that it turns back
+    beast().pos.z_rot = 0;
+    CreatureControl(beast_, kind);
+    if (tilts & kTiltBody) {
+      EXPECT_NE(beast().pos.z_rot, 0);
+    } else {
+      EXPECT_EQ(beast().pos.z_rot, 0);
+    }
+  }
+}
+
+// Where each kind sends its tilt: the body lean, the move, both or neither.
+TEST(CreatureKinds, TiltRouting) {
+  struct Case {
+    const CreatureKind* kind;
+    uint8_t tilts;
+  };
+  const Case cases[] = {
+      {&kHuntingBeast, kTiltMove},      {&kStalkingBeast, kTiltMove},
+      {&kTiltingBeast, kTiltBody | kTiltMove},
+      {&kSmallFlier, 0},                {&kHeavyBeast, 0},
+      {&kClimbingBeast, 0},             {&kGiant, 0},
+      {&kAmphibiousBeastLand, 0},       {&kAmphibiousBeastWater, 0},
+      {&kSmallAmphibianLand, 0},        {&kSmallAmphibianWater, 0},
+      {&kGunman, kTiltBody},            {&kEvasiveGunman, kTiltBody},
+      {&kAlternatingGunman, kTiltBody}, {&kHeavyGunman, kTiltBody},
+      {&kPairedBodyGunman, 0},          {&kCentaur, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.kind->tilts, c.tilts) << c.kind->name;
+}
+
+// The kind's own violence goes to the mood: a bored beast that sees the player far off in
+// its zone attacks at once when violent, and only stalks when not.
+TEST_F(CreatureFrames, TheKindsViolenceSetsTheMood) {
+  TestBeastControl(beast_);
+  CreatureSlot* slot = CreatureSlotOf(&beast());
+  ASSERT_NE(slot, nullptr);
+  PlayerItem->pos.z = PlanMiddle(4);
+  for (const int violent : {0, 1}) {
+    SCOPED_TRACE(violent);
+    CreatureKind kind = kTestBeast;
+    kind.violent = violent;
+    slot->mood = kMoodBored;
+    beast().status &= ~kStatusHit;
+    SeedControlRandom(5);
+    CreatureControl(beast_, kind);
+    EXPECT_EQ(slot->mood, violent ? kMoodAttack : kMoodStalk);
+  }
+}
+
+// Pushed off a wall by the move, a kind that sends its tilt to the move leans by it; one
+// that does not stays upright.
+TEST_F(CreatureFrames, TheMoveLeansAKindThatSendsItTheTilt) {
+  TestBeastControl(beast_);
+  PlayerItem->pos.z = beast().pos.z + 3000;
+  for (const uint8_t tilts : {uint8_t{0}, kTiltMove}) {
+    SCOPED_TRACE(static_cast<int>(tilts));
+    CreatureKind kind = kTestBeast;
+    kind.tilts = tilts;
+    for (int frame = 0; frame < 30 && beast().current_anim_state != tools::kBeastWalk; ++frame)
+      TestBeastControl(beast_);
+    ASSERT_EQ(beast().current_anim_state, tools::kBeastWalk);
+    // Against the wall on its left, turned off the player so that it turns back.
+    beast().pos.x = (beast().pos.x & ~1023) + 10;
+    PlayerItem->pos.x = beast().pos.x + 600;
+    beast().pos.y_rot = 0xF000;
+    beast().pos.z_rot = 0;
+    const int32_t x = beast().pos.x;
+    CreatureControl(beast_, kind);
+    ASSERT_GT(beast().pos.x, x) << "pushed off the wall";
+    if (tilts & kTiltMove) {
+      EXPECT_NE(beast().pos.z_rot, 0);
+    } else {
+      EXPECT_EQ(beast().pos.z_rot, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/game_system.h"
@@ -70,10 +72,10 @@ struct VolleyCase {
 // State 7 fires both guns, 25 a hit, once a playing; fleeing, he now and then stands after.
 TEST_F(EvasiveGunman, Volley) {
   const VolleyCase cases[] = {
-      // A hit also draws the player's joint that bleeds.
-      {"both hit", kMoodAttack, 0, {kHit, kAny, kHit, kAny}, 4, 50, 2, kAim},
-      {"first hits, second misses", kMoodAttack, 0, {kHit, kAny, kMiss}, 3, 25, 2, kAim},
-      {"first misses, second hits", kMoodAttack, 0, {kMiss, kHit, kAny}, 3, 25, 2, kAim},
+      // A hit draws only its chance: the bleeding joint comes from the drawing generator.
+      {"both hit", kMoodAttack, 0, {kHit, kHit}, 2, 50, 2, kAim},
+      {"first hits, second misses", kMoodAttack, 0, {kHit, kMiss}, 2, 25, 2, kAim},
+      {"first misses, second hits", kMoodAttack, 0, {kMiss, kHit}, 2, 25, 2, kAim},
       {"both miss", kMoodAttack, 0, {kMiss, kMiss}, 2, 0, 2, kAim},
       {"fleeing, stands after", kMoodEscape, 0, {kMiss, kMiss, {8193, 32768}}, 3, 0, 2, kStand},
       {"fleeing, aims on", kMoodEscape, 0, {kMiss, kMiss, {0, 8193}}, 3, 0, 2, kAim},
@@ -323,6 +325,88 @@ TEST_F(EvasiveGunman, WaterTakesHim) {
     EXPECT_EQ(creature().room_number, 0) << "he never left his room";
     EXPECT_EQ((creature().flags & kItemKilled) != 0, c.taken);
     EXPECT_EQ(EvasiveGunmanItem, c.taken ? -1 : item_);
+  }
+}
+
+// Fleeing after a volley, he stands on a number above 8192 only.
+TEST_F(EvasiveGunman, FleeingHeStandsOnANumberAbove8192) {
+  for (const auto& [r, stands] : {std::pair{8192, false}, std::pair{8193, true}}) {
+    SCOPED_TRACE(r);
+    Pose(kShoot, 0, 0, kMoodEscape);
+    CreatureFrame frame = View(true, 2000 * 2000);
+    const int32_t seed = SeedDraws({kAny, kAny, {r, r + 1}});
+    Switch(kEvasiveGunman, &frame);
+    EXPECT_EQ(DrawsSince(seed), 3);
+    EXPECT_EQ(creature().required_anim_state, stands ? kStand : kAim);
+  }
+}
+
+// The one who stands down for a newcomer, or is replaced by a one-shot newcomer, keeps his
+// hit points: he was not beaten. Water spends him as the camera losing him does.
+TEST(EvasiveGunmanRegister, TheOneRemovedKeepsHisHitPoints) {
+  for (const bool one_shot : {false, true}) {
+    SCOPED_TRACE(one_shot);
+    EvasiveGunmanItem = -1;
+    const BoxPlan plan{{".", ".", ".", "."}};
+    auto description = testsupport::PlannedLevel(plan, {});
+    tools::AddCreatureFigure(description, EvasiveFigure());
+    const int16_t first = testsupport::PlaceCreature(description, plan, kEvasive, 0, 2);
+    const int16_t newcomer = testsupport::PlaceCreature(description, plan, kEvasive, 0, 3);
+    testsupport::CreatureLevel level;
+    ASSERT_TRUE(level.Load(description));
+    Camera.pos = {PlanMiddle(0), -800, PlanMiddle(0), 0};
+    for (const int16_t n : {first, newcomer}) {
+      ActivateItem(n);
+      SetItemStatusField(Items[n], kItemActive);
+      ASSERT_EQ(UnpauseBaddie(n, 1), 1);
+    }
+    EvasiveGunmanControl(first);
+    if (one_shot) Items[newcomer].flags |= kItemOneShot;
+    const int16_t gone = one_shot ? first : newcomer;
+    const int16_t hit_points = Items[gone].hit_points;
+    EvasiveGunmanControl(newcomer);
+    ASSERT_NE(Items[gone].flags & kItemKilled, 0);
+    EXPECT_EQ(Items[gone].hit_points, hit_points);
+  }
+}
+
+// The camera looks for him 1024 above his feet: a ledge that hides his feet but not that
+// point leaves him seen; one whose top lies on the line decides by a unit.
+TEST(EvasiveGunmanSight, TheCameraLooksAtAPoint1024UpHim) {
+  struct Case {
+    const char* what;
+    char ledge;          // the middle square's height, in 256s
+    int32_t camera_y;
+    bool seen;
+  };
+  const Case cases[] = {
+      {"feet hidden, head seen", '2', -800, true},
+      {"the line just over the ledge", '4', -1025, true},
+      {"the line on the ledge", '4', -1024, true},
+      {"the line just under the ledge", '4', -1023, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EvasiveGunmanItem = -1;
+    const BoxPlan plan{{".", std::string(1, c.ledge), "."}};
+    auto description = testsupport::PlannedLevel(plan, {});
+    tools::AddCreatureFigure(description, EvasiveFigure());
+    const int16_t n = testsupport::PlaceCreature(description, plan, kEvasive, 0, 2);
+    testsupport::CreatureLevel level;
+    ASSERT_TRUE(level.Load(description));
+    ActivateItem(n);
+    SetItemStatusField(Items[n], kItemActive);
+    ASSERT_EQ(UnpauseBaddie(n, 1), 1);
+    Item& him = Items[n];
+    EvasiveGunmanControl(n);
+    ASSERT_EQ(EvasiveGunmanItem, n);
+    CreatureSlot& slot = *CreatureSlotOf(&him);
+    slot.flags = 5;  // fleeing, unseen for a while
+    Camera.pos = {him.pos.x, c.camera_y, PlanMiddle(0), 0};
+    SeedControlRandom(3);
+    EvasiveGunmanControl(n);
+    ASSERT_EQ(him.pos.y, 0);
+    EXPECT_EQ(slot.flags, c.seen ? 1 : 5);
   }
 }
 

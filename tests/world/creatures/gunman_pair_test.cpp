@@ -126,16 +126,17 @@ struct FireCase {
 // the distance, for 150.
 TEST_F(PairGunman, Firing) {
   constexpr int32_t kBeyondRange = 60000000;  // too far for a shot unless halved
+  // A hit draws only its chance: the bleeding joint comes from the drawing generator.
   const FireCase cases[] = {
-      {"first gun hits", 31, 0, true, kMoodAttack, 0, 0, 24576, 2, 70, 1, 1, 0},
+      {"first gun hits", 31, 0, true, kMoodAttack, 0, 0, 24576, 1, 70, 1, 1, 0},
       {"first gun misses", 31, 0, true, kMoodAttack, 0, 24576, 32768, 1, 0, 1, 1, 0},
       {"between the guns", 31, 3, true, kMoodAttack, 0, 0, 32768, 0, 0, 0, 4, 0},
-      {"second gun hits", 31, 6, true, kMoodAttack, 0, 0, 24576, 2, 70, 1, 7, 0},
+      {"second gun hits", 31, 6, true, kMoodAttack, 0, 0, 24576, 1, 70, 1, 7, 0},
       {"second gun flashes unseen", 31, 6, false, kMoodAttack, 0, 0, 32768, 0, 0, 1, 7, 0},
       {"fleeing, runs after", 31, 2, true, kMoodEscape, 0, 0, 32768, 0, 0, 0, 3, kRun},
       // Out of range no number is drawn for the shot.
       {"alternating never hits that far", 31, 0, true, kMoodAttack, kBeyondRange, 0, 100, 0, 0, 1, 1, 0},
-      {"heavy hits at half the distance", 32, 0, true, kMoodAttack, kBeyondRange, 0, 5443, 2, 150, 1, 1, 0},
+      {"heavy hits at half the distance", 32, 0, true, kMoodAttack, kBeyondRange, 0, 5443, 1, 150, 1, 1, 0},
       {"heavy misses", 32, 0, true, kMoodAttack, kBeyondRange, 5443, 32768, 1, 0, 1, 1, 0},
       {"heavy fires once", 32, 1, true, kMoodAttack, 0, 0, 32768, 0, 0, 0, 1, 0},
       {"heavy flees after", 32, 1, true, kMoodEscape, 0, 0, 32768, 0, 0, 0, 1, kRun},

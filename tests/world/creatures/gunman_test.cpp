@@ -80,8 +80,8 @@ TEST_F(Gunman, StateSwitch) {
       {"aim: a required state leads", kAim, kMoodAttack, true, kNear, kStand, kAny, 0, kStand, kStand, 0},
       {"aim: in sight shoots", kAim, kMoodAttack, true, kNear, 0, kAny, 0, kShoot, 0, 0},
       {"aim: out of sight stands", kAim, kMoodAttack, false, kNear, 0, kAny, 0, kStand, 0, 0},
-      // A hit also draws the player's joint that bleeds.
-      {"shoot: a hit takes 50", kShoot, kMoodAttack, true, 0, 0, kHit, 2, 99, kAim, 50},
+      // A hit draws only its chance: the bleeding joint comes from the drawing generator.
+      {"shoot: a hit takes 50", kShoot, kMoodAttack, true, 0, 0, kHit, 1, 99, kAim, 50},
       {"shoot: a miss", kShoot, kMoodAttack, true, 0, 0, kMiss, 1, 99, kAim, 0},
       {"shoot: fleeing, stands after", kShoot, kMoodEscape, true, 0, 0, kMiss, 1, 99, kStand, 0},
       {"shoot: once a playing", kShoot, kMoodAttack, true, 0, kAim, kAny, 0, 99, kAim, 0},
@@ -152,6 +152,27 @@ TEST_F(Gunman, SeesThePlayerAndShoots) {
   EXPECT_EQ(shots, 4);
   EXPECT_GT(hurt, 0);
   EXPECT_EQ(hurt % 50, 0);
+}
+
+// Out of sight ahead, he walks strictly within a squared distance of 9437184 (3072 squared)
+// and runs strictly beyond it.
+TEST_F(Gunman, WalkRangeEndsAt9437184) {
+  PlayerItem->pos.y = 5000;  // under the floor: no line of sight
+  struct Case {
+    int16_t state;
+    int32_t distance;
+    int16_t goal, required_after;
+  };
+  const Case cases[] = {{kWalk, 9437184, 99, 0},     {kWalk, 9437185, kStand, kRun},
+                        {kRun, 9437183, kStand, kWalk}, {kRun, 9437184, 99, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " at " << c.distance);
+    Pose(c.state, 0, 0, kMoodAttack);
+    CreatureFrame frame = View(true, c.distance);
+    Switch(kGunman, &frame);
+    EXPECT_EQ(creature().goal_anim_state, c.goal);
+    EXPECT_EQ(creature().required_anim_state, c.required_after);
+  }
 }
 
 }  // namespace

@@ -86,9 +86,9 @@ TEST_F(PairedBodyGunman, StateSwitch) {
       {"glide: unseen glides on", kGlide, kMoodAttack, false, kBand, 0, 3, {{512, 32768}}, 1, 99, 0, 0, 0, 0},
       {"push: now and then glides", kPush, kMoodAttack, true, kNear, 0, 3, {{0, 1024}}, 1, kGlide, 0, 3, 0, 0},
       {"push: pushes on", kPush, kMoodAttack, true, kNear, 0, 3, {{1024, 32768}}, 1, 99, 0, 3, 0, 0},
-      {"halted: both guns hit", kFireHalted, kMoodAttack, true, kMiddle, 0, 0, {kHit, kAny, kHit, kAny}, 4, 99, 0, 1, 100, 2},
-      {"halted: one hit", kFireHalted, kMoodAttack, true, kMiddle, 0, 0, {kMiss, kHit, kAny}, 3, 99, 0, 1, 50, 2},
-      {"gliding: both guns hit", kFireGliding, kMoodAttack, true, kMiddle, 0, 0, {kHit, kAny, kHit, kAny}, 4, 99, 0, 1, 80, 2},
+      {"halted: both guns hit", kFireHalted, kMoodAttack, true, kMiddle, 0, 0, {kHit, kHit}, 2, 99, 0, 1, 100, 2},
+      {"halted: one hit", kFireHalted, kMoodAttack, true, kMiddle, 0, 0, {kMiss, kHit}, 2, 99, 0, 1, 50, 2},
+      {"gliding: both guns hit", kFireGliding, kMoodAttack, true, kMiddle, 0, 0, {kHit, kHit}, 2, 99, 0, 1, 80, 2},
       {"gliding: both miss", kFireGliding, kMoodAttack, true, kMiddle, 0, 0, {kMiss, kMiss}, 2, 99, 0, 1, 0, 2},
       {"gliding: fired already", kFireGliding, kMoodAttack, true, kMiddle, 0, 1, {}, 0, 99, 0, 1, 0, 0},
       {"gliding: unseen holds fire", kFireGliding, kMoodAttack, false, kMiddle, 0, 0, {}, 0, 99, 0, 0, 0, 0},
@@ -195,6 +195,39 @@ TEST_F(PairedBodyGunman, DiesIntoHisDeathAndLeavesHisItem) {
     EXPECT_EQ(NextSpareItem, after);
   }
   CurrentMusic = -1;
+}
+
+// Gliding in sight he halts only strictly inside the band 6553600 < d < 16777216, and pushes
+// off on a number below 512; after firing he glides off strictly closer than 1048576.
+TEST_F(PairedBodyGunman, BandBoundaries) {
+  InSight(true);
+  struct Case {
+    int32_t distance;
+    int32_t r;
+    int16_t goal;
+  };
+  const Case glides[] = {
+      {6553600, 1000, kFireGliding}, {6553601, 1000, kHalt},
+      {16777215, 1000, kHalt},       {16777216, 1000, kFireGliding},
+      {6553601, 511, kPush},         {6553601, 512, kHalt},
+  };
+  for (const Case& c : glides) {
+    SCOPED_TRACE(testing::Message() << c.distance << ", r " << c.r);
+    Pose(kGlide, 0, 0, kMoodAttack);
+    CreatureFrame frame = View(true, c.distance);
+    testsupport::SeedNextDraw(c.r, c.r + 1);
+    Switch(kPairedBodyGunman, &frame);
+    EXPECT_EQ(creature().goal_anim_state, c.goal);
+  }
+  for (const auto& [distance, glides_off] :
+       {std::pair{1048575, true}, std::pair{1048576, false}}) {
+    SCOPED_TRACE(distance);
+    Pose(kFireHalted, 0, 0, kMoodAttack);
+    slot().flags = 1;
+    CreatureFrame frame = View(true, distance);
+    Switch(kPairedBodyGunman, &frame);
+    EXPECT_EQ(creature().required_anim_state, glides_off ? kGlide : 0);
+  }
 }
 
 }  // namespace

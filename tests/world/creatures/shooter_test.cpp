@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/game_system.h"
+#include "tests/world/creatures/creature_sounds.h"
 #include "tests/world/creatures/kind_fixture.h"
 #include "tools/shooter_figures.h"
 #include "world/creatures/creature_kinds.h"
@@ -231,6 +233,21 @@ TEST_F(Shooter, AimingTurnsTheHeadElseTheNeck) {
   }
 }
 
+// Looking, the neck goes on from where it was: the turn of a frame adds to it.
+TEST_F(Shooter, TheNeckTurnsOnFromWhereItWas) {
+  creature().pos.y_rot = 0;
+  creature().current_anim_state = kAimLeft;
+  creature().goal_anim_state = kAimLeft;
+  PlayerItem->pos.x = creature().pos.x + 1500;
+  PlayerItem->pos.z = creature().pos.z + 3000;
+  slot().head_rotation = 0;
+  slot().neck_rotation = 500;
+  slot().flags = 0;
+  WingedShooterControl(item_);
+  EXPECT_EQ(slot().neck_rotation, 500 + 910);
+  EXPECT_EQ(slot().head_rotation, 0);
+}
+
 // Shot down, it bursts into parts that hurt, plays its sound and is gone with its slot.
 TEST_F(Shooter, ShotDownItBursts) {
   EXPECT_EQ(ObjectTypeTable[20].control, WingedShooterControl);
@@ -351,6 +368,146 @@ TEST(WingedShooterFlight, TakesOffAndLands) {
   EXPECT_EQ(shooter.pos.y, 0);
   WingedShooterControl(n);
   EXPECT_EQ(slot.path.fly, 0) << "on foot again";
+}
+
+// Whole frames of the winged shooter standing at the end of a long corridor, facing the
+// player down it, in the player's zone.
+class ShooterAim : public testsupport::CreatureKindTest {
+ protected:
+  void SetUp() override {
+    Load(BoxPlan{{".", ".", ".", ".", ".", ".", "."}}, tools::WingedShooterFigure(20), 0, 6,
+         -32768);
+    Wake();
+    // Bearings measured from its middle, so that a player placed straight down the corridor
+    // lies at the angle its heading makes.
+    kept_pivot_ = ObjectTypeTable[20].pivot_length;
+    ObjectTypeTable[20].pivot_length = 0;
+  }
+  void TearDown() override { ObjectTypeTable[20].pivot_length = kept_pivot_; }
+  int16_t kept_pivot_ = 0;
+  // One frame standing, the player `dz` in front of it and at `angle` off its heading; the
+  // goal it picks.
+  int16_t Stand(int32_t dz, int16_t angle, uint8_t mood = kMoodAttack, int32_t dx = 0) {
+    Pose(kStand, 0, 0, mood);
+    slot().flags = 0;
+    PlayerItem->pos.x = creature().pos.x - dx;
+    PlayerItem->pos.z = creature().pos.z - dz;
+    creature().pos.y_rot = static_cast<uint16_t>(0x8000 - angle);
+    SeedControlRandom(77);
+    WingedShooterControl(item_);
+    return creature().goal_anim_state;
+  }
+};
+
+// The right hand aims at a player 1..8191 to its right, the left hand -8191..-1; straight
+// ahead or 45 degrees off, neither.
+TEST_F(ShooterAim, EachHandCoversItsArc) {
+  struct Case {
+    int16_t angle;
+    int16_t goal;  // 0: neither hand
+  };
+  const Case cases[] = {{1, kAimRight},     {8191, kAimRight}, {8192, 0}, {0, 0},
+                        {-1, kAimLeft},     {-8191, kAimLeft}, {-8192, 0}};
+  for (const Case& c : cases) {
+    const int16_t goal = Stand(6144, c.angle);
+    if (c.goal != 0) {
+      EXPECT_EQ(goal, c.goal) << c.angle;
+    } else {
+      EXPECT_NE(goal, kAimRight) << c.angle;
+      EXPECT_NE(goal, kAimLeft) << c.angle;
+    }
+  }
+}
+
+// In the player's zone it shoots only from beyond 3840: a squared distance above 14745600.
+TEST_F(ShooterAim, InZoneItShootsOnlyFromAfar) {
+  EXPECT_NE(Stand(3840, 100), kAimRight);
+  EXPECT_EQ(Stand(3840, 100, kMoodAttack, 1), kAimRight) << "14745601";
+  EXPECT_EQ(Stand(3841, 100), kAimRight);
+  EXPECT_NE(Stand(3840, -100), kAimLeft);
+  EXPECT_EQ(Stand(3841, -100), kAimLeft);
+}
+
+// Flying, its mood is updated as a violent creature's: fleeing in the player's zone it turns
+// to attack at once (a calm creature would only now and then).
+TEST_F(ShooterAim, FlyingItIsViolent) {
+  for (const uint16_t flags : {uint16_t{0}, kWantsToFly}) {
+    SCOPED_TRACE(flags);
+    Pose(kFly, 0, 0, kMoodEscape);
+    slot().flags = flags;
+    testsupport::SeedNextDraw(20000, 32768);
+    WingedShooterControl(item_);
+    EXPECT_EQ(slot().mood, kMoodAttack);
+  }
+  // On foot it stays calm: still fleeing.
+  Pose(kStand, 0, 0, kMoodEscape);
+  slot().flags = 0;
+  testsupport::SeedNextDraw(20000, 32768);
+  WingedShooterControl(item_);
+  EXPECT_EQ(slot().mood, kMoodEscape);
+}
+
+// It takes to the air when it cannot reach the player's zone, has no hand to shoot with, and
+// the player is not ahead or it is bored; or whenever it flees.
+TEST(WingedShooterFlight, TakeOffCondition) {
+  testsupport::CreatureLevel level;
+  // The player's square (the first) lies 1024 above the rest.
+  const BoxPlan plan{{"4", ".", ".", "."}};
+  auto description = testsupport::PlannedLevel(plan, {});
+  tools::AddCreatureFigure(description, tools::WingedShooterFigure(20));
+  const int16_t n = testsupport::PlaceCreature(description, plan, 20, 0, 3, 0);
+  ASSERT_TRUE(level.Load(description));
+  ActivateItem(n);
+  SetItemStatusField(Items[n], kItemActive);
+  ASSERT_EQ(UnpauseBaddie(n, 1), 1);
+  Item& shooter = Items[n];
+  CreatureSlot& slot = *CreatureSlotOf(&shooter);
+  struct Case {
+    const char* what;
+    uint16_t heading;
+    uint8_t mood;
+    bool flies;
+  };
+  const Case cases[] = {
+      {"ahead, attacking: waits", 0x8000, kMoodAttack, false},
+      {"ahead, stalking: waits", 0x8000, kMoodStalk, false},
+      {"behind, attacking: flies", 0, kMoodAttack, true},
+      {"ahead, bored: flies", 0x8000, kMoodBored, true},
+      {"a hand can shoot: waits", 0x8000 - 200, kMoodBored, false},
+      {"ahead, fleeing: flies", 0x8000, kMoodEscape, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shooter.current_anim_state = kStand;
+    shooter.goal_anim_state = kStand;
+    shooter.pos.y_rot = c.heading;
+    PlayerItem->hit_points = 1000;
+    slot.mood = c.mood;
+    slot.flags = 0;
+    SeedControlRandom(31);
+    WingedShooterControl(n);
+    EXPECT_EQ((slot.flags & kWantsToFly) != 0, c.flies);
+  }
+}
+
+// Shot down, the last parts flying off, it sounds 171 where it stood.
+TEST(WingedShooterSounds, TheBurstSounds171) {
+  testsupport::CreatureSounds sounds;
+  testsupport::CreatureLevel level;
+  const BoxPlan plan{{".", ".", "."}};
+  auto description = testsupport::PlannedLevel(plan, {});
+  tools::AddCreatureFigure(description, tools::WingedShooterFigure(20));
+  const int16_t n = testsupport::PlaceCreature(description, plan, 20, 0, 2);
+  testsupport::CreatureSounds::AddTo(description);
+  ASSERT_TRUE(level.Load(description));
+  ActivateItem(n);
+  SetItemStatusField(Items[n], kItemActive);
+  ASSERT_EQ(UnpauseBaddie(n, 1), 1);
+  Items[n].hit_points = 0;
+  testsupport::CreatureSounds::Clear();
+  WingedShooterControl(n);
+  ASSERT_NE(Items[n].flags & kItemKilled, 0);
+  EXPECT_EQ(testsupport::CreatureSounds::At(Items[n].pos), std::vector<int>{171});
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // ninth creature from a slot.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "frontend/level_sequence.h"
 #include "platform/game_system.h"
 #include "tests/world/creatures/beast_cases.h"
@@ -203,6 +205,19 @@ TEST_F(SmallAmphibian, ANinthCreatureStillGetsASlot) {
   EXPECT_EQ(CreatureSlotOf(&Items[body]), nullptr);
   for (const int16_t n : living) EXPECT_NE(CreatureSlotOf(&Items[n]), nullptr) << n;
   EXPECT_EQ(CreatureSlotsInUse, 8);
+}
+
+// Above the surface the swimmer sinks toward it, at most 32 a frame as it rises.
+TEST_F(SmallAmphibian, SinksToTheSurfaceAtMost32) {
+  for (const auto& [y, after] :
+       {std::pair{kSurface - 100, kSurface - 68}, std::pair{kSurface - 20, kSurface}}) {
+    SCOPED_TRACE(y);
+    Start(17, true);
+    creature().pos.y = y;
+    SmallAmphibianWaterControl(item_);
+    EXPECT_EQ(creature().object_number, 17);
+    EXPECT_EQ(creature().pos.y, after);
+  }
 }
 
 }  // namespace

@@ -151,4 +151,17 @@ TEST_F(StalkingBeast, Deaths) {
               "Stalking beast: animation 22 missing");
 }
 
+// It bites a player ahead strictly within a squared distance of 119025 (345 squared), from
+// the crouch and from the creep alike.
+TEST_F(StalkingBeast, BiteRangeEndsAt119025) {
+  std::vector<SwitchCase> cases;
+  for (const int16_t state : {kCrouch, kCreep}) {
+    cases.push_back({.what = "just within", .state = state, .mood = kMoodAttack, .ahead = true,
+                     .bite = true, .distance = 119024, .goal = kBite});
+    cases.push_back({.what = "on the edge", .state = state, .mood = kMoodAttack, .ahead = true,
+                     .bite = true, .distance = 119025, .goal = kRun});
+  }
+  RunSwitchCases(kStalkingBeast, cases);
+}
+
 }  // namespace
