@@ -493,6 +493,12 @@ std::vector<uint16_t> SglShownPixels() {
   return std::vector<uint16_t>(page, page + static_cast<size_t>(l.status.width) * l.status.height);
 }
 
+std::vector<uint8_t> SglMapTexels(uint32_t memory) {
+  const auto it = L().maps.find(memory);
+  if (it == L().maps.end()) return {};
+  return it->second.texels;
+}
+
 void ResetSglState() {
   Library& l = L();
   if (l.status.deviceOpen) RestoreAdapterMode(L().saved);

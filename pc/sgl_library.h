@@ -266,5 +266,7 @@ struct SglDrawCall {
 const std::vector<SglDrawCall>& SglFrameCalls();
 // The shown page as 5:6:5 pixels.
 std::vector<uint16_t> SglShownPixels();
+// The texels of a converted map as the conversion keeps them (none for an unknown one).
+std::vector<uint8_t> SglMapTexels(uint32_t memory);
 
 }  // namespace pc
