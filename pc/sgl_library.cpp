@@ -565,6 +565,12 @@ void SetSglDrawing(SglDrawing drawing) {
   L().drawing = drawing;
 }
 
+std::vector<uint8_t> SglMapTexels(uint32_t memory) {
+  const auto it = L().maps.find(memory);
+  if (it == L().maps.end()) return {};
+  return it->second.texels;
+}
+
 void ResetSglState() {
   Library& l = L();
   if (l.status.deviceOpen) RestoreAdapterMode(L().saved);

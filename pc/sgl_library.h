@@ -277,4 +277,7 @@ void SglSettle();
 enum SglDrawing { kSglDrawWhenLookedAt, kSglDrawAtRender };
 void SetSglDrawing(SglDrawing drawing);
 
+// The texels of a converted map as the conversion keeps them (none for an unknown one).
+std::vector<uint8_t> SglMapTexels(uint32_t memory);
+
 }  // namespace pc

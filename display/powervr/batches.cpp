@@ -312,6 +312,12 @@ const int16_t* BatchTexturedTriangles(const int16_t* list, int32_t count) {
     const ObjectTexture& t = ObjectTextureTable[list[3]];
     const int32_t texture = FaceTexture(t);
     const bool translucent = t.draw_attribute == 1;
+    // A face with transparent texels travels alone and another texture ends the batch, both
+    // settled before the face is clipped or found to face away.
+    const BatchQueue& pending = BatchQueues[kTexturedTriangleQueue];
+    if (pending.count > 0 && (translucent || pending.texture != texture)) {
+      FlushBatchQueue(kTexturedTriangleQueue);
+    }
     if (Near(a) || Near(b) || Near(c)) {
       const ScreenVertex* v[3] = {&a, &b, &c};
       ClipInput in[3];
@@ -322,7 +328,7 @@ const int16_t* BatchTexturedTriangles(const int16_t* list, int32_t count) {
       continue;
     }
     if (ScreenBackFace(a, b, c)) continue;
-    BatchQueue& q = Prepare(kTexturedTriangleQueue, texture, translucent, 3, 3);
+    BatchQueue& q = Prepare(kTexturedTriangleQueue, texture, false, 3, 3);
     const int32_t n = q.vertexCount;
     int i = 0;
     for (const ScreenVertex* v : {&a, &b, &c}) {

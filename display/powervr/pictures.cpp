@@ -120,6 +120,8 @@ void S_ShowPicture(int32_t command) {
 void SaveScreenPicture() {
   SavedPicture = static_cast<uint8_t*>(std::malloc(kPictureBytes));
   SavedPicturePalette = static_cast<uint8_t*>(std::malloc(256 * 4));
+  // Both failures stop the game with exit code 1; the message says why, since a stop with
+  // no word at all would leave the player guessing.
   if (SavedPicture == nullptr || SavedPicturePalette == nullptr) {
     FatalExit("ERROR: Could not allocate enough memory to save the screen.");
   }

@@ -51,6 +51,8 @@ void CreateTextureMap(const uint8_t* map, int32_t transparent, int32_t slot) {
   header.texels = map;
   pc::SglConvertMap(transparent ? pc::kSglMapTransparent : pc::kSglMapOpaque, 3, 2, 0, &header, 0,
                     &TextureSlots[slot].description);
+  // The game cannot go on without the level's textures. It stops with exit code 1 as it
+  // must, but says why: a silent stop would leave the player nothing to go on.
   if (pc::SglMapStatus() < 0) FatalExit("SGL could not convert a texture map.");
 }
 
@@ -98,11 +100,14 @@ void S_UploadTexturePages(const uint8_t*, int32_t count) {
 
 int32_t EvictOldestTextures() {
   if (!PictureShownThisFrame) {
+    // Without a picture its tiles go first.
     for (int32_t& tile : PictureTiles) {
       if (tile != -1) pc::SglDeleteTexture(tile);
       tile = -1;
     }
-    return 1;
+    // In play the level's own textures must make room too when the tiles did not, or the
+    // faces of a new view would be drawn without theirs.
+    if (pc::SglFreeTextureMemory() >= kTextureMemoryThreshold) return 1;
   }
   int32_t released = 0;
   for (int k = 0; k < kEvictedAtOnce; ++k) {

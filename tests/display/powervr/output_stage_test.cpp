@@ -289,4 +289,93 @@ TEST_F(OutputStage, TheRingGivesTheScreenKeysBackAndLeavesTheWindow) {
   WindowScale = 1.0;
 }
 
+// The 2D elements' fixed depths, seen with a near distance that keeps them below the cap.
+TEST_F(OutputStage, TwoDimensionalDepths) {
+  DeviceFrame.near_z = 100;
+  DrawScreenLine(10, 10, 999, 20, 0, 15);
+  DrawScreenBox(10, 10, 999, 20, 6, 0);
+  InsertLine(2, 5, 2, 9, 999, 7);
+  DrawScreenFrame(20, 30, 999, 40, 10);
+  ASSERT_EQ(Calls().size(), 11u);
+  EXPECT_FLOAT_EQ(Calls()[0].vertices[0].inverseDepth, 100.0f / 210);
+  EXPECT_FLOAT_EQ(Calls()[1].vertices[0].inverseDepth, 100.0f / (250 + 100000));
+  EXPECT_FLOAT_EQ(Calls()[2].vertices[0].inverseDepth, 100.0f / 200);
+  for (size_t i = 3; i < 11; ++i) EXPECT_FLOAT_EQ(Calls()[i].vertices[2].inverseDepth, 100.0f / 210) << i;
+  DrawScreenSprite(100, 100, 3, 0x10000, 0x10000, 0, 4096);
+  DrawScaledScreenSprite(100, 200, 10, 0x10000, 0x10000, 0, 0);
+  FlushAllBatchQueues();
+  ASSERT_EQ(Calls().size(), 13u);
+  EXPECT_FLOAT_EQ(Calls()[11].vertices[0].inverseDepth, 100.0f / 200);
+  EXPECT_FLOAT_EQ(Calls()[12].vertices[0].inverseDepth, 100.0f / 80);  // the depth x 8
+}
+
+// Every line of the frame with its colour: 15 for the dark lines, 31 for the light ones.
+TEST_F(OutputStage, TheFrameLinesInOrder) {
+  DrawScreenFrame(20, 30, 0, 40, 10);
+  ASSERT_EQ(Calls().size(), 8u);
+  const uint32_t dark = 60u << 16 | 12u << 8 | 252u, light = 124u << 16 | 28u << 8 | 252u;
+  struct Line {
+    float x0, y0, x1, y1;  // the corners the quad covers
+    uint32_t colour;
+  } lines[8] = {
+      {19, 29, 63, 30, dark},  {20, 30, 62, 31, light}, {61, 30, 62, 42, dark},
+      {62, 29, 63, 43, light}, {20, 41, 62, 42, dark},  {19, 42, 63, 43, light},
+      {19, 29, 20, 42, dark},  {20, 30, 21, 41, light},
+  };
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i + 1);
+    const Line& l = lines[i];
+    EXPECT_EQ(Corners(Calls()[i]), (std::vector<float>{l.x0, l.y0, l.x1, l.y0, l.x1, l.y1, l.x0, l.y1}));
+    EXPECT_EQ(Calls()[i].vertices[0].colour, l.colour);
+  }
+}
+
+// A room sprite is drawn while it touches the room's clip rectangle: its right and bottom
+// edges may lie on the left and top edges, its left and top must lie before the right and
+// bottom ones. The sprite spans 8 units each side and 4 up and down at 300 units: pixels.
+TEST_F(OutputStage, RoomSpritesAgainstTheClipEdges) {
+  Viewport.clip_left = 100;
+  Viewport.clip_top = 100;
+  Viewport.clip_right = 500;
+  Viewport.clip_bottom = 400;
+  struct Case {
+    int16_t x, y;
+    bool drawn;
+  } cases[] = {
+      {-228, 0, true},  {-229, 0, false},  // right edge 100, 99
+      {0, -144, true},  {0, -145, false},  // bottom edge 100, 99
+      {187, 0, true},   {188, 0, false},   // left edge 499, 500
+      {0, 163, true},   {0, 164, false},   // top edge 399, 400
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    FlushAllBatchQueues();
+    const int16_t room[] = {1, c.x, c.y, 300, 1000};
+    TransformRoomVertices(room);
+    const int16_t sprites[] = {0, 0};
+    DrawRoomSprites(sprites, 1);
+    ASSERT_EQ(BatchQueues[kSpriteQueue].count, c.drawn ? 1 : 0);
+    if (c.drawn) {
+      // The vertex's shade: (8191 - 1000) >> 5.
+      EXPECT_EQ(BatchQueues[kSpriteQueue].vertices[0].colour, 0xE0E0E0u);
+    }
+  }
+}
+
+// A single frame longer than the 30 ticks the line is kept takes it away even while it is
+// switched on; one of exactly 30 does not.
+TEST_F(OutputStage, TheFrameRateLineAfterASingleLongFrame) {
+  FrameRateLineOn = 1;
+  FrameTicks = 2;
+  for (int frame = 0; frame < 30; ++frame) DrawTextStrings();
+  ASSERT_NE(FrameRateText, nullptr);
+  FrameTicks = 30;
+  DrawTextStrings();
+  EXPECT_NE(FrameRateText, nullptr);
+  FrameTicks = 31;
+  DrawTextStrings();
+  EXPECT_EQ(FrameRateText, nullptr);
+  EXPECT_EQ(TextStringTable.count, 0);
+}
+
 }  // namespace

@@ -237,4 +237,34 @@ TEST_F(ScreenKeysTest, ScreenshotsOfTheShownPage) {
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "krel1.raw"));
 }
 
+// With several screen keys down the first in the order F1, F2, F8, F3, F4, F7 acts alone.
+TEST_F(ScreenKeysTest, TheFirstKeyDownInTheOrderActsAlone) {
+  ScreenshotsAllowed = 1;
+  Open();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> held;
+    uint8_t pressed;
+    int32_t frameRate, logo, pages, shots;
+  } cases[] = {
+      {"F3 before F4", {kF4}, kF3, 1, 0, 2, 1},
+      {"F8 before F3", {kF3}, kF8, 0, 0, 1, 1},
+      {"F4 before F7", {kF7}, kF4, 0, 1, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameRateLineOn = 0;
+    CornerLogoOn = 0;
+    ScreenshotCounter = 1;
+    if (DisplayPageCount != 2) Press(kF8);
+    for (uint8_t key : c.held) KeyboardState->keys[key] = 1;
+    EXPECT_TRUE(Press(c.pressed));
+    ReleaseAll();
+    EXPECT_EQ(FrameRateLineOn, c.frameRate);
+    EXPECT_EQ(CornerLogoOn, c.logo);
+    EXPECT_EQ(DisplayPageCount, c.pages);
+    EXPECT_EQ(ScreenshotCounter, c.shots);
+  }
+}
+
 }  // namespace
