@@ -74,6 +74,8 @@ TEST_F(Mummy, WatchesThePlayer) {
       {"to its left, settled", -2000, 2000, kStand, 0, 20,
        static_cast<int16_t>(FixedAtan2(2000, -2000))},
       {"right beside it", 2000, 0, kStand, 0, 30, 16384},
+      {"right beside it on the left", -2000, 0, kStand, 0, 30, -16384},
+      {"a step behind its left side", -2000, -20, kStand, 0, 30, 0},
       {"behind it", 300, -2000, kStand, 3000, 1, 2090},
       {"falling", 2000, 2000, kFall, 3000, 1, 2090},
   };
