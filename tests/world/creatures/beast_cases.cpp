@@ -63,11 +63,13 @@ void BeastKindTest::RunSwitchCases(const CreatureKind& kind, const std::vector<S
 
 void BeastKindTest::LoadKinds(const BoxPlan& plan,
                               const std::vector<tools::CreatureFigure>& figures, int object, int xi,
-                              int zi, int16_t heading) {
+                              int zi, int16_t heading,
+                              const std::function<void(tools::LevelDescription&)>& edit) {
   plan_ = plan;
   tools::LevelDescription description = PlannedLevel(plan_, {});
   for (const tools::CreatureFigure& figure : figures) tools::AddCreatureFigure(description, figure);
   item_ = PlaceCreature(description, plan_, object, xi, zi, heading);
+  if (edit) edit(description);
   ASSERT_TRUE(level_.Load(description));
   PlayerItem->hit_points = 1000;
   PlayerItem->status &= static_cast<uint16_t>(~kStatusHit);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <functional>
 #include <vector>
 
 #include "tests/world/creatures/kind_fixture.h"
@@ -51,7 +52,8 @@ class BeastKindTest : public CreatureKindTest {
  protected:
   // As Load, with the figures of several kinds; the creature is of `object`.
   void LoadKinds(const BoxPlan& plan, const std::vector<tools::CreatureFigure>& figures, int object,
-                 int xi, int zi, int16_t heading = 0);
+                 int xi, int zi, int16_t heading = 0,
+                 const std::function<void(tools::LevelDescription&)>& edit = nullptr);
   void RunSwitchCases(const CreatureKind& kind, const std::vector<SwitchCase>& cases);
   // Puts the creature into its object's animation `offset` and that animation's state.
   void PlayAnim(int offset);

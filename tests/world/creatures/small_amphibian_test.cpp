@@ -220,4 +220,38 @@ TEST_F(SmallAmphibian, SinksToTheSurfaceAtMost32) {
   }
 }
 
+// In the water it moves at its floor: where the pool's bed opens into a deeper pool below, the
+// move takes it into the lower room, however high it swims.
+TEST_F(SmallAmphibian, MovesAtTheBedOfThePool) {
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "the bed open below it" : "a closed bed");
+    // Room 1 copies room 0's grid: a second pool under the first.
+    LoadKinds(BoxPlan{{".", ".", ".", ".", "."}}, {LandFigure(), WaterFigure()}, 17, 0, 4, -32768,
+              [](tools::LevelDescription& level) {
+                tools::LevelRoom lower = level.rooms[0];
+                lower.vertical_bound[0] = 8 * 256;
+                lower.vertical_bound[1] = 0;
+                for (Sector& sector : lower.sectors) {
+                  sector.floor = 8;
+                  sector.ceiling = 0;
+                }
+                level.rooms.push_back(lower);
+              });
+    Flood(true);
+    Wake();
+    Room& room = Rooms[0];
+    const int xi = (creature().pos.x - room.x) >> kSectorShift;
+    const int zi = (creature().pos.z - room.z) >> kSectorShift;
+    if (open) {
+      Sector& bed = RoomSector(room, xi, zi);
+      bed.room_below = 1;
+      RoomSector(Rooms[1], xi, zi).room_above = 0;
+    }
+    creature().pos.y = kSurface;
+    SmallAmphibianWaterControl(item_);
+    EXPECT_EQ(creature().room_number, open ? 1 : 0);
+    EXPECT_EQ(creature().object_number, 17);
+  }
+}
+
 }  // namespace
