@@ -101,6 +101,15 @@ TEST(DirectBitReader, RunsOfLongFieldsReadAsFieldByField) {
   }
 }
 
+// Reads up to bit `start` in fields of at most 32 bits, the most one read takes.
+void SkipTo(BitReader& r, unsigned start) {
+  for (unsigned left = start; left > 0;) {
+    const unsigned n = std::min(left, 32u);
+    r.Read(n);
+    left -= n;
+  }
+}
+
 // Short fields cut from one look, from records of every length and every starting bit: the
 // same fields, the same peeks (as far as the look holds bits) and the same reader state after them as read one by one, also
 // where the look reaches past the record's end.
@@ -111,10 +120,8 @@ TEST(DirectBitReader, FieldsCutFromALookReadAsFieldByField) {
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
     for (unsigned start = 0; start <= 8 * size + 9; ++start) {
       BitReader one(bytes.data(), size), cut(bytes.data(), size);
-      one.Read(start % 32);
-      one.Read(start - start % 32);
-      cut.Read(start % 32);
-      cut.Read(start - start % 32);
+      SkipTo(one, start);
+      SkipTo(cut, start);
       BitReader::Look look = cut.LookAhead();
       // Widths drawn at random up to 57 bits in all, and one run that uses all 57.
       unsigned left = 57;
@@ -139,14 +146,12 @@ TEST(DirectBitReader, FieldsCutFromALookReadAsFieldByField) {
       EXPECT_EQ(cut.Overrun(), one.Overrun());
       // Advancing takes the bits cut and looks again from there.
       BitReader again(bytes.data(), size);
-      again.Read(start % 32);
-      again.Read(start - start % 32);
+      SkipTo(again, start);
       BitReader::Look first = again.LookAhead();
       first.Take(widths.front());
       again.Advance(first);
       BitReader plain(bytes.data(), size);
-      plain.Read(start % 32);
-      plain.Read(start - start % 32);
+      SkipTo(plain, start);
       plain.Read(widths.front());
       EXPECT_EQ(first.Used(), 0u);
       EXPECT_EQ(first.Take(29), plain.Read(29));
