@@ -43,19 +43,7 @@ class BatchRules : public testsupport::PowerVrLayerTest {
   }
   // A row at screen (sx, sy), view depth z, with view x and y as the device projects them.
   int16_t Vertex(float sx, float sy, float z = kDepth, int16_t shade = 4096) {
-    ScreenVertex& v = ScreenVertexBuffer[ScreenVertexCount];
-    v = ScreenVertex{};
-    v.fview_z = z;
-    v.fview_x = (sx - 320) * z / 300;
-    v.fview_y = (sy - 240) * z / 300;
-    v.fscreen_x = sx;
-    v.fscreen_y = sy;
-    v.shade = shade;
-    if (sx < 0) v.clip |= kClipLeft;
-    if (sx > 640) v.clip |= kClipRight;
-    if (sy < 0) v.clip |= kClipTop;
-    if (sy > 480) v.clip |= kClipBottom;
-    return static_cast<int16_t>(ScreenVertexCount++);
+    return ScreenRow(sx, sy, z, shade);
   }
   // A row by its view position; a row nearer than the near plane has only the near flag.
   int16_t ViewVertex(float x, float y, float z, int16_t shade = 0) {

@@ -40,20 +40,9 @@ class Batches : public testsupport::PowerVrLayerTest {
   }
   // A row at view depth z (x 16384 units) projected as the transforms would.
   int16_t Vertex(float sx, float sy, float z = 1000.0f * 16384, int16_t shade = 4096) {
-    ScreenVertex& v = ScreenVertexBuffer[ScreenVertexCount];
-    v = ScreenVertex{};
-    v.fview_z = z;
-    v.fview_x = (sx - 320) * z / 300;
-    v.fview_y = (sy - 240) * z / 300;
-    v.fscreen_x = sx;
-    v.fscreen_y = sy;
-    v.shade = shade;
-    if (sx < 0) v.clip |= kClipLeft;
-    if (sx > 640) v.clip |= kClipRight;
-    if (sy < 0) v.clip |= kClipTop;
-    if (sy > 480) v.clip |= kClipBottom;
-    if (z < DeviceFrame.near_z) v.clip = kClipNear;
-    return static_cast<int16_t>(ScreenVertexCount++);
+    const int16_t row = ScreenRow(sx, sy, z, shade);
+    if (z < DeviceFrame.near_z) ScreenVertexBuffer[row].clip = kClipNear;
+    return row;
   }
   // A clockwise screen quad at (x, y).
   std::vector<int16_t> Quad(float x, float y, int16_t texture, float size = 10) {

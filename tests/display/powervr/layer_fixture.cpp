@@ -72,4 +72,37 @@ void PowerVrLayerTest::EmptyFrame() {
   EndDeviceFrame();
 }
 
+void PowerVrLayerTest::FillTextureSlots(const std::vector<int32_t>& ages) {
+  std::vector<uint8_t> map(256 * 256 * 4, 0);
+  for (size_t s = 0; s < ages.size(); ++s) {
+    CreateTextureMap(map.data(), 0, static_cast<int32_t>(s));
+    ASSERT_GE(UploadTextureSlot(static_cast<int32_t>(s)), 0);
+    TextureSlots[s].age = ages[s];
+  }
+}
+
+std::vector<int> PowerVrLayerTest::SlotsWithTextures(int slots) {
+  std::vector<int> alive;
+  for (int s = 0; s < slots; ++s) {
+    if (TextureSlots[s].handle != -1) alive.push_back(s);
+  }
+  return alive;
+}
+
+int16_t PowerVrLayerTest::ScreenRow(float sx, float sy, float z, int16_t shade) {
+  ScreenVertex& v = ScreenVertexBuffer[ScreenVertexCount];
+  v = ScreenVertex{};
+  v.fview_z = z;
+  v.fview_x = (sx - 320) * z / 300;
+  v.fview_y = (sy - 240) * z / 300;
+  v.fscreen_x = sx;
+  v.fscreen_y = sy;
+  v.shade = shade;
+  if (sx < 0) v.clip |= kClipLeft;
+  if (sx > 640) v.clip |= kClipRight;
+  if (sy < 0) v.clip |= kClipTop;
+  if (sy > 480) v.clip |= kClipBottom;
+  return static_cast<int16_t>(ScreenVertexCount++);
+}
+
 }  // namespace testsupport

@@ -20,22 +20,8 @@ class TextureCache : public testsupport::PowerVrLayerTest {
     PowerVrLayerTest::SetUp();
     Open();
   }
-  // Slots 0..n-1 with descriptions and textures, ages as given.
-  void Fill(const std::vector<int32_t>& ages) {
-    std::vector<uint8_t> map(256 * 256 * 4, 0);
-    for (size_t s = 0; s < ages.size(); ++s) {
-      CreateTextureMap(map.data(), 0, static_cast<int32_t>(s));
-      ASSERT_GE(UploadTextureSlot(static_cast<int32_t>(s)), 0);
-      TextureSlots[s].age = ages[s];
-    }
-  }
-  std::vector<int> Alive(int slots) {
-    std::vector<int> alive;
-    for (int s = 0; s < slots; ++s) {
-      if (TextureSlots[s].handle != -1) alive.push_back(s);
-    }
-    return alive;
-  }
+  void Fill(const std::vector<int32_t>& ages) { FillTextureSlots(ages); }
+  std::vector<int> Alive(int slots) { return SlotsWithTextures(slots); }
 };
 
 TEST_F(TextureCache, WithoutAPictureTheTilesGoFirst) {
