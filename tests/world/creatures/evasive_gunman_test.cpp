@@ -121,6 +121,23 @@ TEST_F(EvasiveGunman, MovesAsTheSingleGunman) {
   }
 }
 
+// Two evasive gunmen in a short hall, the first two squares and the newcomer three from the
+// player, both awake with slots, the camera at the player's end.
+void TwoGunmenAwake(testsupport::CreatureLevel& level, int16_t& first, int16_t& newcomer) {
+  const BoxPlan plan{{".", ".", ".", "."}};
+  auto description = testsupport::PlannedLevel(plan, {});
+  tools::AddCreatureFigure(description, EvasiveFigure());
+  first = testsupport::PlaceCreature(description, plan, kEvasive, 0, 2);
+  newcomer = testsupport::PlaceCreature(description, plan, kEvasive, 0, 3);
+  ASSERT_TRUE(level.Load(description));
+  Camera.pos = {PlanMiddle(0), -800, PlanMiddle(0), 0};
+  for (const int16_t n : {first, newcomer}) {
+    ActivateItem(n);
+    SetItemStatusField(Items[n], kItemActive);
+    ASSERT_EQ(UnpauseBaddie(n, 1), 1);
+  }
+}
+
 // Two evasive gunmen in one level: the one about stays unless the newcomer came by a
 // one-shot trigger; either way exactly one is left, registered, and the other has given its
 // slot back and is not removed again.
@@ -134,19 +151,9 @@ TEST(EvasiveGunmanRegister, OneAtATime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EvasiveGunmanItem = -1;
-    const BoxPlan plan{{".", ".", ".", "."}};
-    auto description = testsupport::PlannedLevel(plan, {});
-    tools::AddCreatureFigure(description, EvasiveFigure());
-    const int16_t first = testsupport::PlaceCreature(description, plan, kEvasive, 0, 2);
-    const int16_t newcomer = testsupport::PlaceCreature(description, plan, kEvasive, 0, 3);
     testsupport::CreatureLevel level;
-    ASSERT_TRUE(level.Load(description));
-    Camera.pos = {PlanMiddle(0), -800, PlanMiddle(0), 0};
-    for (const int16_t n : {first, newcomer}) {
-      ActivateItem(n);
-      SetItemStatusField(Items[n], kItemActive);
-      ASSERT_EQ(UnpauseBaddie(n, 1), 1);
-    }
+    int16_t first = -1, newcomer = -1;
+    ASSERT_NO_FATAL_FAILURE(TwoGunmenAwake(level, first, newcomer));
     EXPECT_EQ(ObjectTypeTable[kEvasive].control, EvasiveGunmanControl);
     EvasiveGunmanControl(first);
     EXPECT_EQ(EvasiveGunmanItem, first) << "the first one about registers";
@@ -347,19 +354,9 @@ TEST(EvasiveGunmanRegister, TheOneRemovedKeepsHisHitPoints) {
   for (const bool one_shot : {false, true}) {
     SCOPED_TRACE(one_shot);
     EvasiveGunmanItem = -1;
-    const BoxPlan plan{{".", ".", ".", "."}};
-    auto description = testsupport::PlannedLevel(plan, {});
-    tools::AddCreatureFigure(description, EvasiveFigure());
-    const int16_t first = testsupport::PlaceCreature(description, plan, kEvasive, 0, 2);
-    const int16_t newcomer = testsupport::PlaceCreature(description, plan, kEvasive, 0, 3);
     testsupport::CreatureLevel level;
-    ASSERT_TRUE(level.Load(description));
-    Camera.pos = {PlanMiddle(0), -800, PlanMiddle(0), 0};
-    for (const int16_t n : {first, newcomer}) {
-      ActivateItem(n);
-      SetItemStatusField(Items[n], kItemActive);
-      ASSERT_EQ(UnpauseBaddie(n, 1), 1);
-    }
+    int16_t first = -1, newcomer = -1;
+    ASSERT_NO_FATAL_FAILURE(TwoGunmenAwake(level, first, newcomer));
     EvasiveGunmanControl(first);
     if (one_shot) Items[newcomer].flags |= kItemOneShot;
     const int16_t gone = one_shot ? first : newcomer;
