@@ -1039,27 +1039,31 @@ TEST(PlayThrough, HiddenMovesEndTheLevel) {
 TEST(PlayThrough, HeldFireStaysOnItsTarget) {
   Script script = NewGameInLevelOne();
   std::vector<Step>& s = script.steps;
-  s.push_back({"into the den", 2000, {{0, 150, "Space"}, {0, 500, "Up"}}, Place{Mid(14), Mid(7), 0},
+  s.push_back({"into the den",
+               2000,
+               {{0, 150, "Space"}, {0, 500, "Up"}},
+               Place{Mid(14), Mid(7), 0},
                [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().hands, kGunReady); }});
-  s.push_back({"fire held",
-               10000,
-               {{0, 9800, "RightCtrl"}},
-               std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 const auto hit_points = [](const Snapshot& n, int kind) {
-                   return ItemOf(n, kind)->hit_points;
-                 };
-                 EXPECT_LE(hit_points(f.back(), kBeastObject), 0) << "the first target";
-                 EXPECT_EQ(hit_points(f.back(), kGunmanObject), hit_points(f.front(), kGunmanObject))
-                     << "never chosen while the key is held";
-                 // Shot on after its death.
-                 const auto dead = std::find_if(f.begin(), f.end(), [&](const Snapshot& n) {
-                   return hit_points(n, kBeastObject) <= 0;
-                 });
-                 ASSERT_NE(dead, f.end());
-                 EXPECT_LT(hit_points(f.back(), kBeastObject), hit_points(*dead, kBeastObject));
-                 EXPECT_EQ(f.back().hands, kGunReady);
-               }});
+  s.push_back(
+      {"fire held",
+       10000,
+       {{0, 9800, "RightCtrl"}},
+       std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         const auto hit_points = [](const Snapshot& n, int kind) {
+           return ItemOf(n, kind)->hit_points;
+         };
+         EXPECT_LE(hit_points(f.back(), kBeastObject), 0) << "the first target";
+         EXPECT_EQ(hit_points(f.back(), kGunmanObject), hit_points(f.front(), kGunmanObject))
+             << "never chosen while the key is held";
+         // Shot on after its death.
+         const auto dead = std::find_if(f.begin(), f.end(), [&](const Snapshot& n) {
+           return hit_points(n, kBeastObject) <= 0;
+         });
+         ASSERT_NE(dead, f.end());
+         EXPECT_LT(hit_points(f.back(), kBeastObject), hit_points(*dead, kBeastObject));
+         EXPECT_EQ(f.back().hands, kGunReady);
+       }});
   s.push_back({"let go and fire again",
                4000,
                {{300, 3500, "RightCtrl"}},
@@ -1084,8 +1088,10 @@ TEST(PlayThrough, KeyTakenAtTheEndOfRunsOfAnyLength) {
 }
 
 // Level 2, reached from level 1's end: the first hall and the way east as in level 1; the
-// arena south of the first hall through the doorway at 3 x 7, 1..6 x 8..13, with the
-// container holding the giant boss at 3 x 12, the giant facing south, away from the door.
+// arena south of the first hall through the doorway at 3 x 7, 1..9 x 8..16 with its floor two
+// steps (512) below the hall's, a ledge at 5..9 x 8..11 a player's height (1024) above the
+// arena's floor, and the container holding the giant boss at 6 x 15, the giant facing south,
+// away from the door.
 Script SecondLevelScript() {
   Script script;
   script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
@@ -1104,16 +1110,23 @@ Script SecondLevelScript() {
                  ASSERT_NE(giant, nullptr) << "made inside it at the level's start";
                  EXPECT_EQ(giant->field, kItemInvisible);
                }});
-  // Through the doorway, a few steps in: the door's square sets the container off and it
-  // bursts as the player comes within its reach; with the player behind it, the giant turns
-  // round in place before it comes on. How soon it turns depends on where the burst finds the
+  // The door's square sets the container off; three squares behind it, on its line, the
+  // player is within its reach and it bursts; with the player behind it, the giant turns round
+  // in place before it comes on. How soon it turns depends on where the burst finds the
   // player, so both are one step.
-  s.push_back({"into the arena, the giant turns",
-               2500,
-               {{0, 1300, "Up"}},
+  s.push_back({"the arena's door",
+               1000,
+               {},
                Place{Mid(3), Mid(7), 0},
                [](const Frames& f, const pc::Picture&) {
-                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.z > Mid(12) - 4096; }))
+                 EXPECT_EQ(ItemOf(f.back(), kContainerObject)->field, kItemActive) << "set off";
+               }});
+  s.push_back({"into the arena, the giant turns",
+               2500,
+               {{0, 300, "Up"}},
+               Place{Mid(6), Mid(12) - 400, 0},
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.z > Mid(15) - 4096; }))
                      << "within the container's reach";
                  EXPECT_EQ(ItemOf(f.back(), kContainerObject)->state, 1) << "burst";
                  const ItemState* giant = ItemOf(f.back(), kGiantObject);
@@ -1212,7 +1225,7 @@ Script GiantScript(const std::string& name, const Place& place, int length_ms,
 // From its left side, two squares off, facing it: it turns in place to the player and
 // strikes.
 TEST(PlayThrough, GiantFromTheSide) {
-  PlayThrough("giant_side", GiantScript("from the side", Place{Mid(1), Mid(12), 0x4000}, 6000, {},
+  PlayThrough("giant_side", GiantScript("from the side", Place{Mid(4), Mid(15), 0x4000}, 6000, {},
                                         [](const Frames& f, const pc::Picture&) {
                                           EXPECT_TRUE(Any(f, [](const Snapshot& n) {
                                             const int state = ItemOf(n, kGiantObject)->state;
@@ -1225,7 +1238,7 @@ TEST(PlayThrough, GiantFromTheSide) {
 // Behind it (it faces away from the door), two and a half squares off: it turns round,
 // comes on and strikes.
 TEST(PlayThrough, GiantFromBehind) {
-  PlayThrough("giant_behind", GiantScript("from behind", Place{Mid(3), Mid(9), 0}, 6000, {},
+  PlayThrough("giant_behind", GiantScript("from behind", Place{Mid(6), Mid(12), 0}, 6000, {},
                                           [](const Frames& f, const pc::Picture&) {
                                             EXPECT_TRUE(Any(f, [](const Snapshot& n) {
                                               return ItemOf(n, kGiantObject)->state == 7;
@@ -1237,7 +1250,7 @@ TEST(PlayThrough, GiantFromBehind) {
 // Standing still at range, across the arena from it with the guns drawn: it comes to the
 // player and strikes.
 TEST(PlayThrough, GiantAtRange) {
-  PlayThrough("giant_range", GiantScript("at range", Place{Mid(6), Mid(9), 0xe000}, 10000, {},
+  PlayThrough("giant_range", GiantScript("at range", Place{Mid(9), Mid(12), 0xe000}, 10000, {},
                                          [](const Frames& f, const pc::Picture&) {
                                            EXPECT_TRUE(Any(f, [&](const Snapshot& n) {
                                              return GiantDistance(n) <
@@ -1250,9 +1263,9 @@ TEST(PlayThrough, GiantAtRange) {
 // Running past its side to the far wall: it follows and strikes.
 TEST(PlayThrough, GiantRunPast) {
   PlayThrough("giant_run_past",
-              GiantScript("run past", Place{Mid(1), Mid(8), 0}, 8000, {{0, 3000, "Up"}},
+              GiantScript("run past", Place{Mid(3), Mid(10), 0}, 8000, {{0, 4000, "Up"}},
                           [](const Frames& f, const pc::Picture&) {
-                            EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.z > Mid(12); }))
+                            EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.z > Mid(15); }))
                                 << "past it";
                             const ItemState& start = *ItemOf(f.front(), kGiantObject);
                             EXPECT_TRUE(Any(f, [&](const Snapshot& n) {
@@ -1262,7 +1275,6 @@ TEST(PlayThrough, GiantRunPast) {
                             GiantFought(f);
                           }));
 }
-
 
 // How tall a creature's figure stands as drawn, from its feet to its top.
 int Height(const ItemState& i) {
@@ -1298,25 +1310,121 @@ Script DenScript() {
                  }
                  EXPECT_GT(f.back().hit_points, 0) << "the player lives";
                }});
-  s.push_back({"the dead stay down",
-               3000,
-               {},
-               std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
-                 for (const Snapshot& n : f) {
-                   for (const int kind : {kBeastObject, kGunmanObject}) {
-                     const ItemState& dead = *ItemOf(n, kind);
-                     EXPECT_LT(Height(dead), 400) << "kind " << kind << " frame " << n.frame;
-                   }
-                 }
-                 for (const int kind : {kBeastObject, kGunmanObject})
-                   EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemDeactivated) << "kind " << kind;
-               }});
+  s.push_back(
+      {"the dead stay down", 3000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
+         for (const Snapshot& n : f) {
+           for (const int kind : {kBeastObject, kGunmanObject}) {
+             const ItemState& dead = *ItemOf(n, kind);
+             EXPECT_LT(Height(dead), 400) << "kind " << kind << " frame " << n.frame;
+           }
+         }
+         for (const int kind : {kBeastObject, kGunmanObject})
+           EXPECT_EQ(ItemOf(f.back(), kind)->field, kItemDeactivated) << "kind " << kind;
+       }});
   return script;
 }
 
 TEST(PlayThrough, DenCreaturesLieDead) {
   PlayThrough("den", DenScript());
+}
+
+// Level 2 as a player wins it, by keys alone from the level's start: the uzis and a clip from
+// the first hall's south wall, down through the doorway into the arena (two steps below it,
+// which keeps the giant in), up onto the ledge along its north wall, forward to the ledge's
+// front, where the container is near enough to burst, and back to the ledge's far end, out of
+// the giant's reach; then the guns, fired in bursts at it as it roams the arena below, until
+// it falls.
+constexpr int kArenaY = 512, kLedgeY = -512;
+constexpr int16_t kUzisObject = 87, kUziClipsObject = 91;
+Script GiantKilledScript() {
+  Script script;
+  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
+  script.level_start_ms = 15000;
+  std::vector<Step>& s = script.steps;
+  Append(s, OnToLevelTwo());
+  s.push_back(
+      {"run at the uzis with the action key held, and reach again",
+       9500,
+       {{0, 795, "Left"}, {1500, 3000, "Up"}, {1500, 4000, "RightCtrl"}, {7000, 1000, "RightCtrl"}},
+       std::nullopt,
+       [](const Frames& f, const pc::Picture&) {
+         int taken = 0;
+         for (const ItemState& i : f.back().items) {
+           if (i.object != kUzisObject && i.object != kUziClipsObject) continue;
+           if (i.field == kItemInvisible) ++taken;
+         }
+         EXPECT_EQ(taken, 2) << "the uzis and the clip beside them";
+       }});
+  s.push_back({"through the doorway and down into the arena",
+               8000,
+               {{0, 620, "Right"}, {1500, 1500, "Up"}, {4500, 420, "Left"}, {5500, 1500, "Up"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().y, kArenaY);
+                 EXPECT_EQ(ItemOf(f.back(), kContainerObject)->field, kItemActive) << "set off";
+                 EXPECT_EQ(ItemOf(f.back(), kGiantObject)->field, kItemInvisible) << "still inside";
+               }});
+  s.push_back({"climb the ledge",
+               5700,
+               {{0, 620, "Right"}, {1200, 2600, "Up"}, {1200, 2600, "RightCtrl"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateHang; }));
+                 EXPECT_EQ(f.back().y, kLedgeY);
+                 EXPECT_EQ(ItemOf(f.back(), kGiantObject)->field, kItemInvisible) << "still inside";
+               }});
+  s.push_back({"to the ledge's front: the container bursts",
+               3700,
+               {{0, 720, "Left"}, {1200, 1300, "Up"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().y, kLedgeY);
+                 EXPECT_EQ(ItemOf(f.back(), kContainerObject)->state, 1) << "burst";
+                 EXPECT_EQ(ItemOf(f.back(), kGiantObject)->field, kItemActive) << "released";
+               }});
+  s.push_back({"back to the ledge's far end, facing the arena",
+               7000,
+               {{0, 1000, "Right"}, {1500, 3000, "Up"}, {5000, 1250, "Left"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 EXPECT_EQ(f.back().y, kLedgeY);
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) {
+                   return ItemOf(n, kGiantObject)->state == 7;
+                 })) << "it comes on";
+               }});
+  s.push_back({"the uzis from the ring",
+               6000,
+               {{0, 150, "Esc"}, {2000, 150, "Right"}, {4000, 150, "Enter"}},
+               std::nullopt,
+               [](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().gun, kGunUzis); }});
+  std::vector<Press> bursts;
+  for (int at = 0; at < 150000; at += 2000) bursts.push_back({at, 1500, "RightCtrl"});
+  s.push_back({"fire until it falls", 150000, bursts, std::nullopt,
+               [](const Frames& f, const pc::Picture&) {
+                 const ItemState& standing = *ItemOf(f.front(), kGiantObject);
+                 const ItemState& dead = *ItemOf(f.back(), kGiantObject);
+                 EXPECT_TRUE(Any(f, [&](const Snapshot& n) {
+                   const ItemState& g = *ItemOf(n, kGiantObject);
+                   return g.hit_points > 0 &&
+                          std::hypot(double(g.x - standing.x), double(g.z - standing.z)) > 2048;
+                 })) << "it roams the arena while it lives";
+                 for (const Snapshot& n : f) {
+                   ASSERT_EQ(n.hit_points, 1000) << "out of its reach, frame " << n.frame;
+                   ASSERT_EQ(n.y, kLedgeY);
+                 }
+                 EXPECT_TRUE(Any(f, [](const Snapshot& n) {
+                   return ItemOf(n, kGiantObject)->state == 10;
+                 })) << "its death";
+                 EXPECT_LE(dead.hit_points, 0);
+                 EXPECT_EQ(dead.field, kItemDeactivated) << "burst and gone";
+                 EXPECT_GT(dead.top, standing.top + 600) << "it went down before it burst";
+                 EXPECT_EQ(f.back().gun, kGunPistols) << "the uzis ran dry";
+               }});
+  return script;
+}
+
+TEST(PlayThrough, GiantKilledFromTheLedge) {
+  PlayThrough("giant_killed", GiantKilledScript());
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "base/byte_writer.h"
 #include "platform/input.h"
 #include "render/text_strings.h"
-#include "tools/demo/art.h"
 #include "tools/creature_figure.h"
+#include "tools/demo/art.h"
 #include "tools/demo/ring_objects.h"
 #include "tools/object_figures.h"
 #include "tools/player_figure.h"
@@ -32,6 +33,9 @@ constexpr int16_t kDemoScrapPickup = 142;
 constexpr int16_t kDemoKeyhole = 137;
 constexpr int16_t kDemoBlockObject = 48;
 constexpr int16_t kDemoCreatureContainer = 163;
+constexpr int16_t kDemoUzisPickup = 87;
+constexpr int16_t kDemoUziClipsPickup = 91;
+constexpr int16_t kDemoLargeMedipackPickup = 94;
 // A container's activation bits: 4 holds the giant boss.
 constexpr uint16_t kHoldsGiantBoss = 4 << 9;
 
@@ -370,7 +374,10 @@ CreatureFigure DemoCreatureContainer() {
   box.meshes[0] = {{-600, -60, -600}, {600, 0, 600}, stone(0)};
   for (int m = 1; m < 9; ++m) box.meshes[static_cast<size_t>(m)] = box.meshes[0];
   for (int m = 9; m < 24; ++m) {
-    box.meshes[static_cast<size_t>(m)] = {{-540, -110, -540}, {540, 0, 540}, stone(m), 0,
+    box.meshes[static_cast<size_t>(m)] = {{-540, -110, -540},
+                                          {540, 0, 540},
+                                          stone(m),
+                                          0,
                                           {0, static_cast<int16_t>(m == 9 ? -60 : -116), 0}};
   }
   return box;
@@ -379,12 +386,22 @@ CreatureFigure DemoCreatureContainer() {
 // Level 2's arena south of the first hall, through a doorway the recorded walk never comes
 // near: a stone container at the far end holds the giant boss, facing away from the door.
 // The doorway's square sets the container off; it bursts once the player is within reach.
+// The giant's arms sweep a player anywhere within 2600 of it, and a player it has hurt once
+// is seized as soon as it is near. It cannot climb: the arena's floor lies two steps below the
+// doorway, which keeps it in, and a ledge a player can climb runs along the north wall east of
+// the doorway, deep enough that a player at its back is out of its reach from the foot of it.
+constexpr int kArenaFloor = 2;
 RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
-  RoomPlan arena = kit.Room(1, 7, 6, 7, 0, -10, t.stone_floor, t.brick, t.planks);
+  RoomPlan arena = kit.Room(1, 7, 9, 10, kArenaFloor, -10, t.stone_floor, t.brick, t.planks);
   // The doorway lies straight south of where the level starts.
-  for (int x = 0; x < 6; ++x) arena.At(x, 0).open = x == 2;
-  arena.lights = {LightOver(arena, 3, 3, -2500, 3500, 5000)};
+  for (int x = 0; x < arena.width; ++x) arena.At(x, 0).open = x == 2;
+  arena.Each(4, 1, 8, 4, [&](SquarePlan& s) {
+    s.floor = kArenaFloor - 4;
+    s.floor_texture = t.moss;
+  });
+  arena.lights = {LightOver(arena, 6, 2, -3000, 3500, 5000),
+                  LightOver(arena, 3, 6, -2500, 4000, 6000)};
   const size_t giant_anims = kit.level.anims.size();
   const CreatureFigure giant = DemoGiantBoss();
   AddCreatureFigure(kit.level, giant);
@@ -401,9 +418,9 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   }
   AddCreatureFigure(kit.level, HeldPlayerFigure());
   const auto container = static_cast<int16_t>(kit.level.items.size());
-  kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 2), 0,
-                                       SquareCentreZ(arena, 5), 0, kit.level.items[0].shade,
-                                       kHoldsGiantBoss});
+  kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 5),
+                                       kArenaFloor * 256, SquareCentreZ(arena, 8), 0,
+                                       kit.level.items[0].shade, kHoldsGiantBoss});
   SquarePlan& door = arena.At(2, 0);
   door.trigger_kind = kTriggerPlain;
   door.trigger_setup = TriggerSetupWord(0, false, 0x1f);
@@ -411,10 +428,50 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   return arena;
 }
 
+// What level 2's first hall gives a player for the giant beyond it: the uzis, clips for them
+// and a large medipack, in pairs against the hall's south wall either side of the arena's
+// doorway.
+void AddArenaSupplies(LevelKit& kit, const RoomPlan& hall) {
+  AddPickupSprite(kit.level, kDemoUzisPickup,
+                  AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
+                    // Two small guns side by side: a barrel, a grip and a magazine each.
+                    const int w = u < 32 ? u : u - 32;
+                    const bool body = v >= 34 && v <= 42 && w >= 4 && w <= 28;
+                    const bool grip = v > 42 && v <= 58 && w >= 18 && w <= 24;
+                    const bool magazine = v > 42 && v <= 60 && w >= 8 && w <= 12;
+                    if (magazine) return Colour(kGrey, 6);
+                    return body || grip ? Colour(kWater, 10 + (w % 3)) : 0;
+                  }));
+  AddPickupSprite(kit.level, kDemoUziClipsPickup,
+                  AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
+                    if (u < 14 || u > 50 || v < 36 || v > 60) return 0;
+                    return v >= 44 && v <= 48 ? Colour(kGrey, 24) : Colour(kWater, 12);
+                  }));
+  AddPickupSprite(kit.level, kDemoLargeMedipackPickup,
+                  AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
+                    if (u < 8 || u > 56 || v < 28 || v > 60) return 0;
+                    const bool cross = (std::abs(u - 32) <= 4 && v >= 34 && v <= 54) ||
+                                       (std::abs(v - 44) <= 4 && u >= 20 && u <= 44);
+                    return cross ? Colour(kBrick, 20) : Colour(kGrey, 28);
+                  }));
+  const int16_t shade = kit.level.items[0].shade;
+  // Two to a square, side by side, both within one reach.
+  const auto left = [&](int xi) { return SquareCentreX(hall, xi) - 96; };
+  const auto right = [&](int xi) { return SquareCentreX(hall, xi) + 96; };
+  for (const auto& [object, x] : {std::pair{kDemoUzisPickup, left(1)},
+                                  {kDemoUziClipsPickup, right(1)},
+                                  {kDemoUziClipsPickup, left(0)},
+                                  {kDemoUziClipsPickup, right(0)},
+                                  {kDemoUziClipsPickup, left(3)},
+                                  {kDemoLargeMedipackPickup, right(3)}}) {
+    kit.level.items.push_back(ItemRecord{object, 0, x, 0, AgainstSouthWall(hall, 5), 0, shade, 0});
+  }
+}
+
 // Sprites of an effect, one 64 x 64 tile per frame with colour 0 see-through, `paint`
 // given the frame; `half` wide each side of the middle and `up` above it to `down` below.
-void AddEffectSprites(LevelKit& kit, int object, int frames, int16_t half, int16_t up,
-                      int16_t down, const std::function<uint8_t(int, int, int)>& paint) {
+void AddEffectSprites(LevelKit& kit, int object, int frames, int16_t half, int16_t up, int16_t down,
+                      const std::function<uint8_t(int, int, int)>& paint) {
   std::vector<SpriteTexture> looks;
   for (int f = 0; f < frames; ++f) {
     const TextureAtlas::Slot slot =
@@ -473,8 +530,7 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
   });
 
   const int16_t shade = kit.level.items[0].shade;
-  const auto add = [&](int16_t object, int xi, int zi, int32_t y, int16_t heading,
-                       uint16_t flags) {
+  const auto add = [&](int16_t object, int xi, int zi, int32_t y, int16_t heading, uint16_t flags) {
     kit.level.items.push_back(ItemRecord{object, room, SquareCentreX(gallery, xi), y,
                                          SquareCentreZ(gallery, zi), heading, shade, flags});
     return static_cast<int16_t>(kit.level.items.size() - 1);
@@ -517,12 +573,12 @@ RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
   AddCreatureFigure(kit.level,
                     HuntingBeastFigure(kDemoBeastObject, static_cast<int16_t>(Colour(kSand, 20)),
                                        static_cast<int16_t>(Colour(kWood, 10))));
-  AddCreatureFigure(kit.level,
-                    SingleGunmanFigure(kDemoGunmanObject,
-                                       GunmanColours{static_cast<int16_t>(Colour(kSkin, 22)),
-                                                     static_cast<int16_t>(Colour(kBrick, 16)),
-                                                     static_cast<int16_t>(Colour(kWood, 12)),
-                                                     static_cast<int16_t>(Colour(kGrey, 8))}));
+  AddCreatureFigure(
+      kit.level,
+      SingleGunmanFigure(kDemoGunmanObject, GunmanColours{static_cast<int16_t>(Colour(kSkin, 22)),
+                                                          static_cast<int16_t>(Colour(kBrick, 16)),
+                                                          static_cast<int16_t>(Colour(kWood, 12)),
+                                                          static_cast<int16_t>(Colour(kGrey, 8))}));
   const int16_t shade = kit.level.items[0].shade;
   const auto add = [&](int16_t object, int xi, int zi, int16_t heading) {
     kit.level.items.push_back(ItemRecord{object, room, SquareCentreX(den, xi), 0,
@@ -566,7 +622,10 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
     rooms.push_back(AddTrapGallery(kit, static_cast<int16_t>(rooms.size())));
     rooms.push_back(AddCreatureDen(kit, static_cast<int16_t>(rooms.size())));
   }
-  if (number == 2) rooms.push_back(AddGiantArena(kit, static_cast<int16_t>(rooms.size())));
+  if (number == 2) {
+    AddArenaSupplies(kit, rooms[0]);
+    rooms.push_back(AddGiantArena(kit, static_cast<int16_t>(rooms.size())));
+  }
   // Level 1 starts facing south to the key, the others east along the halls; either way
   // with two squares behind the player for the eye.
   DemoLevel demo = number == 1 ? kit.Finish(number, file, std::move(rooms), 0, 1, 2, 0)
