@@ -840,7 +840,7 @@ Script FirstLevelScript() {
                  EXPECT_NEAR(std::abs(Turned(f.front().heading, f.back().heading)), 0x8000, 0x400);
                }});
   Append(s, DrawAndHolster("the roll"));
-  s.push_back({"climb the ledge",
+  s.push_back({"vault onto the ledge",
                4000,
                {{0, 3500, "Up"}, {0, 3500, "RightCtrl"}},
                Place{Mid(17), Mid(6), 0x4000},
@@ -1089,9 +1089,8 @@ TEST(PlayThrough, KeyTakenAtTheEndOfRunsOfAnyLength) {
 
 // Level 2, reached from level 1's end: the first hall and the way east as in level 1; the
 // arena south of the first hall through the doorway at 3 x 7, 1..9 x 8..16 with its floor two
-// steps (512) below the hall's, a ledge at 5..9 x 8..11 a player's height (1024) above the
-// arena's floor, and the container holding the giant boss at 6 x 15, the giant facing south,
-// away from the door.
+// steps (512) below the hall's, a ledge at 5..9 x 8..11 two steps above the arena's floor, and the
+// container holding the giant boss at 6 x 15, the giant facing south, away from the door.
 Script SecondLevelScript() {
   Script script;
   script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
@@ -1334,7 +1333,7 @@ TEST(PlayThrough, DenCreaturesLieDead) {
 // front, where the container is near enough to burst, and back to the ledge's far end, out of
 // the giant's reach; then the guns, fired in bursts at it as it roams the arena below, until
 // it falls.
-constexpr int kArenaY = 512, kLedgeY = -512;
+constexpr int kArenaY = 512, kLedgeY = 0;
 constexpr int16_t kUzisObject = 87, kUziClipsObject = 91;
 Script GiantKilledScript() {
   Script script;
@@ -1364,13 +1363,14 @@ Script GiantKilledScript() {
                  EXPECT_EQ(ItemOf(f.back(), kContainerObject)->field, kItemActive) << "set off";
                  EXPECT_EQ(ItemOf(f.back(), kGiantObject)->field, kItemInvisible) << "still inside";
                }});
-  s.push_back({"climb the ledge",
+  s.push_back({"vault onto the ledge",
                5700,
                {{0, 620, "Right"}, {1200, 2600, "Up"}, {1200, 2600, "RightCtrl"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
-                 EXPECT_TRUE(Any(f, [](const Snapshot& n) { return n.state == kStateHang; }));
+                 EXPECT_EQ(f.front().y, kArenaY);
                  EXPECT_EQ(f.back().y, kLedgeY);
+                 EXPECT_GT(f.back().x, 5 * kSquare) << "on the ledge's top";
                  EXPECT_EQ(ItemOf(f.back(), kGiantObject)->field, kItemInvisible) << "still inside";
                }});
   s.push_back({"to the ledge's front: the container bursts",

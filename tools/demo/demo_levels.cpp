@@ -387,9 +387,10 @@ CreatureFigure DemoCreatureContainer() {
 // near: a stone container at the far end holds the giant boss, facing away from the door.
 // The doorway's square sets the container off; it bursts once the player is within reach.
 // The giant's arms sweep a player anywhere within 2600 of it, and a player it has hurt once
-// is seized as soon as it is near. It cannot climb: the arena's floor lies two steps below the
-// doorway, which keeps it in, and a ledge a player can climb runs along the north wall east of
-// the doorway, deep enough that a player at its back is out of its reach from the foot of it.
+// is seized as soon as it is near. It climbs no higher than a step: the arena's floor lies two
+// steps below the doorway, which keeps it in, and a ledge two steps high, which a player
+// vaults onto, runs along the north wall east of the doorway, deep enough that a player at its
+// back is out of the giant's reach from the foot of it and low enough to shoot from.
 constexpr int kArenaFloor = 2;
 RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
@@ -397,7 +398,7 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   // The doorway lies straight south of where the level starts.
   for (int x = 0; x < arena.width; ++x) arena.At(x, 0).open = x == 2;
   arena.Each(4, 1, 8, 4, [&](SquarePlan& s) {
-    s.floor = kArenaFloor - 4;
+    s.floor = kArenaFloor - 2;
     s.floor_texture = t.moss;
   });
   arena.lights = {LightOver(arena, 6, 2, -3000, 3500, 5000),
