@@ -149,6 +149,15 @@ Int4 GouraudColours4(Float4 r, Float4 g, Float4 b) {
   return (channel(r, 3, 31) << 11) | (channel(g, 2, 63) << 5) | channel(b, 3, 31);
 }
 
+// MsiBlend four at a time, the opacity already kept to 0..100.
+Int4 BlendLanes(Int4 source, Int4 behind, int32_t opacity) {
+  const auto mix = [opacity](Int4 s, Int4 d) { return (s * opacity + d * (100 - opacity)) / 100; };
+  const Int4 r = mix(source >> 11, behind >> 11);
+  const Int4 g = mix((source >> 5) & 63, (behind >> 5) & 63);
+  const Int4 b = mix(source & 31, behind & 31);
+  return (r << 11) | (g << 5) | b;
+}
+
 // A plane whose every value on a page of up to width x height stays far inside the range
 // of a 32-bit integer, whatever the rounding.
 bool Bounded(const AttributePlane& p, int width, int height) {
@@ -304,6 +313,30 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
             GouraudColours4(Step4(r0, dr, fx), Step4(g0, dg, fx), Step4(b0, db, fx));
         Store4(depth + x, pass ? z : stored, n);
         StorePixels4(pixels + x, __builtin_convertvector(colour, Short4), pass, n);
+      });
+    });
+    return;
+  }
+  // Shading mixed into what is there (a shadow): the gouraud loop with the mix.
+  if (Loops() != kMsiPlainLoop && !state.textured && state.depthTest &&
+      state.depthCompare == kMsiGreaterEqual && state.depthWrite && state.writeMask == 0xFFFF &&
+      state.blend && state.opacity < 100 && Bounded(planes[kR], target.width, target.height) &&
+      Bounded(planes[kG], target.width, target.height) &&
+      Bounded(planes[kB], target.width, target.height)) {
+    const float dz = planes[kZ].dx, dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
+    const int32_t opacity = std::clamp(state.opacity, 0, 100);
+    spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+      const float z0 = row[kZ], r0 = row[kR], g0 = row[kG], b0 = row[kB];
+      ForEachQuad(x0, x1, [&](int x, int n) {
+        const auto [fx, z, stored, pass] = TestDepth4(depth, z0, dz, x, n);
+        if (!AnyLane(pass)) return;
+        const Int4 colour =
+            GouraudColours4(Step4(r0, dr, fx), Step4(g0, dg, fx), Step4(b0, db, fx));
+        Int4 behind = {};
+        for (int i = 0; i < n; ++i) behind[i] = pixels[x + i];
+        Store4(depth + x, pass ? z : stored, n);
+        StorePixels4(pixels + x, __builtin_convertvector(BlendLanes(colour, behind, opacity), Short4),
+                     pass, n);
       });
     });
     return;

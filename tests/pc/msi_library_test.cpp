@@ -329,6 +329,7 @@ struct Drawn {
 struct LoopStep {
   enum Kind { kClear, kFlat, kGouraud, kGrey, kLit, kShade, kNoTest } kind;
   MsiVertex a, b, c;
+  int32_t opacity = 50;  // a shade's
 };
 
 // A small generator of our own, so the steps are the same on every run.
@@ -364,10 +365,13 @@ std::vector<LoopStep> LoopSteps() {
   const LoopStep::Kind kinds[] = {LoopStep::kFlat,  LoopStep::kGouraud, LoopStep::kGrey,
                                   LoopStep::kGrey,  LoopStep::kGrey,    LoopStep::kLit,
                                   LoopStep::kShade, LoopStep::kNoTest};
+  // Shades mix from nothing to all of their colour, and past both ends (kept to them).
+  const int32_t opacities[] = {50, 0, 1, 13, 99, 100, 101, -7, 26, 39};
   for (int i = 0; i < 160; ++i) {
     if (i == 80) steps.push_back({LoopStep::kClear, {}, {}, {}});
     const LoopStep::Kind kind = kinds[i % 8];
-    steps.push_back({kind, random.Corner(kind), random.Corner(kind), random.Corner(kind)});
+    steps.push_back({kind, random.Corner(kind), random.Corner(kind), random.Corner(kind),
+                     opacities[(i / 8) % 10]});
   }
   // A depth that is not a number, written without the test, fails every later test.
   MsiVertex nan = corner(10, 5, __builtin_nanf(""));
@@ -404,7 +408,7 @@ void DrawLoopSteps(Drawn& d, pc::MsiSpanLoops loops, bool rows) {
     state.colourKey = true;
     state.perspective = true;
     state.blend = true;
-    state.opacity = step.kind == LoopStep::kShade ? 50 : 100;
+    state.opacity = step.kind == LoopStep::kShade ? step.opacity : 100;
     state.textured = step.kind == LoopStep::kGrey || step.kind == LoopStep::kLit;
     pc::MsiRasteriseTriangle(target, state, step.a, step.b, step.c);
   }
