@@ -372,12 +372,41 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       constexpr int kBatch = 64;
       MsiSpanRow batch[kBatch];
       int count = 0;
-      rowSpans([&](int y, uint16_t* pixels, int x0, int x1, const float* row) {
-        const bool nearest = PassesWholeRow(target, y, row[kZ] + dz * static_cast<float>(x0),
-                                            row[kZ] + dz * static_cast<float>(x1));
-        batch[count++] = MsiSpanRow{pixels,  DepthRow(target, y), x0,      x1,      nearest,
-                                    row[kZ], row[kW],             row[kU], row[kV], row[kR],
-                                    row[kG], row[kB]};
+      // A depth plane kept far inside the float range has a finite depth at every end of
+      // every span, which saves asking row by row.
+      const bool finite = target.rows != nullptr && Bounded(planes[kZ], target.width, target.height);
+      setup.ForEachSpan([&](int y, int x0, int x1) {
+        const float z0 = planes[kZ].Row(y);
+        const float za = z0 + dz * static_cast<float>(x0), zb = z0 + dz * static_cast<float>(x1);
+        bool nearest;
+        float* depth;
+        if (finite) {
+          // PassesWholeRow, DepthRow and RaiseBound, knowing the ends finite.
+          MsiDepthRow& known = target.rows[y];
+          nearest = std::min(za, zb) >= known.bound;
+          depth = target.depth + static_cast<size_t>(y) * target.width;
+          if (known.cleared) {
+            std::fill_n(depth, target.width, 0.0f);
+            known.cleared = false;
+          }
+          if (!std::isnan(known.bound)) known.bound = std::max({known.bound, za, zb});
+        } else {
+          nearest = PassesWholeRow(target, y, za, zb);
+          depth = DepthRow(target, y);
+          RaiseBound(target, y, za, zb);
+        }
+        batch[count++] = MsiSpanRow{target.pixels + static_cast<size_t>(y) * target.width,
+                                    depth,
+                                    x0,
+                                    x1,
+                                    nearest,
+                                    z0,
+                                    planes[kW].Row(y),
+                                    planes[kU].Row(y),
+                                    planes[kV].Row(y),
+                                    planes[kR].Row(y),
+                                    planes[kG].Row(y),
+                                    planes[kB].Row(y)};
         if (count == kBatch) {
           draw(span, batch, count);
           count = 0;
