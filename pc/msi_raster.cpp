@@ -151,7 +151,12 @@ Int4 GouraudColours4(Float4 r, Float4 g, Float4 b) {
 
 // MsiBlend four at a time, the opacity already kept to 0..100.
 Int4 BlendLanes(Int4 source, Int4 behind, int32_t opacity) {
-  const auto mix = [opacity](Int4 s, Int4 d) { return (s * opacity + d * (100 - opacity)) / 100; };
+  // Every mix is at most 63 x 100, so it divides in 16-bit lanes, a multiply each.
+  using Words4 = uint16_t __attribute__((vector_size(8)));
+  const auto mix = [opacity](Int4 s, Int4 d) {
+    const Words4 sum = __builtin_convertvector(s * opacity + d * (100 - opacity), Words4);
+    return __builtin_convertvector(sum / 100, Int4);
+  };
   const Int4 r = mix(source >> 11, behind >> 11);
   const Int4 g = mix((source >> 5) & 63, (behind >> 5) & 63);
   const Int4 b = mix(source & 31, behind & 31);
@@ -332,8 +337,14 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
         if (!AnyLane(pass)) return;
         const Int4 colour =
             GouraudColours4(Step4(r0, dr, fx), Step4(g0, dg, fx), Step4(b0, db, fx));
-        Int4 behind = {};
-        for (int i = 0; i < n; ++i) behind[i] = pixels[x + i];
+        using Words4 = uint16_t __attribute__((vector_size(8)));
+        Words4 old = {};
+        if (n == 4) {
+          std::memcpy(&old, pixels + x, sizeof old);
+        } else {
+          for (int i = 0; i < n; ++i) old[i] = pixels[x + i];
+        }
+        const Int4 behind = __builtin_convertvector(old, Int4);
         Store4(depth + x, pass ? z : stored, n);
         StorePixels4(pixels + x, __builtin_convertvector(BlendLanes(colour, behind, opacity), Short4),
                      pass, n);
