@@ -97,7 +97,7 @@ TriangleSetup::GridRows TriangleSetup::GridRowRange() const {
   return GridRows{static_cast<int>(first), static_cast<int>(last)};
 }
 
-void TriangleSetup::StartGridEdges(int row, GridEdge sides[4]) const {
+bool TriangleSetup::StartGridEdges(int row, GridEdge edges[3]) const {
   // In grid steps the edge value times g^2 is
   //   V(x, y) = DX * (g*y - AY) - DY * (g*x - AX).
   // A left edge (DY < 0) covers where V >= 0 (it is a left edge: V == 0 counts), from
@@ -106,21 +106,35 @@ void TriangleSetup::StartGridEdges(int row, GridEdge sides[4]) const {
   //   x < (DY*AX + DX*(g*y - AY)) / (DY*g).
   // Both are ceilings of a numerator that grows by a fixed step a row.
   const int64_t g = kGridSteps;
-  sides[0].quotient = sides[1].quotient = -kFarColumn;
-  sides[2].quotient = sides[3].quotient = kFarColumn;
-  int lefts = 0, rights = 0;
+  GridEdge lefts[2], rights[2];
+  int leftCount = 0, rightCount = 0;
+  lefts[0].quotient = lefts[1].quotient = -kFarColumn;
+  rights[0].quotient = rights[1].quotient = kFarColumn;
   for (int k = 0; k < 3; ++k) {
     const int a = k, b = (k + 1) % 3;
     const int64_t ax = gx_[a], ay = gy_[a];
     const int64_t dx = gx_[b] - ax, dy = gy_[b] - ay;
     if (dy == 0) continue;
     const bool left = dy < 0;
-    GridEdge& e = left ? sides[lefts++] : sides[2 + rights++];
+    GridEdge& e = left ? lefts[leftCount++] : rights[rightCount++];
     const int64_t sign = left ? -1 : 1;
     e.divisor = sign * dy * g;
     e.quotient = FloorDivide(sign * (dy * ax + dx * (g * row - ay)), e.divisor, &e.remainder);
     e.quotientStep = FloorDivide(sign * dx * g, e.divisor, &e.remainderStep);
   }
+  // A wound triangle with area has an edge going up and one going down, and one more
+  // going either way or flat.
+  const bool loneLeft = leftCount <= 1;
+  if (loneLeft) {
+    edges[0] = lefts[0];
+    edges[1] = rights[0];
+    edges[2] = rights[1];
+  } else {
+    edges[0] = rights[0];
+    edges[1] = lefts[0];
+    edges[2] = lefts[1];
+  }
+  return loneLeft;
 }
 
 AttributePlane TriangleSetup::Plane(const float values[3]) const {

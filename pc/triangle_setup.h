@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace pc {
 
@@ -54,18 +55,27 @@ class TriangleSetup {
     }
     // Corners on the grid: each edge's first covered column (a left edge) or first
     // uncovered one (a right edge) is stepped from row to row in whole numbers, which is
-    // exactly where the edge tests change; a flat edge only narrows the rows. Two places
-    // each side, the unused one never binding, keep the loop free of branches.
-    GridRows rows = GridRowRange();
-    GridEdge sides[4];
-    StartGridEdges(rows.first, sides);
-    for (int y = rows.first; y <= rows.last; ++y) {
-      const int64_t from = std::max<int64_t>({left_, sides[0].Column(), sides[1].Column()});
-      const int64_t past =
-          std::min<int64_t>({int64_t{right_} + 1, sides[2].Column(), sides[3].Column()});
-      for (GridEdge& e : sides) e.Step();
-      if (from < past) span(y, static_cast<int>(from), static_cast<int>(past - 1));
-    }
+    // exactly where the edge tests change; a flat edge only narrows the rows. One side of
+    // a triangle has one edge, the other two places (one of them never binding when there
+    // are only two edges), so the loop has no branches.
+    const GridRows rows = GridRowRange();
+    GridEdge edges[3];
+    const bool loneLeft = StartGridEdges(rows.first, edges);
+    const auto walk = [&](auto lonelyLeft) {
+      for (int y = rows.first; y <= rows.last; ++y) {
+        const int64_t lone = edges[0].Column();
+        const int64_t pair = lonelyLeft ? std::min(edges[1].Column(), edges[2].Column())
+                                        : std::max(edges[1].Column(), edges[2].Column());
+        const int64_t from = std::max<int64_t>(left_, lonelyLeft ? lone : pair);
+        const int64_t past = std::min<int64_t>(int64_t{right_} + 1, lonelyLeft ? pair : lone);
+        for (GridEdge& e : edges) e.Step();
+        if (from < past) span(y, static_cast<int>(from), static_cast<int>(past - 1));
+      }
+    };
+    if (loneLeft)
+      walk(std::true_type{});
+    else
+      walk(std::false_type{});
   }
 
  private:
@@ -89,8 +99,9 @@ class TriangleSetup {
   };
   // The rows the flat edges leave, within top_..bottom_.
   GridRows GridRowRange() const;
-  // Left edges in sides[0..1], right ones in sides[2..3], each at the row.
-  void StartGridEdges(int row, GridEdge sides[4]) const;
+  // The edges at the row: the side with one edge in edges[0], the other side's in
+  // edges[1..2]; whether the lone one is a left edge.
+  bool StartGridEdges(int row, GridEdge edges[3]) const;
 
   bool RowSpan(int y, int& x0, int& x1) const;
 
