@@ -345,9 +345,9 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
           for (int i = 0; i < n; ++i) old[i] = pixels[x + i];
         }
         const Int4 behind = __builtin_convertvector(old, Int4);
+        const Int4 mixed = BlendLanes(colour, behind, opacity);
         Store4(depth + x, pass ? z : stored, n);
-        StorePixels4(pixels + x, __builtin_convertvector(BlendLanes(colour, behind, opacity), Short4),
-                     pass, n);
+        StorePixels4(pixels + x, __builtin_convertvector(mixed, Short4), pass, n);
       });
     });
     return;
@@ -385,7 +385,8 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       int count = 0;
       // A depth plane kept far inside the float range has a finite depth at every end of
       // every span, which saves asking row by row.
-      const bool finite = target.rows != nullptr && Bounded(planes[kZ], target.width, target.height);
+      const bool finite =
+          target.rows != nullptr && Bounded(planes[kZ], target.width, target.height);
       setup.ForEachSpan([&](int y, int x0, int x1) {
         const float z0 = planes[kZ].Row(y);
         const float za = z0 + dz * static_cast<float>(x0), zb = z0 + dz * static_cast<float>(x1);
