@@ -149,6 +149,20 @@ Int4 GouraudColours4(Float4 r, Float4 g, Float4 b) {
   return (channel(r, 3, 31) << 11) | (channel(g, 2, 63) << 5) | channel(b, 3, 31);
 }
 
+// MsiBlend four at a time, the opacity already kept to 0..100.
+Int4 BlendLanes(Int4 source, Int4 behind, int32_t opacity) {
+  // Every mix is at most 63 x 100, so it divides in 16-bit lanes, a multiply each.
+  using Words4 = uint16_t __attribute__((vector_size(8)));
+  const auto mix = [opacity](Int4 s, Int4 d) {
+    const Words4 sum = __builtin_convertvector(s * opacity + d * (100 - opacity), Words4);
+    return __builtin_convertvector(sum / 100, Int4);
+  };
+  const Int4 r = mix(source >> 11, behind >> 11);
+  const Int4 g = mix((source >> 5) & 63, (behind >> 5) & 63);
+  const Int4 b = mix(source & 31, behind & 31);
+  return (r << 11) | (g << 5) | b;
+}
+
 // A plane whose every value on a page of up to width x height stays far inside the range
 // of a 32-bit integer, whatever the rounding.
 bool Bounded(const AttributePlane& p, int width, int height) {
@@ -308,6 +322,36 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     });
     return;
   }
+  // Shading mixed into what is there (a shadow): the gouraud loop with the mix.
+  if (Loops() != kMsiPlainLoop && !state.textured && state.depthTest &&
+      state.depthCompare == kMsiGreaterEqual && state.depthWrite && state.writeMask == 0xFFFF &&
+      state.blend && state.opacity < 100 && Bounded(planes[kR], target.width, target.height) &&
+      Bounded(planes[kG], target.width, target.height) &&
+      Bounded(planes[kB], target.width, target.height)) {
+    const float dz = planes[kZ].dx, dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
+    const int32_t opacity = std::clamp(state.opacity, 0, 100);
+    spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
+      const float z0 = row[kZ], r0 = row[kR], g0 = row[kG], b0 = row[kB];
+      ForEachQuad(x0, x1, [&](int x, int n) {
+        const auto [fx, z, stored, pass] = TestDepth4(depth, z0, dz, x, n);
+        if (!AnyLane(pass)) return;
+        const Int4 colour =
+            GouraudColours4(Step4(r0, dr, fx), Step4(g0, dg, fx), Step4(b0, db, fx));
+        using Words4 = uint16_t __attribute__((vector_size(8)));
+        Words4 old = {};
+        if (n == 4) {
+          std::memcpy(&old, pixels + x, sizeof old);
+        } else {
+          for (int i = 0; i < n; ++i) old[i] = pixels[x + i];
+        }
+        const Int4 behind = __builtin_convertvector(old, Int4);
+        const Int4 mixed = BlendLanes(colour, behind, opacity);
+        Store4(depth + x, pass ? z : stored, n);
+        StorePixels4(pixels + x, __builtin_convertvector(mixed, Short4), pass, n);
+      });
+    });
+    return;
+  }
   // Perspective texturing with every coordinate small enough to convert without checks
   // (what a pixel reads lies between the corners' values).
   const auto small = [&](int k) {
@@ -339,12 +383,42 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       constexpr int kBatch = 64;
       MsiSpanRow batch[kBatch];
       int count = 0;
-      rowSpans([&](int y, uint16_t* pixels, int x0, int x1, const float* row) {
-        const bool nearest = PassesWholeRow(target, y, row[kZ] + dz * static_cast<float>(x0),
-                                            row[kZ] + dz * static_cast<float>(x1));
-        batch[count++] = MsiSpanRow{pixels,  DepthRow(target, y), x0,      x1,      nearest,
-                                    row[kZ], row[kW],             row[kU], row[kV], row[kR],
-                                    row[kG], row[kB]};
+      // A depth plane kept far inside the float range has a finite depth at every end of
+      // every span, which saves asking row by row.
+      const bool finite =
+          target.rows != nullptr && Bounded(planes[kZ], target.width, target.height);
+      setup.ForEachSpan([&](int y, int x0, int x1) {
+        const float z0 = planes[kZ].Row(y);
+        const float za = z0 + dz * static_cast<float>(x0), zb = z0 + dz * static_cast<float>(x1);
+        bool nearest;
+        float* depth;
+        if (finite) {
+          // PassesWholeRow, DepthRow and RaiseBound, knowing the ends finite.
+          MsiDepthRow& known = target.rows[y];
+          nearest = std::min(za, zb) >= known.bound;
+          depth = target.depth + static_cast<size_t>(y) * target.width;
+          if (known.cleared) {
+            std::fill_n(depth, target.width, 0.0f);
+            known.cleared = false;
+          }
+          if (!std::isnan(known.bound)) known.bound = std::max({known.bound, za, zb});
+        } else {
+          nearest = PassesWholeRow(target, y, za, zb);
+          depth = DepthRow(target, y);
+          RaiseBound(target, y, za, zb);
+        }
+        batch[count++] = MsiSpanRow{target.pixels + static_cast<size_t>(y) * target.width,
+                                    depth,
+                                    x0,
+                                    x1,
+                                    nearest,
+                                    z0,
+                                    planes[kW].Row(y),
+                                    planes[kU].Row(y),
+                                    planes[kV].Row(y),
+                                    planes[kR].Row(y),
+                                    planes[kG].Row(y),
+                                    planes[kB].Row(y)};
         if (count == kBatch) {
           draw(span, batch, count);
           count = 0;

@@ -20,13 +20,14 @@ struct MsiTexturedSpan {
 
 // One row's span: its pixels x0..x1 and each plane's value at the row's column 0. A
 // nearest span is known to be at least as near as everything in its row: it passes the
-// depth test everywhere without reading the depth.
+// depth test everywhere without reading the depth. No member has a default, so that a
+// batch of rows costs nothing until each is filled in whole.
 struct MsiSpanRow {
-  uint16_t* pixels = nullptr;
-  float* depth = nullptr;
-  int x0 = 0, x1 = -1;
-  bool nearest = false;
-  float z = 0, w = 0, u = 0, v = 0, r = 0, g = 0, b = 0;
+  uint16_t* pixels;
+  float* depth;
+  int x0, x1;
+  bool nearest;
+  float z, w, u, v, r, g, b;
 };
 
 bool MsiWideSpansSupported();

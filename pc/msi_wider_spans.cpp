@@ -111,6 +111,26 @@ __attribute__((always_inline)) inline Int16 Fetch(const uint8_t* texture, Int16 
     const __mmask64 below = _mm512_test_epi8_mask(where, _mm512_set1_epi8(-128));
     return reinterpret_cast<Int16>(_mm512_mask_blend_epi8(below, upper, lower));
   }
+  // Steeper runs (a floor seen at a slant) often fit eight rows: read whole, picked out a
+  // pair of rows at a time, the pairs chosen by the place's high bits.
+  const int top8 = Least(Least(row[0] & 255, row[15] & 255), 248);
+  const Int16 down8 = (row & 255) - top8;
+  const __mmask16 inside8 =
+      _mm512_mask_cmplt_epu32_mask(pass, reinterpret_cast<__m512i>(across), _mm512_set1_epi32(64)) &
+      _mm512_mask_cmplt_epu32_mask(pass, reinterpret_cast<__m512i>(down8), _mm512_set1_epi32(8));
+  if (inside8 == pass) {
+    const uint8_t* const at = texture + top8 * 256 + base;
+    const __m512i where = reinterpret_cast<__m512i>((down8 << 6) | across);
+    const auto pair = [&](int first) {
+      return _mm512_permutex2var_epi8(_mm512_loadu_si512(at + first * 256), where,
+                                      _mm512_loadu_si512(at + first * 256 + 256));
+    };
+    const __mmask64 odd = _mm512_test_epi8_mask(where, _mm512_set1_epi8(-128));
+    const __m512i upper = _mm512_mask_blend_epi8(odd, pair(0), pair(2));
+    const __m512i lower = _mm512_mask_blend_epi8(odd, pair(4), pair(6));
+    const __mmask16 below = _mm512_test_epi32_mask(where, _mm512_set1_epi32(256));
+    return reinterpret_cast<Int16>(_mm512_mask_blend_epi32(below, upper, lower));
+  }
   // Otherwise each texel is read as the 32-bit word holding it from the page's start, so
   // that no read leaves the page, and shifted down to the low byte. Lanes that failed read
   // nothing.

@@ -6,8 +6,10 @@
 // four pixels at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace pc {
 
@@ -44,13 +46,63 @@ class TriangleSetup {
   // Calls span(y, x0, x1) for every row, top to bottom, with the pixels x0..x1 it covers.
   template <class Span>
   void ForEachSpan(Span&& span) const {
-    for (int y = top_; y <= bottom_; ++y) {
-      int x0, x1;
-      if (RowSpan(y, x0, x1)) span(y, x0, x1);
+    if (!onGrid_) {
+      for (int y = top_; y <= bottom_; ++y) {
+        int x0, x1;
+        if (RowSpan(y, x0, x1)) span(y, x0, x1);
+      }
+      return;
     }
+    // Corners on the grid: each edge's first covered column (a left edge) or first
+    // uncovered one (a right edge) is stepped from row to row in whole numbers, which is
+    // exactly where the edge tests change; a flat edge only narrows the rows. One side of
+    // a triangle has one edge, the other two places (one of them never binding when there
+    // are only two edges), so the loop has no branches.
+    const GridRows rows = GridRowRange();
+    GridEdge edges[3];
+    const bool loneLeft = StartGridEdges(rows.first, edges);
+    const auto walk = [&](auto lonelyLeft) {
+      for (int y = rows.first; y <= rows.last; ++y) {
+        const int64_t lone = edges[0].Column();
+        const int64_t pair = lonelyLeft ? std::min(edges[1].Column(), edges[2].Column())
+                                        : std::max(edges[1].Column(), edges[2].Column());
+        const int64_t from = std::max<int64_t>(left_, lonelyLeft ? lone : pair);
+        const int64_t past = std::min<int64_t>(int64_t{right_} + 1, lonelyLeft ? pair : lone);
+        for (GridEdge& e : edges) e.Step();
+        if (from < past) span(y, static_cast<int>(from), static_cast<int>(past - 1));
+      }
+    };
+    if (loneLeft)
+      walk(std::true_type{});
+    else
+      walk(std::false_type{});
   }
 
  private:
+  // An edge of a triangle whose corners lie on the grid, as a column at a row: the ceiling
+  // of numerator / divisor, the numerator growing by a fixed step a row, kept as a whole
+  // quotient and a remainder in 0..divisor-1.
+  struct GridEdge {
+    int64_t quotient = 0, remainder = 0, divisor = 1;
+    int64_t quotientStep = 0, remainderStep = 0;
+    int64_t Column() const { return quotient + (remainder > 0); }
+    void Step() {
+      quotient += quotientStep;
+      remainder += remainderStep;
+      const bool carry = remainder >= divisor;
+      quotient += carry;
+      remainder -= carry ? divisor : 0;
+    }
+  };
+  struct GridRows {
+    int first, last;
+  };
+  // The rows the flat edges leave, within top_..bottom_.
+  GridRows GridRowRange() const;
+  // The edges at the row: the side with one edge in edges[0], the other side's in
+  // edges[1..2]; whether the lone one is a left edge.
+  bool StartGridEdges(int row, GridEdge edges[3]) const;
+
   bool RowSpan(int y, int& x0, int& x1) const;
 
   bool empty_ = true;
@@ -60,6 +112,13 @@ class TriangleSetup {
   TriangleEdge edges_[3];
   double slope_[3] = {};  // columns per row along each edge
   int top_ = 0, bottom_ = -1, left_ = 0, right_ = -1;
+  // Every corner is a whole number of grid steps (1/kGrid) and the corners and the page lie
+  // well inside kGridReach: every edge value is then exact in a double, and equals its
+  // whole-number form in grid steps.
+  static constexpr double kGrid = 2048;
+  static constexpr double kGridReach = 8192;
+  bool onGrid_ = false;
+  int64_t gx_[3] = {}, gy_[3] = {};  // corners in grid steps, wound
 };
 
 // Four neighbouring pixels of a span.

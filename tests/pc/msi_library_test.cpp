@@ -329,6 +329,7 @@ struct Drawn {
 struct LoopStep {
   enum Kind { kClear, kFlat, kGouraud, kGrey, kLit, kShade, kNoTest } kind;
   MsiVertex a, b, c;
+  int32_t opacity = 50;  // a shade's
 };
 
 // A small generator of our own, so the steps are the same on every run.
@@ -364,13 +365,31 @@ std::vector<LoopStep> LoopSteps() {
   const LoopStep::Kind kinds[] = {LoopStep::kFlat,  LoopStep::kGouraud, LoopStep::kGrey,
                                   LoopStep::kGrey,  LoopStep::kGrey,    LoopStep::kLit,
                                   LoopStep::kShade, LoopStep::kNoTest};
+  // Shades mix from nothing to all of their colour, and past both ends (kept to them).
+  const int32_t opacities[] = {50, 0, 1, 13, 99, 100, 101, -7, 26, 39};
   for (int i = 0; i < 160; ++i) {
     if (i == 80) steps.push_back({LoopStep::kClear, {}, {}, {}});
     const LoopStep::Kind kind = kinds[i % 8];
-    steps.push_back({kind, random.Corner(kind), random.Corner(kind), random.Corner(kind)});
+    steps.push_back({kind, random.Corner(kind), random.Corner(kind), random.Corner(kind),
+                     opacities[(i / 8) % 10]});
   }
   // A depth that is not a number, written without the test, fails every later test.
   MsiVertex nan = corner(10, 5, __builtin_nanf(""));
+  // Textures seen closer, at a slant: a run of pixels reads texels from a few neighbouring
+  // rows and columns of the page, up to a few dozen of each.
+  const float reaches[] = {0.03f, 0.1f, 0.25f, 0.5f};
+  for (int i = 0; i < 64; ++i) {
+    const LoopStep::Kind kind = i % 4 == 3 ? LoopStep::kLit : LoopStep::kGrey;
+    const float reach = reaches[(i / 2) % 4];
+    const float u = random.Next(0, 1), v = random.Next(0, 1);
+    LoopStep step{kind, random.Corner(kind), random.Corner(kind), random.Corner(kind)};
+    for (MsiVertex* m : {&step.a, &step.b, &step.c}) {
+      m->w = random.Next(0.5f, 2);
+      m->u = u + random.Next(-reach, reach);
+      m->v = v + random.Next(-reach, reach);
+    }
+    steps.push_back(step);
+  }
   steps.push_back({LoopStep::kNoTest, nan, corner(140, 8, 0.5f), corner(30, 50, 0.5f)});
   steps.push_back({LoopStep::kFlat, corner(0, 0, 2), corner(150, 0, 2), corner(0, 60, 2)});
   // Colours too far out for the four-pixel loops go the plain way.
@@ -379,8 +398,21 @@ std::vector<LoopStep> LoopSteps() {
   return steps;
 }
 
+// The texture of the reference tests with every texel of a square its own index, so that
+// a texel read from a neighbouring place shows.
+struct FineTexture : Texture {
+  FineTexture() {
+    for (int v = 0; v < 256; ++v) {
+      for (int u = 0; u < 256; ++u) {
+        uint8_t& t = texels[v * 256 + u];
+        if (t != 0) t = static_cast<uint8_t>(1 + (u * 5 + v * 23 + ((u * v) >> 4)) % 255);
+      }
+    }
+  }
+};
+
 void DrawLoopSteps(Drawn& d, pc::MsiSpanLoops loops, bool rows) {
-  static const Texture texture;
+  static const FineTexture texture;
   pc::SetMsiSpanLoops(loops);
   const pc::MsiTarget target{d.pixels.data(), d.depth.data(), kLoopW, kLoopH,
                              rows ? d.rows.data() : nullptr};
@@ -404,7 +436,7 @@ void DrawLoopSteps(Drawn& d, pc::MsiSpanLoops loops, bool rows) {
     state.colourKey = true;
     state.perspective = true;
     state.blend = true;
-    state.opacity = step.kind == LoopStep::kShade ? 50 : 100;
+    state.opacity = step.kind == LoopStep::kShade ? step.opacity : 100;
     state.textured = step.kind == LoopStep::kGrey || step.kind == LoopStep::kLit;
     pc::MsiRasteriseTriangle(target, state, step.a, step.b, step.c);
   }

@@ -88,6 +88,55 @@ TEST(TriangleSetup, RowsHoldExactlyThePixelsTheTopLeftRuleGives) {
   }
 }
 
+TEST(TriangleSetup, CornersOnAGridOfWholeStepsGiveThePixelsOfThePlainTest) {
+  // Corners that are whole multiples of a step take whole-number edge stepping; the rest,
+  // and corners at 8192 or beyond, the general walk. Both must give what every pixel's own
+  // edge test gives.
+  struct Grid {
+    const char* name;
+    float step;   // corners are whole multiples of this
+    float reach;  // largest corner size drawn
+  };
+  const Grid grids[] = {
+      {"whole pixels", 1, 60},
+      {"half pixels", 0.5f, 60},
+      {"finest steps", 1.0f / 2048, 60},
+      {"past the finest steps", 1.0f / 4096, 60},
+      {"far off the page", 1, 8000},
+      {"finest steps far off", 1.0f / 2048, 8000},
+  };
+  std::mt19937 random(11);
+  for (const Grid& grid : grids) {
+    SCOPED_TRACE(grid.name);
+    const int range = static_cast<int>(grid.reach / grid.step);
+    std::uniform_int_distribution<int> steps(-range, range);
+    std::uniform_int_distribution<int> near(-static_cast<int>(8 / grid.step),
+                                            static_cast<int>(48 / grid.step));
+    for (int i = 0; i < 300; ++i) {
+      Corners t;
+      for (int k = 0; k < 3; ++k) {
+        // One corner in three anywhere in the reach, the others near the page.
+        const bool far = (i + k) % 3 == 0;
+        t.x[k] = static_cast<float>(far ? steps(random) : near(random)) * grid.step;
+        t.y[k] = static_cast<float>(far ? steps(random) : near(random)) * grid.step;
+      }
+      ASSERT_EQ(SetupCoverage(t), PlainCoverage(t)) << "case " << i;
+    }
+  }
+  // At the grid's reach: the largest size it takes on the finest step, and one step past.
+  const float largest = 8192 - 1.0f / 2048;
+  for (const float edge : {largest, 8192.0f, -largest, -8192.0f}) {
+    const Corners cases[] = {
+        {{edge, 20.5f, 3}, {7, -edge, 29}},
+        {{-3, edge, 10}, {edge, 4, -edge}},
+        {{0.25f, 39.75f, edge}, {0, 29.5f, 15}},
+    };
+    for (const Corners& t : cases) {
+      ASSERT_EQ(SetupCoverage(t), PlainCoverage(t)) << edge << " " << t.x[0] << "," << t.y[0];
+    }
+  }
+}
+
 TEST(TriangleSetup, TrianglesSharingEdgesCoverEachPixelOnce) {
   // A fan around an inner point on a pixel centre with spokes through pixel centres and
   // between them: every pixel of the polygon belongs to exactly one triangle.
