@@ -207,11 +207,42 @@ inline void PutAcrossShadeRows(uint8_t* dst, int n, __m128i texels, int32_t s, i
   _mm_mask_storeu_epi8(dst, lanes, _mm512_cvtepi32_epi8(shaded));
 }
 
+// The first n texels with a shade s stepping by ds that moves to the next (or the one
+// before) depth-cue row once, somewhere along them: the pixels before the move are put
+// through the first row, the rest through the second.
+template <bool kTransparent>
+inline void PutAcrossTwoShadeRows(uint8_t* dst, int n, __m128i texels, int32_t s, int32_t ds,
+                                  int32_t second) {
+  const __m512i x = _mm512_castsi128_si512(texels);
+  const __mmask64 high_half = _mm512_movepi8_mask(x);
+  const ShadeRow a = LoadShadeRow(s);
+  const ShadeRow b = LoadShadeRow(second << 16);
+  const __m512i on_a = _mm512_mask_blend_epi8(high_half, _mm512_permutex2var_epi8(a.q0, x, a.q1),
+                                              _mm512_permutex2var_epi8(a.q2, x, a.q3));
+  const __m512i on_b = _mm512_mask_blend_epi8(high_half, _mm512_permutex2var_epi8(b.q0, x, b.q1),
+                                              _mm512_permutex2var_epi8(b.q2, x, b.q3));
+  const __mmask16 first =
+      _mm512_cmpeq_epi32_mask(_mm512_srai_epi32(Stepped(s, ds), 16), _mm512_set1_epi32(s >> 16));
+  const __m128i shaded =
+      _mm_mask_blend_epi8(first, _mm512_castsi512_si128(on_b), _mm512_castsi512_si128(on_a));
+  __mmask16 lanes = FirstLanes(n);
+  if (kTransparent) lanes &= _mm_test_epi8_mask(texels, texels);
+  _mm_mask_storeu_epi8(dst, lanes, shaded);
+}
+
 // n pixels (1..16) whose shade may or may not keep one depth-cue row.
 template <bool kTransparent>
 inline void PutShaded(uint8_t* dst, int n, __m128i texels, int32_t s, int32_t ds) {
   if (OnOneShadeRow(s, ds, n)) {
     PutOnShadeRow<kTransparent>(dst, n, texels, LoadShadeRow(s));
+    return;
+  }
+  // Mostly the shade moves one row along the pixels, and stays inside 32 bits, so that the
+  // lanes' sums are the true ones.
+  const int64_t last = s + static_cast<int64_t>(ds) * (n - 1);
+  const int64_t rows_moved = (last >> 16) - (s >> 16);
+  if ((rows_moved == 1 || rows_moved == -1) && last >= INT32_MIN && last <= INT32_MAX) {
+    PutAcrossTwoShadeRows<kTransparent>(dst, n, texels, s, ds, static_cast<int32_t>(last >> 16));
   } else {
     PutAcrossShadeRows<kTransparent>(dst, n, texels, s, ds);
   }
