@@ -337,27 +337,19 @@ void PerspectiveRows(const PlannedRow* rows, int count, const RunEnd* ends, cons
 
 }  // namespace
 
-// Sixteen rows of the edge table at a time, read by gathers, clipped and divided in the
-// lanes; the rows with something to draw are packed into the batch.
-int PlanAffineRowsWide(const EdgeRow* table, int row, int bottom, int width, AffineBatch* batch,
-                       int* row_count) {
-  static_assert(sizeof(EdgeRow) % 4 == 0 && sizeof(EdgeEnd) % 4 == 0);
-  constexpr int kLeft = 0, kRight = sizeof(EdgeEnd) / 4;
-  constexpr int kX = offsetof(EdgeEnd, x) / 4, kShade = offsetof(EdgeEnd, shade) / 4;
-  constexpr int kU = offsetof(EdgeEnd, u) / 4, kV = offsetof(EdgeEnd, v) / 4;
-  const __m512i at = _mm512_mullo_epi32(Lanes(), _mm512_set1_epi32(sizeof(EdgeRow) / 4));
+// Sixteen rows of the edge table at a time, clipped and divided in the lanes; the rows with
+// something to draw are packed into the batch.
+int PlanAffineRowsWide(const AffineEdges& edges, int row, int bottom, int width,
+                       AffineBatch* batch, int* row_count) {
   const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
   const __m512i window = _mm512_set1_epi32(width);
   int planned = 0;
   while (row < bottom && planned < kPlannedRows) {
     const int n = std::min(bottom - row, kLanes);
     const __mmask16 lanes = FirstLanes(n);
-    const int32_t* first = reinterpret_cast<const int32_t*>(table + row);
-    const auto field = [&](int end, int which) {
-      return _mm512_mask_i32gather_epi32(zero, lanes, at, first + end + which, 4);
-    };
-    const __m512i xl = _mm512_srai_epi32(field(kLeft, kX), 16);
-    const __m512i xr = _mm512_srai_epi32(field(kRight, kX), 16);
+    const auto field = [&](const int32_t* f) { return _mm512_maskz_loadu_epi32(lanes, f + row); };
+    const __m512i xl = _mm512_srai_epi32(field(edges.left_x), 16);
+    const __m512i xr = _mm512_srai_epi32(field(edges.right_x), 16);
     __mmask16 drawn = _mm512_mask_cmpgt_epi32_mask(lanes, xr, xl);
     drawn = _mm512_mask_cmpgt_epi32_mask(drawn, xr, zero);
     drawn = _mm512_mask_cmplt_epi32_mask(drawn, xl, window);
@@ -379,16 +371,17 @@ int PlanAffineRowsWide(const EdgeRow* table, int row, int bottom, int width, Aff
       const __m512i span = _mm512_mask_mov_epi32(one, drawn, _mm512_sub_epi32(xr, xl));
       const __m512d span_low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(span));
       const __m512d span_high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(span, 1));
-      const auto plan = [&](int which, int32_t* start, int32_t* step) {
-        const __m512i from = field(kLeft, which);
-        const __m512i d = DivideLanes(_mm512_sub_epi32(field(kRight, which), from), span_low,
-                                      span_high);
+      const auto plan = [&](const int32_t* left_end, const int32_t* right_end, int32_t* start,
+                            int32_t* step) {
+        const __m512i from = field(left_end);
+        const __m512i d =
+            DivideLanes(_mm512_sub_epi32(field(right_end), from), span_low, span_high);
         PutPacked(step + planned, drawn, d);
         PutPacked(start + planned, drawn, _mm512_add_epi32(from, _mm512_mullo_epi32(skipped, d)));
       };
-      plan(kShade, batch->s, batch->ds);
-      plan(kU, batch->u, batch->du);
-      plan(kV, batch->v, batch->dv);
+      plan(edges.left_shade, edges.right_shade, batch->s, batch->ds);
+      plan(edges.left_u, edges.right_u, batch->u, batch->du);
+      plan(edges.left_v, edges.right_v, batch->v, batch->dv);
       PutPacked(batch->row + planned, drawn, _mm512_add_epi32(_mm512_set1_epi32(row), Lanes()));
       PutPacked(batch->xl + planned, drawn, left);
       PutPacked(batch->count + planned, drawn,

@@ -18,6 +18,7 @@
 namespace {
 
 EdgeRow EdgeTable[kEdgeTableRows];
+AffineEdges AffineEdgeTable;
 
 struct WalkVertex {
   int32_t x, y, shade, u, v;
@@ -61,7 +62,15 @@ void FillEdge(const WalkVertex& from, const WalkVertex& to, int32_t x_start, boo
       e.q += step.q;
     }
     if (row < 0 || row >= kEdgeTableRows) continue;
-    (right ? EdgeTable[row].right : EdgeTable[row].left) = e;
+    if constexpr (A == Attrs::kAffine) {
+      AffineEdges& t = AffineEdgeTable;
+      (right ? t.right_x : t.left_x)[row] = e.x;
+      (right ? t.right_shade : t.left_shade)[row] = e.shade;
+      (right ? t.right_u : t.left_u)[row] = e.u;
+      (right ? t.right_v : t.left_v)[row] = e.v;
+    } else {
+      (right ? EdgeTable[row].right : EdgeTable[row].left) = e;
+    }
   }
 }
 
@@ -272,14 +281,14 @@ int PlanAffineRows(int row, int bottom, AffineBatch* b, int* row_count) {
   int planned = 0;
 #if defined(__x86_64__)
   if (WideSpans()) {
-    row = PlanAffineRowsWide(EdgeTable, row, bottom, Viewport.width, b, &planned);
+    row = PlanAffineRowsWide(AffineEdgeTable, row, bottom, Viewport.width, b, &planned);
     for (int i = 0; i < planned; ++i) b->dst[i] = RowAt(b->row[i]) + b->xl[i];
     *row_count = planned;
     return row;
   }
 #endif
   for (; row < bottom && planned < kPlannedRows; ++row) {
-    const EdgeRow& r = EdgeTable[row];
+    const EdgeRow r = AffineRowAt(AffineEdgeTable, row);
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
     int xl, xr, skipped;
     if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
