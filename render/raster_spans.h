@@ -26,15 +26,15 @@ struct AffineEdges {
   int32_t left_u[kEdgeTableRows], right_u[kEdgeTableRows];
   int32_t left_v[kEdgeTableRows], right_v[kEdgeTableRows];
 };
+inline void PutAffineRow(AffineEdges* edges, int row, bool right, const EdgeEnd& e) {
+  (right ? edges->right_x : edges->left_x)[row] = e.x;
+  (right ? edges->right_shade : edges->left_shade)[row] = e.shade;
+  (right ? edges->right_u : edges->left_u)[row] = e.u;
+  (right ? edges->right_v : edges->left_v)[row] = e.v;
+}
 inline void PutAffineRow(AffineEdges* edges, int row, const EdgeRow& r) {
-  edges->left_x[row] = r.left.x;
-  edges->left_shade[row] = r.left.shade;
-  edges->left_u[row] = r.left.u;
-  edges->left_v[row] = r.left.v;
-  edges->right_x[row] = r.right.x;
-  edges->right_shade[row] = r.right.shade;
-  edges->right_u[row] = r.right.u;
-  edges->right_v[row] = r.right.v;
+  PutAffineRow(edges, row, false, r.left);
+  PutAffineRow(edges, row, true, r.right);
 }
 inline EdgeRow AffineRowAt(const AffineEdges& edges, int row) {
   return EdgeRow{

@@ -31,6 +31,11 @@ uint8_t* RowAt(int row) {
   return Viewport.origin + static_cast<ptrdiff_t>(row) * Viewport.pitch;
 }
 
+SpanLoops& Loops() {
+  static SpanLoops loops = SpanLoops::kFastest;
+  return loops;
+}
+
 // Steps `from` toward `to` one row at a time, storing each row after its step.
 template <Attrs A>
 void FillEdge(const WalkVertex& from, const WalkVertex& to, int32_t x_start, bool right) {
@@ -49,6 +54,33 @@ void FillEdge(const WalkVertex& from, const WalkVertex& to, int32_t x_start, boo
     step.vq = (to.vq - from.vq) / fdy;
     step.q = (to.q - from.q) / fdy;
   }
+  if (A == Attrs::kAffine && Loops() == SpanLoops::kFastest) {
+    // Whole numbers only: a row's ends are the start plus so many steps, wrapping as the
+    // repeated sums do, so the walk can start at the first row inside the table.
+    AffineEdges& t = AffineEdgeTable;
+    int32_t* const xs = right ? t.right_x : t.left_x;
+    int32_t* const shades = right ? t.right_shade : t.left_shade;
+    int32_t* const us = right ? t.right_u : t.left_u;
+    int32_t* const vs = right ? t.right_v : t.left_v;
+    const int first = std::max(from.y, 0), end = std::min(to.y, kEdgeTableRows);
+    const auto after = [&](int32_t start, int32_t d) {
+      return static_cast<uint32_t>(start) +
+             static_cast<uint32_t>(first - from.y + 1) * static_cast<uint32_t>(d);
+    };
+    uint32_t x = after(e.x, step.x), shade = after(e.shade, step.shade);
+    uint32_t u = after(e.u, step.u), v = after(e.v, step.v);
+    for (int row = first; row < end; ++row) {
+      xs[row] = static_cast<int32_t>(x);
+      shades[row] = static_cast<int32_t>(shade);
+      us[row] = static_cast<int32_t>(u);
+      vs[row] = static_cast<int32_t>(v);
+      x += static_cast<uint32_t>(step.x);
+      shade += static_cast<uint32_t>(step.shade);
+      u += static_cast<uint32_t>(step.u);
+      v += static_cast<uint32_t>(step.v);
+    }
+    return;
+  }
   for (int row = from.y; row < to.y; ++row) {
     e.x += step.x;
     if constexpr (A != Attrs::kPosition) e.shade += step.shade;
@@ -63,11 +95,7 @@ void FillEdge(const WalkVertex& from, const WalkVertex& to, int32_t x_start, boo
     }
     if (row < 0 || row >= kEdgeTableRows) continue;
     if constexpr (A == Attrs::kAffine) {
-      AffineEdges& t = AffineEdgeTable;
-      (right ? t.right_x : t.left_x)[row] = e.x;
-      (right ? t.right_shade : t.left_shade)[row] = e.shade;
-      (right ? t.right_u : t.left_u)[row] = e.u;
-      (right ? t.right_v : t.left_v)[row] = e.v;
+      PutAffineRow(&AffineEdgeTable, row, right, e);
     } else {
       (right ? EdgeTable[row].right : EdgeTable[row].left) = e;
     }
@@ -263,11 +291,6 @@ inline int32_t TexturedRun(uint8_t* dst, Count count, const uint8_t* page, uint6
     if (n & 1) TexelsOnShadeRow<kTransparent, 1>(dst, page, shade, uv, uv_step);
   }
   return s + ds * count;
-}
-
-SpanLoops& Loops() {
-  static SpanLoops loops = SpanLoops::kFastest;
-  return loops;
 }
 
 bool WideSpans() {
