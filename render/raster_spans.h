@@ -96,8 +96,8 @@ int PlanAffineRowsWide(const AffineEdges& edges, int row, int bottom, int width,
                        AffineBatch* batch, int* row_count);
 void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page, bool transparent);
 // The run ends u x q / q and v x q / q, sixteen at a time, as the plain division truncates
-// them (out of range to the nearer end, NaN to the lowest), from u x q, v x q, q and a
-// fourth unused float an end; gives how many it divided, the rest being fewer than sixteen.
-int DivideEndsWide(const float* uvq, RunEnd* ends, int count);
+// them (out of range to the nearer end, NaN to the lowest); gives how many it divided, the
+// rest being fewer than sixteen.
+int DivideEndsWide(const float* uq, const float* vq, const float* q, RunEnd* ends, int count);
 void DrawPerspectiveRowsWide(const PlannedRow* rows, int count, const RunEnd* ends,
                              const uint8_t* page, bool transparent);

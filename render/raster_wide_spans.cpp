@@ -403,26 +403,15 @@ inline __m512i TruncateFloats(__m512 f) {
   return _mm512_mask_mov_epi32(i, high, _mm512_set1_epi32(INT32_MAX));
 }
 
-int DivideEndsWide(const float* uvq, RunEnd* ends, int count) {
+int DivideEndsWide(const float* uq, const float* vq, const float* q, RunEnd* ends, int count) {
   static_assert(sizeof(RunEnd) == 8);
-  // Eight ends' u x q then v x q, and their q, from two registers of four-float ends.
-  const __m512i uq_vq = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
-  const __m512i q_of = _mm512_setr_epi32(2, 6, 10, 14, 18, 22, 26, 30, 2, 6, 10, 14, 18, 22, 26, 30);
-  const __m512i low_halves = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
-  const __m512i high_halves = _mm512_add_epi32(low_halves, _mm512_set1_epi32(8));
   const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
   const __m512i second = _mm512_add_epi32(first, _mm512_set1_epi32(8));
   int k = 0;
   for (; k + kLanes <= count; k += kLanes) {
-    const float* at = uvq + k * 4;
-    const __m512 e0 = _mm512_loadu_ps(at), e1 = _mm512_loadu_ps(at + 16);
-    const __m512 e2 = _mm512_loadu_ps(at + 32), e3 = _mm512_loadu_ps(at + 48);
-    const __m512 a = _mm512_permutex2var_ps(e0, uq_vq, e1);
-    const __m512 b = _mm512_permutex2var_ps(e2, uq_vq, e3);
-    const __m512 qs = _mm512_permutex2var_ps(_mm512_permutex2var_ps(e0, q_of, e1), low_halves,
-                                             _mm512_permutex2var_ps(e2, q_of, e3));
-    const __m512i u = TruncateFloats(_mm512_div_ps(_mm512_permutex2var_ps(a, low_halves, b), qs));
-    const __m512i v = TruncateFloats(_mm512_div_ps(_mm512_permutex2var_ps(a, high_halves, b), qs));
+    const __m512 qs = _mm512_loadu_ps(q + k);
+    const __m512i u = TruncateFloats(_mm512_div_ps(_mm512_loadu_ps(uq + k), qs));
+    const __m512i v = TruncateFloats(_mm512_div_ps(_mm512_loadu_ps(vq + k), qs));
     int32_t* out = reinterpret_cast<int32_t*>(ends + k);
     _mm512_storeu_si512(out, _mm512_permutex2var_epi32(u, first, v));
     _mm512_storeu_si512(out + kLanes, _mm512_permutex2var_epi32(u, second, v));

@@ -388,6 +388,9 @@ inline __m128i TruncateFloats(__m128 f) {
 
 void DivideEnds(RunEnd* ends, int count) {
   int k = 0;
+#if defined(__x86_64__)
+  if (WideSpans()) k = DivideEndsWide(EndUq, EndVq, EndQ, ends, count);
+#endif
 #if defined(__SSE2__)
   for (; k + 4 <= count; k += 4) {
     const __m128 q = _mm_loadu_ps(EndQ + k);
@@ -443,88 +446,13 @@ int PlanPerspectiveRows(int row, int bottom, PlannedRow* rows, int* row_count, R
   return row;
 }
 
-#if defined(__SSE2__)
-// The same plan with u x q, v x q and q side by side in one register: each row's three
-// divisions are one, and each run end is one addition and one store. The sums are the
-// plain plan's, lane by lane.
-alignas(16) float EndUvq[kPlannedEnds][4];
-
-inline __m128 UvqOf(const EdgeEnd& e) {
-  return _mm_setr_ps(e.uq, e.vq, e.q, 0.0f);
-}
-
-void DividePackedEnds(RunEnd* ends, int count) {
-  int k = 0;
-#if defined(__x86_64__)
-  if (WideSpans()) k = DivideEndsWide(&EndUvq[0][0], ends, count);
-#endif
-  for (; k + 4 <= count; k += 4) {
-    __m128 uq = _mm_load_ps(EndUvq[k]), vq = _mm_load_ps(EndUvq[k + 1]);
-    __m128 q = _mm_load_ps(EndUvq[k + 2]), unused = _mm_load_ps(EndUvq[k + 3]);
-    _MM_TRANSPOSE4_PS(uq, vq, q, unused);
-    const __m128i u = TruncateFloats(_mm_div_ps(uq, q));
-    const __m128i v = TruncateFloats(_mm_div_ps(vq, q));
-    const __m128i pairs[2] = {_mm_unpacklo_epi32(u, v), _mm_unpackhi_epi32(u, v)};
-    std::memcpy(ends + k, pairs, sizeof(pairs));
-  }
-  for (; k < count; ++k) {
-    const float* e = EndUvq[k];
-    ends[k] = RunEnd{TruncateFloat(e[0] / e[2]), TruncateFloat(e[1] / e[2])};
-  }
-}
-
-int PlanPerspectiveRowsPacked(int row, int bottom, PlannedRow* rows, int* row_count,
-                              RunEnd* ends) {
-  int planned = 0, used = 0;
-  for (; row < bottom && planned < kPlannedRows; ++row) {
-    const EdgeRow& r = EdgeTable[row];
-    const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
-    int xl, xr, skipped;
-    if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
-    const int whole_runs = (xr - xl - 1) / kRun;
-    if (used > 0 && used + whole_runs + 2 > kPlannedEnds) break;
-    const __m128 left = UvqOf(r.left);
-    const __m128 d =
-        _mm_div_ps(_mm_sub_ps(UvqOf(r.right), left), _mm_set1_ps(static_cast<float>(width)));
-    const int32_t ds = (r.right.shade - r.left.shade) / width;
-    __m128 at = _mm_add_ps(left, _mm_mul_ps(d, _mm_set1_ps(static_cast<float>(skipped))));
-    rows[planned++] = PlannedRow{RowAt(row) + xl, xr - xl, r.left.shade + skipped * ds, ds, used};
-    _mm_store_ps(EndUvq[used++], at);
-    const __m128 run_step = _mm_mul_ps(d, _mm_set1_ps(static_cast<float>(kRun)));
-    int x = xl;
-    for (; x + kRun < xr; x += kRun) {
-      at = _mm_add_ps(at, run_step);
-      _mm_store_ps(EndUvq[used++], at);
-    }
-    // The last pixels end exactly on the row's right end (or where the window cut it).
-    if (xr != (r.right.x >> 16)) {
-      at = _mm_add_ps(at, _mm_mul_ps(d, _mm_set1_ps(static_cast<float>(xr - x))));
-    } else {
-      at = UvqOf(r.right);
-    }
-    _mm_store_ps(EndUvq[used++], at);
-  }
-  DividePackedEnds(ends, used);
-  *row_count = planned;
-  return row;
-}
-#endif
-
 template <bool kTransparent>
 void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
   PlannedRow rows[kPlannedRows];
   RunEnd ends[kPlannedEnds];
   for (int row = top; row < bottom;) {
     int row_count;
-#if defined(__SSE2__)
-    if (Loops() == SpanLoops::kFastest) {
-      row = PlanPerspectiveRowsPacked(row, bottom, rows, &row_count, ends);
-    } else {
-      row = PlanPerspectiveRows(row, bottom, rows, &row_count, ends);
-    }
-#else
     row = PlanPerspectiveRows(row, bottom, rows, &row_count, ends);
-#endif
 #if defined(__x86_64__)
     if (WideSpans()) {
       DrawPerspectiveRowsWide(rows, row_count, ends, page, kTransparent);
