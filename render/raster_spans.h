@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "render/rasteriser.h"
+
 // One end of a span row in the edge table: x and the attributes its kind interpolates, all
 // 16.16 except the perspective floats (u x q, v x q, q / 256).
 struct EdgeEnd {
@@ -15,6 +17,32 @@ struct EdgeEnd {
 struct EdgeRow {
   EdgeEnd left, right;
 };
+
+// The ends of the rows of affine polygons field by field, as the edge walk stores them, so
+// that sixteen rows of a field are one load.
+struct AffineEdges {
+  int32_t left_x[kEdgeTableRows], right_x[kEdgeTableRows];
+  int32_t left_shade[kEdgeTableRows], right_shade[kEdgeTableRows];
+  int32_t left_u[kEdgeTableRows], right_u[kEdgeTableRows];
+  int32_t left_v[kEdgeTableRows], right_v[kEdgeTableRows];
+};
+inline void PutAffineRow(AffineEdges* edges, int row, bool right, const EdgeEnd& e) {
+  (right ? edges->right_x : edges->left_x)[row] = e.x;
+  (right ? edges->right_shade : edges->left_shade)[row] = e.shade;
+  (right ? edges->right_u : edges->left_u)[row] = e.u;
+  (right ? edges->right_v : edges->left_v)[row] = e.v;
+}
+inline void PutAffineRow(AffineEdges* edges, int row, const EdgeRow& r) {
+  PutAffineRow(edges, row, false, r.left);
+  PutAffineRow(edges, row, true, r.right);
+}
+inline EdgeRow AffineRowAt(const AffineEdges& edges, int row) {
+  return EdgeRow{
+      EdgeEnd{edges.left_x[row], edges.left_shade[row], edges.left_u[row], edges.left_v[row], 0,
+              0, 0},
+      EdgeEnd{edges.right_x[row], edges.right_shade[row], edges.right_u[row], edges.right_v[row],
+              0, 0, 0}};
+}
 
 // Rows are planned in batches of this many before any of them is drawn.
 constexpr int kPlannedRows = 32;
@@ -64,8 +92,8 @@ bool RasteriserWideSpansSupported();
 
 // Plans the affine rows from `row` on (before `bottom`) into `batch` until it is full, each
 // clipped to a window `width` pixels wide, all but dst; gives the row after the last planned.
-int PlanAffineRowsWide(const EdgeRow* table, int row, int bottom, int width, AffineBatch* batch,
-                       int* row_count);
+int PlanAffineRowsWide(const AffineEdges& edges, int row, int bottom, int width,
+                       AffineBatch* batch, int* row_count);
 void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page, bool transparent);
 // The run ends u x q / q and v x q / q, sixteen at a time, as the plain division truncates
 // them (out of range to the nearer end, NaN to the lowest); gives how many it divided, the

@@ -207,11 +207,42 @@ inline void PutAcrossShadeRows(uint8_t* dst, int n, __m128i texels, int32_t s, i
   _mm_mask_storeu_epi8(dst, lanes, _mm512_cvtepi32_epi8(shaded));
 }
 
+// The first n texels with a shade s stepping by ds that moves to the next (or the one
+// before) depth-cue row once, somewhere along them: the pixels before the move are put
+// through the first row, the rest through the second.
+template <bool kTransparent>
+inline void PutAcrossTwoShadeRows(uint8_t* dst, int n, __m128i texels, int32_t s, int32_t ds,
+                                  int32_t second) {
+  const __m512i x = _mm512_castsi128_si512(texels);
+  const __mmask64 high_half = _mm512_movepi8_mask(x);
+  const ShadeRow a = LoadShadeRow(s);
+  const ShadeRow b = LoadShadeRow(second << 16);
+  const __m512i on_a = _mm512_mask_blend_epi8(high_half, _mm512_permutex2var_epi8(a.q0, x, a.q1),
+                                              _mm512_permutex2var_epi8(a.q2, x, a.q3));
+  const __m512i on_b = _mm512_mask_blend_epi8(high_half, _mm512_permutex2var_epi8(b.q0, x, b.q1),
+                                              _mm512_permutex2var_epi8(b.q2, x, b.q3));
+  const __mmask16 first =
+      _mm512_cmpeq_epi32_mask(_mm512_srai_epi32(Stepped(s, ds), 16), _mm512_set1_epi32(s >> 16));
+  const __m128i shaded =
+      _mm_mask_blend_epi8(first, _mm512_castsi512_si128(on_b), _mm512_castsi512_si128(on_a));
+  __mmask16 lanes = FirstLanes(n);
+  if (kTransparent) lanes &= _mm_test_epi8_mask(texels, texels);
+  _mm_mask_storeu_epi8(dst, lanes, shaded);
+}
+
 // n pixels (1..16) whose shade may or may not keep one depth-cue row.
 template <bool kTransparent>
 inline void PutShaded(uint8_t* dst, int n, __m128i texels, int32_t s, int32_t ds) {
   if (OnOneShadeRow(s, ds, n)) {
     PutOnShadeRow<kTransparent>(dst, n, texels, LoadShadeRow(s));
+    return;
+  }
+  // Mostly the shade moves one row along the pixels, and stays inside 32 bits, so that the
+  // lanes' sums are the true ones.
+  const int64_t last = s + static_cast<int64_t>(ds) * (n - 1);
+  const int64_t rows_moved = (last >> 16) - (s >> 16);
+  if ((rows_moved == 1 || rows_moved == -1) && last >= INT32_MIN && last <= INT32_MAX) {
+    PutAcrossTwoShadeRows<kTransparent>(dst, n, texels, s, ds, static_cast<int32_t>(last >> 16));
   } else {
     PutAcrossShadeRows<kTransparent>(dst, n, texels, s, ds);
   }
@@ -306,27 +337,19 @@ void PerspectiveRows(const PlannedRow* rows, int count, const RunEnd* ends, cons
 
 }  // namespace
 
-// Sixteen rows of the edge table at a time, read by gathers, clipped and divided in the
-// lanes; the rows with something to draw are packed into the batch.
-int PlanAffineRowsWide(const EdgeRow* table, int row, int bottom, int width, AffineBatch* batch,
-                       int* row_count) {
-  static_assert(sizeof(EdgeRow) % 4 == 0 && sizeof(EdgeEnd) % 4 == 0);
-  constexpr int kLeft = 0, kRight = sizeof(EdgeEnd) / 4;
-  constexpr int kX = offsetof(EdgeEnd, x) / 4, kShade = offsetof(EdgeEnd, shade) / 4;
-  constexpr int kU = offsetof(EdgeEnd, u) / 4, kV = offsetof(EdgeEnd, v) / 4;
-  const __m512i at = _mm512_mullo_epi32(Lanes(), _mm512_set1_epi32(sizeof(EdgeRow) / 4));
+// Sixteen rows of the edge table at a time, clipped and divided in the lanes; the rows with
+// something to draw are packed into the batch.
+int PlanAffineRowsWide(const AffineEdges& edges, int row, int bottom, int width,
+                       AffineBatch* batch, int* row_count) {
   const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
   const __m512i window = _mm512_set1_epi32(width);
   int planned = 0;
   while (row < bottom && planned < kPlannedRows) {
     const int n = std::min(bottom - row, kLanes);
     const __mmask16 lanes = FirstLanes(n);
-    const int32_t* first = reinterpret_cast<const int32_t*>(table + row);
-    const auto field = [&](int end, int which) {
-      return _mm512_mask_i32gather_epi32(zero, lanes, at, first + end + which, 4);
-    };
-    const __m512i xl = _mm512_srai_epi32(field(kLeft, kX), 16);
-    const __m512i xr = _mm512_srai_epi32(field(kRight, kX), 16);
+    const auto field = [&](const int32_t* f) { return _mm512_maskz_loadu_epi32(lanes, f + row); };
+    const __m512i xl = _mm512_srai_epi32(field(edges.left_x), 16);
+    const __m512i xr = _mm512_srai_epi32(field(edges.right_x), 16);
     __mmask16 drawn = _mm512_mask_cmpgt_epi32_mask(lanes, xr, xl);
     drawn = _mm512_mask_cmpgt_epi32_mask(drawn, xr, zero);
     drawn = _mm512_mask_cmplt_epi32_mask(drawn, xl, window);
@@ -348,16 +371,17 @@ int PlanAffineRowsWide(const EdgeRow* table, int row, int bottom, int width, Aff
       const __m512i span = _mm512_mask_mov_epi32(one, drawn, _mm512_sub_epi32(xr, xl));
       const __m512d span_low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(span));
       const __m512d span_high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(span, 1));
-      const auto plan = [&](int which, int32_t* start, int32_t* step) {
-        const __m512i from = field(kLeft, which);
-        const __m512i d = DivideLanes(_mm512_sub_epi32(field(kRight, which), from), span_low,
-                                      span_high);
+      const auto plan = [&](const int32_t* left_end, const int32_t* right_end, int32_t* start,
+                            int32_t* step) {
+        const __m512i from = field(left_end);
+        const __m512i d =
+            DivideLanes(_mm512_sub_epi32(field(right_end), from), span_low, span_high);
         PutPacked(step + planned, drawn, d);
         PutPacked(start + planned, drawn, _mm512_add_epi32(from, _mm512_mullo_epi32(skipped, d)));
       };
-      plan(kShade, batch->s, batch->ds);
-      plan(kU, batch->u, batch->du);
-      plan(kV, batch->v, batch->dv);
+      plan(edges.left_shade, edges.right_shade, batch->s, batch->ds);
+      plan(edges.left_u, edges.right_u, batch->u, batch->du);
+      plan(edges.left_v, edges.right_v, batch->v, batch->dv);
       PutPacked(batch->row + planned, drawn, _mm512_add_epi32(_mm512_set1_epi32(row), Lanes()));
       PutPacked(batch->xl + planned, drawn, left);
       PutPacked(batch->count + planned, drawn,

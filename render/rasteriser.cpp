@@ -18,6 +18,7 @@
 namespace {
 
 EdgeRow EdgeTable[kEdgeTableRows];
+AffineEdges AffineEdgeTable;
 
 struct WalkVertex {
   int32_t x, y, shade, u, v;
@@ -28,6 +29,11 @@ enum class Attrs { kPosition, kShade, kAffine, kPerspective };
 
 uint8_t* RowAt(int row) {
   return Viewport.origin + static_cast<ptrdiff_t>(row) * Viewport.pitch;
+}
+
+SpanLoops& Loops() {
+  static SpanLoops loops = SpanLoops::kFastest;
+  return loops;
 }
 
 // Steps `from` toward `to` one row at a time, storing each row after its step.
@@ -48,6 +54,33 @@ void FillEdge(const WalkVertex& from, const WalkVertex& to, int32_t x_start, boo
     step.vq = (to.vq - from.vq) / fdy;
     step.q = (to.q - from.q) / fdy;
   }
+  if (A == Attrs::kAffine && Loops() == SpanLoops::kFastest) {
+    // Whole numbers only: a row's ends are the start plus so many steps, wrapping as the
+    // repeated sums do, so the walk can start at the first row inside the table.
+    AffineEdges& t = AffineEdgeTable;
+    int32_t* const xs = right ? t.right_x : t.left_x;
+    int32_t* const shades = right ? t.right_shade : t.left_shade;
+    int32_t* const us = right ? t.right_u : t.left_u;
+    int32_t* const vs = right ? t.right_v : t.left_v;
+    const int first = std::max(from.y, 0), end = std::min(to.y, kEdgeTableRows);
+    const auto after = [&](int32_t start, int32_t d) {
+      return static_cast<uint32_t>(start) +
+             static_cast<uint32_t>(first - from.y + 1) * static_cast<uint32_t>(d);
+    };
+    uint32_t x = after(e.x, step.x), shade = after(e.shade, step.shade);
+    uint32_t u = after(e.u, step.u), v = after(e.v, step.v);
+    for (int row = first; row < end; ++row) {
+      xs[row] = static_cast<int32_t>(x);
+      shades[row] = static_cast<int32_t>(shade);
+      us[row] = static_cast<int32_t>(u);
+      vs[row] = static_cast<int32_t>(v);
+      x += static_cast<uint32_t>(step.x);
+      shade += static_cast<uint32_t>(step.shade);
+      u += static_cast<uint32_t>(step.u);
+      v += static_cast<uint32_t>(step.v);
+    }
+    return;
+  }
   for (int row = from.y; row < to.y; ++row) {
     e.x += step.x;
     if constexpr (A != Attrs::kPosition) e.shade += step.shade;
@@ -61,7 +94,11 @@ void FillEdge(const WalkVertex& from, const WalkVertex& to, int32_t x_start, boo
       e.q += step.q;
     }
     if (row < 0 || row >= kEdgeTableRows) continue;
-    (right ? EdgeTable[row].right : EdgeTable[row].left) = e;
+    if constexpr (A == Attrs::kAffine) {
+      PutAffineRow(&AffineEdgeTable, row, right, e);
+    } else {
+      (right ? EdgeTable[row].right : EdgeTable[row].left) = e;
+    }
   }
 }
 
@@ -256,11 +293,6 @@ inline int32_t TexturedRun(uint8_t* dst, Count count, const uint8_t* page, uint6
   return s + ds * count;
 }
 
-SpanLoops& Loops() {
-  static SpanLoops loops = SpanLoops::kFastest;
-  return loops;
-}
-
 bool WideSpans() {
   return Loops() == SpanLoops::kFastest && RasteriserWideSpansSupported();
 }
@@ -272,14 +304,14 @@ int PlanAffineRows(int row, int bottom, AffineBatch* b, int* row_count) {
   int planned = 0;
 #if defined(__x86_64__)
   if (WideSpans()) {
-    row = PlanAffineRowsWide(EdgeTable, row, bottom, Viewport.width, b, &planned);
+    row = PlanAffineRowsWide(AffineEdgeTable, row, bottom, Viewport.width, b, &planned);
     for (int i = 0; i < planned; ++i) b->dst[i] = RowAt(b->row[i]) + b->xl[i];
     *row_count = planned;
     return row;
   }
 #endif
   for (; row < bottom && planned < kPlannedRows; ++row) {
-    const EdgeRow& r = EdgeTable[row];
+    const EdgeRow r = AffineRowAt(AffineEdgeTable, row);
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
     int xl, xr, skipped;
     if (!ClipSpan(r, &xl, &xr, &skipped)) continue;

@@ -216,9 +216,11 @@ TEST(RasteriserSpans, WidePlanningDividesAndClipsAsIntegersDo) {
                                 first[0], step[0], first[1], step[1], first[2], step[2]});
   }
   ASSERT_GT(expected.size(), static_cast<size_t>(kPlannedRows)) << "the batch should fill";
+  static AffineEdges edges;
+  for (int row = 0; row < kRows; ++row) PutAffineRow(&edges, row, table[row]);
   static AffineBatch batch;
   int planned = 0;
-  const int after = PlanAffineRowsWide(table, 0, kRows, kWindow, &batch, &planned);
+  const int after = PlanAffineRowsWide(edges, 0, kRows, kWindow, &batch, &planned);
   ASSERT_EQ(planned, kPlannedRows);
   EXPECT_EQ(after, expected[kPlannedRows - 1].row + 1);
   for (int i = 0; i < planned; ++i) {
@@ -235,7 +237,7 @@ TEST(RasteriserSpans, WidePlanningDividesAndClipsAsIntegersDo) {
     EXPECT_EQ(batch.v[i], e.v);
   }
   // The rest of the rows in a second batch.
-  const int last = PlanAffineRowsWide(table, after, kRows, kWindow, &batch, &planned);
+  const int last = PlanAffineRowsWide(edges, after, kRows, kWindow, &batch, &planned);
   EXPECT_EQ(last, kRows);
   ASSERT_EQ(static_cast<size_t>(planned), expected.size() - kPlannedRows);
   for (int i = 0; i < planned; ++i) {
