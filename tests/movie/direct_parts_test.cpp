@@ -112,8 +112,8 @@ void SkipTo(BitReader& r, unsigned start) {
 }
 
 // Short fields cut from one look, from records of every length and every starting bit: the
-// same fields, the same peeks (as far as the look holds bits) and the same reader state after them as read one by one, also
-// where the look reaches past the record's end.
+// same fields, the same peeks (as far as the look holds bits) and the same reader state after them
+// as read one by one, also where the look reaches past the record's end.
 TEST(DirectBitReader, FieldsCutFromALookReadAsFieldByField) {
   std::mt19937 rng(57);
   for (size_t size = 0; size <= 20; ++size) {
@@ -241,8 +241,10 @@ TEST(DirectCodebook, FourAtATimeEntriesMatchOneByOneAtEveryBitAndRecordEnd) {
     uint64_t (*one)(unsigned, uint32_t);
   };
   const Form forms[] = {
-      {EntryForm::k555, [](unsigned p, uint32_t f) { return dec124::EntryOf<Zoom::k1x, Pixels::k555>(p, f); }},
-      {EntryForm::k565, [](unsigned p, uint32_t f) { return dec124::EntryOf<Zoom::k1x, Pixels::k565>(p, f); }},
+      {EntryForm::k555,
+       [](unsigned p, uint32_t f) { return dec124::EntryOf<Zoom::k1x, Pixels::k555>(p, f); }},
+      {EntryForm::k565,
+       [](unsigned p, uint32_t f) { return dec124::EntryOf<Zoom::k1x, Pixels::k565>(p, f); }},
       {EntryForm::k565Doubled,
        [](unsigned p, uint32_t f) { return dec124::EntryOf<Zoom::k2x, Pixels::k565>(p, f); }},
   };
@@ -254,8 +256,8 @@ TEST(DirectCodebook, FourAtATimeEntriesMatchOneByOneAtEveryBitAndRecordEnd) {
         std::vector<uint8_t> record(size);
         for (uint8_t& b : record) b = static_cast<uint8_t>(rng());
         std::vector<uint32_t> out(2 * kCount, 0xDEADBEEF);
-        const size_t done = dec124::ReadEntriesWide(record.data(), size, start, kCount,
-                                                    out.data(), EntryForm{.kind = form.kind});
+        const size_t done = dec124::ReadEntriesWide(record.data(), size, start, kCount, out.data(),
+                                                    EntryForm{.kind = form.kind});
         SCOPED_TRACE("form " + std::to_string(form.kind) + " start " + std::to_string(start) +
                      " size " + std::to_string(size));
         ASSERT_LE(done, kCount);
