@@ -366,7 +366,7 @@ class FrameDecoder {
         const uint32_t field = l.Take(17);
         r.Advance(l);
         covered |= field & 0xFFFF;
-        PaintEach(store, kRowMajor(field), runs);
+        PaintEach(store, field & 0xFFFF, runs);
         if (field & 0x10000) break;
       }
     }

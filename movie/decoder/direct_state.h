@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "movie/decoder/direct_bit_reader.h"
+#include "movie/decoder/macroblock_mask.h"
 #include "pc/interrupts.h"
 
 namespace dec124 {
@@ -38,12 +39,15 @@ struct Geometry {
   }
 };
 
-// Where the first run of each macroblock lies, looked up rather than worked out per paint.
+// Where the first run of each macroblock lies, looked up rather than worked out per paint:
+// by macroblock (row-major), and by the macroblock's bit in a macroblock mask.
 template <Zoom Z>
 struct FirstRuns {
   uint32_t offset[16];
-  constexpr FirstRuns() : offset() {
+  uint32_t byMaskBit[16];
+  constexpr FirstRuns() : offset(), byMaskBit() {
     for (unsigned n = 0; n < 16; ++n) offset[n] = Geometry<Z>::RunOffset(n, 0);
+    for (unsigned b = 0; b < 16; ++b) byMaskBit[b] = offset[kRowOfMaskBit.row[b]];
   }
 };
 template <Zoom Z>
