@@ -150,17 +150,12 @@ class FrameDecoder {
     return skip;
   }
 
-  WalkPoint Here(uint32_t step, size_t codebook1Base) const {
-    return WalkPoint{reader_.Save(), step, codebook1Base, s_.SuperblockIndex, s_.CodebookChoice};
-  }
-
   // The superblock walk. A frame that ends inside a superblock is abandoned there (false);
   // one whose last skip code is cut off by the record's end is whole.
   bool Walk() {
     uint32_t base = 0;
-    bool checkpoint = true;
     for (;;) {
-      if (checkpoint) s_.Checkpoint = Here(base, s_.Codebook1Base);
+      const BitReader before = reader_;  // where the skip code starts
       const uint32_t step = base + ReadSkip();
       s_.Codebook1Base += size_t{step} << s_.Codebook1Depth;
       const uint32_t i = s_.SuperblockIndex + step;
@@ -170,12 +165,10 @@ class FrameDecoder {
       const uint32_t e = table_.entries[i];
       if (e == kSuperblockDiscarded) {
         Superblock(WholeStore<Z>{s_.ScratchArea.data()}, s_.Codebook1Base);
-        checkpoint = true;
       } else if (e == kSuperblockLast) {
         break;
       } else if ((e & 0xFFFF) > G::kInBankLimit) {
-        Straddling(e);
-        checkpoint = false;
+        Straddling(e, before, base, step);
       } else {
         const uint16_t bank = static_cast<uint16_t>(e >> 16);
         if (bank != s_.CurrentBank) {
@@ -186,7 +179,6 @@ class FrameDecoder {
         // The deferred pass would stop at this superblock, short of the walk.
         spilling_ = false;
         Superblock(WholeStore<Z>{window_ + (e & 0xFFFF)}, s_.Codebook1Base);
-        checkpoint = true;
       }
       if (reader_.Overrun()) return false;
       base = 1;
@@ -205,13 +197,17 @@ class FrameDecoder {
   }
 
   // A straddling superblock, first pass: drawn in its own bank up to the bank end; the
-  // restart record (the checkpoint before the first straddling superblock since the last
-  // one drawn whole) lets the deferred pass draw the rest.
-  void Straddling(uint32_t e) {
+  // restart record lets the deferred pass draw the rest. The record is where the walk stood
+  // before the skip code that reached the first straddling superblock since the frame's
+  // start or the last deferred pass (`before`, the skip code's step base `base` and its step `step`): the
+  // walk has moved on from there only by that skip code.
+  void Straddling(uint32_t e, const BitReader& before, uint32_t base, uint32_t step) {
     const uint16_t bank = static_cast<uint16_t>(e >> 16);
     if (bank != s_.CurrentBank) SwitchBank(bank);
     if (!s_.DeferredPending) {
-      s_.Deferred = s_.Checkpoint;
+      s_.Deferred = WalkPoint{before.Save(), base,
+                              s_.Codebook1Base - (size_t{step} << s_.Codebook1Depth),
+                              s_.SuperblockIndex - step, s_.CodebookChoice};
       s_.DeferredPending = true;
       spilling_ = true;
       spilled_ = 0;

@@ -56,9 +56,9 @@ inline constexpr FirstRuns<Z> kFirstRuns;
 static_assert(Geometry<Zoom::k2x>::kScratchSize == 17952);
 static_assert(Geometry<Zoom::k1x>::kScratchSize == 8976);
 
-// Where the walk stands: enough to replay the stream from there. The walk keeps one as
-// its checkpoint before each skip code; a straddling superblock copies it as the restart
-// record of the deferred pass.
+// Where the walk stands: enough to replay the stream from there. The first straddling
+// superblock since the frame's start or the last deferred pass makes one, of where the walk
+// stood before its skip code, as the restart record of the deferred pass.
 struct WalkPoint {
   BitReader::Position reader;
   uint32_t step = 0;         // step base of the next skip code: 0 at the frame start, else 1
@@ -92,7 +92,6 @@ struct Dec124VesaState {
 
   bool DeferredPending = false;
   WalkPoint Deferred;
-  WalkPoint Checkpoint;
 
   // Takes the stores of superblocks that are decoded but not shown.
   std::array<uint8_t, Geometry<Z>::kScratchSize> ScratchArea{};
