@@ -199,8 +199,8 @@ class FrameDecoder {
   // A straddling superblock, first pass: drawn in its own bank up to the bank end; the
   // restart record lets the deferred pass draw the rest. The record is where the walk stood
   // before the skip code that reached the first straddling superblock since the frame's
-  // start or the last deferred pass (`before`, the skip code's step base `base` and its step `step`): the
-  // walk has moved on from there only by that skip code.
+  // start or the last deferred pass (`before`, with the code's step base `base` and its step
+  // `step`): the walk has moved on from there only by that skip code.
   void Straddling(uint32_t e, const BitReader& before, uint32_t base, uint32_t step) {
     const uint16_t bank = static_cast<uint16_t>(e >> 16);
     if (bank != s_.CurrentBank) SwitchBank(bank);

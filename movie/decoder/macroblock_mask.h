@@ -15,7 +15,9 @@ constexpr uint16_t kMaskBit[16] = {0x0001, 0x0002, 0x0010, 0x0020, 0x0004, 0x000
 struct MaskBitRows {
   uint8_t row[16];
   constexpr MaskBitRows() : row() {
-    for (unsigned n = 0; n < 16; ++n) row[std::countr_zero(unsigned{kMaskBit[n]})] = static_cast<uint8_t>(n);
+    for (unsigned n = 0; n < 16; ++n) {
+      row[std::countr_zero(unsigned{kMaskBit[n]})] = static_cast<uint8_t>(n);
+    }
   }
 };
 inline constexpr MaskBitRows kRowOfMaskBit;
