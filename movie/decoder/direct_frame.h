@@ -133,26 +133,29 @@ class FrameDecoder {
            fits(s_.Codebook2Depth, 1, books.codebooks[2].size());
   }
 
+  // A skip code is 23 bits at most: one look at the stream serves all its fields.
   uint32_t ReadSkip() {
-    if (!reader_.Read(1)) return 0;
-    const uint32_t a = reader_.Read(3);
-    if (a < 7) return 1 + a;
-    const uint32_t b = reader_.Read(7);
-    if (b < 127) return 8 + b;
-    return 135 + reader_.Read(12);
-  }
-
-  WalkPoint Here(uint32_t step, size_t codebook1Base) const {
-    return WalkPoint{reader_.Save(), step, codebook1Base, s_.SuperblockIndex, s_.CodebookChoice};
+    BitReader::Look l = reader_.LookAhead();
+    uint32_t skip = 0;
+    if (l.Take(1)) {
+      const uint32_t a = l.Take(3);
+      if (a < 7) {
+        skip = 1 + a;
+      } else {
+        const uint32_t b = l.Take(7);
+        skip = b < 127 ? 8 + b : 135 + l.Take(12);
+      }
+    }
+    reader_.Consume(l);
+    return skip;
   }
 
   // The superblock walk. A frame that ends inside a superblock is abandoned there (false);
   // one whose last skip code is cut off by the record's end is whole.
   bool Walk() {
     uint32_t base = 0;
-    bool checkpoint = true;
     for (;;) {
-      if (checkpoint) s_.Checkpoint = Here(base, s_.Codebook1Base);
+      const BitReader before = reader_;  // where the skip code starts
       const uint32_t step = base + ReadSkip();
       s_.Codebook1Base += size_t{step} << s_.Codebook1Depth;
       const uint32_t i = s_.SuperblockIndex + step;
@@ -162,12 +165,10 @@ class FrameDecoder {
       const uint32_t e = table_.entries[i];
       if (e == kSuperblockDiscarded) {
         Superblock(WholeStore<Z>{s_.ScratchArea.data()}, s_.Codebook1Base);
-        checkpoint = true;
       } else if (e == kSuperblockLast) {
         break;
       } else if ((e & 0xFFFF) > G::kInBankLimit) {
-        Straddling(e);
-        checkpoint = false;
+        Straddling(e, before, base, step);
       } else {
         const uint16_t bank = static_cast<uint16_t>(e >> 16);
         if (bank != s_.CurrentBank) {
@@ -178,7 +179,6 @@ class FrameDecoder {
         // The deferred pass would stop at this superblock, short of the walk.
         spilling_ = false;
         Superblock(WholeStore<Z>{window_ + (e & 0xFFFF)}, s_.Codebook1Base);
-        checkpoint = true;
       }
       if (reader_.Overrun()) return false;
       base = 1;
@@ -197,13 +197,17 @@ class FrameDecoder {
   }
 
   // A straddling superblock, first pass: drawn in its own bank up to the bank end; the
-  // restart record (the checkpoint before the first straddling superblock since the last
-  // one drawn whole) lets the deferred pass draw the rest.
-  void Straddling(uint32_t e) {
+  // restart record lets the deferred pass draw the rest. The record is where the walk stood
+  // before the skip code that reached the first straddling superblock since the frame's
+  // start or the last deferred pass (`before`, with the code's step base `base` and its step
+  // `step`): the walk has moved on from there only by that skip code.
+  void Straddling(uint32_t e, const BitReader& before, uint32_t base, uint32_t step) {
     const uint16_t bank = static_cast<uint16_t>(e >> 16);
     if (bank != s_.CurrentBank) SwitchBank(bank);
     if (!s_.DeferredPending) {
-      s_.Deferred = s_.Checkpoint;
+      s_.Deferred = WalkPoint{before.Save(), base,
+                              s_.Codebook1Base - (size_t{step} << s_.Codebook1Depth),
+                              s_.SuperblockIndex - step, s_.CodebookChoice};
       s_.DeferredPending = true;
       spilling_ = true;
       spilled_ = 0;
@@ -300,25 +304,37 @@ class FrameDecoder {
   }
   static constexpr uint32_t kChoiceAfter = ChoiceCodes();
 
+  // The remembered codebook as a reference reads it: kept in registers apart from the three,
+  // so the common reference, which keeps the choice, looks nothing up by choice.
+  struct Current {
+    const uint32_t* base;
+    uint32_t mask;
+    unsigned bits;  // the bits of a reference that keeps the choice: its 0, then the index
+    unsigned choice;
+  };
+
+  [[gnu::always_inline]] static Current CurrentOf(const References& refs, unsigned choice) {
+    return {refs.base[choice], refs.mask[choice], 1 + ((refs.depths >> (8 * choice)) & 0xFF),
+            choice};
+  }
+
   // One codebook reference: the choice code (0: the remembered codebook; 1 then b: the
   // codebook 1 + b further along the cycle) and the index, read at one look. How many bits
   // it takes hangs on the choice, and the next field's position on that, so the choice and
   // its width come from registers rather than from memory.
-  [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader::Look& l, unsigned& choice,
+  [[gnu::always_inline]] static const uint32_t* ReadEntry(BitReader::Look& l, Current& cur,
                                                           const References& refs) {
     const uint32_t bits = l.Peek();
     if (!(bits & 1)) [[likely]] {
       // The remembered codebook: its width is known before this field is read, so the next
       // field's position waits only on the one bit tested here (and the branch guesses it).
-      const uint32_t index = (bits >> 1) & refs.mask[choice];
-      l.Skip(1 + ((refs.depths >> (8 * choice)) & 0xFF));
-      return refs.base[choice] + 2 * size_t{index};
+      l.Skip(cur.bits);
+      return cur.base + 2 * size_t{(bits >> 1) & cur.mask};
     }
-    const unsigned code = bits & 3, codeBits = 1 + (code & 1);
-    choice = (kChoiceAfter >> (2 * (4 * choice + code))) & 3;
-    const uint32_t index = (bits >> codeBits) & refs.mask[choice];
-    l.Skip(codeBits + ((refs.depths >> (8 * choice)) & 0xFF));
-    return refs.base[choice] + 2 * size_t{index};
+    // A two-bit code: 1, then which way along the cycle.
+    cur = CurrentOf(refs, (kChoiceAfter >> (2 * (4 * cur.choice + (bits & 3)))) & 3);
+    l.Skip(1 + cur.bits);
+    return cur.base + 2 * size_t{(bits >> 2) & cur.mask};
   }
 
   // The superblock syntax: phase 1 (entries with macroblock masks), then phase 2 (a mask
@@ -327,23 +343,26 @@ class FrameDecoder {
   // The store, the reader, the codebook choice and the covered mask live in locals while
   // the superblock is read, and go back to the decoder's state at its end. Fields are cut
   // from a look at the stream taken afresh after each entry: what one look serves is at most
-  // the first bit and a phase-1 entry with its mask (50 bits), or the two flag bits, the
-  // phase-2 selector with its masks and an entry (54), or the flag bits, a phase-3 stop bit,
-  // an entry and a macroblock number (39).
+  // a phase-1 entry with its mask (49 bits), the two flag bits and the phase-2 selector with
+  // its masks (22), a phase-2 entry (32), or a phase-3 stop bit, an entry and a macroblock
+  // number (37).
   template <class Store>
   void Superblock(const Store store, size_t codebook1Base) {
     const References refs = ReferencesOf(codebook1Base);
     BitReader r = reader_;
     BitReader::Look l = r.LookAhead();
-    unsigned choice = s_.CodebookChoice;
+    Current cur = CurrentOf(refs, s_.CodebookChoice);
     uint32_t covered = 0;
+    // Each loop below starts every entry from a fresh look, so the fields ahead of its
+    // reference sit at bits the compiler knows.
     if (!l.Take(1)) {
+      r.Advance(l);
       for (;;) {
-        const Runs<Z> runs(ReadEntry(l, choice, refs));
+        const Runs<Z> runs(ReadEntry(l, cur, refs));
         const uint32_t field = l.Take(17);
         r.Advance(l);
         covered |= field & 0xFFFF;
-        PaintEach(store, kRowMajor(field), runs);
+        PaintEach(store, field & 0xFFFF, runs);
         if (field & 0x10000) break;
       }
     }
@@ -357,14 +376,20 @@ class FrameDecoder {
       covered ^= v;
       painted |= kRowMajor(covered);
       // Entries come in the order of the macroblocks they fill.
-      for (uint32_t m = kRowMajor(covered); m != 0; m &= m - 1) {
-        const Runs<Z> runs(ReadEntry(l, choice, refs));
+      uint32_t m = kRowMajor(covered);
+      if (m != 0) {
         r.Advance(l);
-        store.Paint(static_cast<unsigned>(std::countr_zero(m)), runs);
+        do {
+          const Runs<Z> runs(ReadEntry(l, cur, refs));
+          r.Advance(l);
+          store.Paint(static_cast<unsigned>(std::countr_zero(m)), runs);
+          m &= m - 1;
+        } while (m != 0);
       }
     } else if (s_.FrameFlags & kPhase3Flag) {
+      r.Advance(l);
       while (!l.Take(1)) {
-        const Runs<Z> runs(ReadEntry(l, choice, refs));
+        const Runs<Z> runs(ReadEntry(l, cur, refs));
         const unsigned n = l.Take(4);
         r.Advance(l);
         painted |= 1u << n;
@@ -374,7 +399,7 @@ class FrameDecoder {
     r.Consume(l);
     if constexpr (requires { store.Finish(painted); }) store.Finish(painted);
     reader_ = r;
-    s_.CodebookChoice = static_cast<uint8_t>(choice);
+    s_.CodebookChoice = static_cast<uint8_t>(cur.choice);
     s_.CoveredMask = covered;
   }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "movie/decoder/direct_bit_reader.h"
+#include "movie/decoder/macroblock_mask.h"
 #include "pc/interrupts.h"
 
 namespace dec124 {
@@ -38,12 +39,15 @@ struct Geometry {
   }
 };
 
-// Where the first run of each macroblock lies, looked up rather than worked out per paint.
+// Where the first run of each macroblock lies, looked up rather than worked out per paint:
+// by macroblock (row-major), and by the macroblock's bit in a macroblock mask.
 template <Zoom Z>
 struct FirstRuns {
   uint32_t offset[16];
-  constexpr FirstRuns() : offset() {
+  uint32_t byMaskBit[16];
+  constexpr FirstRuns() : offset(), byMaskBit() {
     for (unsigned n = 0; n < 16; ++n) offset[n] = Geometry<Z>::RunOffset(n, 0);
+    for (unsigned b = 0; b < 16; ++b) byMaskBit[b] = offset[kRowOfMaskBit.row[b]];
   }
 };
 template <Zoom Z>
@@ -52,9 +56,9 @@ inline constexpr FirstRuns<Z> kFirstRuns;
 static_assert(Geometry<Zoom::k2x>::kScratchSize == 17952);
 static_assert(Geometry<Zoom::k1x>::kScratchSize == 8976);
 
-// Where the walk stands: enough to replay the stream from there. The walk keeps one as
-// its checkpoint before each skip code; a straddling superblock copies it as the restart
-// record of the deferred pass.
+// Where the walk stands: enough to replay the stream from there. The first straddling
+// superblock since the frame's start or the last deferred pass makes one, of where the walk
+// stood before its skip code, as the restart record of the deferred pass.
 struct WalkPoint {
   BitReader::Position reader;
   uint32_t step = 0;         // step base of the next skip code: 0 at the frame start, else 1
@@ -88,7 +92,6 @@ struct Dec124VesaState {
 
   bool DeferredPending = false;
   WalkPoint Deferred;
-  WalkPoint Checkpoint;
 
   // Takes the stores of superblocks that are decoded but not shown.
   std::array<uint8_t, Geometry<Z>::kScratchSize> ScratchArea{};

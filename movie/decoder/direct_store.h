@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "movie/decoder/direct_state.h"
+#include "movie/decoder/macroblock_mask.h"
 
 namespace dec124 {
 
@@ -67,6 +68,13 @@ struct WholeStore {
     runs.Put(1, at + Geometry<Z>::kRowStep);
   }
 
+  // The macroblock of bit b of a macroblock mask.
+  void PaintMaskBit(unsigned b, const Runs<Z>& runs) const {
+    uint8_t* at = target + kFirstRuns<Z>.byMaskBit[b];
+    runs.Put(0, at);
+    runs.Put(1, at + Geometry<Z>::kRowStep);
+  }
+
   // The four macroblocks of row y.
   void PaintRow(unsigned y, const Runs<Z>& runs) const {
     uint8_t* at = target + kFirstRuns<Z>.offset[4 * y];
@@ -75,9 +83,10 @@ struct WholeStore {
   }
 };
 
-// Paints the macroblocks of a row-major mask with one entry's runs; a store that can paint
-// a whole row of four at once does so for an entry that fills the superblock, the one case
-// of full rows that is common (flat areas).
+// Paints the macroblocks of a macroblock mask (its bits as the stream gives them) with one
+// entry's runs; a store that can paint a whole row of four at once does so for an entry that
+// fills the superblock, the one case of full rows that is common (flat areas). The order
+// they are painted in does not matter: they are different macroblocks.
 // The store and the runs are copied first: the screen bytes it writes could be any bytes as
 // far as the compiler knows, and copies it can see whole stay in registers between stores.
 template <class Store, class R>
@@ -90,7 +99,14 @@ template <class Store, class R>
       return;
     }
   }
-  for (; m != 0; m &= m - 1) store.Paint(static_cast<unsigned>(std::countr_zero(m)), runs);
+  for (; m != 0; m &= m - 1) {
+    const unsigned b = static_cast<unsigned>(std::countr_zero(m));
+    if constexpr (requires { store.PaintMaskBit(b, runs); }) {
+      store.PaintMaskBit(b, runs);
+    } else {
+      store.Paint(kRowOfMaskBit.row[b], runs);
+    }
+  }
 }
 
 // The runs of a straddling superblock, row by row (run 4j + c: source row j, column c):

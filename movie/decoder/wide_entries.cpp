@@ -6,8 +6,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "base/cpu_features.h"
 
 namespace dec124 {
@@ -16,12 +14,6 @@ namespace {
 bool& WideSwitch() {
   static bool on = true;
   return on;
-}
-
-uint64_t LoadAt(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
 }
 
 // Both colours of each entry in 32-bit lanes (first, then second), in the layout of `form`:
@@ -53,16 +45,27 @@ size_t ReadFours(const uint8_t* record, size_t size, size_t at, size_t count, ui
       _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 12, 13, 12, 13, 12, 13, 12, 13,  //
                        4, 5, 4, 5, 4, 5, 4, 5, 12, 13, 12, 13, 12, 13, 12, 13);
   const __m256i laneBit = _mm256_set1_epi64x(0x0008000400020001ll);
+  // Four entries take 136 bits, 17 bytes, so each group of four starts at the same bit of a
+  // byte as the first: where in the group's bytes each entry lies, and by how many bits it is
+  // moved down, is worked out once. Entries 0 and 1 lie in the group's bytes 0-12, entries 2
+  // and 3 in its bytes 8-20; those are loaded as two 16-byte halves (bytes 0-15 and 8-23),
+  // and each half's two entries are picked out of it by one byte shuffle.
+  const unsigned bit = at % 8;
+  alignas(32) int8_t pick[32];
+  alignas(32) long long shifts[4];
+  for (unsigned k = 0; k < 4; ++k) {
+    const unsigned from = (bit + 34 * k) / 8 - (k >= 2 ? 8 : 0);
+    for (unsigned j = 0; j < 8; ++j) pick[8 * k + j] = static_cast<int8_t>(from + j);
+    shifts[k] = (bit + 34 * k) % 8;
+  }
+  const __m256i picks = _mm256_load_si256(reinterpret_cast<const __m256i*>(pick));
+  const __m256i shift = _mm256_load_si256(reinterpret_cast<const __m256i*>(shifts));
+  const uint8_t* group = record + at / 8;
   size_t i = 0;
-  for (; i + 4 <= count && (at + 102) / 8 + 8 <= size; i += 4, at += 136) {
-    __m256i x = _mm256_setr_epi64x(static_cast<long long>(LoadAt(record + at / 8)),
-                                   static_cast<long long>(LoadAt(record + (at + 34) / 8)),
-                                   static_cast<long long>(LoadAt(record + (at + 68) / 8)),
-                                   static_cast<long long>(LoadAt(record + (at + 102) / 8)));
-    x = _mm256_srlv_epi64(x, _mm256_setr_epi64x(static_cast<long long>(at % 8),
-                                                static_cast<long long>((at + 34) % 8),
-                                                static_cast<long long>((at + 68) % 8),
-                                                static_cast<long long>((at + 102) % 8)));
+  for (; i + 4 <= count && size_t(group - record) + 24 <= size; i += 4, group += 17) {
+    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(group + 8),
+                                              reinterpret_cast<const __m128i*>(group));
+    const __m256i x = _mm256_srlv_epi64(_mm256_shuffle_epi8(bytes, picks), shift);
     __m256i colours = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi64(x, 4), first),
                                       _mm256_and_si256(_mm256_slli_epi64(x, 13), second));
     if constexpr (K == EntryForm::kChannels) colours = Channels(colours, form);

@@ -10,6 +10,7 @@
 #include "movie/decoder/direct_bit_reader.h"
 #include "movie/decoder/direct_codebook.h"
 #include "movie/decoder/direct_decoder.h"
+#include "movie/decoder/wide_entries.h"
 #include "movie/video_decoder.h"
 #include "pc/memory.h"
 #include "tests/movie/audited_window.h"
@@ -111,8 +112,8 @@ void SkipTo(BitReader& r, unsigned start) {
 }
 
 // Short fields cut from one look, from records of every length and every starting bit: the
-// same fields, the same peeks (as far as the look holds bits) and the same reader state after them as read one by one, also
-// where the look reaches past the record's end.
+// same fields, the same peeks (as far as the look holds bits) and the same reader state after them
+// as read one by one, also where the look reaches past the record's end.
 TEST(DirectBitReader, FieldsCutFromALookReadAsFieldByField) {
   std::mt19937 rng(57);
   for (size_t size = 0; size <= 20; ++size) {
@@ -220,6 +221,62 @@ TEST(DirectCodebook, EveryPatternAtEveryBitPositionInEveryBuild) {
         EXPECT_EQ(entry[0], px[0] | uint32_t{px[1]} << 16) << start << " " << p;
         EXPECT_EQ(entry[1], px[2] | uint32_t{px[3]} << 16) << start << " " << p;
         EXPECT_EQ(r.Read(3), 5u);
+      }
+    }
+  }
+}
+
+// Entries read four at a time where the processor can, against the same entries made one by
+// one, in the three forms the direct builds use: from every bit of two bytes, with the record
+// ending at every byte through three groups of four. What is read lies inside the record (the
+// record is a buffer of exactly its size, so the sanitizer build sees any load past it), is
+// right, and nothing after it is written.
+TEST(DirectCodebook, FourAtATimeEntriesMatchOneByOneAtEveryBitAndRecordEnd) {
+  using dec124::EntryForm;
+  using dec124::Pixels;
+  using dec124::Zoom;
+  if (!dec124::WideEntriesUsable()) GTEST_SKIP() << "the processor has no 256-bit vectors";
+  struct Form {
+    EntryForm::Kind kind;
+    uint64_t (*one)(unsigned, uint32_t);
+  };
+  const Form forms[] = {
+      {EntryForm::k555,
+       [](unsigned p, uint32_t f) { return dec124::EntryOf<Zoom::k1x, Pixels::k555>(p, f); }},
+      {EntryForm::k565,
+       [](unsigned p, uint32_t f) { return dec124::EntryOf<Zoom::k1x, Pixels::k565>(p, f); }},
+      {EntryForm::k565Doubled,
+       [](unsigned p, uint32_t f) { return dec124::EntryOf<Zoom::k2x, Pixels::k565>(p, f); }},
+  };
+  constexpr size_t kCount = 12;
+  std::mt19937 rng(136);
+  for (const Form& form : forms) {
+    for (unsigned start = 0; start < 16; ++start) {
+      for (size_t size = 0; size <= (start + 34 * kCount) / 8 + 8; ++size) {
+        std::vector<uint8_t> record(size);
+        for (uint8_t& b : record) b = static_cast<uint8_t>(rng());
+        std::vector<uint32_t> out(2 * kCount, 0xDEADBEEF);
+        const size_t done = dec124::ReadEntriesWide(record.data(), size, start, kCount, out.data(),
+                                                    EntryForm{.kind = form.kind});
+        SCOPED_TRACE("form " + std::to_string(form.kind) + " start " + std::to_string(start) +
+                     " size " + std::to_string(size));
+        ASSERT_LE(done, kCount);
+        ASSERT_TRUE(done == 0 || start + 34 * done <= 8 * size) << done;
+        for (size_t i = 0; i < kCount; ++i) {
+          uint32_t want[2] = {0xDEADBEEF, 0xDEADBEEF};
+          if (i < done) {
+            uint64_t bits = 0;
+            for (unsigned k = 0; k < 34; ++k) {
+              const size_t at = start + 34 * i + k;
+              bits |= uint64_t{(record[at / 8] >> (at % 8)) & 1u} << k;
+            }
+            const uint64_t e = form.one(bits & 0xF, static_cast<uint32_t>(bits >> 4));
+            want[0] = static_cast<uint32_t>(e);
+            want[1] = static_cast<uint32_t>(e >> 32);
+          }
+          ASSERT_EQ(out[2 * i], want[0]) << "entry " << i << " of " << done;
+          ASSERT_EQ(out[2 * i + 1], want[1]) << "entry " << i << " of " << done;
+        }
       }
     }
   }
