@@ -257,14 +257,20 @@ int CheckRoomLinks(int index, const Room& room) {
       return Fail("LoadRoom", "Room %d door to room %d", index, room.doors[d].room);
     }
   }
-  for (int s = 0; s < room.z_sectors * room.x_sectors; ++s) {
-    const Sector& sector = room.floor[s];
-    if ((sector.room_below != kNoRoom && sector.room_below >= RoomCount) ||
-        (sector.room_above != kNoRoom && sector.room_above >= RoomCount)) {
-      return Fail("LoadRoom", "Room %d sector %d names a missing room", index, s);
-    }
-    if (sector.floor_data_index >= FloorDataCount && sector.floor_data_index != 0) {
-      return Fail("LoadRoom", "Room %d sector %d floor data %d", index, s, sector.floor_data_index);
+  // All sectors at once; one by one only to name the first bad one.
+  const int sectors = room.z_sectors * room.x_sectors;
+  if (!check_loops::SectorsWithin(room.floor, sectors,
+                                  check_loops::LinkBounds(RoomCount, FloorDataCount))) {
+    for (int s = 0; s < sectors; ++s) {
+      const Sector& sector = room.floor[s];
+      if ((sector.room_below != kNoRoom && sector.room_below >= RoomCount) ||
+          (sector.room_above != kNoRoom && sector.room_above >= RoomCount)) {
+        return Fail("LoadRoom", "Room %d sector %d names a missing room", index, s);
+      }
+      if (sector.floor_data_index >= FloorDataCount && sector.floor_data_index != 0) {
+        return Fail("LoadRoom", "Room %d sector %d floor data %d", index, s,
+                    sector.floor_data_index);
+      }
     }
   }
   for (int m = 0; m < room.static_count; ++m) {
