@@ -284,6 +284,7 @@ int FailRoomSectors(int r, const Room& room) {
 int CheckLevelReferences() {
   char text[kMessageBufferSize];
   const FloorLimits limits{RoomCount, LevelItemCount, LevelCameraCount};
+  const check_loops::SectorBounds boxes = check_loops::BoxBounds(BoxCount);
   for (int r = 0; r < RoomCount; ++r) {
     const Room& room = Rooms[r];
     if (!CheckRoomGeometry(room)) {
@@ -291,10 +292,19 @@ int CheckLevelReferences() {
       return Fail(text);
     }
     const int sectors = room.z_sectors * room.x_sectors;
-    bool fits = check_loops::SectorsWithin(room.floor, sectors, check_loops::BoxBounds(BoxCount));
-    for (int s = 0; s < sectors && fits; ++s) {
-      const uint16_t index = room.floor[s].floor_data_index;
-      fits = index == 0 || check_loops::FloorListFits(FloorData, FloorDataCount, index, limits);
+    bool fits = check_loops::SectorsWithin(room.floor, sectors, boxes);
+    // The floor-data starts of a stretch of sectors are gathered without a test each, as
+    // most sectors of a room have none or some in no fixed pattern; then their lists.
+    for (int from = 0; from < sectors && fits; from += 64) {
+      uint16_t starts[64];
+      int found = 0;
+      for (int s = from; s < std::min(sectors, from + 64); ++s) {
+        starts[found] = room.floor[s].floor_data_index;
+        found += starts[found] != 0;
+      }
+      for (int i = 0; i < found && fits; ++i) {
+        fits = check_loops::FloorListFits(FloorData, FloorDataCount, starts[i], limits);
+      }
     }
     if (!fits && !FailRoomSectors(r, room)) return 0;
   }
@@ -357,13 +367,13 @@ bool FacesWithin(const int16_t* faces, int count, uint16_t corner_limit, uint16_
     return FacesWithinPlain<corners>(faces, count, corner_limit, texture_limit);
   }
   // A word is over its limit when it is above the limit less one.
+  const Lanes corner_highest = Flipped(Words{} + static_cast<uint16_t>(corner_limit - 1));
+  const Lanes texture_highest = Flipped(Words{} + static_cast<uint16_t>(texture_limit - 1));
   Lanes highest[kWords];
   for (int k = 0; k < kWords; ++k) {
-    Words limit;
-    for (int lane = 0; lane < 8; ++lane) {
-      limit[lane] = (k * 8 + lane) % kWords == corners ? texture_limit - 1 : corner_limit - 1;
-    }
-    highest[k] = Flipped(limit);
+    const Words place = Words{0, 1, 2, 3, 4, 5, 6, 7} + static_cast<uint16_t>(k * 8);
+    const Lanes texture = place % static_cast<uint16_t>(kWords) == static_cast<uint16_t>(corners);
+    highest[k] = (texture & texture_highest) | (~texture & corner_highest);
   }
   auto over = [&](const int16_t* group) {
     Lanes any = Flipped(Load(group)) > highest[0];
@@ -420,13 +430,13 @@ bool SectorsWithin(const Sector* sectors, int count, const SectorBounds& bounds)
     }
     return true;
   }
-  Words adds, keeps, bound;
-  for (int lane = 0; lane < 8; ++lane) {
-    adds[lane] = add[lane % 4];
-    keeps[lane] = keep[lane % 4];
-    bound[lane] = most[lane % 4];
-  }
-  const Lanes highest = Flipped(bound);
+  const Words adds = {0, 1, 1, 1, 0, 1, 1, 1};
+  const Words keeps = {0xffff, 0xffff, 0xff, 0xff, 0xffff, 0xffff, 0xff, 0xff};
+  const Words floor_lanes = {0xffff, 0, 0, 0, 0xffff, 0, 0, 0};
+  const Words box_lanes = {0, 0xffff, 0, 0, 0, 0xffff, 0, 0};
+  const Words room_lanes = {0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0xffff};
+  const Lanes highest = Flipped((floor_lanes & bounds.floor_data) | (box_lanes & bounds.box) |
+                                (room_lanes & bounds.room));
   auto over = [&](const Sector* two) {
     return Flipped((Load(two) + adds) & keeps) > highest;
   };
@@ -436,6 +446,13 @@ bool SectorsWithin(const Sector* sectors, int count, const SectorBounds& bounds)
   for (; at + 2 < last; at += 4) any |= over(at) | over(at + 2);
   if (at < last) any |= over(at);
   return !AnyLane(any);
+}
+
+// Read as unsigned, a negative room word is above any count.
+bool DoorsLeadWithin(const RoomDoor* doors, int count, int32_t rooms) {
+  uint16_t most = 0;
+  for (int d = 0; d < count; ++d) most = std::max(most, static_cast<uint16_t>(doors[d].room));
+  return count == 0 || most < std::clamp(rooms, 0, 0x8000);
 }
 
 bool OverlapListsFitPlain(const Box* boxes, int32_t box_count, const uint16_t* overlaps,

@@ -64,6 +64,9 @@ SectorBounds LinkBounds(int32_t rooms, int32_t floor_words);
 SectorBounds BoxBounds(int32_t boxes);
 bool SectorsWithin(const Sector* sectors, int count, const SectorBounds& bounds);
 
+// Every door leads to one of `rooms` rooms.
+bool DoorsLeadWithin(const RoomDoor* doors, int count, int32_t rooms);
+
 // Every box's overlap list stays inside the overlap words, names boxes that exist and ends.
 bool OverlapListsFitPlain(const Box* boxes, int32_t box_count, const uint16_t* overlaps,
                           int32_t overlap_count);

@@ -184,6 +184,22 @@ TEST(LevelCheckLoops, SectorFieldsOnTheirLimitsFailAndJustUnderPass) {
   }
 }
 
+TEST(LevelCheckLoops, DoorsSeenAllAtOnceAsOneByOne) {
+  Draw draw(7);
+  const int32_t kRooms[] = {0, 1, 2, 5, 1024, 0x7fff, 0x8000, 0x8001};
+  const int16_t kRoomWords[] = {0, 1, 4, 5, 6, 1023, 1024, 0x7ffe, 0x7fff, -1, -0x8000};
+  for (int i = 0; i < 3000; ++i) {
+    const int count = draw.Below(7);
+    const int32_t rooms = draw.Of(kRooms);
+    std::vector<RoomDoor> doors(count + 1, RoomDoor{-1, {}, {}});  // the last one a guard
+    for (int d = 0; d < count; ++d) doors[d].room = draw.Below(2) ? 0 : draw.Of(kRoomWords);
+    bool plain = true;
+    for (int d = 0; d < count; ++d) plain = plain && doors[d].room >= 0 && doors[d].room < rooms;
+    EXPECT_EQ(DoorsLeadWithin(doors.data(), count, rooms), plain)
+        << "case " << i << " count " << count << " rooms " << rooms;
+  }
+}
+
 TEST(LevelCheckLoops, OverlapListsSurelyFitOnlyWhereTheWalkSaysSo) {
   Draw draw(5);
   for (int i = 0; i < 4000; ++i) {
