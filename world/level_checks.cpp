@@ -293,18 +293,9 @@ int CheckLevelReferences() {
     }
     const int sectors = room.z_sectors * room.x_sectors;
     bool fits = check_loops::SectorsWithin(room.floor, sectors, boxes);
-    // The floor-data starts of a stretch of sectors are gathered without a test each, as
-    // most sectors of a room have none or some in no fixed pattern; then their lists.
-    for (int from = 0; from < sectors && fits; from += 64) {
-      uint16_t starts[64];
-      int found = 0;
-      for (int s = from; s < std::min(sectors, from + 64); ++s) {
-        starts[found] = room.floor[s].floor_data_index;
-        found += starts[found] != 0;
-      }
-      for (int i = 0; i < found && fits; ++i) {
-        fits = check_loops::FloorListFits(FloorData, FloorDataCount, starts[i], limits);
-      }
+    for (const Sector *s = room.floor, *end = s + sectors; s < end && fits; ++s) {
+      const uint16_t index = s->floor_data_index;
+      fits = index == 0 || check_loops::FloorListFits(FloorData, FloorDataCount, index, limits);
     }
     if (!fits && !FailRoomSectors(r, room)) return 0;
   }
@@ -393,13 +384,30 @@ template bool FacesWithin<1>(const int16_t*, int, uint16_t, uint16_t);
 template bool FacesWithin<3>(const int16_t*, int, uint16_t, uint16_t);
 template bool FacesWithin<4>(const int16_t*, int, uint16_t, uint16_t);
 
+namespace {
+
+// A sector is four words (floor data, box, room below with floor, room above with ceiling),
+// so two sectors fill eight lanes with the same kinds in the same places.
+const Words kFloorLanes = {0xffff, 0, 0, 0, 0xffff, 0, 0, 0};
+const Words kBoxLanes = {0, 0xffff, 0, 0, 0, 0xffff, 0, 0};
+const Words kRoomLanes = {0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0xffff};
+
+SectorBounds WithLanes(SectorBounds bounds) {
+  const Lanes highest = Flipped((kFloorLanes & bounds.floor_data) | (kBoxLanes & bounds.box) |
+                                (kRoomLanes & bounds.room));
+  std::memcpy(bounds.lanes, &highest, sizeof highest);
+  return bounds;
+}
+
+}  // namespace
+
 // A room byte plus one wraps "none" to 0 and turns "below the count" into "at most the
 // count"; a floor-data start of 0 (none) is below any count of at least 1.
 SectorBounds LinkBounds(int32_t rooms, int32_t floor_words) {
   SectorBounds bounds;
   bounds.room = static_cast<uint16_t>(std::clamp(rooms, 0, 0xff));
   bounds.floor_data = static_cast<uint16_t>(std::clamp(floor_words, 1, 0x10000) - 1);
-  return bounds;
+  return WithLanes(bounds);
 }
 
 // A box word plus one, unsigned: "none" becomes 0, box b becomes b + 1 (at most 0x8000) and
@@ -407,13 +415,11 @@ SectorBounds LinkBounds(int32_t rooms, int32_t floor_words) {
 SectorBounds BoxBounds(int32_t boxes) {
   SectorBounds bounds;
   bounds.box = static_cast<uint16_t>(std::clamp(boxes, 0, 0x8000));
-  return bounds;
+  return WithLanes(bounds);
 }
 
-// A sector is four words (floor data, box, room below with floor, room above with ceiling),
-// so two sectors fill eight lanes with the same kinds in the same places: each lane adds one
-// where its kind says, keeps the bits its kind needs and is held to its bound. The last two
-// sectors are looked at apart, the one before them perhaps twice.
+// Each lane adds one where its kind says, keeps the bits its kind needs and is held to its
+// bound. The last two sectors are looked at apart, the one before them perhaps twice.
 bool SectorsWithin(const Sector* sectors, int count, const SectorBounds& bounds) {
   static_assert(sizeof(Sector) == 8);
   const uint16_t add[4] = {0, 1, 1, 1}, keep[4] = {0xffff, 0xffff, 0xff, 0xff};
@@ -432,11 +438,8 @@ bool SectorsWithin(const Sector* sectors, int count, const SectorBounds& bounds)
   }
   const Words adds = {0, 1, 1, 1, 0, 1, 1, 1};
   const Words keeps = {0xffff, 0xffff, 0xff, 0xff, 0xffff, 0xffff, 0xff, 0xff};
-  const Words floor_lanes = {0xffff, 0, 0, 0, 0xffff, 0, 0, 0};
-  const Words box_lanes = {0, 0xffff, 0, 0, 0, 0xffff, 0, 0};
-  const Words room_lanes = {0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0xffff};
-  const Lanes highest = Flipped((floor_lanes & bounds.floor_data) | (box_lanes & bounds.box) |
-                                (room_lanes & bounds.room));
+  Lanes highest;
+  std::memcpy(&highest, bounds.lanes, sizeof highest);
   auto over = [&](const Sector* two) {
     return Flipped((Load(two) + adds) & keeps) > highest;
   };

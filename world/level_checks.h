@@ -56,6 +56,8 @@ bool FacesWithin(const int16_t* faces, int count, uint16_t corner_limit, uint16_
 // 0. 0xffff lets anything through.
 struct SectorBounds {
   uint16_t floor_data = 0xffff, box = 0xffff, room = 0xffff;
+  // The same for two sectors side by side, as SectorsWithin compares them; set with the rest.
+  int16_t lanes[8];
 };
 // Rooms below and above among `rooms` rooms or none; floor data inside `floor_words` words
 // or none.
