@@ -36,3 +36,46 @@ bool CheckFloorList(const uint16_t* data, int32_t count, int32_t index, const Fl
                     bool strict);
 // Forward references, once every block is in; leaves a message naming the block.
 int CheckLevelReferences();
+
+// The checks' inner loops, apart so that tests can hold each to the plain loop it stands for
+// (kept here where the game uses it too, else in the tests). A quick form
+// gives the plain form's answer; one named "Surely" says only "yes" or "not sure", and the
+// plain form then decides.
+namespace check_loops {
+
+// Each of `count` faces of `corners` vertex words and one texture word has its vertex words
+// below `corner_limit` and its texture word below `texture_limit`, all read as unsigned.
+template <int corners>
+bool FacesWithinPlain(const int16_t* faces, int count, uint16_t corner_limit,
+                      uint16_t texture_limit);
+template <int corners>
+bool FacesWithin(const int16_t* faces, int count, uint16_t corner_limit, uint16_t texture_limit);
+
+// What a run of sectors may hold, as the largest value allowed of each field made unsigned:
+// the floor-data start, the box word plus one, each room byte plus one with "none" wrapped to
+// 0. 0xffff lets anything through.
+struct SectorBounds {
+  uint16_t floor_data = 0xffff, box = 0xffff, room = 0xffff;
+  // The same for two sectors side by side, as SectorsWithin compares them; set with the rest.
+  int16_t lanes[8];
+};
+// Rooms below and above among `rooms` rooms or none; floor data inside `floor_words` words
+// or none.
+SectorBounds LinkBounds(int32_t rooms, int32_t floor_words);
+// Boxes among `boxes` boxes or none.
+SectorBounds BoxBounds(int32_t boxes);
+bool SectorsWithin(const Sector* sectors, int count, const SectorBounds& bounds);
+
+// Every door leads to one of `rooms` rooms.
+bool DoorsLeadWithin(const RoomDoor* doors, int count, int32_t rooms);
+
+// Every box's overlap list stays inside the overlap words, names boxes that exist and ends.
+bool OverlapListsFitPlain(const Box* boxes, int32_t box_count, const uint16_t* overlaps,
+                          int32_t overlap_count);
+bool OverlapListsSurelyFit(const Box* boxes, int32_t box_count, const uint16_t* overlaps,
+                           int32_t overlap_count);
+
+// CheckFloorList with unknown kinds allowed, one-portal lists decided on the spot.
+bool FloorListFits(const uint16_t* data, int32_t count, int32_t index, const FloorLimits& limits);
+
+}  // namespace check_loops

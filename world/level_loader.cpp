@@ -88,22 +88,30 @@ bool StoredAsInTheFile() {
   }
 }
 
-// Reads `count` records of their file layout into `block`. The bytes of the whole array
-// are taken at once; a short file leaves the records zeroed and the reader failed. Each
-// record is filled where it stays: built aside and copied in, its fields would be read
-// back as one before they have all been stored.
+// Fills `count` records from their file bytes, all known to be there. Each record is filled
+// where it stays: built aside and copied in, its fields would be read back as one before
+// they have all been stored.
 template <class T>
-void ReadRecordsInto(ByteReader& file, T* block, int32_t count) {
-  const auto bytes = file.Take(static_cast<size_t>(count) * RecordFileBytes<T>());
-  if (count > 0 && bytes.size() == static_cast<size_t>(count) * sizeof(T) &&
-      StoredAsInTheFile<T>()) {
-    std::memcpy(block, bytes.data(), bytes.size());
+void RecordsFrom(const uint8_t* bytes, T* block, int32_t count) {
+  if (count > 0 && StoredAsInTheFile<T>()) {
+    std::memcpy(block, bytes, static_cast<size_t>(count) * sizeof(T));
     return;
   }
   std::fill(block, block + count, T{});
-  if (bytes.size() != static_cast<size_t>(count) * RecordFileBytes<T>()) return;
-  LevelSpanIo io{bytes.data()};
+  LevelSpanIo io{bytes};
   for (int32_t i = 0; i < count; ++i) Fields(io, block[i]);
+}
+
+// Reads `count` records of their file layout into `block`. The bytes of the whole array
+// are taken at once; a short file leaves the records zeroed and the reader failed.
+template <class T>
+void ReadRecordsInto(ByteReader& file, T* block, int32_t count) {
+  const auto bytes = file.Take(static_cast<size_t>(count) * RecordFileBytes<T>());
+  if (bytes.size() != static_cast<size_t>(count) * RecordFileBytes<T>()) {
+    std::fill(block, block + count, T{});
+    return;
+  }
+  RecordsFrom(bytes.data(), block, count);
 }
 
 // The same into a fresh arena block.
@@ -114,19 +122,13 @@ T* ReadRecords(ByteReader& file, int32_t count, int kind) {
   return block;
 }
 
+// `count` little-endian words from bytes known to hold them.
 template <class T>
-T* ReadWords(ByteReader& file, int32_t count, int kind) {
-  T* block = ArenaArray<T>(count, kind);
-  const auto bytes = file.Take(static_cast<size_t>(count) * sizeof(T));
-  if (bytes.size() != static_cast<size_t>(count) * sizeof(T)) {
-    std::fill(block, block + count, T{});
-    return block;
-  }
+void WordsFrom(const uint8_t* p, T* block, int32_t count) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(block, bytes.data(), bytes.size());  // the file's order is the machine's
-    return block;
+    std::memcpy(block, p, static_cast<size_t>(count) * sizeof(T));  // the file's order is the machine's
+    return;
   }
-  const uint8_t* p = bytes.data();
   for (int32_t i = 0; i < count; ++i, p += sizeof(T)) {
     if constexpr (sizeof(T) == 2) {
       block[i] = static_cast<T>(p[0] | p[1] << 8);
@@ -136,6 +138,17 @@ T* ReadWords(ByteReader& file, int32_t count, int kind) {
                          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
     }
   }
+}
+
+template <class T>
+T* ReadWords(ByteReader& file, int32_t count, int kind) {
+  T* block = ArenaArray<T>(count, kind);
+  const auto bytes = file.Take(static_cast<size_t>(count) * sizeof(T));
+  if (bytes.size() != static_cast<size_t>(count) * sizeof(T)) {
+    std::fill(block, block + count, T{});
+    return block;
+  }
+  WordsFrom(bytes.data(), block, count);
   return block;
 }
 
@@ -195,9 +208,7 @@ void ClearLevelCounts() {
   NextActiveItem = kNoItem;
 }
 
-namespace {
-
-int LoadRoomRecord(ByteReader& file, Room& room) {
+int ReadRoomFieldByField(ByteReader& file, Room& room) {
   room = Room{};
   room.x = file.I32();
   room.y = 0;
@@ -250,21 +261,150 @@ int LoadRoomRecord(ByteReader& file, Room& room) {
   return 1;
 }
 
+namespace {
+
+int16_t Le16(const uint8_t* p) {
+  return static_cast<int16_t>(p[0] | p[1] << 8);
+}
+
+int32_t Le32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Where each part of a room record starts, from its counts.
+struct RoomParts {
+  int32_t words;
+  int16_t doors, z_sectors, x_sectors, lights, statics;
+  const uint8_t *mesh, *door, *sector, *light, *static_mesh, *tail;
+};
+
+// Finds the parts of the room record at `p` when all of it lies within `left` bytes and
+// every count in it is one ReadRoomFieldByField takes; false leaves the room to it.
+bool FindRoomParts(const uint8_t* p, size_t left, RoomParts& parts) {
+  const uint8_t* const end = p + left;
+  // Whether `bytes` more bytes are there, counted from `at`.
+  auto there = [end](const uint8_t* at, int64_t bytes) { return bytes <= end - at; };
+  if (!there(p, 20)) return false;
+  parts.words = Le32(p + 16);
+  parts.mesh = p + 20;
+  if (parts.words < 0 || !there(parts.mesh, int64_t{parts.words} * 2 + 2)) return false;
+  const uint8_t* at = parts.mesh + int64_t{parts.words} * 2;
+  parts.doors = Le16(at);
+  parts.door = at + 2;
+  if (parts.doors < 0 || !there(parts.door, int64_t{parts.doors} * kRoomDoorBytes + 4)) {
+    return false;
+  }
+  at = parts.door + int64_t{parts.doors} * kRoomDoorBytes;
+  parts.z_sectors = Le16(at);
+  parts.x_sectors = Le16(at + 2);
+  parts.sector = at + 4;
+  const int64_t sectors = int64_t{parts.z_sectors} * parts.x_sectors;
+  if (parts.z_sectors < 1 || parts.x_sectors < 1 ||
+      !there(parts.sector, sectors * kSectorBytes + 4)) {
+    return false;
+  }
+  at = parts.sector + sectors * kSectorBytes;
+  parts.lights = Le16(at + 2);
+  parts.light = at + 4;
+  if (parts.lights < 0 || !there(parts.light, int64_t{parts.lights} * kRoomLightBytes + 2)) {
+    return false;
+  }
+  at = parts.light + int64_t{parts.lights} * kRoomLightBytes;
+  parts.statics = Le16(at);
+  parts.static_mesh = at + 2;
+  if (parts.statics < 0 ||
+      !there(parts.static_mesh, int64_t{parts.statics} * kRoomStaticMeshBytes + 4)) {
+    return false;
+  }
+  parts.tail = parts.static_mesh + int64_t{parts.statics} * kRoomStaticMeshBytes;
+  return true;
+}
+
+// ReadRoomFieldByField for a record FindRoomParts has found whole: the same fields and the same
+// arena blocks in the same order, with one bounds check for the record instead of one a
+// field. Returns the record's bytes.
+size_t ReadWholeRoom(const uint8_t* p, const RoomParts& parts, Room& room) {
+  room = Room{};
+  room.x = Le32(p);
+  room.y = 0;
+  room.z = Le32(p + 4);
+  room.vertical_bound[0] = Le32(p + 8);
+  room.vertical_bound[1] = Le32(p + 12);
+  room.data = ArenaArray<int16_t>(parts.words, kArenaRoomMesh);
+  WordsFrom(parts.mesh, room.data, parts.words);
+  room.data_words = parts.words;
+  room.door_count = parts.doors;
+  if (parts.doors) {
+    room.doors = ArenaArray<RoomDoor>(parts.doors, kArenaRoomDoor);
+    RecordsFrom(parts.door, room.doors, parts.doors);
+  }
+  room.z_sectors = parts.z_sectors;
+  room.x_sectors = parts.x_sectors;
+  const int32_t sectors = int32_t{parts.z_sectors} * parts.x_sectors;
+  room.floor = ArenaArray<Sector>(sectors, kArenaRoomFloor);
+  RecordsFrom(parts.sector, room.floor, sectors);
+  room.ambient = Le16(parts.light - 4);
+  room.light_count = parts.lights;
+  if (parts.lights) {
+    room.light = ArenaArray<RoomLight>(parts.lights, kArenaRoomLights);
+    RecordsFrom(parts.light, room.light, parts.lights);
+  }
+  room.static_count = parts.statics;
+  if (parts.statics) {
+    room.static_mesh = ArenaArray<RoomStaticMesh>(parts.statics, kArenaRoomStaticMeshInfos);
+    RecordsFrom(parts.static_mesh, room.static_mesh, parts.statics);
+  }
+  room.flipped_room = Le16(parts.tail);
+  room.flags = static_cast<uint16_t>(Le16(parts.tail + 2));
+  SetEmptyRectangle(room);
+  room.bound_active = 0;
+  room.item_number = kNoItem;
+  room.fx_number = kNoItem;
+  return static_cast<size_t>(parts.tail + 4 - p);
+}
+
+}  // namespace
+
+// A room wholly in the file is read from a view of the rest of it, and the reader moved
+// past it; anything else goes field by field, to fail where and as it always did.
+int ReadRoom(ByteReader& file, Room& room) {
+  const size_t at = file.pos();
+  const auto rest = file.Take(file.remaining());
+  RoomParts parts;
+  if (FindRoomParts(rest.data(), rest.size(), parts)) {
+    file.Seek(at + ReadWholeRoom(rest.data(), parts, room));
+    return 1;
+  }
+  file.Seek(at);
+  return ReadRoomFieldByField(file, room);
+}
+
+namespace {
+
 // References between rooms, checked once every room is in.
-int CheckRoomLinks(int index, const Room& room) {
-  for (int d = 0; d < room.door_count; ++d) {
-    if (!InRange(room.doors[d].room, RoomCount)) {
-      return Fail("LoadRoom", "Room %d door to room %d", index, room.doors[d].room);
+int CheckRoomLinks(int index, const Room& room, const check_loops::SectorBounds& links) {
+  // All doors or sectors at once; one by one only to name the first bad one.
+  if (!check_loops::DoorsLeadWithin(room.doors, room.door_count, RoomCount)) {
+    for (int d = 0; d < room.door_count; ++d) {
+      if (!InRange(room.doors[d].room, RoomCount)) {
+        return Fail("LoadRoom", "Room %d door to room %d", index, room.doors[d].room);
+      }
     }
   }
-  for (int s = 0; s < room.z_sectors * room.x_sectors; ++s) {
-    const Sector& sector = room.floor[s];
-    if ((sector.room_below != kNoRoom && sector.room_below >= RoomCount) ||
-        (sector.room_above != kNoRoom && sector.room_above >= RoomCount)) {
-      return Fail("LoadRoom", "Room %d sector %d names a missing room", index, s);
-    }
-    if (sector.floor_data_index >= FloorDataCount && sector.floor_data_index != 0) {
-      return Fail("LoadRoom", "Room %d sector %d floor data %d", index, s, sector.floor_data_index);
+  const int sectors = room.z_sectors * room.x_sectors;
+  if (!check_loops::SectorsWithin(room.floor, sectors, links)) {
+    for (int s = 0; s < sectors; ++s) {
+      const Sector& sector = room.floor[s];
+      if ((sector.room_below != kNoRoom && sector.room_below >= RoomCount) ||
+          (sector.room_above != kNoRoom && sector.room_above >= RoomCount)) {
+        return Fail("LoadRoom", "Room %d sector %d names a missing room", index, s);
+      }
+      if (sector.floor_data_index >= FloorDataCount && sector.floor_data_index != 0) {
+        return Fail("LoadRoom", "Room %d sector %d floor data %d", index, s,
+                    sector.floor_data_index);
+      }
     }
   }
   for (int m = 0; m < room.static_count; ++m) {
@@ -432,15 +572,16 @@ int LoadRoom(ByteReader& file) {
   Rooms = ArenaArray<Room>(count, kArenaRoomInfos);
   RoomCount = count;
   for (int i = 0; i < count; ++i) {
-    if (!LoadRoomRecord(file, Rooms[i])) return 0;
+    if (!ReadRoom(file, Rooms[i])) return 0;
   }
   const int32_t words = file.I32();
   if (!Holds(file, words, 2)) return Fail("LoadRoom", "Bad floor data count %d", words);
   FloorData = ReadWords<uint16_t>(file, words, kArenaFloorData);
   FloorDataCount = words;
   if (!file.ok()) return Fail("LoadRoom", "Short read in floor data");
+  const check_loops::SectorBounds links = check_loops::LinkBounds(RoomCount, FloorDataCount);
   for (int i = 0; i < count; ++i) {
-    if (!CheckRoomLinks(i, Rooms[i])) return 0;
+    if (!CheckRoomLinks(i, Rooms[i], links)) return 0;
   }
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class ByteReader;
+struct Room;
 
 inline constexpr int kLevelFileCount = 22;
 inline constexpr int kTitleLevel = 20;
@@ -28,6 +29,12 @@ int S_LoadLevel(const char* name, int level);
 void ClearLevelCounts();
 int LoadLevelByNumber(int level);
 int LoadTitleLevel();
+
+// One room record into `room` (1, or 0 with a message in MessageBuffer): field by field,
+// and as the loader reads it, with one bounds check for a record that is all there. Apart
+// so that tests can hold one to the other.
+int ReadRoomFieldByField(ByteReader& file, Room& room);
+int ReadRoom(ByteReader& file, Room& room);
 
 // Block readers: 1 to go on, 0 to stop (LoadTexturePages returns the page count).
 int LoadTexturePages(ByteReader& file);
