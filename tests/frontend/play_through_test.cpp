@@ -1377,10 +1377,14 @@ Script GiantKilledScript() {
                3700,
                {{0, 720, "Left"}, {1200, 1300, "Up"}},
                std::nullopt,
-               [](const Frames& f, const pc::Picture&) {
+               [](const Frames& f, const pc::Picture& picture) {
                  EXPECT_EQ(f.back().y, kLedgeY);
                  EXPECT_EQ(ItemOf(f.back(), kContainerObject)->state, 1) << "burst";
                  EXPECT_EQ(ItemOf(f.back(), kGiantObject)->field, kItemActive) << "released";
+                 // Its moss-green body stands up out of the arena beyond the ledge's edge: the
+                 // picture's top half, which shows no moss without it.
+                 EXPECT_GT(HuePixels(picture, tools::demo::kMoss, 0, picture.height / 2), 1000)
+                     << "the giant is seen";
                }});
   s.push_back({"back to the ledge's far end, facing the arena",
                7000,
