@@ -23,7 +23,8 @@ class BitReader {
     uint32_t bit = 0;
   };
 
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  BitReader(const uint8_t* data, size_t size)
+      : data_(data), size_(size), loadable_(size >= 8 ? (size - 7) * 8 : 0) {}
 
   // Reads an n-bit field, 0 <= n <= 32.
   [[gnu::always_inline]] uint32_t Read(unsigned n) {
@@ -107,9 +108,8 @@ class BitReader {
  private:
   // At least 57 bits from the reader's position, the next one lowest.
   [[gnu::always_inline]] uint64_t Window() const {
-    const size_t byte = at_ / 8;
-    if (byte + 8 <= size_) [[likely]] return Load64(byte) >> (at_ % 8);
-    return LastBytes(byte) >> (at_ % 8);
+    if (at_ < loadable_) [[likely]] return Load64(at_ / 8) >> (at_ % 8);
+    return LastBytes(at_ / 8) >> (at_ % 8);
   }
 
   [[gnu::always_inline]] uint64_t Load64(size_t at) const {
@@ -134,7 +134,8 @@ class BitReader {
 
   const uint8_t* data_;
   size_t size_;
-  size_t at_ = 0;  // the next bit's position in the record
+  size_t loadable_;  // bits before this one start a load that stays inside the record
+  size_t at_ = 0;    // the next bit's position in the record
 };
 
 }  // namespace dec124

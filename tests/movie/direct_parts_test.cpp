@@ -65,6 +65,39 @@ TEST(DirectBitReader, NeverReadsPastTheRecordAndSaysWhenAFieldRanOver) {
   EXPECT_TRUE(r.Overrun());
 }
 
+// Records of every short length, every starting bit up to well past the end, every field
+// width: the fields (and the 32 bits a peek shows) are the record's bits one by one, ones past
+// its end, whether the reader loads eight bytes at once or goes byte by byte near the end.
+// Each record sits in a buffer of exactly its length, so the sanitizer build sees any load
+// that reaches past it.
+TEST(DirectBitReader, FieldsAtEveryBitOfEveryShortRecordAreItsBits) {
+  std::mt19937 rng(52);
+  for (size_t size = 0; size <= 24; ++size) {
+    std::vector<uint8_t> record(size);
+    for (auto& b : record) b = static_cast<uint8_t>(rng());
+    const auto bit = [&](size_t at) { return at < size * 8 ? record[at / 8] >> (at % 8) & 1u : 1u; };
+    const auto plain = [&](size_t at, unsigned n) {
+      uint32_t v = 0;
+      for (unsigned k = 0; k < n; ++k) v |= bit(at + k) << k;
+      return v;
+    };
+    for (size_t start = 0; start <= size * 8 + 40; ++start) {
+      for (unsigned n = 0; n <= 32; ++n) {
+        BitReader r(record.data(), size);
+        for (size_t left = start; left > 0;) {
+          const unsigned step = static_cast<unsigned>(std::min<size_t>(left, 32));
+          r.Skip(step);
+          left -= step;
+        }
+        ASSERT_EQ(r.Peek(), plain(start, 32)) << size << " " << start;
+        ASSERT_EQ(r.Read(n), plain(start, n)) << size << " " << start << " " << n;
+        ASSERT_EQ(r.Overrun(), start + n > size * 8) << size << " " << start << " " << n;
+        ASSERT_EQ(r.Peek(), plain(start + n, 32)) << size << " " << start << " " << n;
+      }
+    }
+  }
+}
+
 // Long fields read in runs, from records of every length and every starting bit: the same
 // fields and the same reader state after them as field by field, also where the run goes on
 // past the loads that fit in the record and past the record's end.
