@@ -292,13 +292,10 @@ int CheckLevelReferences() {
       return Fail(text);
     }
     const int sectors = room.z_sectors * room.x_sectors;
-    // A room's sectors are few: the box word is held to its bound on the way through the
-    // floor-data starts, as SectorsWithin would hold it.
-    bool fits = true;
+    bool fits = check_loops::SectorsWithin(room.floor, sectors, boxes);
     for (const Sector *s = room.floor, *end = s + sectors; s < end && fits; ++s) {
       const uint16_t index = s->floor_data_index;
-      fits = static_cast<uint16_t>(s->box + 1) <= boxes.box &&
-             (index == 0 || check_loops::FloorListFits(FloorData, FloorDataCount, index, limits));
+      fits = index == 0 || check_loops::FloorListFits(FloorData, FloorDataCount, index, limits);
     }
     if (!fits && !FailRoomSectors(r, room)) return 0;
   }
