@@ -9,6 +9,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/byte_reader.h"
 #include "display/display_layer.h"
 #include "pc/dosfile.h"
@@ -68,6 +72,13 @@ T* ArenaArray(int64_t count, int kind) {
   return static_cast<T*>(game_malloc(static_cast<int32_t>(count * sizeof(T)), kind));
 }
 
+// The arena bytes game_malloc takes for `count` records, for types that need no step.
+template <class T>
+int64_t ArenaBytes(int64_t count) {
+  static_assert(alignof(T) <= 4);
+  return (count * static_cast<int64_t>(sizeof(T)) + 3) & ~int64_t{3};
+}
+
 // True when a record's bytes in memory are its file bytes as they stand (the same fields
 // in the same order, little-endian, no gaps): then an array of them is one copy. Found
 // once per type by reading a record of all-different bytes both ways.
@@ -91,8 +102,10 @@ bool StoredAsInTheFile() {
 // Fills `count` records from their file bytes, all known to be there. Each record is filled
 // where it stays: built aside and copied in, its fields would be read back as one before
 // they have all been stored.
+// Taken in at each call: a room's arrays are a few records, where the call would cost as
+// much as the copy.
 template <class T>
-void RecordsFrom(const uint8_t* bytes, T* block, int32_t count) {
+[[gnu::always_inline]] inline void RecordsFrom(const uint8_t* bytes, T* block, int32_t count) {
   if (count > 0 && StoredAsInTheFile<T>()) {
     std::memcpy(block, bytes, static_cast<size_t>(count) * sizeof(T));
     return;
@@ -332,30 +345,48 @@ size_t ReadWholeRoom(const uint8_t* p, const RoomParts& parts, Room& room) {
   room.z = Le32(p + 4);
   room.vertical_bound[0] = Le32(p + 8);
   room.vertical_bound[1] = Le32(p + 12);
-  room.data = ArenaArray<int16_t>(parts.words, kArenaRoomMesh);
+  const int32_t sectors = int32_t{parts.z_sectors} * parts.x_sectors;
+  // The blocks follow one another in the arena, each rounded as game_malloc rounds it, so
+  // when all of them fit they are taken at once; otherwise one by one, for the message
+  // naming the block that does not fit.
+  const int64_t mesh_bytes = ArenaBytes<int16_t>(parts.words);
+  const int64_t door_bytes = parts.doors ? ArenaBytes<RoomDoor>(parts.doors) : 0;
+  const int64_t floor_bytes = ArenaBytes<Sector>(sectors);
+  const int64_t light_bytes = parts.lights ? ArenaBytes<RoomLight>(parts.lights) : 0;
+  const int64_t static_bytes = parts.statics ? ArenaBytes<RoomStaticMesh>(parts.statics) : 0;
+  const int64_t all = mesh_bytes + door_bytes + floor_bytes + light_bytes + static_bytes;
+  if (all <= GameArena.free) {
+    auto* at = static_cast<uint8_t*>(game_malloc(static_cast<int32_t>(all), kArenaRoomMesh));
+    room.data = reinterpret_cast<int16_t*>(at);
+    at += mesh_bytes;
+    if (parts.doors) room.doors = reinterpret_cast<RoomDoor*>(at);
+    at += door_bytes;
+    room.floor = reinterpret_cast<Sector*>(at);
+    at += floor_bytes;
+    if (parts.lights) room.light = reinterpret_cast<RoomLight*>(at);
+    at += light_bytes;
+    if (parts.statics) room.static_mesh = reinterpret_cast<RoomStaticMesh*>(at);
+  } else {
+    room.data = ArenaArray<int16_t>(parts.words, kArenaRoomMesh);
+    if (parts.doors) room.doors = ArenaArray<RoomDoor>(parts.doors, kArenaRoomDoor);
+    room.floor = ArenaArray<Sector>(sectors, kArenaRoomFloor);
+    if (parts.lights) room.light = ArenaArray<RoomLight>(parts.lights, kArenaRoomLights);
+    if (parts.statics) {
+      room.static_mesh = ArenaArray<RoomStaticMesh>(parts.statics, kArenaRoomStaticMeshInfos);
+    }
+  }
   WordsFrom(parts.mesh, room.data, parts.words);
   room.data_words = parts.words;
   room.door_count = parts.doors;
-  if (parts.doors) {
-    room.doors = ArenaArray<RoomDoor>(parts.doors, kArenaRoomDoor);
-    RecordsFrom(parts.door, room.doors, parts.doors);
-  }
+  if (parts.doors) RecordsFrom(parts.door, room.doors, parts.doors);
   room.z_sectors = parts.z_sectors;
   room.x_sectors = parts.x_sectors;
-  const int32_t sectors = int32_t{parts.z_sectors} * parts.x_sectors;
-  room.floor = ArenaArray<Sector>(sectors, kArenaRoomFloor);
   RecordsFrom(parts.sector, room.floor, sectors);
   room.ambient = Le16(parts.light - 4);
   room.light_count = parts.lights;
-  if (parts.lights) {
-    room.light = ArenaArray<RoomLight>(parts.lights, kArenaRoomLights);
-    RecordsFrom(parts.light, room.light, parts.lights);
-  }
+  if (parts.lights) RecordsFrom(parts.light, room.light, parts.lights);
   room.static_count = parts.statics;
-  if (parts.statics) {
-    room.static_mesh = ArenaArray<RoomStaticMesh>(parts.statics, kArenaRoomStaticMeshInfos);
-    RecordsFrom(parts.static_mesh, room.static_mesh, parts.statics);
-  }
+  if (parts.statics) RecordsFrom(parts.static_mesh, room.static_mesh, parts.statics);
   room.flipped_room = Le16(parts.tail);
   room.flags = static_cast<uint16_t>(Le16(parts.tail + 2));
   SetEmptyRectangle(room);
@@ -838,11 +869,48 @@ int LoadDepthCue(ByteReader& file) {
   if (!file.Bytes(DepthCueTable, sizeof DepthCueTable)) {
     return Fail("LoadDepthCue", "Short read in depth cue");
   }
-  for (int s = 0; s < kDepthCueRows; ++s) {
-    DepthCueTable[s][0] = 0;
-    for (int c = 0; c < kPaletteColours; ++c) ColourRampTable[c][s] = DepthCueTable[s][c];
-  }
+  for (int s = 0; s < kDepthCueRows; ++s) DepthCueTable[s][0] = 0;
+  RampsFromRows(&DepthCueTable[0][0], &ColourRampTable[0][0]);
   return 1;
+}
+
+void RampsFromRowsPlain(const uint8_t* rows, uint8_t* ramps) {
+  for (int s = 0; s < kDepthCueRows; ++s) {
+    for (int c = 0; c < kPaletteColours; ++c) {
+      ramps[c * kDepthCueRows + s] = rows[s * kPaletteColours + c];
+    }
+  }
+}
+
+// Sixteen shades of sixteen colours at a time: four rounds of interleaving row i with row
+// i + 8 turn the square about its diagonal.
+void RampsFromRows(const uint8_t* rows, uint8_t* ramps) {
+#if defined(__SSE2__)
+  static_assert(kDepthCueRows % 16 == 0 && kPaletteColours % 16 == 0);
+  for (int s0 = 0; s0 < kDepthCueRows; s0 += 16) {
+    for (int c0 = 0; c0 < kPaletteColours; c0 += 16) {
+      __m128i square[16];
+      for (int i = 0; i < 16; ++i) {
+        square[i] = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(rows + (s0 + i) * kPaletteColours + c0));
+      }
+      for (int round = 0; round < 4; ++round) {
+        __m128i next[16];
+        for (int i = 0; i < 8; ++i) {
+          next[2 * i] = _mm_unpacklo_epi8(square[i], square[i + 8]);
+          next[2 * i + 1] = _mm_unpackhi_epi8(square[i], square[i + 8]);
+        }
+        std::copy(next, next + 16, square);
+      }
+      for (int i = 0; i < 16; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ramps + (c0 + i) * kDepthCueRows + s0),
+                         square[i]);
+      }
+    }
+  }
+#else
+  RampsFromRowsPlain(rows, ramps);
+#endif
 }
 
 int LoadPalette(ByteReader& file) {

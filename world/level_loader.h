@@ -36,6 +36,11 @@ int LoadTitleLevel();
 int ReadRoomFieldByField(ByteReader& file, Room& room);
 int ReadRoom(ByteReader& file, Room& room);
 
+// The colour ramps (each colour's shades, near to far) from the depth-cue rows (each
+// shade's colours): the quick form the loader uses and the plain one tests hold it to.
+void RampsFromRowsPlain(const uint8_t* rows, uint8_t* ramps);
+void RampsFromRows(const uint8_t* rows, uint8_t* ramps);
+
 // Block readers: 1 to go on, 0 to stop (LoadTexturePages returns the page count).
 int LoadTexturePages(ByteReader& file);
 int LoadRoom(ByteReader& file);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "pc/drives.h"
 #include "pc/machine.h"
@@ -211,6 +213,29 @@ TEST(LevelReads, LevelsOfDifferentSizesLoadOneAfterAnother) {
   EXPECT_EQ(RoomCount, 1);
   ASSERT_EQ(fixture.Load(large), 1) << MessageBuffer;
   EXPECT_EQ(RoomCount, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour ramps turned from the depth-cue rows sixteen at a time, held to the plain turn
+// over random tables, each written between guard bytes that must stay as they were.
+TEST(DepthCueRamps, TurnedInSquaresAsOneByOne) {
+  constexpr size_t kBytes = size_t{kDepthCueRows} * kPaletteColours, kGuard = 64;
+  std::mt19937 random(5);
+  for (int i = 0; i < 50; ++i) {
+    std::vector<uint8_t> rows(kBytes);
+    for (uint8_t& b : rows) b = static_cast<uint8_t>(random());
+    std::vector<uint8_t> plain(kBytes + 2 * kGuard, 0xC3), quick(kBytes + 2 * kGuard, 0xC3);
+    RampsFromRowsPlain(rows.data(), plain.data() + kGuard);
+    RampsFromRows(rows.data(), quick.data() + kGuard);
+    ASSERT_EQ(quick, plain) << "table " << i;
+    // The plain turn put every byte where its shade and colour say.
+    const int s = static_cast<int>(random() % kDepthCueRows);
+    const int c = static_cast<int>(random() % kPaletteColours);
+    EXPECT_EQ(plain[kGuard + c * kDepthCueRows + s], rows[s * kPaletteColours + c]);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/game_system.h"
@@ -483,6 +484,36 @@ TEST(LevelFatal, MissingFileNamesThePath) {
   testsupport::LevelFixture fixture;
   EXPECT_EXIT(S_LoadLevel("data\\missing.kvd", 3), testing::ExitedWithCode(1),
               "S_LoadLevel\\(\\): Could not open D:.data.missing\\.kvd");
+}
+
+}  // namespace
+
+namespace {
+
+// A sector's box word on the box count and around it, at random sectors of a room: the
+// level loads exactly when the word is "none" or names a box, and otherwise the message names
+// the first such sector.
+TEST(LevelSectorBoxes, LoadsOnlyWhenTheBoxIsThere) {
+  testsupport::LevelFixture fixture;
+  std::mt19937 random(9);
+  const LevelDescription good = tools::MinimalLevel();
+  const int boxes = static_cast<int>(good.boxes.size());
+  const int values[] = {-1, -2, 0, boxes - 1, boxes, boxes + 1, 0x7fff, -0x8000};
+  const int sectors = static_cast<int>(good.rooms[0].sectors.size());
+  for (int i = 0; i < 24; ++i) {
+    LevelDescription level = good;
+    const int s = static_cast<int>(random() % sectors);
+    const int value = values[random() % std::size(values)];
+    level.rooms[0].sectors[s].box = static_cast<int16_t>(value);
+    SCOPED_TRACE(testing::Message() << "sector " << s << " box " << value);
+    const bool there = value == -1 || (value >= 0 && value < boxes);
+    const int loaded = fixture.Load(level);
+    EXPECT_EQ(loaded, there ? 1 : 0) << MessageBuffer;
+    if (!there) {
+      EXPECT_EQ(std::string(MessageBuffer),
+                "LoadRoom(): Room 0 sector " + std::to_string(s) + " box " + std::to_string(value));
+    }
+  }
 }
 
 }  // namespace

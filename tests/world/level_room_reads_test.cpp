@@ -2,6 +2,7 @@
 // with more bytes after them, cut short anywhere and with a count spoilt: the same result,
 // message, room, arena blocks (every byte of them, written over two different fillings of
 // the arena) and place in the file.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -166,6 +167,66 @@ TEST(LevelRoomReads, WholeRecordsReadAsFieldByField) {
                                  std::to_string(value));
     }
     if (HasFailure()) break;
+  }
+}
+
+// Leaves `left` bytes of the arena free, the rest taken by a block filled with `fill`.
+void LeaveFree(int32_t left, uint8_t fill) {
+  game_arena_reset();
+  std::memset(GameArena.start, fill, kArenaLooked);
+  game_malloc(GameArena.free - left, kArenaStructs);
+}
+
+Outcome ReadWithFree(int (*reader)(ByteReader&, Room&), const std::vector<uint8_t>& bytes,
+                     int32_t left, uint8_t fill) {
+  LeaveFree(left, fill);
+  Outcome out;
+  std::memset(&out.room, fill, sizeof out.room);
+  ByteReader file(bytes.data(), bytes.size());
+  out.result = reader(file, out.room);
+  out.pos = file.pos();
+  out.arena.assign(GameArena.current - std::min<int32_t>(GameArena.current - GameArena.start, 4096),
+                   GameArena.current);
+  return out;
+}
+
+// The arena holding exactly a room's blocks and one step (4 bytes) less: the room reads as
+// field by field on the limit, and past it both stop the game naming the last block.
+TEST(LevelRoomReads, ArenaOnTheLimitAndOneStepShort) {
+  testsupport::LevelFixture fixture;
+  Draw draw(23);
+  for (int i = 0; i < 6; ++i) {
+    const tools::LevelRoom room = RandomRoom(draw);
+    const Record record = WriteRecord(room);
+    game_arena_reset();
+    Room scratch{};
+    ByteReader measure(record.bytes.data(), record.bytes.size());
+    ASSERT_EQ(ReadRoomFieldByField(measure, scratch), 1);
+    const int32_t need = GameArena.used;
+    SCOPED_TRACE(testing::Message() << "room " << i << " needs " << need);
+    for (uint8_t fill : {uint8_t{0x00}, uint8_t{0x5A}}) {
+      const Outcome plain = ReadWithFree(ReadRoomFieldByField, record.bytes, need, fill);
+      EXPECT_EQ(GameArena.free, 0);
+      const Outcome whole = ReadWithFree(ReadRoom, record.bytes, need, fill);
+      EXPECT_EQ(GameArena.free, 0);
+      EXPECT_EQ(whole.result, plain.result);
+      EXPECT_EQ(std::memcmp(&whole.room, &plain.room, sizeof(Room)), 0);
+      EXPECT_EQ(whole.pos, plain.pos);
+      EXPECT_EQ(whole.arena, plain.arena);
+    }
+    auto rounded = [](size_t bytes) { return static_cast<int>((bytes + 3) & ~size_t{3}); };
+    const int kind = !room.statics.empty() ? kArenaRoomStaticMeshInfos
+                     : !room.lights.empty() ? kArenaRoomLights
+                                            : kArenaRoomFloor;
+    const int size = !room.statics.empty() ? rounded(room.statics.size() * sizeof(RoomStaticMesh))
+                     : !room.lights.empty() ? rounded(room.lights.size() * sizeof(RoomLight))
+                                            : rounded(room.sectors.size() * sizeof(Sector));
+    const std::string text = std::string("game_malloc(): OUT OF MEMORY ") + ArenaKindNames[kind] +
+                             " " + std::to_string(size) + "\n";
+    for (auto reader : {ReadRoomFieldByField, ReadRoom}) {
+      EXPECT_EXIT(ReadWithFree(reader, record.bytes, need - 4, 0), testing::ExitedWithCode(1),
+                  testing::HasSubstr(text));
+    }
   }
 }
 
