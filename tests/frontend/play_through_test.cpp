@@ -971,6 +971,13 @@ Script NewGameInLevelOne() {
   return script;
 }
 
+// A new game taken on through level 1's end into level 2.
+Script NewGameInLevelTwo() {
+  Script script = NewGameInLevelOne();
+  Append(script.steps, OnToLevelTwo());
+  return script;
+}
+
 // Level 1 as a newcomer finishes it, never put anywhere: from the start (facing south down
 // the first hall to the key) a run at the key; steps to the right along the wall to the
 // keyhole, which opens the vault, and on to its door; a run into the vault at the scrap; steps
@@ -1092,11 +1099,8 @@ TEST(PlayThrough, KeyTakenAtTheEndOfRunsOfAnyLength) {
 // steps (512) below the hall's, a ledge at 5..9 x 8..11 two steps above the arena's floor, and the
 // container holding the giant boss at 6 x 15, the giant facing south, away from the door.
 Script SecondLevelScript() {
-  Script script;
-  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
-  script.level_start_ms = 15000;
+  Script script = NewGameInLevelTwo();
   std::vector<Step>& s = script.steps;
-  Append(s, OnToLevelTwo());
   s.push_back({"the arena's container waits",
                2500,
                {},
@@ -1200,11 +1204,8 @@ void GiantFought(const Frames& f) {
 Script GiantScript(const std::string& name, const Place& place, int length_ms,
                    std::vector<Press> keys,
                    const std::function<void(const Frames&, const pc::Picture&)>& check) {
-  Script script;
-  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
-  script.level_start_ms = 15000;
+  Script script = NewGameInLevelTwo();
   std::vector<Step>& s = script.steps;
-  Append(s, OnToLevelTwo());
   s.push_back({"the arena's door",
                1000,
                {},
@@ -1283,9 +1284,7 @@ int Height(const ItemState& i) {
 // Level 1's den: the beast and the gunman shot dead from the doorway lie on the floor as
 // drawn, and stay there.
 Script DenScript() {
-  Script script;
-  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
-  script.level_start_ms = 15000;
+  Script script = NewGameInLevelOne();
   std::vector<Step>& s = script.steps;
   s.push_back({"level start", 1000, {}, std::nullopt, [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().level, 1);
@@ -1336,11 +1335,8 @@ TEST(PlayThrough, DenCreaturesLieDead) {
 constexpr int kArenaY = 512, kLedgeY = 0;
 constexpr int16_t kUzisObject = 87, kUziClipsObject = 91;
 Script GiantKilledScript() {
-  Script script;
-  script.menu = {{9000, 150, "Enter"}, {11000, 150, "Enter"}};
-  script.level_start_ms = 15000;
+  Script script = NewGameInLevelTwo();
   std::vector<Step>& s = script.steps;
-  Append(s, OnToLevelTwo());
   s.push_back(
       {"run at the uzis with the action key held, and reach again",
        9500,
