@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,11 @@ int Get(int handle) {
 }  // namespace
 
 int DosOpen(std::string_view dosPath, DosOpenMode mode) {
+  return DosOpen(dosPath, mode, nullptr);
+}
+
+int DosOpen(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
+  if (length) *length = -1;
   if (FaultActive("dos-open")) return -1;
   // Only regular files open for reading; asked of the open file itself, a device or pipe
   // in its place is never waited on (O_NONBLOCK does nothing to a regular file).
@@ -44,6 +50,7 @@ int DosOpen(std::string_view dosPath, DosOpenMode mode) {
     ::close(fd);
     return -1;
   }
+  if (length && mode != DosOpenMode::Write) *length = static_cast<int32_t>(status.st_size);
   auto& h = Handles();
   for (size_t i = 0; i < h.size(); ++i) {
     if (h[i] < 0) {
@@ -66,6 +73,32 @@ int32_t DosRead(int handle, void* buffer, uint32_t count) {
     if (got < 0) return -1;
     if (got == 0) break;  // the end of the file
     have += static_cast<uint32_t>(got);
+  }
+  return static_cast<int32_t>(have);
+}
+
+int32_t DosReadTwo(int handle, void* first, uint32_t firstCount, void* second,
+                   uint32_t secondCount) {
+  const int fd = Get(handle);
+  if (fd < 0) return -1;
+  const uint64_t count = uint64_t{firstCount} + secondCount;
+  uint64_t have = 0;
+  while (have < count) {
+    // What is still wanted of each part; a read that stopped inside the first goes on there.
+    iovec parts[2];
+    int n = 0;
+    if (have < firstCount) {
+      parts[n++] = {static_cast<uint8_t*>(first) + have, firstCount - have};
+    }
+    const uint64_t inSecond = have > firstCount ? have - firstCount : 0;
+    if (inSecond < secondCount) {
+      parts[n++] = {static_cast<uint8_t*>(second) + inSecond, secondCount - inSecond};
+    }
+    const ssize_t got = ::readv(fd, parts, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;  // the end of the file
+    have += static_cast<uint64_t>(got);
   }
   return static_cast<int32_t>(have);
 }

@@ -16,7 +16,14 @@ enum class DosOpenMode {
 enum class DosSeekFrom { Start, Current, End };
 
 int DosOpen(std::string_view dosPath, DosOpenMode mode);
+// The same, also giving the file's length as DosFileLength would give it just after the
+// open (-1 for a file opened to be written, or when the open fails); one host call fewer.
+int DosOpen(std::string_view dosPath, DosOpenMode mode, int32_t* length);
 int32_t DosRead(int handle, void* buffer, uint32_t count);
+// DosRead of `firstCount` bytes into `first` and then `secondCount` into `second`, in one
+// host call where it can: the bytes read in all, or -1.
+int32_t DosReadTwo(int handle, void* first, uint32_t firstCount, void* second,
+                   uint32_t secondCount);
 int32_t DosWrite(int handle, const void* buffer, uint32_t count);
 int32_t DosSeek(int handle, int32_t offset, DosSeekFrom from);
 int32_t DosFileLength(int handle);

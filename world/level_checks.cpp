@@ -281,10 +281,13 @@ int FailRoomSectors(int r, const Room& room) {
 
 }  // namespace
 
-int CheckLevelReferences() {
+int CheckLevelReferences(const check_loops::RoomsSeen* seen) {
   char text[kMessageBufferSize];
   const FloorLimits limits{RoomCount, LevelItemCount, LevelCameraCount};
   const check_loops::SectorBounds boxes = check_loops::BoxBounds(BoxCount);
+  // Every sector's box at once when the reader saw them all.
+  const bool boxes_seen_within =
+      seen && seen->whole && check_loops::SectorsSeenWithin(*seen, boxes);
   for (int r = 0; r < RoomCount; ++r) {
     const Room& room = Rooms[r];
     if (!CheckRoomGeometry(room)) {
@@ -292,7 +295,7 @@ int CheckLevelReferences() {
       return Fail(text);
     }
     const int sectors = room.z_sectors * room.x_sectors;
-    bool fits = check_loops::SectorsWithin(room.floor, sectors, boxes);
+    bool fits = boxes_seen_within || check_loops::SectorsWithin(room.floor, sectors, boxes);
     for (const Sector *s = room.floor, *end = s + sectors; s < end && fits; ++s) {
       const uint16_t index = s->floor_data_index;
       fits = index == 0 || check_loops::FloorListFits(FloorData, FloorDataCount, index, limits);
@@ -456,6 +459,51 @@ bool DoorsLeadWithin(const RoomDoor* doors, int count, int32_t rooms) {
   uint16_t most = 0;
   for (int d = 0; d < count; ++d) most = std::max(most, static_cast<uint16_t>(doors[d].room));
   return count == 0 || most < std::clamp(rooms, 0, 0x8000);
+}
+
+void CopySectorsSeeing(const uint8_t* bytes, Sector* sectors, int count, RoomsSeen& seen) {
+  static_assert(sizeof(Sector) == 8);
+  const Words adds = {0, 1, 1, 1, 0, 1, 1, 1};
+  const Words keeps = {0xffff, 0xffff, 0xff, 0xff, 0xffff, 0xffff, 0xff, 0xff};
+  Lanes most;
+  std::memcpy(&most, seen.sector_most, sizeof most);
+  auto* out = reinterpret_cast<uint8_t*>(sectors);
+  auto see = [&](Words two) {
+    const Lanes lanes = Flipped((two + adds) & keeps);
+    most = lanes > most ? lanes : most;
+  };
+  int s = 0;
+  for (; s + 2 <= count; s += 2) {
+    const Words two = Load(bytes + s * 8);
+    std::memcpy(out + s * 8, &two, sizeof two);
+    see(two);
+  }
+  if (s < count) {
+    // The last of an odd count fills both halves.
+    uint64_t one;
+    std::memcpy(&one, bytes + s * 8, sizeof one);
+    std::memcpy(out + s * 8, &one, sizeof one);
+    const uint64_t both[2] = {one, one};
+    see(Load(both));
+  }
+  std::memcpy(seen.sector_most, &most, sizeof most);
+}
+
+void SeeDoors(const uint8_t* bytes, int count, RoomsSeen& seen) {
+  for (int d = 0; d < count; ++d, bytes += kRoomDoorBytes) {
+    seen.door_most = std::max(seen.door_most, (bytes[0] | bytes[1] << 8) + 1);
+  }
+}
+
+bool SectorsSeenWithin(const RoomsSeen& seen, const SectorBounds& bounds) {
+  Lanes most, highest;
+  std::memcpy(&most, seen.sector_most, sizeof most);
+  std::memcpy(&highest, bounds.lanes, sizeof highest);
+  return !AnyLane(most > highest);
+}
+
+bool DoorsSeenWithin(const RoomsSeen& seen, int32_t rooms) {
+  return seen.door_most <= std::clamp(rooms, 0, 0x8000);
 }
 
 bool OverlapListsFitPlain(const Box* boxes, int32_t box_count, const uint16_t* overlaps,

@@ -34,8 +34,12 @@ struct FloorLimits {
 // the check as it stops the height queries, unless `strict` asks for known kinds only.
 bool CheckFloorList(const uint16_t* data, int32_t count, int32_t index, const FloorLimits& limits,
                     bool strict);
-// Forward references, once every block is in; leaves a message naming the block.
-int CheckLevelReferences();
+namespace check_loops {
+struct RoomsSeen;
+}
+// Forward references, once every block is in; leaves a message naming the block. `seen`,
+// when given, is what the room reader saw of the rooms as they stand.
+int CheckLevelReferences(const check_loops::RoomsSeen* seen = nullptr);
 
 // The checks' inner loops, apart so that tests can hold each to the plain loop it stands for
 // (kept here where the game uses it too, else in the tests). A quick form
@@ -68,6 +72,31 @@ bool SectorsWithin(const Sector* sectors, int count, const SectorBounds& bounds)
 
 // Every door leads to one of `rooms` rooms.
 bool DoorsLeadWithin(const RoomDoor* doors, int count, int32_t rooms);
+
+// What the room reader saw of every room's links while it copied the rooms in, so that all
+// of them can be passed at once; where it cannot say "all within", the room-by-room checks
+// run as before and name the first bad entry.
+struct RoomsSeen {
+  // SectorsWithin's lanes at their largest over every sector seen (unsigned, with the top
+  // bit flipped as the lane limits are).
+  int16_t sector_most[8] = {INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN,
+                            INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN};
+  // The largest door room word read as unsigned, plus one; 0 while no door was seen.
+  int32_t door_most = 0;
+  // Every room's static numbers and flipped room were within their limits.
+  bool rest_within = true;
+  // Every room went through the copies below; false leaves all to the room-by-room checks.
+  bool whole = true;
+};
+// Copies `count` sectors from their file bytes (their layout in memory on a little-endian
+// machine) and takes them into `seen.sector_most`.
+void CopySectorsSeeing(const uint8_t* bytes, Sector* sectors, int count, RoomsSeen& seen);
+// Takes the doors in the file bytes of `count` doors into `seen.door_most`.
+void SeeDoors(const uint8_t* bytes, int count, RoomsSeen& seen);
+// SectorsWithin over every sector seen.
+bool SectorsSeenWithin(const RoomsSeen& seen, const SectorBounds& bounds);
+// DoorsLeadWithin over every door seen.
+bool DoorsSeenWithin(const RoomsSeen& seen, int32_t rooms);
 
 // Every box's overlap list stays inside the overlap words, names boxes that exist and ends.
 bool OverlapListsFitPlain(const Box* boxes, int32_t box_count, const uint16_t* overlaps,

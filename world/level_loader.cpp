@@ -43,6 +43,9 @@ namespace {
 
 char DataPath[128];
 
+// What the last LoadRoom saw of the rooms' links as it read them.
+check_loops::RoomsSeen RoomsSeenInLoad;
+
 // Leaves "<reader>(): <what>" in the message buffer and reports the block as failed.
 int Fail(const char* reader, const char* format, ...) {
   char what[96];
@@ -338,7 +341,8 @@ bool FindRoomParts(const uint8_t* p, size_t left, RoomParts& parts) {
 // ReadRoomFieldByField for a record FindRoomParts has found whole: the same fields and the same
 // arena blocks in the same order, with one bounds check for the record instead of one a
 // field. Returns the record's bytes.
-size_t ReadWholeRoom(const uint8_t* p, const RoomParts& parts, Room& room) {
+size_t ReadWholeRoom(const uint8_t* p, const RoomParts& parts, Room& room,
+                     check_loops::RoomsSeen& seen) {
   room = Room{};
   room.x = Le32(p);
   room.y = 0;
@@ -381,7 +385,13 @@ size_t ReadWholeRoom(const uint8_t* p, const RoomParts& parts, Room& room) {
   if (parts.doors) RecordsFrom(parts.door, room.doors, parts.doors);
   room.z_sectors = parts.z_sectors;
   room.x_sectors = parts.x_sectors;
-  RecordsFrom(parts.sector, room.floor, sectors);
+  if (StoredAsInTheFile<Sector>()) {
+    check_loops::CopySectorsSeeing(parts.sector, room.floor, sectors, seen);
+  } else {
+    RecordsFrom(parts.sector, room.floor, sectors);
+    seen.whole = false;
+  }
+  check_loops::SeeDoors(parts.door, parts.doors, seen);
   room.ambient = Le16(parts.light - 4);
   room.light_count = parts.lights;
   if (parts.lights) RecordsFrom(parts.light, room.light, parts.lights);
@@ -389,6 +399,12 @@ size_t ReadWholeRoom(const uint8_t* p, const RoomParts& parts, Room& room) {
   if (parts.statics) RecordsFrom(parts.static_mesh, room.static_mesh, parts.statics);
   room.flipped_room = Le16(parts.tail);
   room.flags = static_cast<uint16_t>(Le16(parts.tail + 2));
+  for (int m = 0; m < room.static_count; ++m) {
+    if (room.static_mesh[m].static_number >= kNumberStaticObjects) seen.rest_within = false;
+  }
+  if (room.flipped_room != -1 && !InRange(room.flipped_room, RoomCount)) {
+    seen.rest_within = false;
+  }
   SetEmptyRectangle(room);
   room.bound_active = 0;
   room.item_number = kNoItem;
@@ -400,16 +416,23 @@ size_t ReadWholeRoom(const uint8_t* p, const RoomParts& parts, Room& room) {
 
 // A room wholly in the file is read from a view of the rest of it, and the reader moved
 // past it; anything else goes field by field, to fail where and as it always did.
-int ReadRoom(ByteReader& file, Room& room) {
+// What it saw of the room's links is added to `seen`.
+int ReadRoomSeeing(ByteReader& file, Room& room, check_loops::RoomsSeen& seen) {
   const size_t at = file.pos();
   const auto rest = file.Take(file.remaining());
   RoomParts parts;
   if (FindRoomParts(rest.data(), rest.size(), parts)) {
-    file.Seek(at + ReadWholeRoom(rest.data(), parts, room));
+    file.Seek(at + ReadWholeRoom(rest.data(), parts, room, seen));
     return 1;
   }
   file.Seek(at);
+  seen.whole = false;
   return ReadRoomFieldByField(file, room);
+}
+
+int ReadRoom(ByteReader& file, Room& room) {
+  check_loops::RoomsSeen seen;
+  return ReadRoomSeeing(file, room, seen);
 }
 
 namespace {
@@ -594,6 +617,7 @@ int LoadTexturePages(ByteReader& file) {
 }
 
 int LoadRoom(ByteReader& file) {
+  RoomsSeenInLoad = check_loops::RoomsSeen{};
   const int16_t count = file.I16();
   if (count > kMaxRooms) {
     std::snprintf(MessageBuffer, sizeof MessageBuffer, "LoadRoom(): Too many rooms");
@@ -602,8 +626,17 @@ int LoadRoom(ByteReader& file) {
   if (count < 0 || !file.ok()) return Fail("LoadRoom", "Bad room count %d", count);
   Rooms = ArenaArray<Room>(count, kArenaRoomInfos);
   RoomCount = count;
+  // The records are fetched a little ahead of where they are taken apart: the counts that
+  // say where each part starts are then at hand when they are reached.
+  constexpr size_t kAhead = 2048;
+  const size_t start = file.pos();
+  const auto records = file.Take(file.remaining());
+  file.Seek(start);
+  size_t fetched = 0;
   for (int i = 0; i < count; ++i) {
-    if (!ReadRoom(file, Rooms[i])) return 0;
+    const size_t wanted = std::min(records.size(), file.pos() - start + kAhead);
+    for (; fetched < wanted; fetched += 64) __builtin_prefetch(records.data() + fetched);
+    if (!ReadRoomSeeing(file, Rooms[i], RoomsSeenInLoad)) return 0;
   }
   const int32_t words = file.I32();
   if (!Holds(file, words, 2)) return Fail("LoadRoom", "Bad floor data count %d", words);
@@ -611,6 +644,11 @@ int LoadRoom(ByteReader& file) {
   FloorDataCount = words;
   if (!file.ok()) return Fail("LoadRoom", "Short read in floor data");
   const check_loops::SectorBounds links = check_loops::LinkBounds(RoomCount, FloorDataCount);
+  const check_loops::RoomsSeen& seen = RoomsSeenInLoad;
+  if (seen.whole && check_loops::SectorsSeenWithin(seen, links) &&
+      check_loops::DoorsSeenWithin(seen, RoomCount) && seen.rest_within) {
+    return 1;
+  }
   for (int i = 0; i < count; ++i) {
     if (!CheckRoomLinks(i, Rooms[i], links)) return 0;
   }
@@ -1013,14 +1051,16 @@ int S_LoadLevel(const char* name, int level) {
   game_arena_reset();
   ClearLevelCounts();
 
-  const int handle = pc::DosOpen(path, pc::DosOpenMode::Read);
+  int32_t opened = -1;
+  const int handle = pc::DosOpen(path, pc::DosOpenMode::Read, &opened);
   if (handle < 0) {
     std::snprintf(MessageBuffer, sizeof MessageBuffer, "S_LoadLevel(): Could not open %s", path);
     FatalExit(MessageBuffer);
   }
   // The version and the page count come first; the pages, most of a level, are read
-  // straight into their arena block, and only the rest of the file through a buffer.
-  const int64_t length = std::max<int32_t>(pc::DosFileLength(handle), 0);
+  // straight into their arena block, and only the rest of the file through a buffer (both
+  // in one read).
+  const int64_t length = std::max<int32_t>(opened, 0);
   uint8_t head[8];
   const int32_t headGot =
       pc::DosRead(handle, head, static_cast<uint32_t>(std::min<int64_t>(length, sizeof head)));
@@ -1039,16 +1079,17 @@ int S_LoadLevel(const char* name, int level) {
   if (version == kLevelVersion) {
     fits = TexturePagesFit(pages, header.ok(), static_cast<size_t>(after));
     if (fits) {
-      pagesRead = pc::DosRead(handle, TexturePageBlock(pages), static_cast<uint32_t>(pageBytes)) ==
-                  pageBytes;
-    }
-    if (pagesRead && after > pageBytes) {
+      const int64_t restWanted = std::max<int64_t>(after - pageBytes, 0);
       // Left uninitialised: the read fills it, and only what was read is looked at.
-      if (restBytes < static_cast<size_t>(after - pageBytes)) {
-        restBytes = static_cast<size_t>(after - pageBytes);
+      if (restBytes < static_cast<size_t>(restWanted)) {
+        restBytes = static_cast<size_t>(restWanted);
         rest.reset(new uint8_t[restBytes]);
       }
-      got = pc::DosRead(handle, rest.get(), static_cast<uint32_t>(after - pageBytes));
+      const int32_t read =
+          pc::DosReadTwo(handle, TexturePageBlock(pages), static_cast<uint32_t>(pageBytes),
+                         rest.get(), static_cast<uint32_t>(restWanted));
+      pagesRead = read >= pageBytes;
+      if (pagesRead) got = static_cast<int32_t>(read - pageBytes);
     }
   }
   pc::DosClose(handle);
@@ -1076,7 +1117,9 @@ int S_LoadLevel(const char* name, int level) {
     if (!reader(file)) return 0;
   }
   // References that point forward in the file are checked once everything is in.
-  if (!CheckLevelReferences()) return 0;
+  // Item set-up since the rooms were read only closes squares (to squares that lead
+  // nowhere) or puts back what was read, so what was seen of them still bounds them.
+  if (!CheckLevelReferences(&RoomsSeenInLoad)) return 0;
   if (!BoardActive) S_InitBoard();
   S_UploadTexturePages(TexturePageTable[0], TexturePageCount);
   return 1;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "pc/dosfile.h"
 #include "tests/support/temp_dir.h"
 
@@ -112,6 +116,52 @@ TEST(Drives, OnlyRegularFilesOpenAndAWriteKeepsTheSpellingFound) {
     EXPECT_EQ(std::string(buf), "new!") << path;
     pc::DosClose(r);
   }
+}
+
+// One read into two places gives what two reads in a row give: every split of files of
+// several sizes, the second part reaching past the end or not, the first ending short.
+TEST(Drives, ReadIntoTwoPlacesAsTwoReadsAndTheLengthFoundOnOpening) {
+  testsupport::TempDir dir;
+  pc::MapDrive('D', dir.path());
+  for (const int size : {0, 1, 7, 300}) {
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 37 + 11);
+    dir.Write("f.bin", bytes);
+    for (uint32_t first = 0; first <= static_cast<uint32_t>(size) + 2; ++first) {
+      for (const uint32_t second : {0u, 1u, 5u, static_cast<uint32_t>(size) + 3}) {
+        SCOPED_TRACE(testing::Message() << "size " << size << " parts " << first << " + "
+                                        << second);
+        // Both sides start from the same filler, so bytes a read must not touch are seen.
+        std::vector<char> a(first + 4, '#'), b(second + 4, '#');
+        std::vector<char> a2 = a, b2 = b;
+        int32_t length = 99;
+        const int h = pc::DosOpen("D:\F.BIN", pc::DosOpenMode::Read, &length);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(length, size);
+        EXPECT_EQ(pc::DosFileLength(h), length);
+        const int32_t got = pc::DosReadTwo(h, a.data(), first, b.data(), second);
+        pc::DosClose(h);
+        const int h2 = pc::DosOpen("D:\F.BIN", pc::DosOpenMode::Read);
+        ASSERT_GE(h2, 0);
+        const int32_t one = pc::DosRead(h2, a2.data(), first);
+        const int32_t two = pc::DosRead(h2, b2.data(), second);
+        pc::DosClose(h2);
+        EXPECT_EQ(got, one + two);
+        EXPECT_EQ(got, std::min<int32_t>(size, static_cast<int32_t>(first + second)));
+        EXPECT_EQ(a, a2);
+        EXPECT_EQ(b, b2);
+      }
+    }
+  }
+  // No length where the open fails or the file is opened to be written.
+  int32_t length = 99;
+  EXPECT_EQ(pc::DosOpen("D:\none.bin", pc::DosOpenMode::Read, &length), -1);
+  EXPECT_EQ(length, -1);
+  const int w = pc::DosOpen("D:\F.BIN", pc::DosOpenMode::Write, &length);
+  ASSERT_GE(w, 0);
+  EXPECT_EQ(length, -1);
+  pc::DosClose(w);
+  EXPECT_EQ(pc::DosReadTwo(-1, nullptr, 0, nullptr, 0), -1);
 }
 
 }  // namespace

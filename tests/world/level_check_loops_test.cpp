@@ -139,6 +139,36 @@ TEST(LevelCheckLoops, SectorLimitsSeenTwoSectorsAtOnceAsOneByOne) {
               LinksFitOneByOne(sectors, count, rooms, floor_words));
     EXPECT_EQ(SectorsWithin(sectors, count, BoxBounds(boxes)),
               BoxesFitOneByOne(sectors, count, boxes));
+
+    // The same run copied from its file bytes in one to three pieces (the copy seeing each
+    // sector as it goes), into a block between guards the copy must leave alone.
+    std::vector<uint8_t> bytes(count * kSectorBytes + 8, 0xee);
+    for (int s = 0; s < count; ++s) {
+      const Sector& sector = sectors[s];
+      uint8_t* at = bytes.data() + s * kSectorBytes;
+      at[0] = static_cast<uint8_t>(sector.floor_data_index);
+      at[1] = static_cast<uint8_t>(sector.floor_data_index >> 8);
+      at[2] = static_cast<uint8_t>(sector.box);
+      at[3] = static_cast<uint8_t>(static_cast<uint16_t>(sector.box) >> 8);
+      at[4] = sector.room_below;
+      at[5] = static_cast<uint8_t>(sector.floor);
+      at[6] = sector.room_above;
+      at[7] = static_cast<uint8_t>(sector.ceiling);
+    }
+    const Sector guard{0x1234, 0x5678, 9, 10, 11, 12};
+    std::vector<Sector> copy(count + 2, guard);
+    RoomsSeen seen;
+    for (int from = 0; from < count;) {
+      const int piece = std::min(count - from, 1 + draw.Below(count));
+      CopySectorsSeeing(bytes.data() + from * kSectorBytes, copy.data() + 1 + from, piece, seen);
+      from += piece;
+    }
+    EXPECT_EQ(copy.front(), guard);
+    EXPECT_EQ(copy.back(), guard);
+    for (int s = 0; s < count; ++s) EXPECT_EQ(copy[1 + s], sectors[s]) << "sector " << s;
+    EXPECT_EQ(SectorsSeenWithin(seen, LinkBounds(rooms, floor_words)),
+              LinksFitOneByOne(sectors, count, rooms, floor_words));
+    EXPECT_EQ(SectorsSeenWithin(seen, BoxBounds(boxes)), BoxesFitOneByOne(sectors, count, boxes));
   }
 }
 
@@ -196,6 +226,19 @@ TEST(LevelCheckLoops, DoorsSeenAllAtOnceAsOneByOne) {
     bool plain = true;
     for (int d = 0; d < count; ++d) plain = plain && doors[d].room >= 0 && doors[d].room < rooms;
     EXPECT_EQ(DoorsLeadWithin(doors.data(), count, rooms), plain)
+        << "case " << i << " count " << count << " rooms " << rooms;
+    // Seen from their file bytes, two rooms' doors at a time (the other room's doors good).
+    std::vector<uint8_t> bytes(count * kRoomDoorBytes);
+    for (int d = 0; d < count; ++d) {
+      bytes[d * kRoomDoorBytes] = static_cast<uint8_t>(doors[d].room);
+      bytes[d * kRoomDoorBytes + 1] = static_cast<uint8_t>(static_cast<uint16_t>(doors[d].room) >> 8);
+      for (int k = 2; k < kRoomDoorBytes; ++k) bytes[d * kRoomDoorBytes + k] = static_cast<uint8_t>(0xff - k);
+    }
+    RoomsSeen seen;
+    const uint8_t other[kRoomDoorBytes] = {};
+    if (rooms > 0) SeeDoors(other, 1, seen);
+    SeeDoors(bytes.data(), count, seen);
+    EXPECT_EQ(DoorsSeenWithin(seen, rooms), plain)
         << "case " << i << " count " << count << " rooms " << rooms;
   }
 }
