@@ -338,12 +338,31 @@ bool FindRoomParts(const uint8_t* p, size_t left, RoomParts& parts) {
   return true;
 }
 
+// room = Room{} in a few wide stores: a string store's start-up costs more than the room.
+void ClearRoom(Room& room) {
+#if defined(__SSE2__)
+  if constexpr (std::is_trivially_copyable_v<Room> && sizeof(Room) == 96) {
+    // Written out: as a loop it is turned back into the string store.
+    auto* bytes = reinterpret_cast<__m128i*>(&room);
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(bytes, zero);
+    _mm_storeu_si128(bytes + 1, zero);
+    _mm_storeu_si128(bytes + 2, zero);
+    _mm_storeu_si128(bytes + 3, zero);
+    _mm_storeu_si128(bytes + 4, zero);
+    _mm_storeu_si128(bytes + 5, zero);
+    return;
+  }
+#endif
+  room = Room{};
+}
+
 // ReadRoomFieldByField for a record FindRoomParts has found whole: the same fields and the same
 // arena blocks in the same order, with one bounds check for the record instead of one a
 // field. Returns the record's bytes.
 size_t ReadWholeRoom(const uint8_t* p, const RoomParts& parts, Room& room,
                      check_loops::RoomsSeen& seen) {
-  room = Room{};
+  ClearRoom(room);
   room.x = Le32(p);
   room.y = 0;
   room.z = Le32(p + 4);
