@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -356,6 +357,34 @@ TEST(GeneralDecode, OpPassRunsOnTheCleanPixelsEveryFrame) {
   WithSurface prev(0x81);
   prev.Decode(PaintWhole({}));
   EXPECT_EQ(prev.Pixel(0, 0), (4 + 1) / 2 << 10 | (17 + 1) / 2 << 5 | (20 + 1) / 2);
+}
+
+TEST(GeneralDecode, AMoviePlayedAgainShowsTheSamePictures) {
+  // Two superblocks under a surface. The left one fills a pixel outside its first
+  // macroblock, so it shows the fill colour left from before; the right one refreshes it
+  // from its own picture. Each play sets the movie up afresh and decodes the same frames.
+  const auto play = [] {
+    Movie m({.width = 16, .height = 8});
+    uint32_t w8, h8;
+    m.surface.assign(Dec124_SurfaceSize(16, 8, w8, h8), 0);
+    m.surface[2] = kOpFill;      // (2, 0): the left superblock's second macroblock
+    m.surface[8] = kOpFill;      // (8, 0): the right superblock's first macroblock
+    m.surface[16 + 5] = kOpFill;  // (5, 1)
+    Dec124_AttachSurface(m.g.table, m.surface, m.g.frame, 0, 0, 16, 8, {});
+    m.reference.assign(m.g.frame.size(), 0);
+    std::vector<std::array<uint16_t, 2>> shown;
+    for (const uint32_t colour : {1u, 2u, 3u}) {
+      m.Decode(PaintWhole({{0, 0}, {1, colour}}));
+      shown.push_back({m.Pixel(2, 0), m.Pixel(5, 1)});
+    }
+    return shown;
+  };
+  const auto first = play();
+  // Before any refresh the fill colour is 0; after it, the right superblock's last colour.
+  EXPECT_EQ(first[0][0], 0x0000);
+  EXPECT_EQ(first[1][0], 0x03E0);
+  EXPECT_EQ(first[2][1], 0x7C00);
+  EXPECT_EQ(play(), first);
 }
 
 }  // namespace
