@@ -282,8 +282,8 @@ template <bool kDraws>
 }
 
 // The superblock syntax as ReadFieldByField reads it, with each item's fields cut from one
-// look at the stream (a phase 1 entry and its mask, 39 bits at most; a phase 3 stop bit,
-// entry and macroblock, 27) rather than from a look per field. The place of the next look
+// look at the stream (a phase 1 entry and its mask, 39 bits at most; two phase 3 items of
+// a stop bit, entry and macroblock, 27 each) rather than from a look per field. The place of the next look
 // follows from the widths alone, as the choice bits are taken by a branch, so looks do not
 // wait on each other.
 template <class Painter>
@@ -327,18 +327,33 @@ bool FrameDecoder::Read(const Painter& painter, const Choices& c) {
   } else {
     r.Consume(l);
     if (flags_ & kFramePhase3) {
+      // Two items of at most 27 bits from each look.
       for (;;) {
-        const uint32_t next = r.Peek();
+        dec124::BitReader::Look pair = r.LookAhead();
+        uint32_t next = pair.Peek();
         if (next & 1) {
           r.Skip(1);
           break;
         }
         uint32_t index;
-        const unsigned n = 1 + CutEntry(next >> 1, choice, c, index);
-        const unsigned mb = next >> n & 0xF;
+        unsigned n = 1 + CutEntry(next >> 1, choice, c, index);
+        unsigned mb = next >> n & 0xF;
         r.Skip(n + 4);
         if (r.Overrun()) return false;
         const uint32_t* entry = EntryOf<kDraws>(index, choice, c);
+        if (entry == nullptr) return false;
+        paint.Paint(mb, entry);
+        pair.Skip(n + 4);
+        next = pair.Peek();
+        if (next & 1) {
+          r.Skip(1);
+          break;
+        }
+        n = 1 + CutEntry(next >> 1, choice, c, index);
+        mb = next >> n & 0xF;
+        r.Skip(n + 4);
+        if (r.Overrun()) return false;
+        entry = EntryOf<kDraws>(index, choice, c);
         if (entry == nullptr) return false;
         paint.Paint(mb, entry);
       }
