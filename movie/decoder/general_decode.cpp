@@ -84,8 +84,7 @@ struct AttachedPaint {
   std::span<uint8_t> working;
 
   void Paint(unsigned n, const uint32_t* entry) const {
-    const uint32_t px[4] = {entry[0] & 0xFFFF, entry[0] >> 16, entry[1] & 0xFFFF,
-                            entry[1] >> 16};
+    const uint32_t px[4] = {entry[0] & 0xFFFF, entry[0] >> 16, entry[1] & 0xFFFF, entry[1] >> 16};
     const unsigned c = n % 4, r = n / 4;
     for (unsigned k = 0; k < 4; ++k) {
       uint16_t& out = at[(2 * r + k / 2) * pitch + 2 * c + k % 2];
@@ -259,8 +258,8 @@ bool FrameDecoder::ReadFieldByField(const Painter& painter, const Choices& c) {
 
 // A choice and an index cut from the bits `next` (the choice's first bit lowest): the bits
 // they take, with the choice moved on and `index` set.
-[[gnu::always_inline]] inline unsigned CutEntry(uint32_t next, unsigned& choice,
-                                                const Choices& c, uint32_t& index) {
+[[gnu::always_inline]] inline unsigned CutEntry(uint32_t next, unsigned& choice, const Choices& c,
+                                                uint32_t& index) {
   unsigned taken = 1;
   if (next & 1) {
     choice += 1 + (next >> 1 & 1);
@@ -283,9 +282,9 @@ template <bool kDraws>
 
 // The superblock syntax as ReadFieldByField reads it, with each item's fields cut from one
 // look at the stream (a phase 1 entry and its mask, 39 bits at most; two phase 3 items of
-// a stop bit, entry and macroblock, 27 each) rather than from a look per field. The place of the next look
-// follows from the widths alone, as the choice bits are taken by a branch, so looks do not
-// wait on each other.
+// a stop bit, entry and macroblock, 27 each) rather than from a look per field. The place
+// of the next look follows from the widths alone, as the choice bits are taken by a branch,
+// so looks do not wait on each other.
 template <class Painter>
 bool FrameDecoder::Read(const Painter& painter, const Choices& c) {
   constexpr bool kDraws = Painter::kDraws;
@@ -394,7 +393,8 @@ void FrameDecoder::Run() {
   const int32_t count = GeneralEntryCount(table_);
   if (count == 0 || !ReadCodebooks()) return;
   pitch_ = static_cast<size_t>(table_[kTabOutColumns]) * 8;
-  for (unsigned n = 0; n < 16; ++n) offsets_[n] = static_cast<uint32_t>(2 * (n / 4) * pitch_ + 2 * (n % 4));
+  for (unsigned n = 0; n < 16; ++n)
+    offsets_[n] = static_cast<uint32_t>(2 * (n / 4) * pitch_ + 2 * (n % 4));
   // Choice 0 is the superblock's local codebook 1, 1 is codebook 0, 2 is codebook 2.
   const int book[3] = {1, 0, 2};
   for (unsigned k = 0; k < 3; ++k) {
@@ -412,10 +412,6 @@ void FrameDecoder::Run() {
     if (!Superblock(static_cast<int32_t>(index))) return;
   }
 }
-
-}  // namespace
-
-namespace {
 
 void DecodeFrame(std::span<const uint8_t> frame, std::span<uint16_t> output, CodebookState& books,
                  std::span<int32_t> table, std::span<uint8_t> surface,
@@ -438,7 +434,7 @@ void Dec124_DecodeFrame(std::span<const uint8_t> frame, std::span<uint16_t> outp
 
 void Dec124_DecodeFrameFieldByField(std::span<const uint8_t> frame, std::span<uint16_t> output,
                                     CodebookState& books, std::span<int32_t> table,
-                                    std::span<uint8_t> surface,
-                                    std::span<const uint16_t> reference, int32_t handler_base) {
+                                    std::span<uint8_t> surface, std::span<const uint16_t> reference,
+                                    int32_t handler_base) {
   DecodeFrame(frame, output, books, table, surface, reference, handler_base, true);
 }

@@ -27,5 +27,5 @@ void Dec124_DecodeFrame(std::span<const uint8_t> frame, std::span<uint16_t> outp
 // Dec124_DecodeFrame's reading of several fields from one look at the stream is held to.
 void Dec124_DecodeFrameFieldByField(std::span<const uint8_t> frame, std::span<uint16_t> output,
                                     CodebookState& books, std::span<int32_t> table,
-                                    std::span<uint8_t> surface,
-                                    std::span<const uint16_t> reference, int32_t handler_base);
+                                    std::span<uint8_t> surface, std::span<const uint16_t> reference,
+                                    int32_t handler_base);

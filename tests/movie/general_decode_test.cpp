@@ -367,8 +367,8 @@ TEST(GeneralDecode, AMoviePlayedAgainShowsTheSamePictures) {
     Movie m({.width = 16, .height = 8});
     uint32_t w8, h8;
     m.surface.assign(Dec124_SurfaceSize(16, 8, w8, h8), 0);
-    m.surface[2] = kOpFill;      // (2, 0): the left superblock's second macroblock
-    m.surface[8] = kOpFill;      // (8, 0): the right superblock's first macroblock
+    m.surface[2] = kOpFill;       // (2, 0): the left superblock's second macroblock
+    m.surface[8] = kOpFill;       // (8, 0): the right superblock's first macroblock
     m.surface[16 + 5] = kOpFill;  // (5, 1)
     Dec124_AttachSurface(m.g.table, m.surface, m.g.frame, 0, 0, 16, 8, {});
     m.reference.assign(m.g.frame.size(), 0);
