@@ -84,8 +84,7 @@ struct AttachedPaint {
   std::span<uint8_t> working;
 
   void Paint(unsigned n, const uint32_t* entry) const {
-    const uint32_t px[4] = {entry[0] & 0xFFFF, entry[0] >> 16, entry[1] & 0xFFFF,
-                            entry[1] >> 16};
+    const uint32_t px[4] = {entry[0] & 0xFFFF, entry[0] >> 16, entry[1] & 0xFFFF, entry[1] >> 16};
     const unsigned c = n % 4, r = n / 4;
     for (unsigned k = 0; k < 4; ++k) {
       uint16_t& out = at[(2 * r + k / 2) * pitch + 2 * c + k % 2];
@@ -108,8 +107,10 @@ struct AttachedPaint {
 class FrameDecoder {
  public:
   FrameDecoder(std::span<const uint8_t> stream, uint32_t flags, std::span<uint16_t> output,
-               CodebookState& books, std::span<int32_t> table, std::span<uint8_t> surface)
+               CodebookState& books, std::span<int32_t> table, std::span<uint8_t> surface,
+               bool field_by_field)
       : bits_(stream.data(), stream.size()),
+        field_by_field_(field_by_field),
         flags_(flags),
         output_(output),
         books_(books),
@@ -125,8 +126,15 @@ class FrameDecoder {
   bool Superblock(int32_t index);
   template <class Painter>
   bool Read(const Painter& paint, const Choices& choices);
+  template <class Painter>
+  bool ReadFieldByField(const Painter& paint, const Choices& choices);
+  template <class Painter>
+  bool ReadAs(const Painter& paint, const Choices& choices) {
+    return field_by_field_ ? ReadFieldByField(paint, choices) : Read(paint, choices);
+  }
 
   dec124::BitReader bits_;
+  bool field_by_field_;
   uint32_t flags_;
   std::span<uint16_t> output_;
   CodebookState& books_;
@@ -207,7 +215,7 @@ template <bool kDraws>
 // built by the selector, one entry per macroblock) or phase 3 (a list of entries and
 // macroblock numbers). The reader and the codebook choice live in locals meanwhile.
 template <class Painter>
-bool FrameDecoder::Read(const Painter& painter, const Choices& c) {
+bool FrameDecoder::ReadFieldByField(const Painter& painter, const Choices& c) {
   constexpr bool kDraws = Painter::kDraws;
   const Painter paint = painter;  // in registers, not reloaded after every store
   dec124::BitReader r = bits_;
@@ -248,6 +256,113 @@ bool FrameDecoder::Read(const Painter& painter, const Choices& c) {
   return !r.Overrun();
 }
 
+// A choice and an index cut from the bits `next` (the choice's first bit lowest): the bits
+// they take, with the choice moved on and `index` set.
+[[gnu::always_inline]] inline unsigned CutEntry(uint32_t next, unsigned& choice, const Choices& c,
+                                                uint32_t& index) {
+  unsigned taken = 1;
+  if (next & 1) {
+    choice += 1 + (next >> 1 & 1);
+    choice = choice >= 3 ? choice - 3 : choice;
+    taken = 2;
+  }
+  index = (next >> taken) & c.mask[choice];
+  return taken + c.width[choice];
+}
+
+// The entry of a cut index, or null when the codebook cannot supply it.
+template <bool kDraws>
+[[gnu::always_inline]] inline const uint32_t* EntryOf(uint32_t index, unsigned choice,
+                                                      const Choices& c) {
+  static constexpr uint32_t kNothing[2] = {};
+  if constexpr (!kDraws) return kNothing;
+  if (index >= c.entries[choice]) return nullptr;
+  return c.base[choice] + 2 * size_t{index};
+}
+
+// The superblock syntax as ReadFieldByField reads it, with each item's fields cut from one
+// look at the stream (a phase 1 entry and its mask, 39 bits at most; two phase 3 items of
+// a stop bit, entry and macroblock, 27 each) rather than from a look per field. The place
+// of the next look follows from the widths alone, as the choice bits are taken by a branch,
+// so looks do not wait on each other.
+template <class Painter>
+bool FrameDecoder::Read(const Painter& painter, const Choices& c) {
+  constexpr bool kDraws = Painter::kDraws;
+  const Painter paint = painter;
+  dec124::BitReader r = bits_;
+  unsigned choice = choice_;
+  uint32_t covered = 0;
+  if (r.Read(1) == 0) {
+    for (;;) {
+      dec124::BitReader::Look l = r.LookAhead();
+      uint32_t index;
+      l.Skip(CutEntry(l.Peek(), choice, c, index));
+      const uint32_t field = l.Take(17);  // the mask, then the last-entry bit
+      r.Consume(l);
+      if (r.Overrun()) return false;
+      const uint32_t* entry = EntryOf<kDraws>(index, choice, c);
+      if (entry == nullptr) return false;
+      covered |= field & 0xFFFF;
+      paint.Each(dec124::kRowMajor(field), entry);
+      if (field >> 16) break;
+    }
+  }
+  // The phase 2 flag, its selector and up to four nibbles: 21 bits.
+  dec124::BitReader::Look l = r.LookAhead();
+  if (l.Take(1) == 0) {
+    const uint32_t selector = l.Take(4);
+    uint32_t pattern = 0;
+    for (int q = 0; q < 4; ++q) pattern |= (selector >> q & 1 ? 0xFu : l.Take(4)) << (4 * q);
+    r.Consume(l);
+    // Entries come in the order of the macroblocks they fill.
+    for (uint32_t m = dec124::kRowMajor(covered ^ pattern); m != 0; m &= m - 1) {
+      uint32_t index;
+      r.Skip(CutEntry(r.Peek(), choice, c, index));
+      if (r.Overrun()) return false;
+      const uint32_t* entry = EntryOf<kDraws>(index, choice, c);
+      if (entry == nullptr) return false;
+      paint.Paint(static_cast<unsigned>(std::countr_zero(m)), entry);
+    }
+  } else {
+    r.Consume(l);
+    if (flags_ & kFramePhase3) {
+      // Two items of at most 27 bits from each look.
+      for (;;) {
+        dec124::BitReader::Look pair = r.LookAhead();
+        uint32_t next = pair.Peek();
+        if (next & 1) {
+          r.Skip(1);
+          break;
+        }
+        uint32_t index;
+        unsigned n = 1 + CutEntry(next >> 1, choice, c, index);
+        unsigned mb = next >> n & 0xF;
+        r.Skip(n + 4);
+        if (r.Overrun()) return false;
+        const uint32_t* entry = EntryOf<kDraws>(index, choice, c);
+        if (entry == nullptr) return false;
+        paint.Paint(mb, entry);
+        pair.Skip(n + 4);
+        next = pair.Peek();
+        if (next & 1) {
+          r.Skip(1);
+          break;
+        }
+        n = 1 + CutEntry(next >> 1, choice, c, index);
+        mb = next >> n & 0xF;
+        r.Skip(n + 4);
+        if (r.Overrun()) return false;
+        entry = EntryOf<kDraws>(index, choice, c);
+        if (entry == nullptr) return false;
+        paint.Paint(mb, entry);
+      }
+    }
+  }
+  bits_ = r;
+  choice_ = choice;
+  return !r.Overrun();
+}
+
 bool FrameDecoder::Superblock(int32_t index) {
   const int32_t* e = &table_[kTabHeaderWords + index * kEntryWords];
   const int32_t w0 = e[kEntryOutput];
@@ -259,26 +374,27 @@ bool FrameDecoder::Superblock(int32_t index) {
   c.base[0] += 2 * group;
   c.entries[0] = c.entries[0] > group ? static_cast<size_t>(c.entries[0] - group) : 0;
   // A superblock that would not fit the output is parsed like an undrawn one.
-  if (w0 < 0 || base + 7 * pitch_ + 8 > output_.size()) return Read(NoPaint{}, c);
+  if (w0 < 0 || base + 7 * pitch_ + 8 > output_.size()) return ReadAs(NoPaint{}, c);
   uint16_t* at = output_.data() + base;
   if (w0 & kEntryAttached) {
     const int64_t ops_at = e[kEntryOpBlock];
     const int64_t working = int64_t{table_[kTabWorkingOffset]} + e[kEntryWorking];
     const int64_t size = static_cast<int64_t>(surface_.size());
     if (ops_at >= 0 && ops_at + 64 <= size && e[kEntryWorking] >= 0 && working + 128 <= size) {
-      return Read(AttachedPaint{at, pitch_, surface_.subspan(static_cast<size_t>(ops_at), 64),
-                                surface_.subspan(static_cast<size_t>(working), 128)},
-                  c);
+      return ReadAs(AttachedPaint{at, pitch_, surface_.subspan(static_cast<size_t>(ops_at), 64),
+                                  surface_.subspan(static_cast<size_t>(working), 128)},
+                    c);
     }
   }
-  return Read(PlainPaint{at, offsets_, pitch_}, c);
+  return ReadAs(PlainPaint{at, offsets_, pitch_}, c);
 }
 
 void FrameDecoder::Run() {
   const int32_t count = GeneralEntryCount(table_);
   if (count == 0 || !ReadCodebooks()) return;
   pitch_ = static_cast<size_t>(table_[kTabOutColumns]) * 8;
-  for (unsigned n = 0; n < 16; ++n) offsets_[n] = static_cast<uint32_t>(2 * (n / 4) * pitch_ + 2 * (n % 4));
+  for (unsigned n = 0; n < 16; ++n)
+    offsets_[n] = static_cast<uint32_t>(2 * (n / 4) * pitch_ + 2 * (n % 4));
   // Choice 0 is the superblock's local codebook 1, 1 is codebook 0, 2 is codebook 2.
   const int book[3] = {1, 0, 2};
   for (unsigned k = 0; k < 3; ++k) {
@@ -297,15 +413,28 @@ void FrameDecoder::Run() {
   }
 }
 
+void DecodeFrame(std::span<const uint8_t> frame, std::span<uint16_t> output, CodebookState& books,
+                 std::span<int32_t> table, std::span<uint8_t> surface,
+                 std::span<const uint16_t> reference, int32_t handler_base, bool field_by_field) {
+  if (frame.size() < 8 || table.size() < kTabHeaderWords) return;
+  const uint32_t flags = frame[0] | frame[1] << 8 | frame[2] << 16 | uint32_t{frame[3]} << 24;
+  if (!(flags & kFramePicture)) return;
+  FrameDecoder decoder(frame.subspan(8), flags, output, books, table, surface, field_by_field);
+  decoder.Run();
+  PixelOpPass(table, output, surface, reference, handler_base);
+}
+
 }  // namespace
 
 void Dec124_DecodeFrame(std::span<const uint8_t> frame, std::span<uint16_t> output,
                         CodebookState& books, std::span<int32_t> table, std::span<uint8_t> surface,
                         std::span<const uint16_t> reference, int32_t handler_base) {
-  if (frame.size() < 8 || table.size() < kTabHeaderWords) return;
-  const uint32_t flags = frame[0] | frame[1] << 8 | frame[2] << 16 | uint32_t{frame[3]} << 24;
-  if (!(flags & kFramePicture)) return;
-  FrameDecoder decoder(frame.subspan(8), flags, output, books, table, surface);
-  decoder.Run();
-  PixelOpPass(table, output, surface, reference, handler_base);
+  DecodeFrame(frame, output, books, table, surface, reference, handler_base, false);
+}
+
+void Dec124_DecodeFrameFieldByField(std::span<const uint8_t> frame, std::span<uint16_t> output,
+                                    CodebookState& books, std::span<int32_t> table,
+                                    std::span<uint8_t> surface, std::span<const uint16_t> reference,
+                                    int32_t handler_base) {
+  DecodeFrame(frame, output, books, table, surface, reference, handler_base, true);
 }

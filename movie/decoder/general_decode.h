@@ -22,3 +22,10 @@ constexpr uint32_t kFramePicture = 0x7800000;
 void Dec124_DecodeFrame(std::span<const uint8_t> frame, std::span<uint16_t> output,
                         CodebookState& books, std::span<int32_t> table, std::span<uint8_t> surface,
                         std::span<const uint16_t> reference, int32_t handler_base);
+
+// The same decoding with the superblock syntax read one field at a time: the plain form that
+// Dec124_DecodeFrame's reading of several fields from one look at the stream is held to.
+void Dec124_DecodeFrameFieldByField(std::span<const uint8_t> frame, std::span<uint16_t> output,
+                                    CodebookState& books, std::span<int32_t> table,
+                                    std::span<uint8_t> surface, std::span<const uint16_t> reference,
+                                    int32_t handler_base);

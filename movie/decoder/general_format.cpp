@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "movie/decoder/general_pixel_ops.h"
+
 PixelMaskSet PixelMasks;
 OutputChannels Channels;
 OutputLumaTables LumaTables;
@@ -188,6 +190,9 @@ bool Dec124_SetPixelFormat(int32_t width, int32_t height, int32_t x, int32_t y, 
   Channels = {layout.red_shift,   layout.red_width,  layout.green_shift,
               layout.green_width, layout.blue_shift, layout.blue_width};
   BuildSpectrumRamp();
+  // Every movie starts from the same fill colour, so a movie played again, or after
+  // another, shows the same pictures.
+  FillColour = 0;
 
   table[kTabColourOp] = colour_op;
   // The inverting colour operations turn black into white, so the background follows.

@@ -80,10 +80,11 @@ extern OutputLumaTables LumaTables;
 extern uint32_t SpectrumRamp[32];
 extern uint32_t BackgroundColour;
 
-// One-time set-up of the general path for an output layout. Refuses (false, and leaves a
-// table that decodes nothing) a movie smaller than one superblock, a colour operation
-// outside 0 to 17, a layout whose channels leave the 16 bits or overlap, an output too
-// large for the table's 30-bit offsets, or a table too small for the movie.
+// One-time set-up of the general path for an output layout; the op pass's fill colour
+// starts again from 0. Refuses (false, and leaves a table that decodes nothing) a movie
+// smaller than one superblock, a colour operation outside 0 to 17, a layout whose channels
+// leave the 16 bits or overlap, an output too large for the table's 30-bit offsets, or a
+// table too small for the movie.
 bool Dec124_SetPixelFormat(int32_t width, int32_t height, int32_t x, int32_t y, int32_t clip_x,
                            int32_t clip_y, uint32_t clip_width, uint32_t clip_height, int32_t flags,
                            std::span<int32_t> table, uint32_t out_width, uint32_t out_height,

@@ -69,7 +69,8 @@ inline void StoreWorkingPixel(std::span<uint8_t> bytes, size_t at, uint32_t v) {
   bytes[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// The fill colour of op 0x84; 0 until first computed, kept across superblocks and frames.
+// The fill colour of op 0x84: 0 from the set-up until first computed, then kept across
+// superblocks and frames of the movie.
 extern uint32_t FillColour;
 
 // Sets FillColour to the per-channel mean of a 64-pixel working copy.

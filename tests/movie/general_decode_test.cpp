@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -356,6 +357,116 @@ TEST(GeneralDecode, OpPassRunsOnTheCleanPixelsEveryFrame) {
   WithSurface prev(0x81);
   prev.Decode(PaintWhole({}));
   EXPECT_EQ(prev.Pixel(0, 0), (4 + 1) / 2 << 10 | (17 + 1) / 2 << 5 | (20 + 1) / 2);
+}
+
+TEST(GeneralDecode, AMoviePlayedAgainShowsTheSamePictures) {
+  // Two superblocks under a surface. The left one fills a pixel outside its first
+  // macroblock, so it shows the fill colour left from before; the right one refreshes it
+  // from its own picture. Each play sets the movie up afresh and decodes the same frames.
+  const auto play = [] {
+    Movie m({.width = 16, .height = 8});
+    uint32_t w8, h8;
+    m.surface.assign(Dec124_SurfaceSize(16, 8, w8, h8), 0);
+    m.surface[2] = kOpFill;       // (2, 0): the left superblock's second macroblock
+    m.surface[8] = kOpFill;       // (8, 0): the right superblock's first macroblock
+    m.surface[16 + 5] = kOpFill;  // (5, 1)
+    Dec124_AttachSurface(m.g.table, m.surface, m.g.frame, 0, 0, 16, 8, {});
+    m.reference.assign(m.g.frame.size(), 0);
+    std::vector<std::array<uint16_t, 2>> shown;
+    for (const uint32_t colour : {1u, 2u, 3u}) {
+      m.Decode(PaintWhole({{0, 0}, {1, colour}}));
+      shown.push_back({m.Pixel(2, 0), m.Pixel(5, 1)});
+    }
+    return shown;
+  };
+  const auto first = play();
+  // Before any refresh the fill colour is 0; after it, the right superblock's last colour.
+  EXPECT_EQ(first[0][0], 0x0000);
+  EXPECT_EQ(first[1][0], 0x03E0);
+  EXPECT_EQ(first[2][1], 0x7C00);
+  EXPECT_EQ(play(), first);
+}
+
+TEST(GeneralDecode, WholeLooksDecodeAsFieldByField) {
+  // The decoder against its one-field-at-a-time form, on twin movies fed the same frames:
+  // valid random frames, the same cut short at every length or with bits flipped, and junk;
+  // superblocks drawn, attached to a surface, clipped away or outside the output; codebook
+  // buffers cut short so that indices run past them.
+  std::mt19937 rng(51);
+  for (int movie = 0; movie < 40; ++movie) {
+    GeneralSetup s{.width = static_cast<int32_t>(8 * (1 + rng() % 6)),
+                   .height = static_cast<int32_t>(8 * (1 + rng() % 5))};
+    if (rng() % 2) {
+      s.x = static_cast<int32_t>(rng() % 24);
+      s.y = static_cast<int32_t>(rng() % 24);
+    }
+    if (rng() % 3 == 0) {
+      s.clip_x = 8;
+      s.clip_width = 8;
+      s.flags = rng() % 2 ? 0 : kTableClipInside;
+    }
+    if (rng() % 3 == 0) s.out_width = 8 * (1 + rng() % 4);
+    s.colour_op = rng() % 4 == 0 ? static_cast<int32_t>(rng() % 18) : 0;
+    Movie a(s), b(s);
+    const bool surface = rng() % 2;
+    if (surface) {
+      uint32_t w8, h8;
+      a.surface.assign(Dec124_SurfaceSize(s.width, s.height, w8, h8), 0);
+      for (int i = 0; i < s.width * s.height; ++i)
+        a.surface[i] = static_cast<uint8_t>(rng() % 2 ? 0x80 + rng() % 37 : rng());
+      b.surface = a.surface;
+      Dec124_AttachSurface(a.g.table, a.surface, a.g.frame, s.x, s.y, s.width, s.height, {});
+      Dec124_AttachSurface(b.g.table, b.surface, b.g.frame, s.x, s.y, s.width, s.height, {});
+      a.reference.assign(a.g.frame.size(), 0x0842);
+      b.reference = a.reference;
+    }
+    if (movie % 3 == 0) {
+      // Codebook 1 one group short of the superblocks, or just long enough; or another
+      // codebook cut to a few entries.
+      const int book = movie % 2 ? 1 : static_cast<int>(rng() % 3);
+      const size_t entries = book == 1 ? a.count() - rng() % 2 : 1 + rng() % 8;
+      a.books.state.codebooks[book] = a.books.state.codebooks[book].first(2 * entries);
+      b.books.state.codebooks[book] = b.books.state.codebooks[book].first(2 * entries);
+    }
+    tools::Depths124 depths{};
+    for (int f = 0; f < 12; ++f) {
+      std::vector<uint8_t> frame =
+          tools::WriteFrame124(tools::RandomFrame124(rng, a.count(), depths), a.count(), depths);
+      std::vector<std::vector<uint8_t>> tries;
+      if (f % 4 == 3) {
+        for (size_t len = 8; len < frame.size(); ++len)
+          tries.emplace_back(frame.begin(), frame.begin() + len);
+      } else if (f % 4 == 2) {
+        for (int k = 0; k < 3 && frame.size() > 8; ++k) {
+          std::vector<uint8_t> flipped = frame;
+          flipped[8 + rng() % (flipped.size() - 8)] ^= static_cast<uint8_t>(1u << rng() % 8);
+          tries.push_back(flipped);
+        }
+        std::vector<uint8_t> junk(8 + rng() % 64);
+        for (auto& byte : junk) byte = static_cast<uint8_t>(rng());
+        junk[3] = 0x07;
+        tries.push_back(junk);
+      }
+      tries.push_back(frame);
+      for (const auto& bytes : tries) {
+        const uint32_t fill = FillColour;
+        a.Decode(bytes);
+        const uint32_t fill_a = FillColour;
+        FillColour = fill;
+        Dec124_DecodeFrameFieldByField(bytes, b.g.frame, b.books.state, b.g.table, b.surface,
+                                       b.reference, 0);
+        ASSERT_EQ(FillColour, fill_a) << movie << " " << f;
+        ASSERT_EQ(a.g.frame, b.g.frame) << movie << " " << f << " " << bytes.size();
+        ASSERT_EQ(a.surface, b.surface) << movie << " " << f;
+        ASSERT_EQ(a.books.state.depths, b.books.state.depths) << movie << " " << f;
+      }
+      ASSERT_EQ(a.books.b0, b.books.b0) << movie << " " << f;
+      ASSERT_EQ(a.books.b1, b.books.b1) << movie << " " << f;
+      ASSERT_EQ(a.books.b2, b.books.b2) << movie << " " << f;
+      // Keep the writer's depths in step with what the decoder took.
+      depths = a.books.state.depths;
+    }
+  }
 }
 
 }  // namespace
