@@ -101,9 +101,9 @@ class FrameDecoder {
     uint32_t* out = book.data();
     // Four at a time where the processor can.
     if (WideEntriesUsable()) {
-      constexpr EntryForm kForm{P == Pixels::k555   ? EntryForm::k555
-                                : Z == Zoom::k2x ? EntryForm::k565Doubled
-                                                 : EntryForm::k565};
+      constexpr EntryForm kForm{P == Pixels::k555 ? EntryForm::k555
+                                : Z == Zoom::k2x  ? EntryForm::k565Doubled
+                                                  : EntryForm::k565};
       r.TakeStraight([&](const uint8_t* record, size_t size, size_t at) {
         const size_t done = ReadEntriesWide(record, size, at, count, out, kForm);
         out += 2 * done;
@@ -220,16 +220,18 @@ class FrameDecoder {
     Current cur = CurrentOf(refs, s_.CodebookChoice);
     uint32_t covered;
     bool whole;
+    BitReader code = r;  // where the last skip code starts
+    uint32_t codeStep = 0;
     for (;;) {
       covered = SuperblockBody(WholeStore<Z>{window + (e & 0xFFFF)}, refs, r, cur, phase3);
       if (r.Overrun()) {
         whole = false;
         break;
       }
-      before = r;
-      step = 1 + ReadSkip(r);
-      codebook1Base += size_t{step} << depth1;
-      const uint32_t i = index + step;
+      code = r;
+      codeStep = 1 + ReadSkip(r);
+      codebook1Base += size_t{codeStep} << depth1;
+      const uint32_t i = index + codeStep;
       if (r.Overrun() || i >= count) {
         whole = true;
         break;
@@ -246,8 +248,10 @@ class FrameDecoder {
     }
     // What the walk does with the superblock the last skip code leads to starts from the
     // codebook-1 group before that code.
+    before = code;
+    step = codeStep;
     reader_ = r;
-    s_.Codebook1Base = whole ? codebook1Base - (size_t{step} << depth1) : codebook1Base;
+    s_.Codebook1Base = whole ? codebook1Base - (size_t{codeStep} << depth1) : codebook1Base;
     s_.SuperblockIndex = index;
     s_.CodebookChoice = static_cast<uint8_t>(cur.choice);
     s_.CoveredMask = covered;
@@ -272,9 +276,9 @@ class FrameDecoder {
     const uint16_t bank = static_cast<uint16_t>(e >> 16);
     if (bank != s_.CurrentBank) SwitchBank(bank);
     if (!s_.DeferredPending) {
-      s_.Deferred = WalkPoint{before.Save(), base,
-                              s_.Codebook1Base - (size_t{step} << s_.Codebook1Depth),
-                              s_.SuperblockIndex - step, s_.CodebookChoice};
+      s_.Deferred =
+          WalkPoint{before.Save(), base, s_.Codebook1Base - (size_t{step} << s_.Codebook1Depth),
+                    s_.SuperblockIndex - step, s_.CodebookChoice};
       s_.DeferredPending = true;
       spilling_ = true;
       spilled_ = 0;

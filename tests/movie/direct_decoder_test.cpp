@@ -299,9 +299,9 @@ TEST(DirectDecoder, InBankRunsMatchOneSuperblockAtATime) {
       const uint32_t superblocks = d->table->width * d->table->height;
       for (int f = 0; f < 6; ++f) {
         std::vector<uint8_t> record = tools::WriteFrame124(
-            f == 0 ? tools::ExactImageFrame(BlockImage(rng, w & ~7u, h & ~7u), w & ~7u, h & ~7u,
-                                            seed)
-                   : tools::RandomFrame124(rng, superblocks, d->codebookState.depths),
+            f == 0
+                ? tools::ExactImageFrame(BlockImage(rng, w & ~7u, h & ~7u), w & ~7u, h & ~7u, seed)
+                : tools::RandomFrame124(rng, superblocks, d->codebookState.depths),
             superblocks, d->codebookState.depths);
         if (f % 2 == 1) record.resize(8 + rng() % (record.size() - 7));
         o.results.push_back(
