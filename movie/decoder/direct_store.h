@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -173,8 +174,22 @@ struct StraddlingStore {
   }
 
   // Macroblock n's runs: rows 2 (n / 4) and the one below, column n % 4.
+  static constexpr unsigned FirstRun(unsigned n) { return 8 * (n / 4) + n % 4; }
+
   void Paint(unsigned n, const Runs<Z>& r) const {
-    const unsigned at = 8 * (n / 4) + n % 4;
+    const unsigned at = FirstRun(n);
+    r.Put(0, runs->run[at]);
+    r.Put(1, runs->run[at + 4]);
+  }
+
+  // The macroblock of bit b of a macroblock mask.
+  void PaintMaskBit(unsigned b, const Runs<Z>& r) const {
+    static constexpr auto kFirst = [] {
+      std::array<uint8_t, 16> first{};
+      for (unsigned bit = 0; bit < 16; ++bit) first[bit] = FirstRun(kRowOfMaskBit.row[bit]);
+      return first;
+    }();
+    const unsigned at = kFirst[b];
     r.Put(0, runs->run[at]);
     r.Put(1, runs->run[at + 4]);
   }
