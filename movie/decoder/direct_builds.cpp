@@ -8,6 +8,11 @@
 namespace dec124 {
 namespace {
 
+bool& InBankRunsSwitch() {
+  static bool on = true;
+  return on;
+}
+
 template <Zoom Z, Pixels P>
 struct Build {
   static inline Dec124VesaState<Z> state;
@@ -23,6 +28,15 @@ struct Build {
 };
 
 }  // namespace
+
+bool InBankRunsUsed() {
+  return InBankRunsSwitch();
+}
+
+void SetInBankRuns(bool on) {
+  InBankRunsSwitch() = on;
+}
+
 }  // namespace dec124
 
 #define KREL_DEC124_DEFINE(prefix, zoom, pixels)                                                 \

@@ -101,9 +101,9 @@ class FrameDecoder {
     uint32_t* out = book.data();
     // Four at a time where the processor can.
     if (WideEntriesUsable()) {
-      constexpr EntryForm kForm{P == Pixels::k555   ? EntryForm::k555
-                                : Z == Zoom::k2x ? EntryForm::k565Doubled
-                                                 : EntryForm::k565};
+      constexpr EntryForm kForm{P == Pixels::k555 ? EntryForm::k555
+                                : Z == Zoom::k2x  ? EntryForm::k565Doubled
+                                                  : EntryForm::k565};
       r.TakeStraight([&](const uint8_t* record, size_t size, size_t at) {
         const size_t done = ReadEntriesWide(record, size, at, count, out, kForm);
         out += 2 * done;
@@ -134,8 +134,9 @@ class FrameDecoder {
   }
 
   // A skip code is 23 bits at most: one look at the stream serves all its fields.
-  uint32_t ReadSkip() {
-    BitReader::Look l = reader_.LookAhead();
+  uint32_t ReadSkip() { return ReadSkip(reader_); }
+  [[gnu::always_inline]] static uint32_t ReadSkip(BitReader& reader) {
+    BitReader::Look l = reader.LookAhead();
     uint32_t skip = 0;
     if (l.Take(1)) {
       const uint32_t a = l.Take(3);
@@ -146,17 +147,18 @@ class FrameDecoder {
         skip = b < 127 ? 8 + b : 135 + l.Take(12);
       }
     }
-    reader_.Consume(l);
+    reader.Consume(l);
     return skip;
   }
 
   // The superblock walk. A frame that ends inside a superblock is abandoned there (false);
   // one whose last skip code is cut off by the record's end is whole.
   bool Walk() {
+    const bool runs = InBankRunsUsed();
     uint32_t base = 0;
+    BitReader before = reader_;  // where the skip code starts
+    uint32_t step = base + ReadSkip();
     for (;;) {
-      const BitReader before = reader_;  // where the skip code starts
-      const uint32_t step = base + ReadSkip();
       s_.Codebook1Base += size_t{step} << s_.Codebook1Depth;
       const uint32_t i = s_.SuperblockIndex + step;
       // A skip code cut off by the record's end can only be the frame's last one.
@@ -178,13 +180,82 @@ class FrameDecoder {
         }
         // The deferred pass would stop at this superblock, short of the walk.
         spilling_ = false;
+        if (runs) {
+          // This superblock and those after it in the same bank, up to the skip code of
+          // the first that is not.
+          if (!InBankRun(e, before, step)) return false;
+          base = 1;
+          continue;
+        }
         Superblock(WholeStore<Z>{window_ + (e & 0xFFFF)}, s_.Codebook1Base);
       }
       if (reader_.Overrun()) return false;
       base = 1;
+      before = reader_;
+      step = base + ReadSkip();
     }
     if (s_.DeferredPending) FinishStraddling();
     return true;
+  }
+
+  // Superblocks wholly inside the window's bank, one after another, the first at table entry
+  // `e` (the walk stands at it): the stream position, the codebook choice, the codebooks and
+  // the superblock's place stay in registers from one to the next rather than going back to
+  // the decoder's state. Draws them as the walk would; stops after the skip code that leads
+  // elsewhere (to a superblock that is hidden, straddles or lies in another bank, or past
+  // the last one), with the state as the walk has it after that skip code and `before` and
+  // `step` those of the code. False when the frame ends inside a superblock.
+  bool InBankRun(uint32_t e, BitReader& before, uint32_t& step) {
+    References refs = ReferencesOf(s_.Codebook1Base);
+    const uint32_t* const codebook1 = s_.Codebook1;
+    const unsigned depth1 = s_.Codebook1Depth;
+    const bool phase3 = s_.FrameFlags & kPhase3Flag;
+    const uint32_t* const entries = table_.entries.data();
+    const uint32_t count = s_.SuperblockCount;
+    const uint32_t bank = s_.CurrentBank;
+    uint8_t* const window = window_;
+    BitReader r = reader_;
+    size_t codebook1Base = s_.Codebook1Base;
+    uint32_t index = s_.SuperblockIndex;
+    Current cur = CurrentOf(refs, s_.CodebookChoice);
+    uint32_t covered;
+    bool whole;
+    BitReader code = r;  // where the last skip code starts
+    uint32_t codeStep = 0;
+    for (;;) {
+      covered = SuperblockBody(WholeStore<Z>{window + (e & 0xFFFF)}, refs, r, cur, phase3);
+      if (r.Overrun()) {
+        whole = false;
+        break;
+      }
+      code = r;
+      codeStep = 1 + ReadSkip(r);
+      codebook1Base += size_t{codeStep} << depth1;
+      const uint32_t i = index + codeStep;
+      if (r.Overrun() || i >= count) {
+        whole = true;
+        break;
+      }
+      e = entries[i];
+      // Hidden and last entries have no in-bank offset either.
+      if ((e & 0xFFFF) > G::kInBankLimit || (e >> 16) != bank) {
+        whole = true;
+        break;
+      }
+      index = i;
+      refs.base[0] = codebook1 + 2 * codebook1Base;
+      cur = CurrentOf(refs, cur.choice);
+    }
+    // What the walk does with the superblock the last skip code leads to starts from the
+    // codebook-1 group before that code.
+    before = code;
+    step = codeStep;
+    reader_ = r;
+    s_.Codebook1Base = whole ? codebook1Base - (size_t{codeStep} << depth1) : codebook1Base;
+    s_.SuperblockIndex = index;
+    s_.CodebookChoice = static_cast<uint8_t>(cur.choice);
+    s_.CoveredMask = covered;
+    return whole;
   }
 
   // Moves the window to a bank and looks up the machine's window there once, for the whole
@@ -205,9 +276,9 @@ class FrameDecoder {
     const uint16_t bank = static_cast<uint16_t>(e >> 16);
     if (bank != s_.CurrentBank) SwitchBank(bank);
     if (!s_.DeferredPending) {
-      s_.Deferred = WalkPoint{before.Save(), base,
-                              s_.Codebook1Base - (size_t{step} << s_.Codebook1Depth),
-                              s_.SuperblockIndex - step, s_.CodebookChoice};
+      s_.Deferred =
+          WalkPoint{before.Save(), base, s_.Codebook1Base - (size_t{step} << s_.Codebook1Depth),
+                    s_.SuperblockIndex - step, s_.CodebookChoice};
       s_.DeferredPending = true;
       spilling_ = true;
       spilled_ = 0;
@@ -350,8 +421,20 @@ class FrameDecoder {
   void Superblock(const Store store, size_t codebook1Base) {
     const References refs = ReferencesOf(codebook1Base);
     BitReader r = reader_;
-    BitReader::Look l = r.LookAhead();
     Current cur = CurrentOf(refs, s_.CodebookChoice);
+    const uint32_t covered =
+        SuperblockBody(store, refs, r, cur, (s_.FrameFlags & kPhase3Flag) != 0);
+    reader_ = r;
+    s_.CodebookChoice = static_cast<uint8_t>(cur.choice);
+    s_.CoveredMask = covered;
+  }
+
+  // The superblock at reader `r` with the remembered codebook `cur`, both left after it;
+  // says which macroblocks phase 1 covered, in the order of the mask bits.
+  template <class Store>
+  [[gnu::always_inline]] static uint32_t SuperblockBody(const Store store, const References& refs,
+                                                        BitReader& r, Current& cur, bool phase3) {
+    BitReader::Look l = r.LookAhead();
     uint32_t covered = 0;
     // Each loop below starts every entry from a fresh look, so the fields ahead of its
     // reference sit at bits the compiler knows.
@@ -386,7 +469,7 @@ class FrameDecoder {
           m &= m - 1;
         } while (m != 0);
       }
-    } else if (s_.FrameFlags & kPhase3Flag) {
+    } else if (phase3) {
       r.Advance(l);
       while (!l.Take(1)) {
         const Runs<Z> runs(ReadEntry(l, cur, refs));
@@ -398,9 +481,7 @@ class FrameDecoder {
     }
     r.Consume(l);
     if constexpr (requires { store.Finish(painted); }) store.Finish(painted);
-    reader_ = r;
-    s_.CodebookChoice = static_cast<uint8_t>(cur.choice);
-    s_.CoveredMask = covered;
+    return covered;
   }
 
   Dec124VesaState<Z>& s_;

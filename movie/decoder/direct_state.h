@@ -56,6 +56,11 @@ inline constexpr FirstRuns<Z> kFirstRuns;
 static_assert(Geometry<Zoom::k2x>::kScratchSize == 17952);
 static_assert(Geometry<Zoom::k1x>::kScratchSize == 8976);
 
+// True where the walk draws superblocks of one bank in runs (the default); off, it draws
+// them one at a time, so that both can be compared.
+bool InBankRunsUsed();
+void SetInBankRuns(bool on);
+
 // Where the walk stands: enough to replay the stream from there. The first straddling
 // superblock since the frame's start or the last deferred pass makes one, of where the walk
 // stood before its skip code, as the restart record of the deferred pass.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -118,14 +119,25 @@ struct SpilledRuns {
   uint32_t written;
   uint8_t run[32][Geometry<Z>::kRunBytes];
 
-  // Stores the kept runs in the next bank, in the window at `window`.
+  // Stores the kept runs in the next bank, in the window at `window`: row by row, a row
+  // whose four runs are all kept at once.
   void Store(uint8_t* window) const {
+    static_assert(Geometry<Z>::kColumnStep == Geometry<Z>::kRunBytes);
     const uint32_t base = (entry & 0xFFFF) - kBankSize;
-    for (uint32_t m = written; m != 0; m &= m - 1) {
-      const unsigned r = static_cast<unsigned>(std::countr_zero(m));
-      const uint32_t at =
-          base + (r % 4) * Geometry<Z>::kColumnStep + (r / 4) * Geometry<Z>::kRowStep;
-      std::memcpy(window + at, run[r], Geometry<Z>::kRunBytes);
+    for (uint32_t m = written; m != 0;) {
+      const unsigned j = static_cast<unsigned>(std::countr_zero(m)) / 4;
+      const uint32_t row = (m >> (4 * j)) & 0xF;
+      m &= ~(0xFu << (4 * j));
+      const uint32_t at = base + j * Geometry<Z>::kRowStep;
+      if (row == 0xF) {
+        std::memcpy(window + at, run[4 * j], 4 * Geometry<Z>::kRunBytes);
+        continue;
+      }
+      for (uint32_t c = row; c != 0; c &= c - 1) {
+        const unsigned k = static_cast<unsigned>(std::countr_zero(c));
+        std::memcpy(window + (at + k * Geometry<Z>::kColumnStep), run[4 * j + k],
+                    Geometry<Z>::kRunBytes);
+      }
     }
   }
 };
@@ -162,8 +174,22 @@ struct StraddlingStore {
   }
 
   // Macroblock n's runs: rows 2 (n / 4) and the one below, column n % 4.
+  static constexpr unsigned FirstRun(unsigned n) { return 8 * (n / 4) + n % 4; }
+
   void Paint(unsigned n, const Runs<Z>& r) const {
-    const unsigned at = 8 * (n / 4) + n % 4;
+    const unsigned at = FirstRun(n);
+    r.Put(0, runs->run[at]);
+    r.Put(1, runs->run[at + 4]);
+  }
+
+  // The macroblock of bit b of a macroblock mask.
+  void PaintMaskBit(unsigned b, const Runs<Z>& r) const {
+    static constexpr auto kFirst = [] {
+      std::array<uint8_t, 16> first{};
+      for (unsigned bit = 0; bit < 16; ++bit) first[bit] = FirstRun(kRowOfMaskBit.row[bit]);
+      return first;
+    }();
+    const unsigned at = kFirst[b];
     r.Put(0, runs->run[at]);
     r.Put(1, runs->run[at + 4]);
   }

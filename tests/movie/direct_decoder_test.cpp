@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "movie/decoder/direct_state.h"
 #include "movie/decoder/wide_entries.h"
 #include "movie/video_decoder.h"
 #include "pc/memory.h"
@@ -252,6 +253,74 @@ TEST(DirectDecoder, FourAtATimeCodebooksMatchOneByOne) {
     dec124::SetWideEntries(true);
     EXPECT_EQ(books[1], books[0]);
     EXPECT_EQ(screens[1], screens[0]);
+  }
+}
+
+// Superblocks of one bank drawn in runs: the same screens, codebooks, results and bank
+// switches as drawn one at a time, in every build, over whole-screen movies (every bank end
+// cuts a row of superblocks) and movies placed and clipped at random (hidden superblocks
+// before and after the drawn ones), through keyframes, random frames and frames cut off at
+// any byte.
+TEST(DirectDecoder, InBankRunsMatchOneSuperblockAtATime) {
+  struct Outcome {
+    std::vector<int> results;
+    std::vector<uint32_t> books;
+    std::vector<uint8_t> depths;
+    std::vector<uint8_t> screen;
+    std::vector<uint32_t> banks;
+  };
+  std::mt19937 movies(51);
+  for (int movie = 0; movie < 24; ++movie) {
+    const BuildCase& b = kBuilds[movie % 4];
+    const bool whole = movie < 8;
+    const uint32_t maxCells = b.is2x ? 40 : 80;
+    const uint32_t w = whole ? 8 * maxCells : 8 * (1 + movies() % maxCells);
+    const uint32_t h = whole ? 6 * maxCells : 8 * (1 + movies() % (maxCells * 3 / 4));
+    const int32_t left = whole ? 0 : static_cast<int32_t>(movies() % 800) - 160;
+    const int32_t top = whole ? (b.is2x ? -8 : 0) : static_cast<int32_t>(movies() % 600) - 120;
+    const int32_t clipLeft = whole ? 0 : static_cast<int32_t>(movies() % 700) - 30;
+    const int32_t clipTop = whole ? 0 : static_cast<int32_t>(movies() % 520) - 20;
+    const uint32_t clipW = whole ? 640 : movies() % 700, clipH = whole ? 480 : movies() % 520;
+    const uint32_t inside = whole || movies() % 4 ? 1 : 0;
+    const uint32_t seed = static_cast<uint32_t>(movies());
+    SCOPED_TRACE(std::string(b.name) + " movie " + std::to_string(movie) + " " + std::to_string(w) +
+                 "x" + std::to_string(h) + " at " + std::to_string(left) + "," +
+                 std::to_string(top));
+    Outcome outcome[2];
+    for (int runs = 0; runs < 2; ++runs) {
+      dec124::SetInBankRuns(runs != 0);
+      Outcome& o = outcome[runs];
+      std::mt19937 rng(seed);
+      AuditedWindow audit(65536, seed);
+      auto d = NewDecoder(w, h, b.is2x);
+      BuildOf(b).SetWindow(1, 65536);
+      ASSERT_TRUE(BuildOf(b).BuildBlockTable(w, h, left, top, clipLeft, clipTop, clipW, clipH,
+                                             inside, *d->table));
+      const uint32_t superblocks = d->table->width * d->table->height;
+      for (int f = 0; f < 6; ++f) {
+        std::vector<uint8_t> record = tools::WriteFrame124(
+            f == 0
+                ? tools::ExactImageFrame(BlockImage(rng, w & ~7u, h & ~7u), w & ~7u, h & ~7u, seed)
+                : tools::RandomFrame124(rng, superblocks, d->codebookState.depths),
+            superblocks, d->codebookState.depths);
+        if (f % 2 == 1) record.resize(8 + rng() % (record.size() - 7));
+        o.results.push_back(
+            BuildOf(b).DecodeFrame(record, pc::kVideoWindowBase, d->codebookState, *d->table));
+        for (const auto& book : d->codebookState.codebooks) {
+          o.books.insert(o.books.end(), book.begin(), book.end());
+        }
+        o.depths.insert(o.depths.end(), d->codebookState.depths.begin(),
+                        d->codebookState.depths.end());
+      }
+      o.screen = audit.Screen();
+      for (const auto& c : audit.calls()) o.banks.push_back(c.position);
+    }
+    dec124::SetInBankRuns(true);
+    EXPECT_EQ(outcome[1].results, outcome[0].results);
+    EXPECT_EQ(outcome[1].books, outcome[0].books);
+    EXPECT_EQ(outcome[1].depths, outcome[0].depths);
+    EXPECT_EQ(outcome[1].screen, outcome[0].screen);
+    EXPECT_EQ(outcome[1].banks, outcome[0].banks);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "movie/decoder/direct_bit_reader.h"
 #include "movie/decoder/direct_codebook.h"
 #include "movie/decoder/direct_decoder.h"
+#include "movie/decoder/direct_store.h"
 #include "movie/decoder/wide_entries.h"
 #include "movie/video_decoder.h"
 #include "pc/memory.h"
@@ -75,7 +77,9 @@ TEST(DirectBitReader, FieldsAtEveryBitOfEveryShortRecordAreItsBits) {
   for (size_t size = 0; size <= 24; ++size) {
     std::vector<uint8_t> record(size);
     for (auto& b : record) b = static_cast<uint8_t>(rng());
-    const auto bit = [&](size_t at) { return at < size * 8 ? record[at / 8] >> (at % 8) & 1u : 1u; };
+    const auto bit = [&](size_t at) {
+      return at < size * 8 ? record[at / 8] >> (at % 8) & 1u : 1u;
+    };
     const auto plain = [&](size_t at, unsigned n) {
       uint32_t v = 0;
       for (unsigned k = 0; k < n; ++k) v |= bit(at + k) << k;
@@ -313,6 +317,53 @@ TEST(DirectCodebook, FourAtATimeEntriesMatchOneByOneAtEveryBitAndRecordEnd) {
       }
     }
   }
+}
+
+// The runs a straddling superblock keeps for the next bank, stored there row by row (whole
+// rows at once) against the same runs stored one by one where the geometry puts them: at
+// every superblock offset past the in-bank limit, in both zooms, all of the runs past the
+// bank end, random sets of them and sets of whole and partial rows. Nothing else in the
+// bank changes.
+template <dec124::Zoom Z>
+void StoreKeptRunsAsOneByOne() {
+  using G = dec124::Geometry<Z>;
+  std::mt19937 rng(32);
+  std::vector<uint8_t> stored(dec124::kBankSize), want(dec124::kBankSize);
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = want[i] = static_cast<uint8_t>(rng());
+  // Superblocks start on 16-byte cells.
+  for (uint32_t offset = (G::kInBankLimit + 16) & ~15u; offset < dec124::kBankSize; offset += 16) {
+    dec124::SpilledRuns<Z> runs;
+    runs.entry = offset;
+    uint32_t past = 0;  // the runs that lie past the bank end
+    for (unsigned r = 0; r < 32; ++r) {
+      if (offset + G::RunOffset(r % 4 + 4 * (r / 8), (r / 4) % 2) >= dec124::kBankSize) {
+        past |= 1u << r;
+      }
+    }
+    for (int pick = 0; pick < 4; ++pick) {
+      uint32_t rows = 0;
+      for (unsigned j = 0; j < 8; ++j)
+        rows |= (rng() % 2 ? 0xFu : static_cast<uint32_t>(rng() % 16)) << (4 * j);
+      runs.written = past & (pick == 0 ? ~0u : pick == 1 ? static_cast<uint32_t>(rng()) : rows);
+      for (auto& run : runs.run) {
+        for (uint8_t& byte : run) byte = static_cast<uint8_t>(rng());
+      }
+      runs.Store(stored.data());
+      for (unsigned r = 0; r < 32; ++r) {
+        if ((runs.written >> r) & 1) {
+          const uint32_t at =
+              offset - dec124::kBankSize + (r % 4) * G::kColumnStep + (r / 4) * G::kRowStep;
+          std::memcpy(want.data() + at, runs.run[r], G::kRunBytes);
+        }
+      }
+      ASSERT_EQ(stored, want) << "offset " << offset << " runs " << runs.written;
+    }
+  }
+}
+
+TEST(DirectStore, KeptRunsStoreInTheNextBankAsOneByOne) {
+  StoreKeptRunsAsOneByOne<dec124::Zoom::k1x>();
+  StoreKeptRunsAsOneByOne<dec124::Zoom::k2x>();
 }
 
 using testmovie::NewDecoder;
