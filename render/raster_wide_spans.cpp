@@ -112,11 +112,12 @@ template <int kWidthLog2, int kHeightLog2>
 // The patches, cheapest first, by width x height in texels; without one, texels are gathered.
 enum class Patch { k64x2, k32x4, k64x4, k16x8, k32x8, k16x16, kNone };
 
-// Which patch holds every texel of 16 pixels stepping by du and dv, wherever they start. A
-// step of d crosses at most 15 |d| / 65536 + 1 texel edges in 15 pixels.
-inline Patch PatchFor(int32_t du, int32_t dv) {
-  const int64_t across = std::abs(static_cast<int64_t>(du)) * 15;
-  const int64_t down = std::abs(static_cast<int64_t>(dv)) * 15;
+// Which patch holds every texel of 16 pixels (or of `pixels`) stepping by du and dv,
+// wherever they start. A step of d crosses at most 15 |d| / 65536 + 1 texel edges in 15
+// pixels.
+inline Patch PatchFor(int32_t du, int32_t dv, int pixels = 16) {
+  const int64_t across = std::abs(static_cast<int64_t>(du)) * (pixels - 1);
+  const int64_t down = std::abs(static_cast<int64_t>(dv)) * (pixels - 1);
   const auto fits = [&](int width, int height) {
     return across < (int64_t{width - 1} << 16) && down < (int64_t{height - 1} << 16);
   };
@@ -299,12 +300,56 @@ inline void PutPacked(int32_t* at, __mmask16 lanes, __m512i x) {
   _mm512_storeu_si512(at, _mm512_maskz_compress_epi32(lanes, x));
 }
 
+// The texels of n pixels (1..16) as in Texels, from one patch for the first eight and
+// another for the rest: a gather costs more than two patches. False, with nothing done,
+// when either patch would wrap round the page.
+template <int kWidthLog2, int kHeightLog2>
+[[gnu::always_inline]] inline bool HalfPatchTexels(const uint8_t* page, int n, int32_t u0,
+                                                   int32_t du, int32_t v0, int32_t dv, __m512i u,
+                                                   __m512i v, __m128i* texels) {
+  constexpr int kWidth = 1 << kWidthLog2, kHeight = 1 << kHeightLog2, kHalf = kLanes / 2;
+  const auto lowest = [](int32_t from, int32_t d, int count) {
+    return ((d >= 0 ? from : from + d * (count - 1)) >> 16) & 255;
+  };
+  const int first = std::min(n, kHalf), rest = std::max(n - kHalf, 1);
+  const int32_t u_half = u0 + du * kHalf, v_half = v0 + dv * kHalf;
+  const int32_t column0 = lowest(u0, du, first), row0 = lowest(v0, dv, first);
+  const int32_t column1 = lowest(u_half, du, rest), row1 = lowest(v_half, dv, rest);
+  if (std::max(column0, column1) > 256 - kWidth || std::max(row0, row1) > 256 - kHeight) {
+    return false;
+  }
+  const __m128i low =
+      PatchTexels<kWidthLog2, kHeightLog2>(page + row0 * 256 + column0, row0, column0, u, v);
+  if (n <= kHalf) {
+    *texels = low;
+    return true;
+  }
+  const __m128i high =
+      PatchTexels<kWidthLog2, kHeightLog2>(page + row1 * 256 + column1, row1, column1, u, v);
+  *texels = _mm_mask_blend_epi8(0xFF00, low, high);
+  return true;
+}
+
 // n pixels (1..16) of a perspective run.
 template <bool kTransparent>
 [[gnu::always_inline]] inline __m128i RunTexels(const uint8_t* page, int n, int32_t u0, int32_t du,
                                                 int32_t v0, int32_t dv) {
   const __m512i u = Stepped(u0, du), v = Stepped(v0, dv);
-  return WithPatch(PatchFor(du, dv), [&](auto width_log2, auto height_log2) {
+  const Patch patch = PatchFor(du, dv);
+  if (patch == Patch::kNone) {
+    __m128i texels;
+    const bool halved =
+        WithPatch(PatchFor(du, dv, 8), [&](auto width_log2, auto height_log2) -> bool {
+          if constexpr (width_log2() == 0) {
+            return false;
+          } else {
+            return HalfPatchTexels<width_log2(), height_log2()>(page, n, u0, du, v0, dv, u, v,
+                                                                &texels);
+          }
+        });
+    if (halved) return texels;
+  }
+  return WithPatch(patch, [&](auto width_log2, auto height_log2) {
     return Texels<width_log2(), height_log2()>(page, n, u0, du, v0, dv, u, v);
   });
 }

@@ -104,6 +104,29 @@ std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
     }
     Draw(kind, kind <= kPrimAffineTransparent ? AffineWords(1, strip) : PerspectiveWords(1, strip));
   }
+  // Strips too spread for one patch of the page a run (about two texels a pixel across and
+  // half a texel down) but not for one a half run, whose last pixels' texels come to the
+  // page's right or bottom edge (its last texel or one of the two before it), or, where the
+  // corner's 16-bit position wraps, start from its first columns or rows.
+  for (int k = 0; k < 48; ++k) {
+    const float across = 2.1f + 0.05f * static_cast<float>(k % 3);
+    const float down = k % 2 == 0 ? 0.45f : 0.3f;
+    // The last pixel's texel (the strip's right and bottom ends are not drawn).
+    const float last = 255.0f - 1.0f / 256.0f + static_cast<float>(k % 4 - 1);
+    const bool to_bottom = k % 8 >= 4;
+    const float end = last + (to_bottom ? down + 0.25f : across);
+    const int x = 2 + (k % 6) * 66, y = 14 + (k / 6) * 34;
+    std::vector<TexVertex> strip;
+    for (const Point p : {Point{0, 0}, Point{48, 0}, Point{48, 10}, Point{0, 10}}) {
+      const float left = static_cast<float>(48 - p.x), up = static_cast<float>(10 - p.y);
+      const float u = to_bottom ? 3.0f + across * static_cast<float>(p.x) : end - across * left;
+      const float v = to_bottom ? end - down * left - 0.25f * up
+                                : 60.0f + down * static_cast<float>(p.x) + 0.3f * up;
+      strip.push_back({x + p.x, y + p.y, 4096, static_cast<int>(u * 256.0f) & 0xFFFF,
+                       static_cast<int>(v * 256.0f) & 0xFFFF, 1000});
+    }
+    Draw(kind, kind <= kPrimAffineTransparent ? AffineWords(1, strip) : PerspectiveWords(1, strip));
+  }
   EXPECT_TRUE(t.OutsideUntouched());
   int drawn = 0;
   for (int y = 0; y < t.height; ++y) {
