@@ -364,21 +364,22 @@ void PerspectiveRows(const PlannedRow* rows, int count, const RunEnd* ends, cons
     int32_t s = p.s;
     const bool one_shade_row = OnOneShadeRow(s, p.ds, p.count);
     const ShadeRow shade = LoadShadeRow(s);
-    for (int n = p.count; n > 0; n -= kLanes, dst += kLanes, e += p.end_step, s += p.ds * kLanes) {
-      // Whole runs step by a sixteenth of the way between their ends; the last run, whole
-      // or not, divides the way by its own length.
-      const int here = std::min(n, kLanes);
-      const bool last = n <= kLanes;
-      const RunEnd to = last ? *final_end : e[p.end_step];
-      const int32_t du = last ? (to.u - e[0].u) / n : (to.u - e[0].u) >> 4;
-      const int32_t dv = last ? (to.v - e[0].v) / n : (to.v - e[0].v) >> 4;
+    const auto run = [&](int here, int32_t du, int32_t dv) {
       const __m128i texels = RunTexels<kTransparent>(page, here, e[0].u, du, e[0].v, dv);
       if (one_shade_row) {
         PutOnShadeRow<kTransparent>(dst, here, texels, shade);
       } else {
         PutShaded<kTransparent>(dst, here, texels, s, p.ds);
       }
+    };
+    // Whole runs step by a sixteenth of the way between their ends; the last run, whole or
+    // not, divides the way by its own length.
+    int n = p.count;
+    for (; n > kLanes; n -= kLanes, dst += kLanes, e += p.end_step, s += p.ds * kLanes) {
+      const RunEnd to = e[p.end_step];
+      run(kLanes, (to.u - e[0].u) >> 4, (to.v - e[0].v) >> 4);
     }
+    run(n, (final_end->u - e[0].u) / n, (final_end->v - e[0].v) / n);
   }
 }
 
