@@ -108,7 +108,8 @@ constexpr int kMostRowEnds = (32767 - 1) / 16 + 2;
 // longest row's ends. A batch stops before a group that would pass kWideBatchEnds, unless
 // it is the first.
 constexpr int kWideBatchEnds = 1024;
-constexpr int kWideEndsRoom = 16 * kMostRowEnds > kWideBatchEnds ? 16 * kMostRowEnds : kWideBatchEnds;
+constexpr int kWideEndsRoom =
+    16 * kMostRowEnds > kWideBatchEnds ? 16 * kMostRowEnds : kWideBatchEnds;
 
 // True when a shade stepping by ds keeps its depth-cue row over n pixels; it then stays
 // inside one 64K block, so its stepping cannot wrap either.
@@ -129,9 +130,6 @@ bool RasteriserWideSpansSupported();
 int PlanAffineRowsWide(const AffineEdges& edges, int row, int bottom, int width,
                        AffineBatch* batch, int* row_count);
 void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page, bool transparent);
-// The run ends u x q / q and v x q / q, sixteen at a time, as the plain division truncates
-// them (out of range to the nearer end, NaN to the lowest); gives how many it divided, the
-// rest being fewer than sixteen.
 // Plans the perspective rows from `row` on (before `bottom`), clipped to a window `width`
 // pixels wide whose row y starts at origin + y x pitch, until the batch is full; puts each
 // end's u x q, v x q and q in uq, vq and q from 0 on, and gives the row after the last
@@ -139,6 +137,9 @@ void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page,
 int PlanPerspectiveRowsWide(const PerspectiveEdges& edges, int row, int bottom, int width,
                             uint8_t* origin, ptrdiff_t pitch, float* uq, float* vq, float* q,
                             PlannedRow* rows, int* row_count, int* ends_used);
+// The run ends u x q / q and v x q / q, sixteen at a time, as the plain division truncates
+// them (out of range to the nearer end, NaN to the lowest); gives how many it divided, the
+// rest being fewer than sixteen.
 int DivideEndsWide(const float* uq, const float* vq, const float* q, RunEnd* ends, int count);
 void DrawPerspectiveRowsWide(const PlannedRow* rows, int count, const RunEnd* ends,
                              const uint8_t* page, bool transparent);

@@ -506,7 +506,7 @@ int PlanPerspectiveRowsWide(const PerspectiveEdges& edges, int row, int bottom, 
     const int last = used + (most_whole + 1) * kLanes;
     for (Attribute& t : a) {
       const __m512 at_cut = _mm512_add_ps(t.at, _mm512_mul_ps(t.step, rest));
-      _mm512_storeu_ps(t.out + (most_whole + 1) * kLanes, _mm512_mask_blend_ps(cut, t.right, at_cut));
+      _mm512_storeu_ps(t.out + (last - used), _mm512_mask_blend_ps(cut, t.right, at_cut));
     }
     // The shade steps as integers divide.
     const __m512i left_shade = field(edges.left_shade);
