@@ -4,6 +4,7 @@
 // only when RasteriserWideSpansSupported() says the processor has them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "render/rasteriser.h"
@@ -44,6 +45,28 @@ inline EdgeRow AffineRowAt(const AffineEdges& edges, int row) {
               0, 0, 0}};
 }
 
+// The ends of the rows of perspective polygons field by field, likewise.
+struct PerspectiveEdges {
+  int32_t left_x[kEdgeTableRows], right_x[kEdgeTableRows];
+  int32_t left_shade[kEdgeTableRows], right_shade[kEdgeTableRows];
+  float left_uq[kEdgeTableRows], right_uq[kEdgeTableRows];
+  float left_vq[kEdgeTableRows], right_vq[kEdgeTableRows];
+  float left_q[kEdgeTableRows], right_q[kEdgeTableRows];
+};
+inline void PutPerspectiveRow(PerspectiveEdges* edges, int row, bool right, const EdgeEnd& e) {
+  (right ? edges->right_x : edges->left_x)[row] = e.x;
+  (right ? edges->right_shade : edges->left_shade)[row] = e.shade;
+  (right ? edges->right_uq : edges->left_uq)[row] = e.uq;
+  (right ? edges->right_vq : edges->left_vq)[row] = e.vq;
+  (right ? edges->right_q : edges->left_q)[row] = e.q;
+}
+inline EdgeRow PerspectiveRowAt(const PerspectiveEdges& edges, int row) {
+  return EdgeRow{EdgeEnd{edges.left_x[row], edges.left_shade[row], 0, 0, edges.left_uq[row],
+                         edges.left_vq[row], edges.left_q[row]},
+                 EdgeEnd{edges.right_x[row], edges.right_shade[row], 0, 0, edges.right_uq[row],
+                         edges.right_vq[row], edges.right_q[row]}};
+}
+
 // Rows are planned in batches of this many before any of them is drawn.
 constexpr int kPlannedRows = 32;
 
@@ -67,14 +90,26 @@ struct AffineRow {
 };
 
 // A perspective row is drawn in runs of 16 pixels, stepped straight between the texture
-// positions found by division at the runs' ends: ends[first_end] on.
+// positions found by division at the runs' ends: ends[first_end], ends[first_end + end_step]
+// and so on, the last run ending at ends[last_end].
 struct RunEnd {
   int32_t u, v;
 };
 struct PlannedRow {
   uint8_t* dst;
-  int32_t count, s, ds, first_end;
+  int32_t count, s, ds, first_end, end_step, last_end;
 };
+
+// Most run ends one row has: its first pixel, every sixteenth after it and its last (x is
+// 16.16 in 32 bits, so a row is shorter than 32768 pixels).
+constexpr int kMostRowEnds = (32767 - 1) / 16 + 2;
+// The wide planning plans sixteen rows at a time and keeps their ends interleaved, the
+// k-th end of each at 16 k + its lane (end_step 16): a group takes sixteen times its
+// longest row's ends. A batch stops before a group that would pass kWideBatchEnds, unless
+// it is the first.
+constexpr int kWideBatchEnds = 1024;
+constexpr int kWideEndsRoom =
+    16 * kMostRowEnds > kWideBatchEnds ? 16 * kMostRowEnds : kWideBatchEnds;
 
 // True when a shade stepping by ds keeps its depth-cue row over n pixels; it then stays
 // inside one 64K block, so its stepping cannot wrap either.
@@ -95,6 +130,13 @@ bool RasteriserWideSpansSupported();
 int PlanAffineRowsWide(const AffineEdges& edges, int row, int bottom, int width,
                        AffineBatch* batch, int* row_count);
 void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page, bool transparent);
+// Plans the perspective rows from `row` on (before `bottom`), clipped to a window `width`
+// pixels wide whose row y starts at origin + y x pitch, until the batch is full; puts each
+// end's u x q, v x q and q in uq, vq and q from 0 on, and gives the row after the last
+// planned, the rows planned and how many ends they take (a multiple of 16).
+int PlanPerspectiveRowsWide(const PerspectiveEdges& edges, int row, int bottom, int width,
+                            uint8_t* origin, ptrdiff_t pitch, float* uq, float* vq, float* q,
+                            PlannedRow* rows, int* row_count, int* ends_used);
 // The run ends u x q / q and v x q / q, sixteen at a time, as the plain division truncates
 // them (out of range to the nearer end, NaN to the lowest); gives how many it divided, the
 // rest being fewer than sixteen.

@@ -112,11 +112,12 @@ template <int kWidthLog2, int kHeightLog2>
 // The patches, cheapest first, by width x height in texels; without one, texels are gathered.
 enum class Patch { k64x2, k32x4, k64x4, k16x8, k32x8, k16x16, kNone };
 
-// Which patch holds every texel of 16 pixels stepping by du and dv, wherever they start. A
-// step of d crosses at most 15 |d| / 65536 + 1 texel edges in 15 pixels.
-inline Patch PatchFor(int32_t du, int32_t dv) {
-  const int64_t across = std::abs(static_cast<int64_t>(du)) * 15;
-  const int64_t down = std::abs(static_cast<int64_t>(dv)) * 15;
+// Which patch holds every texel of 16 pixels (or of `pixels`) stepping by du and dv,
+// wherever they start. A step of d crosses at most 15 |d| / 65536 + 1 texel edges in 15
+// pixels.
+inline Patch PatchFor(int32_t du, int32_t dv, int pixels = 16) {
+  const int64_t across = std::abs(static_cast<int64_t>(du)) * (pixels - 1);
+  const int64_t down = std::abs(static_cast<int64_t>(dv)) * (pixels - 1);
   const auto fits = [&](int width, int height) {
     return across < (int64_t{width - 1} << 16) && down < (int64_t{height - 1} << 16);
   };
@@ -299,12 +300,56 @@ inline void PutPacked(int32_t* at, __mmask16 lanes, __m512i x) {
   _mm512_storeu_si512(at, _mm512_maskz_compress_epi32(lanes, x));
 }
 
+// The texels of n pixels (1..16) as in Texels, from one patch for the first eight and
+// another for the rest: a gather costs more than two patches. False, with nothing done,
+// when either patch would wrap round the page.
+template <int kWidthLog2, int kHeightLog2>
+[[gnu::always_inline]] inline bool HalfPatchTexels(const uint8_t* page, int n, int32_t u0,
+                                                   int32_t du, int32_t v0, int32_t dv, __m512i u,
+                                                   __m512i v, __m128i* texels) {
+  constexpr int kWidth = 1 << kWidthLog2, kHeight = 1 << kHeightLog2, kHalf = kLanes / 2;
+  const auto lowest = [](int32_t from, int32_t d, int count) {
+    return ((d >= 0 ? from : from + d * (count - 1)) >> 16) & 255;
+  };
+  const int first = std::min(n, kHalf), rest = std::max(n - kHalf, 1);
+  const int32_t u_half = u0 + du * kHalf, v_half = v0 + dv * kHalf;
+  const int32_t column0 = lowest(u0, du, first), row0 = lowest(v0, dv, first);
+  const int32_t column1 = lowest(u_half, du, rest), row1 = lowest(v_half, dv, rest);
+  if (std::max(column0, column1) > 256 - kWidth || std::max(row0, row1) > 256 - kHeight) {
+    return false;
+  }
+  const __m128i low =
+      PatchTexels<kWidthLog2, kHeightLog2>(page + row0 * 256 + column0, row0, column0, u, v);
+  if (n <= kHalf) {
+    *texels = low;
+    return true;
+  }
+  const __m128i high =
+      PatchTexels<kWidthLog2, kHeightLog2>(page + row1 * 256 + column1, row1, column1, u, v);
+  *texels = _mm_mask_blend_epi8(0xFF00, low, high);
+  return true;
+}
+
 // n pixels (1..16) of a perspective run.
 template <bool kTransparent>
 [[gnu::always_inline]] inline __m128i RunTexels(const uint8_t* page, int n, int32_t u0, int32_t du,
                                                 int32_t v0, int32_t dv) {
   const __m512i u = Stepped(u0, du), v = Stepped(v0, dv);
-  return WithPatch(PatchFor(du, dv), [&](auto width_log2, auto height_log2) {
+  const Patch patch = PatchFor(du, dv);
+  if (patch == Patch::kNone) {
+    __m128i texels;
+    const bool halved =
+        WithPatch(PatchFor(du, dv, 8), [&](auto width_log2, auto height_log2) -> bool {
+          if constexpr (width_log2() == 0) {
+            return false;
+          } else {
+            return HalfPatchTexels<width_log2(), height_log2()>(page, n, u0, du, v0, dv, u, v,
+                                                                &texels);
+          }
+        });
+    if (halved) return texels;
+  }
+  return WithPatch(patch, [&](auto width_log2, auto height_log2) {
     return Texels<width_log2(), height_log2()>(page, n, u0, du, v0, dv, u, v);
   });
 }
@@ -314,24 +359,27 @@ void PerspectiveRows(const PlannedRow* rows, int count, const RunEnd* ends, cons
   for (int i = 0; i < count; ++i) {
     const PlannedRow& p = rows[i];
     const RunEnd* e = ends + p.first_end;
+    const RunEnd* const final_end = ends + p.last_end;
     uint8_t* dst = p.dst;
     int32_t s = p.s;
     const bool one_shade_row = OnOneShadeRow(s, p.ds, p.count);
     const ShadeRow shade = LoadShadeRow(s);
-    for (int n = p.count; n > 0; n -= kLanes, dst += kLanes, ++e, s += p.ds * kLanes) {
-      // Whole runs step by a sixteenth of the way between their ends; the last run, whole
-      // or not, divides the way by its own length.
-      const int here = std::min(n, kLanes);
-      const bool last = n <= kLanes;
-      const int32_t du = last ? (e[1].u - e[0].u) / n : (e[1].u - e[0].u) >> 4;
-      const int32_t dv = last ? (e[1].v - e[0].v) / n : (e[1].v - e[0].v) >> 4;
+    const auto run = [&](int here, int32_t du, int32_t dv) {
       const __m128i texels = RunTexels<kTransparent>(page, here, e[0].u, du, e[0].v, dv);
       if (one_shade_row) {
         PutOnShadeRow<kTransparent>(dst, here, texels, shade);
       } else {
         PutShaded<kTransparent>(dst, here, texels, s, p.ds);
       }
+    };
+    // Whole runs step by a sixteenth of the way between their ends; the last run, whole or
+    // not, divides the way by its own length.
+    int n = p.count;
+    for (; n > kLanes; n -= kLanes, dst += kLanes, e += p.end_step, s += p.ds * kLanes) {
+      const RunEnd to = e[p.end_step];
+      run(kLanes, (to.u - e[0].u) >> 4, (to.v - e[0].v) >> 4);
     }
+    run(n, (final_end->u - e[0].u) / n, (final_end->v - e[0].v) / n);
   }
 }
 
@@ -391,6 +439,98 @@ int PlanAffineRowsWide(const AffineEdges& edges, int row, int bottom, int width,
     row = next;
   }
   *row_count = planned;
+  return row;
+}
+
+// Sixteen rows of the edge table at a time as the plain planning does them one by one: the
+// same float operations in the same order, lane by lane, so the same roundings. The k-th
+// end of lane j goes to 16 k + j; the last end of every lane to the group's last sixteen
+// places, whatever its run count.
+int PlanPerspectiveRowsWide(const PerspectiveEdges& edges, int row, int bottom, int width,
+                            uint8_t* origin, ptrdiff_t pitch, float* uq, float* vq, float* q,
+                            PlannedRow* rows, int* row_count, int* ends_used) {
+  const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+  const __m512i window = _mm512_set1_epi32(width);
+  int planned = 0, used = 0;
+  while (row < bottom && planned <= kPlannedRows - kLanes) {
+    const int n = std::min(bottom - row, kLanes);
+    const __mmask16 lanes = FirstLanes(n);
+    const auto field = [&](const int32_t* f) { return _mm512_maskz_loadu_epi32(lanes, f + row); };
+    const auto float_field = [&](const float* f) { return _mm512_maskz_loadu_ps(lanes, f + row); };
+    const __m512i xl = _mm512_srai_epi32(field(edges.left_x), 16);
+    const __m512i xr = _mm512_srai_epi32(field(edges.right_x), 16);
+    __mmask16 drawn = _mm512_mask_cmpgt_epi32_mask(lanes, xr, xl);
+    drawn = _mm512_mask_cmpgt_epi32_mask(drawn, xr, zero);
+    drawn = _mm512_mask_cmplt_epi32_mask(drawn, xl, window);
+    if (drawn == 0) {
+      row += n;
+      continue;
+    }
+    const __m512i skipped = _mm512_max_epi32(_mm512_sub_epi32(zero, xl), zero);
+    const __m512i left = _mm512_add_epi32(xl, skipped);
+    const __m512i pixels =
+        _mm512_mask_mov_epi32(one, drawn, _mm512_sub_epi32(_mm512_min_epi32(xr, window), left));
+    const __m512i whole = _mm512_srli_epi32(_mm512_sub_epi32(pixels, one), 4);
+    const int most_whole = _mm512_reduce_max_epi32(whole);
+    const int need = kLanes * (most_whole + 2);
+    if (used > 0 && used + need > kWideBatchEnds) break;
+    const __m512i span = _mm512_mask_mov_epi32(one, drawn, _mm512_sub_epi32(xr, xl));
+    const __m512 fw = _mm512_cvtepi32_ps(span);
+    const __m512 skip = _mm512_cvtepi32_ps(skipped);
+    const __m512 sixteen = _mm512_set1_ps(16.0f);
+    struct Attribute {
+      __m512 at, step, run_step, right;
+      float* out;
+    };
+    const auto attribute = [&](const float* left_end, const float* right_end, float* out) {
+      const __m512 l = float_field(left_end), r = float_field(right_end);
+      const __m512 d = _mm512_div_ps(_mm512_sub_ps(r, l), fw);
+      return Attribute{_mm512_add_ps(l, _mm512_mul_ps(d, skip)), d, _mm512_mul_ps(d, sixteen), r,
+                       out + used};
+    };
+    Attribute a[3] = {attribute(edges.left_uq, edges.right_uq, uq),
+                      attribute(edges.left_vq, edges.right_vq, vq),
+                      attribute(edges.left_q, edges.right_q, q)};
+    for (Attribute& t : a) _mm512_storeu_ps(t.out, t.at);
+    // Each lane's sums stop at its own last whole run.
+    for (int k = 1; k <= most_whole; ++k) {
+      const __mmask16 more = _mm512_cmpge_epi32_mask(whole, _mm512_set1_epi32(k));
+      for (Attribute& t : a) {
+        t.at = _mm512_mask_add_ps(t.at, more, t.at, t.run_step);
+        _mm512_storeu_ps(t.out + k * kLanes, t.at);
+      }
+    }
+    // The last end lies on the row's right end, unless the window cut the row there.
+    const __mmask16 cut = _mm512_cmpgt_epi32_mask(xr, window);
+    const __m512 rest = _mm512_cvtepi32_ps(_mm512_sub_epi32(pixels, _mm512_slli_epi32(whole, 4)));
+    const int last = used + (most_whole + 1) * kLanes;
+    for (Attribute& t : a) {
+      const __m512 at_cut = _mm512_add_ps(t.at, _mm512_mul_ps(t.step, rest));
+      _mm512_storeu_ps(t.out + (last - used), _mm512_mask_blend_ps(cut, t.right, at_cut));
+    }
+    // The shade steps as integers divide.
+    const __m512i left_shade = field(edges.left_shade);
+    const __m512d span_low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(span));
+    const __m512d span_high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(span, 1));
+    const __m512i ds =
+        DivideLanes(_mm512_sub_epi32(field(edges.right_shade), left_shade), span_low, span_high);
+    const __m512i s = _mm512_add_epi32(left_shade, _mm512_mullo_epi32(skipped, ds));
+    alignas(64) int32_t lane_left[kLanes], lane_pixels[kLanes], lane_s[kLanes], lane_ds[kLanes];
+    _mm512_store_si512(lane_left, left);
+    _mm512_store_si512(lane_pixels, pixels);
+    _mm512_store_si512(lane_s, s);
+    _mm512_store_si512(lane_ds, ds);
+    for (unsigned m = drawn; m != 0; m &= m - 1) {
+      const int j = __builtin_ctz(m);
+      rows[planned++] = PlannedRow{origin + static_cast<ptrdiff_t>(row + j) * pitch + lane_left[j],
+                                   lane_pixels[j], lane_s[j], lane_ds[j], used + j, kLanes,
+                                   last + j};
+    }
+    used += need;
+    row += n;
+  }
+  *row_count = planned;
+  *ends_used = used;
   return row;
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 EdgeRow EdgeTable[kEdgeTableRows];
 AffineEdges AffineEdgeTable;
+PerspectiveEdges PerspectiveEdgeTable;
 
 struct WalkVertex {
   int32_t x, y, shade, u, v;
@@ -96,6 +97,8 @@ void FillEdge(const WalkVertex& from, const WalkVertex& to, int32_t x_start, boo
     if (row < 0 || row >= kEdgeTableRows) continue;
     if constexpr (A == Attrs::kAffine) {
       PutAffineRow(&AffineEdgeTable, row, right, e);
+    } else if constexpr (A == Attrs::kPerspective) {
+      PutPerspectiveRow(&PerspectiveEdgeTable, row, right, e);
     } else {
       (right ? EdgeTable[row].right : EdgeTable[row].left) = e;
     }
@@ -364,10 +367,12 @@ void AffineSpans(const uint8_t* page, int top, int bottom) {
 // of the row before.
 // Room for any one row (a span is shorter than 32768 pixels) with the batch before it.
 constexpr int kPlannedEnds = 2560;
+constexpr int kEndsRoom = kPlannedEnds > kWideEndsRoom ? kPlannedEnds : kWideEndsRoom;
 
 // What the run ends divide: u x q, v x q and q at each end of a batch. The divisions wait
 // until the batch is planned and then go several at a time.
-float EndUq[kPlannedEnds], EndVq[kPlannedEnds], EndQ[kPlannedEnds];
+float EndUq[kEndsRoom], EndVq[kEndsRoom], EndQ[kEndsRoom];
+RunEnd Ends[kEndsRoom];
 
 inline void PutEnd(int at, float uq, float vq, float q) {
   EndUq[at] = uq;
@@ -408,8 +413,18 @@ void DivideEnds(RunEnd* ends, int count) {
 // Plans rows from `row` on until the batch is full; gives the row after the last planned.
 int PlanPerspectiveRows(int row, int bottom, PlannedRow* rows, int* row_count, RunEnd* ends) {
   int planned = 0, used = 0;
+#if defined(__x86_64__)
+  if (WideSpans()) {
+    row = PlanPerspectiveRowsWide(PerspectiveEdgeTable, row, bottom, Viewport.width,
+                                  Viewport.origin, Viewport.pitch, EndUq, EndVq, EndQ, rows,
+                                  &planned, &used);
+    DivideEnds(ends, used);
+    *row_count = planned;
+    return row;
+  }
+#endif
   for (; row < bottom && planned < kPlannedRows; ++row) {
-    const EdgeRow& r = EdgeTable[row];
+    const EdgeRow r = PerspectiveRowAt(PerspectiveEdgeTable, row);
     const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
     int xl, xr, skipped;
     if (!ClipSpan(r, &xl, &xr, &skipped)) continue;
@@ -424,7 +439,8 @@ int PlanPerspectiveRows(int row, int bottom, PlannedRow* rows, int* row_count, R
     float uq = r.left.uq + duq * skip;
     float vq = r.left.vq + dvq * skip;
     float q = r.left.q + dq * skip;
-    rows[planned++] = PlannedRow{RowAt(row) + xl, xr - xl, r.left.shade + skipped * ds, ds, used};
+    rows[planned++] = PlannedRow{
+        RowAt(row) + xl, xr - xl, r.left.shade + skipped * ds, ds, used, 1, used + whole_runs + 1};
     PutEnd(used++, uq, vq, q);
     int x = xl;
     for (; x + kRun < xr; x += kRun) {
@@ -449,7 +465,7 @@ int PlanPerspectiveRows(int row, int bottom, PlannedRow* rows, int* row_count, R
 template <bool kTransparent>
 void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
   PlannedRow rows[kPlannedRows];
-  RunEnd ends[kPlannedEnds];
+  RunEnd* const ends = Ends;
   for (int row = top; row < bottom;) {
     int row_count;
     row = PlanPerspectiveRows(row, bottom, rows, &row_count, ends);

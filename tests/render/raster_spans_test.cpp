@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "render/rasteriser.h"
@@ -97,6 +99,29 @@ std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
       const float left = static_cast<float>(48 - p.x), up = static_cast<float>(10 - p.y);
       const float u = to_bottom ? 7.0f + across * static_cast<float>(p.x) : end - across * left;
       const float v = to_bottom ? end - 0.1f * left - 0.25f * up : 100.0f + 0.3f * up;
+      strip.push_back({x + p.x, y + p.y, 4096, static_cast<int>(u * 256.0f) & 0xFFFF,
+                       static_cast<int>(v * 256.0f) & 0xFFFF, 1000});
+    }
+    Draw(kind, kind <= kPrimAffineTransparent ? AffineWords(1, strip) : PerspectiveWords(1, strip));
+  }
+  // Strips too spread for one patch of the page a run (about two texels a pixel across and
+  // half a texel down) but not for one a half run, whose last pixels' texels come to the
+  // page's right or bottom edge (its last texel or one of the two before it), or, where the
+  // corner's 16-bit position wraps, start from its first columns or rows.
+  for (int k = 0; k < 48; ++k) {
+    const float across = 2.1f + 0.05f * static_cast<float>(k % 3);
+    const float down = k % 2 == 0 ? 0.45f : 0.3f;
+    // The last pixel's texel (the strip's right and bottom ends are not drawn).
+    const float last = 255.0f - 1.0f / 256.0f + static_cast<float>(k % 4 - 1);
+    const bool to_bottom = k % 8 >= 4;
+    const float end = last + (to_bottom ? down + 0.25f : across);
+    const int x = 2 + (k % 6) * 66, y = 14 + (k / 6) * 34;
+    std::vector<TexVertex> strip;
+    for (const Point p : {Point{0, 0}, Point{48, 0}, Point{48, 10}, Point{0, 10}}) {
+      const float left = static_cast<float>(48 - p.x), up = static_cast<float>(10 - p.y);
+      const float u = to_bottom ? 3.0f + across * static_cast<float>(p.x) : end - across * left;
+      const float v = to_bottom ? end - down * left - 0.25f * up
+                                : 60.0f + down * static_cast<float>(p.x) + 0.3f * up;
       strip.push_back({x + p.x, y + p.y, 4096, static_cast<int>(u * 256.0f) & 0xFFFF,
                        static_cast<int>(v * 256.0f) & 0xFFFF, 1000});
     }
@@ -242,6 +267,115 @@ TEST(RasteriserSpans, WidePlanningDividesAndClipsAsIntegersDo) {
   ASSERT_EQ(static_cast<size_t>(planned), expected.size() - kPlannedRows);
   for (int i = 0; i < planned; ++i) {
     EXPECT_EQ(batch.row[i], expected[static_cast<size_t>(kPlannedRows + i)].row);
+  }
+}
+
+// The wide perspective planning against the plain planning's arithmetic written out row by
+// row: the same rows, clipped alike, with the same shade steps and, bit for bit, the same
+// u x q, v x q and q at every run end; batch after batch until every row is planned.
+TEST(RasteriserSpans, WidePerspectivePlanningMatchesRowByRowPlanning) {
+  if (!RasteriserWideSpansSupported()) GTEST_SKIP() << "this processor has no wide loops";
+  constexpr int kRows = 200;
+  struct Span {
+    int xl, xr;
+  };
+  // Empty, one pixel, cut at either side or both, wholly outside, exactly 16 and 17 pixels,
+  // and the longest a row can be.
+  const Span spans[] = {{0, 1},       {-5, 3},     {10, 10},    {319, 320},   {-32768, 32767},
+                        {300, 9000},  {-40, -2},   {320, 400},  {7, 4},       {1, 17},
+                        {1, 18},      {-16, 16},   {0, 320},    {100, 103},   {-32768, -32767},
+                        {5, 261},     {33, 34},    {-1, 0},     {0, 32767},   {2, 40}};
+  static PerspectiveEdges edges;
+  uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  // Floats of every size, signs and a few that are not numbers or infinite.
+  const auto any_float = [&](int kind) {
+    const uint32_t r = next();
+    if (kind % 29 == 5) return std::numeric_limits<float>::infinity();
+    if (kind % 31 == 7) return std::nanf("");
+    const float mantissa = static_cast<float>(r >> 8) / 16777216.0f + 0.5f;
+    return std::ldexp((r & 1) ? -mantissa : mantissa, static_cast<int>(next() % 60) - 20);
+  };
+  for (int row = 0; row < kRows; ++row) {
+    const Span sp = spans[(row * 7 + row / 20) % std::size(spans)];
+    EdgeEnd l{sp.xl * 65536 + 0x1234, static_cast<int32_t>(next()), 0, 0, 0, 0, 0};
+    EdgeEnd r{sp.xr * 65536 + 0xFFFF, static_cast<int32_t>(next()), 0, 0, 0, 0, 0};
+    l.uq = any_float(row * 6);
+    r.uq = any_float(row * 6 + 1);
+    l.vq = any_float(row * 6 + 2);
+    r.vq = any_float(row * 6 + 3);
+    l.q = any_float(row * 6 + 4);
+    r.q = any_float(row * 6 + 5);
+    PutPerspectiveRow(&edges, row, false, l);
+    PutPerspectiveRow(&edges, row, true, r);
+  }
+  const auto same = [](float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  static float uq[kWideEndsRoom], vq[kWideEndsRoom], q[kWideEndsRoom];
+  static uint8_t screen[1];
+  constexpr ptrdiff_t kPitch = 1 << 20;
+  for (const int window : {320, 32767}) {
+    SCOPED_TRACE(testing::Message() << "window " << window);
+    int row = 0, batches = 0, checked = 0;
+    while (row < kRows) {
+      PlannedRow rows[kPlannedRows];
+      int planned = 0, used = 0;
+      const int after = PlanPerspectiveRowsWide(edges, row, kRows, window, screen, kPitch, uq, vq,
+                                                q, rows, &planned, &used);
+      ASSERT_GT(after, row) << "a batch should plan at least one group of rows";
+      ASSERT_LE(used, kWideEndsRoom);
+      ++batches;
+      int k = 0;
+      for (; row < after; ++row) {
+        const EdgeRow r = PerspectiveRowAt(edges, row);
+        const int32_t width = (r.right.x >> 16) - (r.left.x >> 16);
+        int xl = r.left.x >> 16, xr = r.right.x >> 16;
+        if (xr <= xl || xr <= 0 || xl >= window) continue;
+        const int skipped = xl < 0 ? -xl : 0;
+        xl += skipped;
+        xr = std::min(xr, window);
+        ASSERT_LT(k, planned) << "row " << row << " should be planned";
+        const PlannedRow& p = rows[k++];
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        EXPECT_EQ(p.dst - screen, row * kPitch + xl);
+        EXPECT_EQ(p.count, xr - xl);
+        const int32_t ds = (r.right.shade - r.left.shade) / width;
+        EXPECT_EQ(p.ds, ds);
+        EXPECT_EQ(p.s, r.left.shade + skipped * ds);
+        const float fw = static_cast<float>(width), skip = static_cast<float>(skipped);
+        const float duq = (r.right.uq - r.left.uq) / fw, dvq = (r.right.vq - r.left.vq) / fw;
+        const float dq = (r.right.q - r.left.q) / fw;
+        float at[3] = {r.left.uq + duq * skip, r.left.vq + dvq * skip, r.left.q + dq * skip};
+        const auto expect_end = [&](int index, const float (&want)[3], int end) {
+          ASSERT_GE(index, 0);
+          ASSERT_LT(index, used);
+          EXPECT_TRUE(same(uq[index], want[0]) && same(vq[index], want[1]) &&
+                      same(q[index], want[2]))
+              << "end " << end << ": " << uq[index] << " " << vq[index] << " " << q[index]
+              << " against " << want[0] << " " << want[1] << " " << want[2];
+        };
+        int end = 0, x = xl;
+        expect_end(p.first_end, at, end++);
+        for (; x + 16 < xr; x += 16) {
+          at[0] += duq * 16;
+          at[1] += dvq * 16;
+          at[2] += dq * 16;
+          expect_end(p.first_end + end * p.end_step, at, end);
+          ++end;
+        }
+        const float left = static_cast<float>(xr - x);
+        const float last[3] = {
+            xr != (r.right.x >> 16) ? at[0] + duq * left : r.right.uq,
+            xr != (r.right.x >> 16) ? at[1] + dvq * left : r.right.vq,
+            xr != (r.right.x >> 16) ? at[2] + dq * left : r.right.q};
+        expect_end(p.last_end, last, end);
+        ++checked;
+      }
+      EXPECT_EQ(k, planned) << "no rows past the batch's last";
+    }
+    EXPECT_GT(batches, 2) << "the rows should take several batches";
+    EXPECT_GT(checked, kRows / 2);
   }
 }
 
