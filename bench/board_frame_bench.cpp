@@ -3,6 +3,8 @@
 // frame change), next to a memset of one page of the board.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -54,9 +56,12 @@ void BM_BoardFrame(benchmark::State& state) {
   // Into the middle room: the figure and its shadow, the block, and the water room through
   // the doorway.
   const int32_t eye[3] = {3300, -1300, 4096 + 700}, target[3] = {1800, -300, 4096 + 2600};
+  // The fastest frame as well: on a shared machine it moves far less than the mean.
+  double fastest = 1e30;
   bench::TimeAgainstFloor(
       state,
       [&] {
+        const auto start = std::chrono::steady_clock::now();
         LookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], 0);
         Camera.pos = GameVector{eye[0], eye[1], eye[2], 1};
         S_BeginFrame();
@@ -65,12 +70,16 @@ void BM_BoardFrame(benchmark::State& state) {
         FlipFrame();
         // The board draws a frame when it is looked at.
         pc::MsiSettle();
+        const std::chrono::duration<double, std::micro> took =
+            std::chrono::steady_clock::now() - start;
+        fastest = std::min(fastest, took.count());
       },
       [&] {
         std::memset(page.data(), 0x21, page.size());
         benchmark::DoNotOptimize(page.data());
       });
   state.SetBytesProcessed(state.iterations() * kPageBytes);
+  state.counters["fastest_us"] = fastest;
 }
 BENCHMARK(BM_BoardFrame)->UseManualTime();
 
