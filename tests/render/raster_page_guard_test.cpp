@@ -4,8 +4,6 @@
 // on the next row and cannot be caught here; a read past the last row, before the first,
 // or past the right end of the last row can.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +14,7 @@
 #include "render/rasteriser.h"
 #include "render/sort_list.h"
 #include "tests/render/raster_fixture.h"
+#include "tests/support/guarded_memory.h"
 #include "world/level_data.h"
 
 using namespace rendertest;
@@ -23,39 +22,21 @@ using namespace rendertest;
 namespace {
 
 // A texture page whose first byte follows an inaccessible memory page and whose last byte
-// is followed by one.
+// is followed by one, holding texels that differ from their neighbours, some of them clear
+// (drawn as holes).
 class GuardedPage {
  public:
-  GuardedPage() {
-    const size_t system_page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    size_ = system_page + kTexturePageSize + system_page;
-    void* at = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED) return;
-    base_ = static_cast<uint8_t*>(at);
-    page_ = base_ + system_page;
-    if (mprotect(base_, system_page, PROT_NONE) != 0 ||
-        mprotect(page_ + kTexturePageSize, system_page, PROT_NONE) != 0) {
-      page_ = nullptr;
-      return;
-    }
-    // Texels that differ from their neighbours, some of them clear (drawn as holes).
+  GuardedPage() : bytes_(kTexturePageSize) {
+    if (bytes_.data() == nullptr) return;
     for (uint32_t i = 0; i < kTexturePageSize; ++i) {
       const uint32_t h = (i * 2654435761u) >> 24;
-      page_[i] = static_cast<uint8_t>(h % 7 == 0 ? 0 : h);
+      bytes_.data()[i] = static_cast<uint8_t>(h % 7 == 0 ? 0 : h);
     }
   }
-  ~GuardedPage() {
-    if (base_ != nullptr) munmap(base_, size_);
-  }
-  GuardedPage(const GuardedPage&) = delete;
-  GuardedPage& operator=(const GuardedPage&) = delete;
-
-  uint8_t* page() const { return page_; }
+  uint8_t* page() const { return bytes_.data(); }
 
  private:
-  uint8_t* base_ = nullptr;
-  uint8_t* page_ = nullptr;
-  size_t size_ = 0;
+  testsupport::GuardedBytes bytes_;
 };
 
 struct Draws {
