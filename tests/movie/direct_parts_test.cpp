@@ -16,6 +16,7 @@
 #include "movie/video_decoder.h"
 #include "pc/memory.h"
 #include "tests/movie/audited_window.h"
+#include "tests/support/guarded_memory.h"
 #include "tools/format124_writer.h"
 
 namespace {
@@ -265,9 +266,9 @@ TEST(DirectCodebook, EveryPatternAtEveryBitPositionInEveryBuild) {
 
 // Entries read four at a time where the processor can, against the same entries made one by
 // one, in the three forms the direct builds use: from every bit of two bytes, with the record
-// ending at every byte through three groups of four. What is read lies inside the record (the
-// record is a buffer of exactly its size, so the sanitizer build sees any load past it), is
-// right, and nothing after it is written.
+// ending at every byte through three groups of four. What is read lies inside the record
+// (which ends where inaccessible memory begins, so a load past it stops the program in every
+// build), is right, and nothing after it is written.
 TEST(DirectCodebook, FourAtATimeEntriesMatchOneByOneAtEveryBitAndRecordEnd) {
   using dec124::EntryForm;
   using dec124::Pixels;
@@ -290,10 +291,12 @@ TEST(DirectCodebook, FourAtATimeEntriesMatchOneByOneAtEveryBitAndRecordEnd) {
   for (const Form& form : forms) {
     for (unsigned start = 0; start < 16; ++start) {
       for (size_t size = 0; size <= (start + 34 * kCount) / 8 + 8; ++size) {
-        std::vector<uint8_t> record(size);
-        for (uint8_t& b : record) b = static_cast<uint8_t>(rng());
+        testsupport::GuardedBytes guarded(size);
+        ASSERT_NE(guarded.data(), nullptr) << "no guarded memory";
+        uint8_t* const record = guarded.data();
+        for (size_t b = 0; b < size; ++b) record[b] = static_cast<uint8_t>(rng());
         std::vector<uint32_t> out(2 * kCount, 0xDEADBEEF);
-        const size_t done = dec124::ReadEntriesWide(record.data(), size, start, kCount, out.data(),
+        const size_t done = dec124::ReadEntriesWide(record, size, start, kCount, out.data(),
                                                     EntryForm{.kind = form.kind});
         SCOPED_TRACE("form " + std::to_string(form.kind) + " start " + std::to_string(start) +
                      " size " + std::to_string(size));
