@@ -71,13 +71,15 @@ TEST(DirectBitReader, NeverReadsPastTheRecordAndSaysWhenAFieldRanOver) {
 // Records of every short length, every starting bit up to well past the end, every field
 // width: the fields (and the 32 bits a peek shows) are the record's bits one by one, ones past
 // its end, whether the reader loads eight bytes at once or goes byte by byte near the end.
-// Each record sits in a buffer of exactly its length, so the sanitizer build sees any load
-// that reaches past it.
+// Each record ends where inaccessible memory begins, so any load that reaches past it stops
+// the program in every build.
 TEST(DirectBitReader, FieldsAtEveryBitOfEveryShortRecordAreItsBits) {
   std::mt19937 rng(52);
   for (size_t size = 0; size <= 24; ++size) {
-    std::vector<uint8_t> record(size);
-    for (auto& b : record) b = static_cast<uint8_t>(rng());
+    testsupport::GuardedBytes guarded(size);
+    ASSERT_NE(guarded.data(), nullptr) << "no guarded memory";
+    uint8_t* const record = guarded.data();
+    for (size_t b = 0; b < size; ++b) record[b] = static_cast<uint8_t>(rng());
     const auto bit = [&](size_t at) {
       return at < size * 8 ? record[at / 8] >> (at % 8) & 1u : 1u;
     };
@@ -88,7 +90,7 @@ TEST(DirectBitReader, FieldsAtEveryBitOfEveryShortRecordAreItsBits) {
     };
     for (size_t start = 0; start <= size * 8 + 40; ++start) {
       for (unsigned n = 0; n <= 32; ++n) {
-        BitReader r(record.data(), size);
+        BitReader r(record, size);
         for (size_t left = start; left > 0;) {
           const unsigned step = static_cast<unsigned>(std::min<size_t>(left, 32));
           r.Skip(step);
