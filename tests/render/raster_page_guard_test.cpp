@@ -152,8 +152,13 @@ TEST(RasteriserPageGuard, WideRunsReadOnlyThePage) {
 TEST(RasteriserPageGuard, PolygonsAtThePageEdgesReadOnlyThePage) {
   GuardedPage guarded;
   ASSERT_NE(guarded.page(), nullptr) << "no guarded memory";
+  // The page goes with the guarded memory: no later test may find it in the table.
   struct Restore {
-    ~Restore() { SetSpanLoops(SpanLoops::kFastest); }
+    ~Restore() {
+      SetSpanLoops(SpanLoops::kFastest);
+      TexturePageTable[1] = nullptr;
+      TexturePageCount = 1;
+    }
   } restore;
   const bool wide = RasteriserWideSpansSupported();
   for (const int kind :
@@ -176,7 +181,8 @@ TEST(RasteriserPageGuard, PolygonsAtThePageEdgesReadOnlyThePage) {
         const int32_t eu = d.Step() >> 10, ev = d.Step() >> 10;
         std::vector<TexVertex> quad;
         for (const Point c : {Point{0, 0}, Point{w, 0}, Point{w, h}, Point{0, h}}) {
-          // The corner chosen is the texel of the row's last (or first) pixel.
+          // The place chosen is the texel of the top row's last (or first) pixel, unless a
+          // corner's position wraps round the page.
           const int across = c.x - (poly % 2 == 0 ? w - 1 : 0);
           quad.push_back({x + c.x, y + c.y, 2000 + d.Next(4000),
                           static_cast<int>((u + du * across + eu * c.y) & 0xFFFF),
