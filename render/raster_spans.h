@@ -111,6 +111,21 @@ constexpr int kWideBatchEnds = 1024;
 constexpr int kWideEndsRoom =
     16 * kMostRowEnds > kWideBatchEnds ? 16 * kMostRowEnds : kWideBatchEnds;
 
+// What each run of the planned perspective rows needs before its pixels are drawn, one
+// entry per run: the run from end e to the next whole run's end at e, a row's last run at
+// its last end. kind is the patch of the page that holds the run's texels (kWholePatches
+// kinds), or the patches that hold the texels of its two eight-pixel halves (kHalfPatches
+// on), or kSlowRun when neither fits or the patches would wrap round the page. at is the
+// (first) patch's first texel (row x 256 + column), second_at the second half's; u and v
+// are the run's first texel position less the (first) patch's corner (the position itself
+// for a slow run) and du, dv their steps.
+constexpr int32_t kWholePatches = 0, kSlowRun = 6, kHalfPatches = 7;
+constexpr int kRunPlansRoom = kWideEndsRoom;
+struct RunPlans {
+  int32_t kind[kRunPlansRoom], at[kRunPlansRoom], second_at[kRunPlansRoom];
+  int32_t u[kRunPlansRoom], v[kRunPlansRoom], du[kRunPlansRoom], dv[kRunPlansRoom];
+};
+
 // True when a shade stepping by ds keeps its depth-cue row over n pixels; it then stays
 // inside one 64K block, so its stepping cannot wrap either.
 inline bool OnOneShadeRow(int32_t s, int32_t ds, int n) {
@@ -132,14 +147,17 @@ int PlanAffineRowsWide(const AffineEdges& edges, int row, int bottom, int width,
 void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page, bool transparent);
 // Plans the perspective rows from `row` on (before `bottom`), clipped to a window `width`
 // pixels wide whose row y starts at origin + y x pitch, until the batch is full; puts each
-// end's u x q, v x q and q in uq, vq and q from 0 on, and gives the row after the last
-// planned, the rows planned and how many ends they take (a multiple of 16).
+// end's u x q, v x q and q in uq, vq and q from 0 on and each run's plan in `plans`, and
+// gives the row after the last planned, the rows planned and how many ends they take (a
+// multiple of 16).
 int PlanPerspectiveRowsWide(const PerspectiveEdges& edges, int row, int bottom, int width,
                             uint8_t* origin, ptrdiff_t pitch, float* uq, float* vq, float* q,
-                            PlannedRow* rows, int* row_count, int* ends_used);
-// The run ends u x q / q and v x q / q, sixteen at a time, as the plain division truncates
-// them (out of range to the nearer end, NaN to the lowest); gives how many it divided, the
-// rest being fewer than sixteen.
-int DivideEndsWide(const float* uq, const float* vq, const float* q, RunEnd* ends, int count);
+                            PlannedRow* rows, int* row_count, int* ends_used, RunPlans* plans);
+// The plans of the runs of `count` rows from their ends, run by run.
+void PlanRuns(const PlannedRow* rows, int count, const RunEnd* ends, RunPlans* plans);
+// Draws rows whose runs are planned.
+void DrawPlannedPerspectiveRowsWide(const PlannedRow* rows, int count, const RunPlans& plans,
+                                    const uint8_t* page, bool transparent);
+// Plans the runs from the ends and draws them.
 void DrawPerspectiveRowsWide(const PlannedRow* rows, int count, const RunEnd* ends,
                              const uint8_t* page, bool transparent);

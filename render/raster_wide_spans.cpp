@@ -69,12 +69,11 @@ template <int kRegisters>
   }
 }
 
-// The texels from a patch of the page at `at`: 2^kHeightLog2 page rows from `row` on,
-// 2^kWidthLog2 columns from `column` on, neither running past the page's edges. Each lane's
-// texel must lie inside the patch.
+// The texels from a patch of the page at `at`, 2^kHeightLog2 page rows by 2^kWidthLog2
+// columns, not running past the page's edges, at row r and column c of the patch in the
+// lanes (taken modulo the patch's height and width).
 template <int kWidthLog2, int kHeightLog2>
-[[gnu::always_inline]] inline __m128i PatchTexels(const uint8_t* at, int32_t row, int32_t column,
-                                                  __m512i u, __m512i v) {
+[[gnu::always_inline]] inline __m128i PickFromPatch(const uint8_t* at, __m512i r, __m512i c) {
   constexpr int kWidth = 1 << kWidthLog2, kHeight = 1 << kHeightLog2;
   constexpr int kRegisters = kWidth * kHeight / 64, kRowsARegister = 64 / kWidth;
   static_assert(kRegisters == 2 || kRegisters == 4);
@@ -98,15 +97,23 @@ template <int kWidthLog2, int kHeightLog2>
       patch[k] = _mm512_inserti32x4(p, piece(3), 3);
     }
   }
-  // Row and column within the patch, as byte offsets into it.
-  const __m512i r = _mm512_sub_epi32(_mm512_srli_epi32(v, 16), _mm512_set1_epi32(row));
-  const __m512i c = _mm512_sub_epi32(_mm512_srli_epi32(u, 16), _mm512_set1_epi32(column));
   const __m512i offset = _mm512_ternarylogic_epi32(
       _mm512_slli_epi32(_mm512_and_si512(r, _mm512_set1_epi32(kHeight - 1)), kWidthLog2), c,
       _mm512_set1_epi32(kWidth - 1), 0xF8);
   const __m512i picked =
       LookUp<kRegisters>(patch, _mm512_castsi128_si512(_mm512_cvtepi32_epi8(offset)));
   return _mm512_castsi512_si128(picked);
+}
+
+// The texels from a patch of the page at `at`: 2^kHeightLog2 page rows from `row` on,
+// 2^kWidthLog2 columns from `column` on, neither running past the page's edges. Each lane's
+// texel must lie inside the patch.
+template <int kWidthLog2, int kHeightLog2>
+[[gnu::always_inline]] inline __m128i PatchTexels(const uint8_t* at, int32_t row, int32_t column,
+                                                  __m512i u, __m512i v) {
+  return PickFromPatch<kWidthLog2, kHeightLog2>(
+      at, _mm512_sub_epi32(_mm512_srli_epi32(v, 16), _mm512_set1_epi32(row)),
+      _mm512_sub_epi32(_mm512_srli_epi32(u, 16), _mm512_set1_epi32(column)));
 }
 
 // The patches, cheapest first, by width x height in texels; without one, texels are gathered.
@@ -354,33 +361,182 @@ template <bool kTransparent>
   });
 }
 
+static_assert(static_cast<int32_t>(Patch::kNone) == kSlowRun && kHalfPatches > kSlowRun);
+
+// Width and height of each patch, in the order of Patch.
+constexpr int kPatchWidth[] = {64, 32, 64, 16, 32, 16};
+constexpr int kPatchHeight[] = {2, 4, 4, 8, 8, 16};
+
+// The texels of n pixels (1..16) of the run planned at m.
 template <bool kTransparent>
-void PerspectiveRows(const PlannedRow* rows, int count, const RunEnd* ends, const uint8_t* page) {
+[[gnu::always_inline]] inline __m128i PlannedTexels(const uint8_t* page, int n,
+                                                    const RunPlans& plans, int m) {
+  const int32_t u = plans.u[m], v = plans.v[m], du = plans.du[m], dv = plans.dv[m];
+  const int32_t at = plans.at[m];
+  // Row and column from the (first) patch's corner.
+  const auto row = [&] { return _mm512_srli_epi32(Stepped(v, dv), 16); };
+  const auto column = [&] { return _mm512_srli_epi32(Stepped(u, du), 16); };
+  const auto whole = [&](auto width_log2, auto height_log2) {
+    return PickFromPatch<width_log2(), height_log2()>(page + at, row(), column());
+  };
+  const auto halves = [&](auto width_log2, auto height_log2) {
+    // The second half's rows and columns count from its own patch's corner.
+    const int32_t second = plans.second_at[m];
+    const __m512i r = _mm512_mask_sub_epi32(row(), 0xFF00, row(),
+                                            _mm512_set1_epi32((second >> 8) - (at >> 8)));
+    const __m512i c = _mm512_mask_sub_epi32(column(), 0xFF00, column(),
+                                            _mm512_set1_epi32((second & 255) - (at & 255)));
+    const __m128i low = PickFromPatch<width_log2(), height_log2()>(page + at, r, c);
+    const __m128i high = PickFromPatch<width_log2(), height_log2()>(page + second, r, c);
+    return _mm_mask_blend_epi8(0xFF00, low, high);
+  };
+  switch (plans.kind[m]) {
+    case kWholePatches + static_cast<int>(Patch::k64x2):
+      return whole(Int<6>{}, Int<1>{});
+    case kWholePatches + static_cast<int>(Patch::k32x4):
+      return whole(Int<5>{}, Int<2>{});
+    case kWholePatches + static_cast<int>(Patch::k64x4):
+      return whole(Int<6>{}, Int<2>{});
+    case kWholePatches + static_cast<int>(Patch::k16x8):
+      return whole(Int<4>{}, Int<3>{});
+    case kWholePatches + static_cast<int>(Patch::k32x8):
+      return whole(Int<5>{}, Int<3>{});
+    case kWholePatches + static_cast<int>(Patch::k16x16):
+      return whole(Int<4>{}, Int<4>{});
+    case kHalfPatches + static_cast<int>(Patch::k64x2):
+      return halves(Int<6>{}, Int<1>{});
+    case kHalfPatches + static_cast<int>(Patch::k32x4):
+      return halves(Int<5>{}, Int<2>{});
+    case kHalfPatches + static_cast<int>(Patch::k64x4):
+      return halves(Int<6>{}, Int<2>{});
+    case kHalfPatches + static_cast<int>(Patch::k16x8):
+      return halves(Int<4>{}, Int<3>{});
+    case kHalfPatches + static_cast<int>(Patch::k32x8):
+      return halves(Int<5>{}, Int<3>{});
+    case kHalfPatches + static_cast<int>(Patch::k16x16):
+      return halves(Int<4>{}, Int<4>{});
+    default:
+      return RunTexels<kTransparent>(page, n, u, du, v, dv);
+  }
+}
+
+template <bool kTransparent>
+void PerspectiveRows(const PlannedRow* rows, int count, const RunPlans& plans,
+                     const uint8_t* page) {
+  // Rows mostly keep the depth-cue row of the row before: it stays in registers.
+  ShadeRow shade = LoadShadeRow(0);
+  int32_t shade_row = 0;
   for (int i = 0; i < count; ++i) {
     const PlannedRow& p = rows[i];
-    const RunEnd* e = ends + p.first_end;
-    const RunEnd* const final_end = ends + p.last_end;
     uint8_t* dst = p.dst;
     int32_t s = p.s;
     const bool one_shade_row = OnOneShadeRow(s, p.ds, p.count);
-    const ShadeRow shade = LoadShadeRow(s);
-    const auto run = [&](int here, int32_t du, int32_t dv) {
-      const __m128i texels = RunTexels<kTransparent>(page, here, e[0].u, du, e[0].v, dv);
+    if (((s >> 16) & (kDepthCueRows - 1)) != shade_row) {
+      shade_row = (s >> 16) & (kDepthCueRows - 1);
+      shade = LoadShadeRow(s);
+    }
+    const auto run = [&](int here, int m) __attribute__((always_inline)) {
+      const __m128i texels = PlannedTexels<kTransparent>(page, here, plans, m);
       if (one_shade_row) {
         PutOnShadeRow<kTransparent>(dst, here, texels, shade);
       } else {
         PutShaded<kTransparent>(dst, here, texels, s, p.ds);
       }
     };
-    // Whole runs step by a sixteenth of the way between their ends; the last run, whole or
-    // not, divides the way by its own length.
-    int n = p.count;
-    for (; n > kLanes; n -= kLanes, dst += kLanes, e += p.end_step, s += p.ds * kLanes) {
-      const RunEnd to = e[p.end_step];
-      run(kLanes, (to.u - e[0].u) >> 4, (to.v - e[0].v) >> 4);
+    // One place draws every run, whole or last, to keep the loop small.
+    for (int n = p.count, m = p.first_end;; n -= kLanes, dst += kLanes, m += p.end_step,
+             s += p.ds * kLanes) {
+      const bool last = n <= kLanes;
+      run(last ? n : kLanes, last ? p.last_end : m);
+      if (last) break;
     }
-    run(n, (final_end->u - e[0].u) / n, (final_end->v - e[0].v) / n);
   }
+}
+
+// The converter answers the lowest integer for NaN and out of range, so only a positive
+// overflow is turned to the highest.
+inline __m512i TruncateFloats(__m512 f) {
+  const __m512i i = _mm512_cvttps_epi32(f);
+  const __mmask16 high = _mm512_mask_cmp_ps_mask(
+      _mm512_cmpeq_epi32_mask(i, _mm512_set1_epi32(INT32_MIN)), f, _mm512_setzero_ps(), _CMP_GT_OQ);
+  return _mm512_mask_mov_epi32(i, high, _mm512_set1_epi32(INT32_MAX));
+}
+
+// Sixteen runs planned in the lanes, stored from `slot` on: first texel positions u and v,
+// their steps and the runs' pixel counts n, as PlanRuns plans one; the lanes outside
+// `wanted` may be planned otherwise.
+inline void PlanRunLanes(__mmask16 wanted, __m512i u, __m512i v, __m512i du, __m512i dv,
+                         __m512i n, RunPlans* plans, int slot) {
+  // The cheapest patch that holds `pixels` pixels (|d| x (pixels - 1) < (extent - 1) x
+  // 65536 both ways, as PatchFor asks), from the kinds from `first` on; set last.
+  const auto choose = [](__m512i du, __m512i dv, int pixels, int32_t first) {
+    const auto below = [&](__m512i d, int extent) {
+      return _mm512_cmple_epu32_mask(_mm512_abs_epi32(d),
+                                     _mm512_set1_epi32(((extent - 1) * 65536 - 1) / (pixels - 1)));
+    };
+    const __mmask16 across64 = below(du, 64), across32 = below(du, 32), across16 = below(du, 16);
+    const __mmask16 down2 = below(dv, 2), down4 = below(dv, 4), down8 = below(dv, 8);
+    const __mmask16 down16 = below(dv, 16);
+    __m512i kind = _mm512_set1_epi32(kSlowRun);
+    const auto fits = [&](__mmask16 yes, Patch patch) {
+      kind = _mm512_mask_mov_epi32(kind, yes,
+                                   _mm512_set1_epi32(first + static_cast<int32_t>(patch)));
+    };
+    fits(across16 & down16, Patch::k16x16);
+    fits(across32 & down8, Patch::k32x8);
+    fits(across16 & down8, Patch::k16x8);
+    fits(across64 & down4, Patch::k64x4);
+    fits(across32 & down4, Patch::k32x4);
+    fits(across64 & down2, Patch::k64x2);
+    return kind;
+  };
+  const __m512i slow = _mm512_set1_epi32(kSlowRun), one = _mm512_set1_epi32(1);
+  const __m512i eight = _mm512_set1_epi32(kLanes / 2);
+  __m512i kind = choose(du, dv, kLanes, kWholePatches);
+  // Each patch starts at the lowest column and row its pixels reach and must not wrap round
+  // the page (a slow run's limit is below every column).
+  const __m512i byte = _mm512_set1_epi32(255);
+  const auto lowest = [&](__m512i from, __m512i d, __m512i count) {
+    const __m512i low =
+        _mm512_mask_add_epi32(from, _mm512_cmplt_epi32_mask(d, _mm512_setzero_si512()), from,
+                              _mm512_mullo_epi32(d, _mm512_sub_epi32(count, one)));
+    return _mm512_and_si512(_mm512_srai_epi32(low, 16), byte);
+  };
+  // A run no patch holds takes one for each half, if one does.
+  const __mmask16 halved = _mm512_mask_cmpeq_epi32_mask(wanted, kind, slow);
+  __m512i column, row, last_column, last_row, second_at = _mm512_setzero_si512();
+  if (halved == 0) {
+    column = last_column = lowest(u, du, n);
+    row = last_row = lowest(v, dv, n);
+  } else {
+    kind = _mm512_mask_mov_epi32(kind, halved, choose(du, dv, kLanes / 2, kHalfPatches));
+    const __m512i count = _mm512_mask_min_epi32(n, halved, n, eight);
+    column = lowest(u, du, count);
+    row = lowest(v, dv, count);
+    const __m512i rest = _mm512_max_epi32(_mm512_sub_epi32(n, eight), one);
+    const __m512i second_column = lowest(_mm512_add_epi32(u, _mm512_slli_epi32(du, 3)), du, rest);
+    const __m512i second_row = lowest(_mm512_add_epi32(v, _mm512_slli_epi32(dv, 3)), dv, rest);
+    last_column = _mm512_mask_max_epi32(column, halved, column, second_column);
+    last_row = _mm512_mask_max_epi32(row, halved, row, second_row);
+    second_at = _mm512_maskz_or_epi32(halved, _mm512_slli_epi32(second_row, 8), second_column);
+  }
+  const __m512i column_limit =
+      _mm512_permutexvar_epi32(kind, _mm512_setr_epi32(192, 224, 192, 240, 224, 240, -1, 192, 224,
+                                                       192, 240, 224, 240, -1, -1, -1));
+  const __m512i row_limit =
+      _mm512_permutexvar_epi32(kind, _mm512_setr_epi32(254, 252, 252, 248, 248, 240, -1, 254, 252,
+                                                       252, 248, 248, 240, -1, -1, -1));
+  const __mmask16 inside = _mm512_cmple_epi32_mask(last_column, column_limit) &
+                           _mm512_cmple_epi32_mask(last_row, row_limit);
+  const __m512i at_column = _mm512_maskz_mov_epi32(inside, column);
+  const __m512i at_row = _mm512_maskz_mov_epi32(inside, row);
+  _mm512_storeu_si512(plans->kind + slot, _mm512_mask_mov_epi32(slow, inside, kind));
+  _mm512_storeu_si512(plans->at + slot, _mm512_or_si512(_mm512_slli_epi32(at_row, 8), at_column));
+  _mm512_storeu_si512(plans->second_at + slot, _mm512_maskz_mov_epi32(inside, second_at));
+  _mm512_storeu_si512(plans->u + slot, _mm512_sub_epi32(u, _mm512_slli_epi32(at_column, 16)));
+  _mm512_storeu_si512(plans->v + slot, _mm512_sub_epi32(v, _mm512_slli_epi32(at_row, 16)));
+  _mm512_storeu_si512(plans->du + slot, du);
+  _mm512_storeu_si512(plans->dv + slot, dv);
 }
 
 }  // namespace
@@ -448,7 +604,7 @@ int PlanAffineRowsWide(const AffineEdges& edges, int row, int bottom, int width,
 // places, whatever its run count.
 int PlanPerspectiveRowsWide(const PerspectiveEdges& edges, int row, int bottom, int width,
                             uint8_t* origin, ptrdiff_t pitch, float* uq, float* vq, float* q,
-                            PlannedRow* rows, int* row_count, int* ends_used) {
+                            PlannedRow* rows, int* row_count, int* ends_used, RunPlans* plans) {
   const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
   const __m512i window = _mm512_set1_epi32(width);
   int planned = 0, used = 0;
@@ -492,22 +648,48 @@ int PlanPerspectiveRowsWide(const PerspectiveEdges& edges, int row, int bottom, 
                       attribute(edges.left_vq, edges.right_vq, vq),
                       attribute(edges.left_q, edges.right_q, q)};
     for (Attribute& t : a) _mm512_storeu_ps(t.out, t.at);
-    // Each lane's sums stop at its own last whole run.
+    // Each end's texel position, u x q / q and v x q / q truncated; each run is planned as
+    // soon as its end is known.
+    const auto divide = [](__m512 at_uq, __m512 at_vq, __m512 at_q, __m512i* u, __m512i* v) {
+      *u = TruncateFloats(_mm512_div_ps(at_uq, at_q));
+      *v = TruncateFloats(_mm512_div_ps(at_vq, at_q));
+    };
+    __m512i u_from, v_from, u_to, v_to;
+    divide(a[0].at, a[1].at, a[2].at, &u_from, &v_from);
+    // Each lane's sums stop at its own last whole run, so that after the loop u_from and
+    // v_from hold the start of each lane's last run.
     for (int k = 1; k <= most_whole; ++k) {
       const __mmask16 more = _mm512_cmpge_epi32_mask(whole, _mm512_set1_epi32(k));
       for (Attribute& t : a) {
         t.at = _mm512_mask_add_ps(t.at, more, t.at, t.run_step);
         _mm512_storeu_ps(t.out + k * kLanes, t.at);
       }
+      divide(a[0].at, a[1].at, a[2].at, &u_to, &v_to);
+      PlanRunLanes(more & drawn, u_from, v_from, _mm512_srai_epi32(_mm512_sub_epi32(u_to, u_from), 4),
+                   _mm512_srai_epi32(_mm512_sub_epi32(v_to, v_from), 4),
+                   _mm512_set1_epi32(kLanes), plans, used + (k - 1) * kLanes);
+      u_from = u_to;
+      v_from = v_to;
     }
     // The last end lies on the row's right end, unless the window cut the row there.
     const __mmask16 cut = _mm512_cmpgt_epi32_mask(xr, window);
-    const __m512 rest = _mm512_cvtepi32_ps(_mm512_sub_epi32(pixels, _mm512_slli_epi32(whole, 4)));
+    const __m512i rest_pixels = _mm512_sub_epi32(pixels, _mm512_slli_epi32(whole, 4));
+    const __m512 rest = _mm512_cvtepi32_ps(rest_pixels);
     const int last = used + (most_whole + 1) * kLanes;
-    for (Attribute& t : a) {
+    __m512 final_end[3];
+    for (int i = 0; i < 3; ++i) {
+      Attribute& t = a[i];
       const __m512 at_cut = _mm512_add_ps(t.at, _mm512_mul_ps(t.step, rest));
-      _mm512_storeu_ps(t.out + (last - used), _mm512_mask_blend_ps(cut, t.right, at_cut));
+      final_end[i] = _mm512_mask_blend_ps(cut, t.right, at_cut);
+      _mm512_storeu_ps(t.out + (last - used), final_end[i]);
     }
+    // The last run divides the way by its own length.
+    divide(final_end[0], final_end[1], final_end[2], &u_to, &v_to);
+    const __m512d rest_low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(rest_pixels));
+    const __m512d rest_high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(rest_pixels, 1));
+    PlanRunLanes(drawn, u_from, v_from, DivideLanes(_mm512_sub_epi32(u_to, u_from), rest_low, rest_high),
+                 DivideLanes(_mm512_sub_epi32(v_to, v_from), rest_low, rest_high), rest_pixels,
+                 plans, last);
     // The shade steps as integers divide.
     const __m512i left_shade = field(edges.left_shade);
     const __m512d span_low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(span));
@@ -534,31 +716,6 @@ int PlanPerspectiveRowsWide(const PerspectiveEdges& edges, int row, int bottom, 
   return row;
 }
 
-// The converter answers the lowest integer for NaN and out of range, so only a positive
-// overflow is turned to the highest.
-inline __m512i TruncateFloats(__m512 f) {
-  const __m512i i = _mm512_cvttps_epi32(f);
-  const __mmask16 high = _mm512_mask_cmp_ps_mask(
-      _mm512_cmpeq_epi32_mask(i, _mm512_set1_epi32(INT32_MIN)), f, _mm512_setzero_ps(), _CMP_GT_OQ);
-  return _mm512_mask_mov_epi32(i, high, _mm512_set1_epi32(INT32_MAX));
-}
-
-int DivideEndsWide(const float* uq, const float* vq, const float* q, RunEnd* ends, int count) {
-  static_assert(sizeof(RunEnd) == 8);
-  const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const __m512i second = _mm512_add_epi32(first, _mm512_set1_epi32(8));
-  int k = 0;
-  for (; k + kLanes <= count; k += kLanes) {
-    const __m512 qs = _mm512_loadu_ps(q + k);
-    const __m512i u = TruncateFloats(_mm512_div_ps(_mm512_loadu_ps(uq + k), qs));
-    const __m512i v = TruncateFloats(_mm512_div_ps(_mm512_loadu_ps(vq + k), qs));
-    int32_t* out = reinterpret_cast<int32_t*>(ends + k);
-    _mm512_storeu_si512(out, _mm512_permutex2var_epi32(u, first, v));
-    _mm512_storeu_si512(out + kLanes, _mm512_permutex2var_epi32(u, second, v));
-  }
-  return k;
-}
-
 void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page, bool transparent) {
   if (transparent) {
     AffineRows<true>(rows, count, page);
@@ -567,13 +724,75 @@ void DrawAffineRowsWide(const AffineBatch& rows, int count, const uint8_t* page,
   }
 }
 
+void PlanRuns(const PlannedRow* rows, int count, const RunEnd* ends, RunPlans* plans) {
+  const auto wrapped = [](int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x)); };
+  // The lowest column (or row) `pixels` pixels reach from `from` stepping by d.
+  const auto lowest = [&](int32_t from, int32_t d, int pixels) {
+    return ((d >= 0 ? from : wrapped(int64_t{from} + int64_t{d} * (pixels - 1))) >> 16) & 255;
+  };
+  const auto plan = [&](int slot, const RunEnd& from, int32_t du, int32_t dv, int n) {
+    int32_t kind = kSlowRun, column = 0, row = 0, second_at = 0;
+    const Patch patch = PatchFor(du, dv);
+    const Patch half = PatchFor(du, dv, 8);
+    if (patch != Patch::kNone) {
+      const int width = kPatchWidth[static_cast<int>(patch)];
+      const int height = kPatchHeight[static_cast<int>(patch)];
+      if (lowest(from.u, du, n) <= 256 - width && lowest(from.v, dv, n) <= 256 - height) {
+        kind = kWholePatches + static_cast<int32_t>(patch);
+        column = lowest(from.u, du, n);
+        row = lowest(from.v, dv, n);
+      }
+    } else if (half != Patch::kNone) {
+      const int width = kPatchWidth[static_cast<int>(half)];
+      const int height = kPatchHeight[static_cast<int>(half)];
+      const int first = std::min(n, 8), rest = std::max(n - 8, 1);
+      const int32_t u_half = wrapped(int64_t{from.u} + int64_t{du} * 8);
+      const int32_t v_half = wrapped(int64_t{from.v} + int64_t{dv} * 8);
+      const int32_t column0 = lowest(from.u, du, first), row0 = lowest(from.v, dv, first);
+      const int32_t column1 = lowest(u_half, du, rest), row1 = lowest(v_half, dv, rest);
+      if (std::max(column0, column1) <= 256 - width && std::max(row0, row1) <= 256 - height) {
+        kind = kHalfPatches + static_cast<int32_t>(half);
+        column = column0;
+        row = row0;
+        second_at = row1 * 256 + column1;
+      }
+    }
+    plans->kind[slot] = kind;
+    plans->at[slot] = row * 256 + column;
+    plans->second_at[slot] = second_at;
+    plans->u[slot] = wrapped(int64_t{from.u} - column * 65536);
+    plans->v[slot] = wrapped(int64_t{from.v} - row * 65536);
+    plans->du[slot] = du;
+    plans->dv[slot] = dv;
+  };
+  for (int i = 0; i < count; ++i) {
+    const PlannedRow& p = rows[i];
+    int n = p.count, e = p.first_end;
+    for (; n > kLanes; n -= kLanes, e += p.end_step) {
+      const RunEnd from = ends[e], to = ends[e + p.end_step];
+      plan(e, from, wrapped(int64_t{to.u} - from.u) >> 4, wrapped(int64_t{to.v} - from.v) >> 4,
+           kLanes);
+    }
+    const RunEnd from = ends[e], to = ends[p.last_end];
+    plan(p.last_end, from, wrapped(int64_t{to.u} - from.u) / n, wrapped(int64_t{to.v} - from.v) / n,
+         n);
+  }
+}
+
+void DrawPlannedPerspectiveRowsWide(const PlannedRow* rows, int count, const RunPlans& plans,
+                                    const uint8_t* page, bool transparent) {
+  if (transparent) {
+    PerspectiveRows<true>(rows, count, plans, page);
+  } else {
+    PerspectiveRows<false>(rows, count, plans, page);
+  }
+}
+
 void DrawPerspectiveRowsWide(const PlannedRow* rows, int count, const RunEnd* ends,
                              const uint8_t* page, bool transparent) {
-  if (transparent) {
-    PerspectiveRows<true>(rows, count, ends, page);
-  } else {
-    PerspectiveRows<false>(rows, count, ends, page);
-  }
+  static RunPlans plans;
+  PlanRuns(rows, count, ends, &plans);
+  DrawPlannedPerspectiveRowsWide(rows, count, plans, page, transparent);
 }
 
 #endif

@@ -373,6 +373,10 @@ constexpr int kEndsRoom = kPlannedEnds > kWideEndsRoom ? kPlannedEnds : kWideEnd
 // until the batch is planned and then go several at a time.
 float EndUq[kEndsRoom], EndVq[kEndsRoom], EndQ[kEndsRoom];
 RunEnd Ends[kEndsRoom];
+#if defined(__x86_64__)
+// The wide loops plan every run of a batch while its ends are in registers.
+RunPlans Plans;
+#endif
 
 inline void PutEnd(int at, float uq, float vq, float q) {
   EndUq[at] = uq;
@@ -393,9 +397,6 @@ inline __m128i TruncateFloats(__m128 f) {
 
 void DivideEnds(RunEnd* ends, int count) {
   int k = 0;
-#if defined(__x86_64__)
-  if (WideSpans()) k = DivideEndsWide(EndUq, EndVq, EndQ, ends, count);
-#endif
 #if defined(__SSE2__)
   for (; k + 4 <= count; k += 4) {
     const __m128 q = _mm_loadu_ps(EndQ + k);
@@ -417,8 +418,7 @@ int PlanPerspectiveRows(int row, int bottom, PlannedRow* rows, int* row_count, R
   if (WideSpans()) {
     row = PlanPerspectiveRowsWide(PerspectiveEdgeTable, row, bottom, Viewport.width,
                                   Viewport.origin, Viewport.pitch, EndUq, EndVq, EndQ, rows,
-                                  &planned, &used);
-    DivideEnds(ends, used);
+                                  &planned, &used, &Plans);
     *row_count = planned;
     return row;
   }
@@ -471,7 +471,7 @@ void PerspectiveSpans(const uint8_t* page, int top, int bottom) {
     row = PlanPerspectiveRows(row, bottom, rows, &row_count, ends);
 #if defined(__x86_64__)
     if (WideSpans()) {
-      DrawPerspectiveRowsWide(rows, row_count, ends, page, kTransparent);
+      DrawPlannedPerspectiveRowsWide(rows, row_count, Plans, page, kTransparent);
       continue;
     }
 #endif

@@ -313,6 +313,8 @@ TEST(RasteriserSpans, WidePerspectivePlanningMatchesRowByRowPlanning) {
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
   };
   static float uq[kWideEndsRoom], vq[kWideEndsRoom], q[kWideEndsRoom];
+  static RunEnd ends[kWideEndsRoom];
+  static RunPlans plans, plain_plans;
   static uint8_t screen[1];
   constexpr ptrdiff_t kPitch = 1 << 20;
   for (const int window : {320, 32767}) {
@@ -322,7 +324,7 @@ TEST(RasteriserSpans, WidePerspectivePlanningMatchesRowByRowPlanning) {
       PlannedRow rows[kPlannedRows];
       int planned = 0, used = 0;
       const int after = PlanPerspectiveRowsWide(edges, row, kRows, window, screen, kPitch, uq, vq,
-                                                q, rows, &planned, &used);
+                                                q, rows, &planned, &used, &plans);
       ASSERT_GT(after, row) << "a batch should plan at least one group of rows";
       ASSERT_LE(used, kWideEndsRoom);
       ++batches;
@@ -373,6 +375,27 @@ TEST(RasteriserSpans, WidePerspectivePlanningMatchesRowByRowPlanning) {
         ++checked;
       }
       EXPECT_EQ(k, planned) << "no rows past the batch's last";
+      // Every run planned as the run-by-run planning plans it from the divided ends.
+      for (int e = 0; e < used; ++e) {
+        ends[e] = RunEnd{TruncateFloat(uq[e] / q[e]), TruncateFloat(vq[e] / q[e])};
+      }
+      PlanRuns(rows, planned, ends, &plain_plans);
+      for (int i = 0; i < planned; ++i) {
+        const PlannedRow& p = rows[i];
+        int n = p.count, e = p.first_end;
+        for (;; n -= 16, e += p.end_step) {
+          const int at = n > 16 ? e : p.last_end;
+          SCOPED_TRACE(testing::Message() << "planned row " << i << ", run at " << at);
+          EXPECT_EQ(plans.kind[at], plain_plans.kind[at]);
+          EXPECT_EQ(plans.at[at], plain_plans.at[at]);
+          EXPECT_EQ(plans.second_at[at], plain_plans.second_at[at]);
+          EXPECT_EQ(plans.u[at], plain_plans.u[at]);
+          EXPECT_EQ(plans.v[at], plain_plans.v[at]);
+          EXPECT_EQ(plans.du[at], plain_plans.du[at]);
+          EXPECT_EQ(plans.dv[at], plain_plans.dv[at]);
+          if (n <= 16) break;
+        }
+      }
     }
     EXPECT_GT(batches, 2) << "the rows should take several batches";
     EXPECT_GT(checked, kRows / 2);
