@@ -317,8 +317,51 @@ TEST(RasteriserSpans, WidePerspectivePlanningMatchesRowByRowPlanning) {
   static RunPlans plans, plain_plans;
   static uint8_t screen[1];
   constexpr ptrdiff_t kPitch = 1 << 20;
-  for (const int window : {320, 32767}) {
-    SCOPED_TRACE(testing::Message() << "window " << window);
+  // Then rows at one depth aimed at each patch, for whole runs and for halves: texel steps
+  // on, one before and one past its limits, texels reaching on and beside the columns and
+  // rows where it would wrap round the page.
+  const auto put_limit_rows = [&] {
+    const int patch_width[] = {64, 32, 64, 16, 32, 16}, patch_height[] = {2, 4, 4, 8, 8, 16};
+    const int widths[] = {16, 17, 24, 32, 40, 8, 9, 3, 1, 31};
+    for (int row = 0; row < kRows; ++row) {
+      const int patch = static_cast<int>(next() % 6);
+      const int pixels = next() % 2 == 0 ? 16 : 8;
+      const auto step = [&](int extent) {
+        const int32_t limit = ((extent - 1) * 65536 - 1) / (pixels - 1);
+        const int32_t choices[] = {limit, limit + 1, limit - 1,
+                                   static_cast<int32_t>(next() % static_cast<uint32_t>(limit)), 0};
+        const int32_t d = choices[next() % std::size(choices)];
+        return next() % 2 == 0 ? d : -d;
+      };
+      const auto place = [&](int extent) {
+        return static_cast<int32_t>(next() % 4 == 0 ? next() % 256 : 255 - extent + next() % 3);
+      };
+      const int32_t du = step(patch_width[patch]), dv = step(patch_height[patch]);
+      const int width = widths[next() % std::size(widths)];
+      // The lowest texel of a run or half (its first pixel stepping up, its last stepping
+      // down) at the chosen place.
+      const auto lowest_pixel = [&](int32_t d) {
+        const int ups[] = {0, 8, 16}, downs[] = {7, 15, width - 1};
+        return std::min(d >= 0 ? ups[next() % 3] : downs[next() % 3], width - 1);
+      };
+      const int32_t u = (place(patch_width[patch]) << 16 | static_cast<int32_t>(next() % 65536)) -
+                        du * lowest_pixel(du);
+      const int32_t v = (place(patch_height[patch]) << 16 | static_cast<int32_t>(next() % 65536)) -
+                        dv * lowest_pixel(dv);
+      EdgeEnd l{0x1234, static_cast<int32_t>(next() % (8192 << 8)), 0, 0, 0, 0, 1.0f};
+      EdgeEnd r{width * 65536 + 0xFFFF, l.shade, 0, 0, 0, 0, 1.0f};
+      l.uq = static_cast<float>(u);
+      l.vq = static_cast<float>(v);
+      r.uq = static_cast<float>(u + du * width);
+      r.vq = static_cast<float>(v + dv * width);
+      PutPerspectiveRow(&edges, row, false, l);
+      PutPerspectiveRow(&edges, row, true, r);
+    }
+  };
+  for (int pass = 0; pass < 10; ++pass) {
+    const int window = pass == 1 ? 32767 : 320;
+    if (pass >= 2) put_limit_rows();
+    SCOPED_TRACE(testing::Message() << "window " << window << (pass >= 2 ? ", rows at limits" : ""));
     int row = 0, batches = 0, checked = 0;
     while (row < kRows) {
       PlannedRow rows[kPlannedRows];
