@@ -112,8 +112,8 @@ constexpr int kWideEndsRoom =
     16 * kMostRowEnds > kWideBatchEnds ? 16 * kMostRowEnds : kWideBatchEnds;
 
 // What each run of the planned perspective rows needs before its pixels are drawn, one
-// entry per run: the run from end e to the next whole run's end at e, a row's last run at
-// its last end. kind is the patch of the page that holds the run's texels (kWholePatches
+// entry per run: a whole run's at the index of its first end, a row's last run's at the
+// index of the row's last end. kind is the patch of the page that holds the run's texels (kWholePatches
 // kinds), or the patches that hold the texels of its two eight-pixel halves (kHalfPatches
 // on), or kSlowRun when neither fits or the patches would wrap round the page. at is the
 // (first) patch's first texel (row x 256 + column), second_at the second half's; u and v

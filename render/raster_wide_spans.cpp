@@ -765,6 +765,8 @@ void PlanRuns(const PlannedRow* rows, int count, const RunEnd* ends, RunPlans* p
     plans->du[slot] = du;
     plans->dv[slot] = dv;
   };
+  // Whole runs step by a sixteenth of the way between their ends; the last run, whole or
+  // not, divides the way by its own length.
   for (int i = 0; i < count; ++i) {
     const PlannedRow& p = rows[i];
     int n = p.count, e = p.first_end;

@@ -272,7 +272,9 @@ TEST(RasteriserSpans, WidePlanningDividesAndClipsAsIntegersDo) {
 
 // The wide perspective planning against the plain planning's arithmetic written out row by
 // row: the same rows, clipped alike, with the same shade steps and, bit for bit, the same
-// u x q, v x q and q at every run end; batch after batch until every row is planned.
+// u x q, v x q and q at every run end, and every run's steps, patches and patch corners as
+// the run-by-run planning finds them from the divided ends; batch after batch until every
+// row is planned.
 TEST(RasteriserSpans, WidePerspectivePlanningMatchesRowByRowPlanning) {
   if (!RasteriserWideSpansSupported()) GTEST_SKIP() << "this processor has no wide loops";
   constexpr int kRows = 200;
