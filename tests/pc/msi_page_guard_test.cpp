@@ -9,15 +9,11 @@
 
 #include "pc/msi_wide_spans.h"
 #include "tests/support/guarded_memory.h"
+#include "tests/support/seeded_draws.h"
 
 namespace {
 
-struct Draws {
-  uint32_t seed;
-  int Next(int range) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
-  }
+struct Draws : testsupport::SeededDraws {
   // Texels a pixel, from 1/256 to 8, either way, or none.
   float Step() {
     if (Next(8) == 0) return 0.0f;
@@ -47,7 +43,7 @@ TEST(MsiPageGuard, WidestSpansReadOnlyThePage) {
   std::vector<uint16_t> palette(256);
   for (int c = 0; c < 256; ++c) palette[static_cast<size_t>(c)] = static_cast<uint16_t>(c * 0x0101 ^ 0x5A5A);
   constexpr int kWidth = 64, kRows = 24;
-  Draws d{99};
+  Draws d{{99}};
   for (int batch = 0; batch < 3000; ++batch) {
     const float du = d.Step(), dv = d.Next(3) == 0 ? 0.0f : d.Step();
     const pc::MsiTexturedSpan span{texture.data(), palette.data(), batch % 3 == 0, 0.001f, 0.0f,

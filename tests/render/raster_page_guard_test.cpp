@@ -15,6 +15,7 @@
 #include "render/sort_list.h"
 #include "tests/render/raster_fixture.h"
 #include "tests/support/guarded_memory.h"
+#include "tests/support/seeded_draws.h"
 #include "world/level_data.h"
 
 using namespace rendertest;
@@ -39,12 +40,7 @@ class GuardedPage {
   testsupport::GuardedBytes bytes_;
 };
 
-struct Draws {
-  uint32_t seed;
-  int Next(int range) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
-  }
+struct Draws : testsupport::SeededDraws {
   // A step in 16.16 from 1/256 texel to 16 texels a pixel, either way, or none.
   int32_t Step() {
     if (Next(8) == 0) return 0;
@@ -100,7 +96,7 @@ TEST(RasteriserPageGuard, WideRunsReadOnlyThePage) {
   ASSERT_NE(guarded.page(), nullptr) << "no guarded memory";
   const uint8_t* page = guarded.page();
   InstallLevelTables();
-  Draws d{2024};
+  Draws d{{2024}};
   constexpr uint8_t kUntouched = 0xEE;
   for (int batch = 0; batch < 6000; ++batch) {
     const bool transparent = batch % 2 == 1;
@@ -170,7 +166,7 @@ TEST(RasteriserPageGuard, PolygonsAtThePageEdgesReadOnlyThePage) {
       Target t(340, 260, 10, 10, 320, 240);
       TexturePageTable[1] = guarded.page();
       TexturePageCount = 2;
-      Draws d{static_cast<uint32_t>(77 + kind)};
+      Draws d{{static_cast<uint32_t>(77 + kind)}};
       for (int poly = 0; poly < 1500; ++poly) {
         // A small quad, its corner at a texel on or beside an edge, stepping each way
         // across and down it at scales from magnified to several texels a pixel.

@@ -15,6 +15,7 @@
 #include "render/rasteriser.h"
 #include "render/sort_list.h"
 #include "tests/render/raster_fixture.h"
+#include "tests/support/seeded_draws.h"
 #include "world/level_data.h"
 
 using namespace rendertest;
@@ -39,34 +40,33 @@ std::vector<uint8_t> DrawScene(int kind, SpanLoops loops, uint32_t seed) {
   Target t(420, 300, 10, 6, 400, 280);
   TexturePageTable[1] = mixed_page;
   TexturePageCount = 2;
-  const auto next = [&seed](int range) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
-  };
+  testsupport::SeededDraws draws{seed};
   for (int poly = 0; poly < 150; ++poly) {
-    const int size = poly < 20 ? 100 + next(500) : 2 + next(120);
-    const int x0 = next(460) - 60, y0 = next(340) - 60;
-    const int x1 = x0 + size, y1 = y0 + 1 + next(size);
+    const int size = poly < 20 ? 100 + draws.Next(500) : 2 + draws.Next(120);
+    const int x0 = draws.Next(460) - 60, y0 = draws.Next(340) - 60;
+    const int x1 = x0 + size, y1 = y0 + 1 + draws.Next(size);
     const int j = size / 5 + 1;
-    std::vector<Point> corners = {
-        {x0 + next(j), y0 + next(j)}, {x1 - next(j), y0 + next(j)}, {x1 - next(j), y1 - next(j)}};
-    if (poly % 3 != 0) corners.push_back({x0 + next(j), y1 - next(j)});
+    std::vector<Point> corners = {{x0 + draws.Next(j), y0 + draws.Next(j)},
+                                  {x1 - draws.Next(j), y0 + draws.Next(j)},
+                                  {x1 - draws.Next(j), y1 - draws.Next(j)}};
+    if (poly % 3 != 0) corners.push_back({x0 + draws.Next(j), y1 - draws.Next(j)});
     // Texel spans from 1/256 texel to 128 texels across the polygon: from magnified to
     // much reduced, and around the page's wrap.
-    const int span = 1 << next(16);
-    const int u0 = next(65536), v0 = next(65536);
-    const int shade_span = poly % 4 == 0 ? 0 : 1 << next(14);
-    const int shade0 = next(8192);
+    const int span = 1 << draws.Next(16);
+    const int u0 = draws.Next(65536), v0 = draws.Next(65536);
+    const int shade_span = poly % 4 == 0 ? 0 : 1 << draws.Next(14);
+    const int shade0 = draws.Next(8192);
     // A third have u along x and v down y, as on walls and floors seen square on: the
     // texels of a row then spread along one or two page rows.
     const bool square_on = poly % 3 == 1;
-    const int across = 1 << next(17), down = 1 << next(12);
+    const int across = 1 << draws.Next(17), down = 1 << draws.Next(12);
     std::vector<TexVertex> vertices;
     for (const auto& p : corners) {
-      const int u = square_on ? u0 + (p.x - x0) * across / size : u0 + next(span);
-      const int v = square_on ? v0 + (p.y - y0) * down / size : v0 + next(span);
-      vertices.push_back({p.x, p.y, std::min(8191, shade0 + next(shade_span + 1)), u & 0xFFFF,
-                          v & 0xFFFF, 200 + next(poly % 2 == 0 ? 100 : 6000)});
+      const int u = square_on ? u0 + (p.x - x0) * across / size : u0 + draws.Next(span);
+      const int v = square_on ? v0 + (p.y - y0) * down / size : v0 + draws.Next(span);
+      const int shade = std::min(8191, shade0 + draws.Next(shade_span + 1));
+      vertices.push_back(
+          {p.x, p.y, shade, u & 0xFFFF, v & 0xFFFF, 200 + draws.Next(poly % 2 == 0 ? 100 : 6000)});
     }
     Draw(kind,
          kind <= kPrimAffineTransparent ? AffineWords(1, vertices) : PerspectiveWords(1, vertices));
@@ -174,17 +174,14 @@ TEST(RasteriserSpans, WideLoopsDrawLongRowsAsThePlainLoops) {
     for (const SpanLoops loops : {SpanLoops::kPlain, SpanLoops::kFastest}) {
       SetSpanLoops(loops);
       Target t(3000, 200, 10, 5, 2900, 190);
-      uint32_t seed = 5;
-      const auto next = [&seed](int range) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
-      };
+      testsupport::SeededDraws draws{5};
       for (const Band& b : bands) {
         std::vector<TexVertex> quad;
-        for (const Point p : {Point{b.x0, b.y0}, Point{b.x1, b.y0 + next(3)},
-                              Point{b.x1 - next(9), b.y1}, Point{b.x0 + next(9), b.y1}}) {
-          quad.push_back({p.x, p.y, 2000 + next(3000), next(65536), next(65536),
-                          300 + next(3000)});
+        for (const Point p :
+             {Point{b.x0, b.y0}, Point{b.x1, b.y0 + draws.Next(3)},
+              Point{b.x1 - draws.Next(9), b.y1}, Point{b.x0 + draws.Next(9), b.y1}}) {
+          quad.push_back({p.x, p.y, 2000 + draws.Next(3000), draws.Next(65536), draws.Next(65536),
+                          300 + draws.Next(3000)});
         }
         Draw(kind, PerspectiveWords(0, quad));
       }

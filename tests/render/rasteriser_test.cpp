@@ -8,6 +8,7 @@
 #include "render/sort_list.h"
 #include "render/view.h"
 #include "tests/render/raster_fixture.h"
+#include "tests/support/seeded_draws.h"
 #include "world/level_data.h"
 
 using namespace rendertest;
@@ -332,27 +333,26 @@ TEST(Rasteriser, VariedTexturedPolygonsKeepTheirPictures) {
     Target t(336, 212, 9, 7, 320, 200);
     TexturePageTable[1] = mixed_page;
     TexturePageCount = 2;
-    uint32_t seed = 12345;
-    const auto next = [&seed](int range) {
-      seed = seed * 1103515245u + 12345u;
-      return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
-    };
+    testsupport::SeededDraws draws{12345};
     for (int poly = 0; poly < 80; ++poly) {
       // Window-wide polygons first, then middling and small ones over them, some hanging
       // over the window's edges.
-      const int size = poly < 15 ? 100 + next(260) : poly < 40 ? 16 + next(80) : 2 + next(14);
-      const int x0 = next(360) - 40, y0 = next(240) - 40;
-      const int x1 = x0 + size, y1 = y0 + 1 + next(size);
+      const int size = poly < 15   ? 100 + draws.Next(260)
+                       : poly < 40 ? 16 + draws.Next(80)
+                                   : 2 + draws.Next(14);
+      const int x0 = draws.Next(360) - 40, y0 = draws.Next(240) - 40;
+      const int x1 = x0 + size, y1 = y0 + 1 + draws.Next(size);
       const int j = size / 5 + 1;
-      std::vector<Point> corners = {
-          {x0 + next(j), y0 + next(j)}, {x1 - next(j), y0 + next(j)}, {x1 - next(j), y1 - next(j)}};
-      if (poly % 4 != 0) corners.push_back({x0 + next(j), y1 - next(j)});
+      std::vector<Point> corners = {{x0 + draws.Next(j), y0 + draws.Next(j)},
+                                    {x1 - draws.Next(j), y0 + draws.Next(j)},
+                                    {x1 - draws.Next(j), y1 - draws.Next(j)}};
+      if (poly % 4 != 0) corners.push_back({x0 + draws.Next(j), y1 - draws.Next(j)});
       const bool one_shade = poly % 7 == 0;
-      const int shade = next(8192);
+      const int shade = draws.Next(8192);
       std::vector<TexVertex> vertices;
       for (const auto& p : corners) {
-        vertices.push_back(
-            {p.x, p.y, one_shade ? shade : next(8192), next(65536), next(65536), 200 + next(6000)});
+        vertices.push_back({p.x, p.y, one_shade ? shade : draws.Next(8192), draws.Next(65536),
+                            draws.Next(65536), 200 + draws.Next(6000)});
       }
       Draw(c.kind, c.kind <= kPrimAffineTransparent ? AffineWords(1, vertices)
                                                     : PerspectiveWords(1, vertices));
