@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -367,6 +368,17 @@ static_assert(static_cast<int32_t>(Patch::kNone) == kSlowRun && kHalfPatches > k
 constexpr int kPatchWidth[] = {64, 32, 64, 16, 32, 16};
 constexpr int kPatchHeight[] = {2, 4, 4, 8, 8, 16};
 
+// For each plan kind, the highest first column (or row) its patch may start at and stay on
+// the page; -1, below every column, for slow runs and kinds past the last.
+constexpr std::array<int32_t, kLanes> FirstLimits(const int (&extent)[6]) {
+  std::array<int32_t, kLanes> limits{};
+  limits.fill(-1);
+  for (int k = 0; k < 6; ++k) limits[kWholePatches + k] = limits[kHalfPatches + k] = 256 - extent[k];
+  return limits;
+}
+constexpr std::array<int32_t, kLanes> kColumnLimits = FirstLimits(kPatchWidth);
+constexpr std::array<int32_t, kLanes> kRowLimits = FirstLimits(kPatchHeight);
+
 // The texels of n pixels (1..16) of the run planned at m.
 template <bool kTransparent>
 [[gnu::always_inline]] inline __m128i PlannedTexels(const uint8_t* page, int n,
@@ -521,11 +533,8 @@ inline void PlanRunLanes(__mmask16 wanted, __m512i u, __m512i v, __m512i du, __m
     second_at = _mm512_maskz_or_epi32(halved, _mm512_slli_epi32(second_row, 8), second_column);
   }
   const __m512i column_limit =
-      _mm512_permutexvar_epi32(kind, _mm512_setr_epi32(192, 224, 192, 240, 224, 240, -1, 192, 224,
-                                                       192, 240, 224, 240, -1, -1, -1));
-  const __m512i row_limit =
-      _mm512_permutexvar_epi32(kind, _mm512_setr_epi32(254, 252, 252, 248, 248, 240, -1, 254, 252,
-                                                       252, 248, 248, 240, -1, -1, -1));
+      _mm512_permutexvar_epi32(kind, _mm512_loadu_si512(kColumnLimits.data()));
+  const __m512i row_limit = _mm512_permutexvar_epi32(kind, _mm512_loadu_si512(kRowLimits.data()));
   const __mmask16 inside = _mm512_cmple_epi32_mask(last_column, column_limit) &
                            _mm512_cmple_epi32_mask(last_row, row_limit);
   const __m512i at_column = _mm512_maskz_mov_epi32(inside, column);
