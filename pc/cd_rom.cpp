@@ -50,8 +50,11 @@ struct Drive {
   bool doorOpen = false;
   bool changed = false;  // since the last media-changed request
   uint32_t headSector = 0;
-  std::vector<Segment> segments;  // the last one is the current play
-  bool playing = false;
+  // The play in progress is held apart from the ended ones: the mixer renders ahead of now
+  // on the real clock, so an ended list trimmed by what has been rendered can reach a play
+  // that is still going, and the play must not go with it.
+  std::optional<Segment> play;
+  std::vector<Segment> ended;  // plays whose sound may still be mixed
   bool paused = false;
   uint32_t pauseSector = 0;
   uint32_t playEndSector = 0;  // first sector after the play range
@@ -76,13 +79,22 @@ bool Ready() {
   return d.disc && !d.doorOpen;
 }
 
+bool Playing() {
+  return D().play.has_value();
+}
+
+// Moves the play in progress to the ended ones and leaves the head at `head`.
+void EndPlay(uint32_t head) {
+  Drive& d = D();
+  d.ended.push_back(*d.play);
+  d.play.reset();
+  d.headSector = head;
+}
+
 // Ends the current play when its range has run out.
 void UpdatePlay() {
   Drive& d = D();
-  if (d.playing && NowFrame() >= d.segments.back().endFrame) {
-    d.playing = false;
-    d.headSector = d.playEndSector;
-  }
+  if (d.play && NowFrame() >= d.play->endFrame) EndPlay(d.playEndSector);
 }
 
 uint32_t SectorAt(const Segment& s, uint64_t frame) {
@@ -94,11 +106,10 @@ uint32_t SectorAt(const Segment& s, uint64_t frame) {
 void CutPlay() {
   Drive& d = D();
   UpdatePlay();
-  if (!d.playing) return;
-  Segment& s = d.segments.back();
+  if (!d.play) return;
+  Segment& s = *d.play;
   s.endFrame = std::max(s.startFrame, NowFrame());
-  d.headSector = SectorAt(s, s.endFrame);
-  d.playing = false;
+  EndPlay(SectorAt(s, s.endFrame));
 }
 
 DiscTrack* TrackAtSector(uint32_t sector) {
@@ -128,7 +139,7 @@ int32_t ChannelOut(const AudioFrame& in, int output) {
 void MixLine(uint64_t first, std::span<int32_t> mix) {
   Drive& d = D();
   const uint64_t count = mix.size() / 2;
-  for (const Segment& s : d.segments) {
+  const auto mixSegment = [&](const Segment& s) {
     const uint64_t from = std::max(first, s.startFrame);
     const uint64_t to = std::min(first + count, s.endFrame);
     // The track is looked up once a sector, not once a frame.
@@ -149,7 +160,9 @@ void MixLine(uint64_t first, std::span<int32_t> mix) {
       mix[2 * (f - first)] += ChannelOut(in, 0);
       mix[2 * (f - first) + 1] += ChannelOut(in, 1);
     }
-  }
+  };
+  for (const Segment& s : d.ended) mixSegment(s);
+  if (d.play) mixSegment(*d.play);
   d.renderedUpTo = std::max(d.renderedUpTo, first + count);
 }
 
@@ -159,9 +172,8 @@ void LineTick() {
   Drive& d = D();
   MixDueFrames();
   UpdatePlay();
-  // A playing segment ends in the future, so only finished ones go.
-  std::erase_if(d.segments, [&](const Segment& s) { return s.endFrame <= d.renderedUpTo; });
-  if (d.segments.empty()) {
+  std::erase_if(d.ended, [&](const Segment& s) { return s.endFrame <= d.renderedUpTo; });
+  if (!d.play && d.ended.empty()) {
     RemoveMixSource(d.mixSource);
     RemoveEvent(d.lineEvent);
     d.mixSource = 0;
@@ -176,9 +188,7 @@ void StartPlay(uint32_t sector, uint32_t endSector) {
     d.lineEvent = AddPeriodicEvent(kCdSectorsPerSecond, LineTick);
   }
   const uint64_t first = NextMixFrame();
-  d.segments.push_back(
-      {first, first + uint64_t{endSector - sector} * kOutputFramesPerSector, sector});
-  d.playing = true;
+  d.play = Segment{first, first + uint64_t{endSector - sector} * kOutputFramesPerSector, sector};
   d.paused = false;
   d.playEndSector = endSector;
 }
@@ -284,7 +294,7 @@ uint16_t Execute(uint32_t header) {
       return kDone;
     }
     case 0x85:  // stop audio: a pause while playing, a reset when paused
-      if (d.playing) {
+      if (Playing()) {
         CutPlay();
         d.paused = true;
         d.pauseSector = d.headSector;
@@ -321,7 +331,7 @@ void Multiplex(Regs& regs, SRegs& sregs, bool) {
       const uint32_t header = RealToLinear(sregs.es, static_cast<uint16_t>(regs.ebx));
       uint16_t status = Execute(header);
       UpdatePlay();
-      if (d.playing) status |= kBusy;
+      if (Playing()) status |= kBusy;
       Write16(header + 3, status);
       return;
     }
@@ -662,13 +672,13 @@ void CdRemoveDisc() {
 
 bool CdAudioBusy() {
   UpdatePlay();
-  return D().playing;
+  return Playing();
 }
 
 uint32_t CdCurrentSector() {
   Drive& d = D();
   UpdatePlay();
-  return d.playing ? SectorAt(d.segments.back(), NowFrame()) : d.headSector;
+  return d.play ? SectorAt(*d.play, NowFrame()) : d.headSector;
 }
 
 void ResetCdRomState() {

@@ -159,9 +159,12 @@ void FatalExit(const char* message) {
     pc::WaitForInterrupt();
     ReadInput();
   }
-  if (GameArena.start) std::free(GameArena.start);
   ThisProgram.close_display();
   S_ShutdownDosLayer();
+  // Last: the level's samples lie in the arena, and every wait of the display's close or the
+  // DOS layer's shutdown mixes the sound on until the shutdown stops the driver.
+  std::free(GameArena.start);
+  GameArena.start = nullptr;
   std::fflush(stdout);
   std::fprintf(stderr, "\n\nKrel Zandor (build %s %s)\n", ThisProgram.build_date,
                ThisProgram.build_time);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "base/byte_writer.h"
@@ -261,6 +263,43 @@ TEST_F(CdRom, ANewPlayCutsTheOneStillPlaying) {
   for (size_t i = 0; i < at; ++i) ASSERT_EQ(out[i].left, before.back().left + 1 + int(i)) << i;
   for (int i = 0; i < 22050; ++i) ASSERT_EQ(out[at + i].left, Count(20001 + i)) << i;
   for (size_t i = at + 22050; i < out.size(); ++i) ASSERT_EQ(out[i].left, 0) << i;
+}
+
+// On the real clock the mixer renders about 70 ms ahead of now, so a short play's whole
+// sound is rendered at the drive's first line tick while the play still runs. Queries, a
+// stop and a new play must still find that play (a loaded machine freezes us at any moment,
+// so each attempt checks whether the tick fell within the play, and enough of them must).
+TEST_F(CdRom, OnTheRealClockAPlayRenderedAheadStaysTheCurrentPlayUntilItEnds) {
+  pc::SetClockKind(pc::ClockKind::Real);
+  constexpr uint32_t kSectors = 4;  // 53 ms: all of it within the mixer's lead
+  const auto wait = [](pc::Nanos until) {
+    while (pc::Now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pc::Service();
+  };
+  int withinPlay = 0;
+  for (int attempt = 0; attempt < 40 && withinPlay < 3; ++attempt) {
+    const pc::Nanos start = pc::Now();
+    ASSERT_EQ(Play(150, kSectors) & 0x8000, 0);
+    wait(start + 20 * kMs);  // past the line's first tick, 13 ms after the play began
+    const bool playing = pc::CdAudioBusy();
+    if (pc::Now() < start + 45 * kMs && playing) ++withinPlay;
+    const uint32_t sector = pc::CdCurrentSector();
+    EXPECT_GE(sector, 150u);
+    EXPECT_LE(sector, 150u + kSectors);
+    ASSERT_EQ(Ioctl(3, {0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) & 0x8000, 0);
+    ASSERT_EQ(Simple(0x85), 0x100);  // stop: a pause if it was still playing
+    EXPECT_FALSE(pc::CdAudioBusy());
+    ASSERT_EQ(Ioctl(3, {0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) & 0x8000, 0);
+    if (playing && pc::Read16(kBuffer + 27) == 1) {
+      EXPECT_GE(pc::Read32(kBuffer + 29), sector);
+      EXPECT_LE(pc::Read32(kBuffer + 29), 150u + kSectors);
+    }
+    ASSERT_EQ(Play(375, kSectors) & 0x8000, 0);
+    wait(pc::Now() + 150 * kMs);  // the new play ends and its line runs out
+    EXPECT_FALSE(pc::CdAudioBusy());
+    EXPECT_EQ(pc::CdCurrentSector(), 375u + kSectors);
+  }
+  EXPECT_GE(withinPlay, 3) << "the line never ticked while a play was on";
 }
 
 TEST_F(CdRom, DoorOpenStopsAudioAndCloseReportsAMediaChange) {
