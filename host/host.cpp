@@ -147,6 +147,10 @@ void SetHostLocalTime() {
 }
 
 std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& path) {
+  // A folder opens as a stream here and reads as nothing: it would run with no input at all.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    Refuse("KREL_INPUT: " + path.string() + " is a folder, not an input script");
   std::ifstream in(path, std::ios::binary);
   if (!in) Refuse("KREL_INPUT: cannot read " + path.string());
   std::ostringstream text;

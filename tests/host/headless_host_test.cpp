@@ -172,6 +172,9 @@ TEST_F(HeadlessHost, BadSettingsStopTheProgramWithAMessage) {
               "krel: KREL_INPUT .*input.txt line 1: unknown key name 'Nope'");
   setenv("KREL_INPUT", (dir.path() / "missing.txt").c_str(), 1);
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "KREL_INPUT: cannot read");
+  setenv("KREL_INPUT", dir.path().c_str(), 1);
+  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1),
+              "krel: KREL_INPUT: .* is a folder, not an input script");
   unsetenv("KREL_INPUT");
   setenv("KREL_CD", (dir.path() / "no-disc").c_str(), 1);
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "krel: KREL_CD .*track01.wav");
