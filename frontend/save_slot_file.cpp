@@ -86,9 +86,10 @@ struct ReadIo {
   void At(int) {}
 };
 
-// Rounds are never negative, and the gun is either ready in the hands or put away.
+// Rounds are never negative, and the gun is either ready in the hands or put away. The
+// pistols' count is never read: they always start with 1000 rounds.
 bool StartRecordFits(const LevelStartRecord& r) {
-  for (const int16_t ammo : {r.pistol_ammo, r.magnum_ammo, r.uzi_ammo, r.shotgun_ammo}) {
+  for (const int16_t ammo : {r.magnum_ammo, r.uzi_ammo, r.shotgun_ammo}) {
     if (ammo < 0) return false;
   }
   return r.gun_type <= kLargestGunType && (r.gun_status == 0 || r.gun_status == kStartGunReady);

@@ -263,8 +263,9 @@ bool ArmFits(const ArmState& arm, int16_t gun_type) {
          Within(arm.flash, 0, longest_flash);
 }
 
-bool AmmoFits(const AmmoRecord& ammo) {
-  return ammo.ammo >= 0 && ammo.hits >= 0 && ammo.misses >= 0;
+// The pistols' rounds are set to 1000 before every shot, so any count of them will do.
+bool AmmoFits(const AmmoRecord& ammo, bool pistols) {
+  return (pistols || ammo.ammo >= 0) && ammo.hits >= 0 && ammo.misses >= 0;
 }
 
 // Every number of the player's record the game reads as a kind, a count or a place must be
@@ -279,8 +280,8 @@ bool PlayerFits(const PlayerImage& image) {
       !Within(data.water_status, kOnLand, kAtSurface)) {
     return false;
   }
-  if (!Within(data.hit_frame, 0, kMaxHitFrame) ||
-      !Within(data.hit_direction, -1, kLastHitDirection) || !Within(data.air, -1, kFullAir) ||
+  // Any hit direction is drawn: above 3 as direction 0, below 0 as no hit.
+  if (!Within(data.hit_frame, 0, kMaxHitFrame) || !Within(data.air, -1, kFullAir) ||
       data.death_count < 0) {
     return false;
   }
@@ -290,7 +291,7 @@ bool PlayerFits(const PlayerImage& image) {
   }
   for (const AmmoRecord* ammo :
        {&data.pistol_ammo, &data.magnum_ammo, &data.uzi_ammo, &data.shotgun_ammo}) {
-    if (!AmmoFits(*ammo)) return false;
+    if (!AmmoFits(*ammo, ammo == &data.pistol_ammo)) return false;
   }
   return BoxOrNone(data.path.required_box) && BoxOrNone(data.path.head) &&
          BoxOrNone(data.path.tail);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "pc/audio_mix.h"
 #include "pc/audio_out.h"
 #include "pc/cd_rom.h"
+#include "pc/dosfile.h"
 #include "pc/drives.h"
 #include "pc/local_clock.h"
 #include "pc/machine.h"
@@ -126,8 +128,32 @@ void Present() {
   if (Watcher()) Watcher()(s.framesPresented);
 }
 
-void End() {
+// A program that stops with a failure before any file on its drives opened was looking for
+// its data there: one line per drive the player set, and one for drive D when he set none.
+void SayWhereTheDataWasLookedFor() {
+  const Session& s = S();
+  const char* program = s.programName.c_str();
+  for (const std::string& path : pc::DrivePathsNotFound()) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    const auto drive = std::find_if(s.settings.drives.begin(), s.settings.drives.end(),
+                                    [letter](const auto& d) { return d.first == letter; });
+    if (drive != s.settings.drives.end()) {
+      std::error_code ec;
+      const char* what = std::filesystem::is_directory(drive->second, ec)
+                             ? " and did not find it"
+                             : ", which is not a folder";
+      std::fprintf(stderr, "%s: looked for %s in %s (KREL_DRIVE_%c)%s\n", program, path.c_str(),
+                   drive->second.c_str(), letter, what);
+    } else if (letter == 'D') {
+      std::fprintf(stderr, "%s: looked for %s, but KREL_DRIVE_D, drive D's folder, is not set\n",
+                   program, path.c_str());
+    }
+  }
+}
+
+void End(int exitCode) {
   Session& s = S();
+  if (exitCode != 0) SayWhereTheDataWasLookedFor();
   if (s.settings.captureFolder) WriteCapture("final.png", pc::CapturePicture());
   // The WAV runs to the end of machine time, silent where nothing sounded.
   if (s.wav.IsOpen()) pc::MixDueFrames();
@@ -147,6 +173,10 @@ void SetHostLocalTime() {
 }
 
 std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& path) {
+  // A folder opens as a stream here and reads as nothing: it would run with no input at all.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    Refuse("KREL_INPUT: " + path.string() + " is a folder, not an input script");
   std::ifstream in(path, std::ios::binary);
   if (!in) Refuse("KREL_INPUT: cannot read " + path.string());
   std::ostringstream text;

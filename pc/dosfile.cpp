@@ -5,8 +5,11 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "pc/drives.h"
@@ -29,13 +32,30 @@ int Get(int handle) {
   return h[handle];
 }
 
-}  // namespace
+// Where a program looked on the lettered drives before it first found a file there.
+struct DriveSearch {
+  bool found = false;
+  std::array<std::string, 26> firstMissed;
+};
 
-int DosOpen(std::string_view dosPath, DosOpenMode mode) {
-  return DosOpen(dosPath, mode, nullptr);
+DriveSearch& Search() {
+  static DriveSearch search;
+  return search;
 }
 
-int DosOpen(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
+void NoteDriveLookup(std::string_view dosPath, bool opened) {
+  DriveSearch& search = Search();
+  if (search.found || dosPath.size() < 2 || dosPath[1] != ':') return;
+  const int letter = std::toupper(static_cast<unsigned char>(dosPath[0]));
+  if (letter < 'A' || letter > 'Z') return;
+  if (opened) {
+    search = DriveSearch{true, {}};
+  } else if (search.firstMissed[letter - 'A'].empty()) {
+    search.firstMissed[letter - 'A'] = dosPath;
+  }
+}
+
+int OpenHandle(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
   if (length) *length = -1;
   if (FaultActive("dos-open")) return -1;
   // Only regular files open for reading; asked of the open file itself, a device or pipe
@@ -60,6 +80,18 @@ int DosOpen(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
   }
   h.push_back(fd);
   return static_cast<int>(h.size() - 1);
+}
+
+}  // namespace
+
+int DosOpen(std::string_view dosPath, DosOpenMode mode) {
+  return DosOpen(dosPath, mode, nullptr);
+}
+
+int DosOpen(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
+  const int handle = OpenHandle(dosPath, mode, length);
+  NoteDriveLookup(dosPath, handle >= 0);
+  return handle;
 }
 
 int32_t DosRead(int handle, void* buffer, uint32_t count) {
@@ -162,11 +194,20 @@ bool DosRename(std::string_view fromDosPath, std::string_view toDosPath) {
   return !ec;
 }
 
+std::vector<std::string> DrivePathsNotFound() {
+  std::vector<std::string> paths;
+  for (const std::string& path : Search().firstMissed) {
+    if (!path.empty()) paths.push_back(path);
+  }
+  return paths;
+}
+
 void ResetDosFileState() {
   for (const int fd : Handles()) {
     if (fd >= 0) ::close(fd);
   }
   Handles().clear();
+  Search() = DriveSearch{};
 }
 
 }  // namespace pc

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -31,5 +33,10 @@ int DosClose(int handle);
 bool DosFileExists(std::string_view dosPath);
 bool DosRemove(std::string_view dosPath);
 bool DosRename(std::string_view fromDosPath, std::string_view toDosPath);
+
+// The first path on each lettered drive that did not open, in letter order, for as long as
+// no file on a lettered drive has opened (then none): a program that stops before it found
+// any file there was looking for its data, and the host can say where it looked.
+std::vector<std::string> DrivePathsNotFound();
 
 }  // namespace pc

@@ -17,8 +17,8 @@
 namespace pc {
 namespace {
 
-std::function<void()>& EndHook() {
-  static std::function<void()> hook;
+std::function<void(int)>& EndHook() {
+  static std::function<void(int)> hook;
   return hook;
 }
 
@@ -75,12 +75,12 @@ void ResetMachine() {
   InstallMachine();
 }
 
-void SetEndHook(std::function<void()> hook) {
+void SetEndHook(std::function<void(int exitCode)> hook) {
   EndHook() = std::move(hook);
 }
 
 void EndProgram(int exitCode) {
-  if (std::function<void()> hook = std::exchange(EndHook(), nullptr)) hook();
+  if (std::function<void(int)> hook = std::exchange(EndHook(), nullptr)) hook(exitCode);
   std::exit(exitCode);
 }
 

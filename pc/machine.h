@@ -17,8 +17,9 @@ void InstallMachine();
 // process gives the same results as a run of each test on its own.
 void ResetMachine();
 
-// The host's last words before the program ends (flush captures, close the window).
-void SetEndHook(std::function<void()> hook);
+// The host's last words before the program ends (flush captures, close the window), told
+// the exit code the program ends with.
+void SetEndHook(std::function<void(int exitCode)> hook);
 
 // Ends the program with `exitCode` after the end hook has run.
 [[noreturn]] void EndProgram(int exitCode);

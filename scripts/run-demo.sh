@@ -39,7 +39,8 @@ mkdir -p "$KREL_CAPTURE"
 echo "No display: running headless for $((KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
 "$build"/krel "$@"
 if command -v montage >/dev/null; then
-  scripts/contact-sheet.sh "$KREL_CAPTURE" "$out/sheet.png"
+  # The sheet is an extra: when montage cannot make it, the script has said so in one line.
+  scripts/contact-sheet.sh "$KREL_CAPTURE" "$out/sheet.png" || true
 else
   echo "No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
 fi

@@ -336,7 +336,6 @@ TEST_F(SaveSlots, DamagedFilesAreRefusedWholeAndShownEmpty) {
       {"gun type 5", [](LevelStartRecord& r) { r.gun_type = 5; }},
       {"gun status 3", [](LevelStartRecord& r) { r.gun_status = 3; }},
       {"gun status 5", [](LevelStartRecord& r) { r.gun_status = 5; }},
-      {"pistol rounds -1", [](LevelStartRecord& r) { r.pistol_ammo = -1; }},
       {"magnum rounds -1", [](LevelStartRecord& r) { r.magnum_ammo = -1; }},
       {"uzi rounds -32768", [](LevelStartRecord& r) { r.uzi_ammo = -32768; }},
       {"shotgun rounds -1", [](LevelStartRecord& r) { r.shotgun_ammo = -1; }},
@@ -361,6 +360,23 @@ TEST_F(SaveSlots, DamagedFilesAreRefusedWholeAndShownEmpty) {
     EXPECT_EQ(SaveSlotUsed[6], 0);
     EXPECT_STREQ(SaveSlotLines[6], "- EMPTY SLOT 7 -");
     EXPECT_EQ(SavedGameCount, 0);
+  }
+}
+
+// A start record's pistol count is never read (the pistols always start with 1000 rounds):
+// any count is taken.
+TEST_F(SaveSlots, AnyPistolCountIsTaken) {
+  for (const int16_t count : {-1, -32768}) {
+    SCOPED_TRACE(count);
+    SaveGameBlock b = MarkedBlock();
+    b.start[0].pistol_ammo = count;
+    b.start[21].pistol_ammo = count;
+    Place(6, SlotBytes("x", 1, b));
+    SaveGameBlock block{};
+    EXPECT_EQ(ReadSaveSlot(&block, kSaveGameBlockBytes, 6), 1);
+    SavedGameCount = 0;
+    ScanSaveSlots();
+    EXPECT_EQ(SaveSlotUsed[6], 1);
   }
 }
 
@@ -437,8 +453,7 @@ TEST_F(SaveSlots, RandomDamageIsTakenWholeOrRefused) {
     for (const LevelStartRecord& r : taken_slot.block.start) {
       EXPECT_LE(r.gun_type, kLargestGunType) << iteration;
       EXPECT_TRUE(r.gun_status == 0 || r.gun_status == kStartGunReady) << iteration;
-      EXPECT_GE(std::min({r.pistol_ammo, r.magnum_ammo, r.uzi_ammo, r.shotgun_ammo}), 0)
-          << iteration;
+      EXPECT_GE(std::min({r.magnum_ammo, r.uzi_ammo, r.shotgun_ammo}), 0) << iteration;
     }
     ScanSaveSlots();
     EXPECT_EQ(SaveSlotUsed[8], 1) << iteration;

@@ -9,6 +9,7 @@
 #include "host/png_file.h"
 #include "pc/adapter.h"
 #include "pc/audio_out.h"
+#include "pc/dosfile.h"
 #include "pc/interrupt_controller.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -172,9 +173,68 @@ TEST_F(HeadlessHost, BadSettingsStopTheProgramWithAMessage) {
               "krel: KREL_INPUT .*input.txt line 1: unknown key name 'Nope'");
   setenv("KREL_INPUT", (dir.path() / "missing.txt").c_str(), 1);
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "KREL_INPUT: cannot read");
+  setenv("KREL_INPUT", dir.path().c_str(), 1);
+  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1),
+              "krel: KREL_INPUT: .* is a folder, not an input script");
   unsetenv("KREL_INPUT");
   setenv("KREL_CD", (dir.path() / "no-disc").c_str(), 1);
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "krel: KREL_CD .*track01.wav");
+}
+
+[[noreturn]] void LookForTheDataAndEnd(int code) {
+  host::Start("test");
+  for (const char* path : {"C:\\DATA\\TITLE.KVD", "D:\\DATA\\TITLE.KVD", "E:\\DATA\\TITLE.KVD"})
+    pc::DosOpen(path, pc::DosOpenMode::Read);
+  pc::EndProgram(code);
+}
+
+// A program that stops with a failure before it found any file on its drives was looking for
+// its data: the error output names each folder it looked in with its setting, and drive D's
+// setting when that is not set. Found data, or an end with 0, say nothing.
+TEST_F(HeadlessHost, AFailureBeforeTheDataWasFoundSaysWhereItWasLookedFor) {
+  dir.Write("disc/readme.txt", "x");
+  dir.Write("found/data/title.kvd", "x");
+  const std::string disc = (dir.path() / "disc").string();
+  const std::string nowhere = (dir.path() / "nowhere").string();
+  const std::string found = (dir.path() / "found").string();
+  const std::string unset =
+      "test: looked for D:\\\\DATA\\\\TITLE.KVD, but KREL_DRIVE_D, drive D's folder, is not set";
+  struct Case {
+    const char* name;
+    const char* drive_d;  // null: not set
+    const char* drive_e;
+    int code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"D not set", nullptr, nullptr, 1, "^" + unset + "\n$"},
+      {"D empty", "", nullptr, 1, "^" + unset + "\n$"},
+      {"D not a folder", nowhere.c_str(), nullptr, 1,
+       "^test: looked for D:\\\\DATA\\\\TITLE.KVD in .*nowhere \\(KREL_DRIVE_D\\), which is "
+       "not a folder\n$"},
+      {"D without the data", disc.c_str(), nullptr, 1,
+       "^test: looked for D:.*TITLE.KVD in .*disc \\(KREL_DRIVE_D\\) and did not find it\n$"},
+      {"only E, without the data", nullptr, disc.c_str(), 1,
+       "^" + unset +
+           "\ntest: looked for E:.*TITLE.KVD in .*disc \\(KREL_DRIVE_E\\) and did not "
+           "find it\n$"},
+      {"D without the data, E with it", disc.c_str(), found.c_str(), 1, "^$"},
+      {"D without the data, an end with 0", disc.c_str(), nullptr, 0, "^$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, value] :
+         {std::pair{"KREL_DRIVE_D", c.drive_d}, {"KREL_DRIVE_E", c.drive_e}}) {
+      if (value) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    EXPECT_EXIT(LookForTheDataAndEnd(c.code), ::testing::ExitedWithCode(c.code), c.said);
+  }
+  unsetenv("KREL_DRIVE_D");
+  unsetenv("KREL_DRIVE_E");
 }
 
 TEST(PngFile, RefusesPicturesWithoutPixels) {

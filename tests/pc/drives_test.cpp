@@ -164,4 +164,27 @@ TEST(Drives, ReadIntoTwoPlacesAsTwoReadsAndTheLengthFoundOnOpening) {
   EXPECT_EQ(pc::DosReadTwo(-1, nullptr, 0, nullptr, 0), -1);
 }
 
+// Until a file on a lettered drive opens, the first path on each drive that did not open is
+// kept, mapped drive or not; files of the current directory do not count.
+TEST(Drives, PathsNotFoundAreKeptUntilAFileOnADriveOpens) {
+  testsupport::TempDir dir;
+  dir.Write("e/data/title.kvd", "x");
+  dir.Write("e/data/folder.kvd/x", "x");
+  pc::MapDrive('E', dir.path() / "e");
+  pc::SetCurrentDirectoryFolder(dir.path());
+  const char* const missing[] = {"settings.dat",         "e:\\data\\none.kvd",
+                                 "E:\\DATA\\FOLDER.KVD", "D:\\DATA\\TITLE.KVD",
+                                 "d:\\data\\level1.kvd", "C:\\DATA\\TITLE.KVD"};
+  for (const char* path : missing) EXPECT_EQ(pc::DosOpen(path, pc::DosOpenMode::Read), -1) << path;
+  EXPECT_EQ(pc::DrivePathsNotFound(),
+            (std::vector<std::string>{"C:\\DATA\\TITLE.KVD", "D:\\DATA\\TITLE.KVD",
+                                      "e:\\data\\none.kvd"}));
+  const int h = pc::DosOpen("E:\\DATA\\TITLE.KVD", pc::DosOpenMode::Read);
+  ASSERT_GE(h, 0);
+  pc::DosClose(h);
+  EXPECT_TRUE(pc::DrivePathsNotFound().empty());
+  EXPECT_EQ(pc::DosOpen("F:\\LEVEL1.KVD", pc::DosOpenMode::Read), -1);
+  EXPECT_TRUE(pc::DrivePathsNotFound().empty()) << "nothing is kept once a file was found";
+}
+
 }  // namespace

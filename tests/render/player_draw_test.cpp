@@ -104,8 +104,9 @@ TEST_F(PlayerDraw, HitPosesComeFromTheirAnimations) {
     int16_t direction, frame;
     int keyframe;
   };
-  const Case cases[] = {{0, 0, 1}, {1, 0, 3}, {2, 0, 2}, {3, 0, 4},
-                        {1, 1, 4}, {4, 0, 1}, {5, 1, 2}};
+  // Any direction above 3 is drawn as direction 0, and any below 0 as no hit.
+  const Case cases[] = {{0, 0, 1}, {1, 0, 3}, {2, 0, 2},     {3, 0, 4},  {1, 1, 4},
+                        {4, 0, 1}, {5, 1, 2}, {32767, 1, 2}, {-2, 3, 0}, {-32768, 1, 0}};
   for (const Case& c : cases) {
     Player.hit_direction = c.direction;
     Player.hit_frame = c.frame;

@@ -192,8 +192,8 @@ TEST(DataDrive, IsTheFirstDriveHoldingTheTitleLevel) {
 TEST(DataDrive, NoDriveWithTheDataStopsTheProgram) {
   testsupport::TempDir empty;
   pc::MapDrive('C', empty.path());
-  pc::SetEndHook([] { std::fputs("host finished", stderr); });
-  EXPECT_EXIT(FindDataDrive(), testing::ExitedWithCode(1), "^host finished$");
+  pc::SetEndHook([](int exitCode) { std::fprintf(stderr, "host finished %d", exitCode); });
+  EXPECT_EXIT(FindDataDrive(), testing::ExitedWithCode(1), "^host finished 1$");
 }
 
 }  // namespace
