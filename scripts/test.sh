@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+# What a window's system libraries keep at exit, by name; any other leak still fails.
+export LSAN_OPTIONS=suppressions=$PWD/tests/support/window_leaks.supp
 for kind in normal release asan; do
   scripts/build.sh "$kind"
   case $kind in normal) dir=build ;; release) dir=build-release ;; asan) dir=build-asan ;; esac
