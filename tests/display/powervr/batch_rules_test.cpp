@@ -350,6 +350,12 @@ TEST_F(BatchRules, TheNearClipInterpolatesTextureAndValueAlongEachEdge) {
   EXPECT_EQ(out[2].x, 640.0f);
   EXPECT_EQ(clip[2], 0);
   EXPECT_EQ(clip[3], kClipBottom);
+  // A corner far above the screen is held at -1000000 with its top flag.
+  const ClipInput above[3] = {in[0], {3000, -4.0e9f, 2 * N, 0, 0, 1}, in[2]};
+  ClipAndProjectPolygon(above, &count, out, values, clip);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(out[2].y, -1000000.0f);
+  EXPECT_EQ(clip[2], kClipTop);
 }
 
 // The colours of clipped faces: textured grey = 255 x value, truncated; coloured = value x

@@ -233,6 +233,12 @@ TEST_F(Batches, BadIndicesAreSkipped) {
   BatchTexturedQuads(list.data(), 1);
   std::vector<int16_t> tri = {Vertex(1, 1), Vertex(9, 1), Vertex(9, 9), 77};  // no such texture
   BatchTexturedTriangles(tri.data(), 1);
+  // A texture on page kTransparentSlots, one past the last page the slots hold.
+  ObjectTextureCount = 5;
+  ObjectTextureTable[4] = ObjectTextureTable[0];
+  ObjectTextureTable[4].texture_page = kTransparentSlots;
+  std::vector<int16_t> past = {Vertex(1, 1), Vertex(9, 1), Vertex(9, 9), 4};
+  BatchTexturedTriangles(past.data(), 1);
   FlushAllBatchQueues();
   EXPECT_TRUE(Calls().empty());
 }

@@ -110,6 +110,14 @@ TEST_F(OutputStage, MeshVerticesKeepTheirFractionsAndTestTheDeviceEdges) {
   TransformMeshVertices(edge);
   EXPECT_FLOAT_EQ(ScreenVertexBuffer[0].fscreen_x, 640.0f);
   EXPECT_EQ(ScreenVertexBuffer[0].clip, 0);
+  // A vertex far above the screen (1500000 pixels up, out of reach of the rows' 16-bit
+  // positions) is held at -1000000 with its top flag.
+  CurrentMatrix().ty = -100000 * 16384;
+  const int16_t above[] = {0, 1, 0, 0, 20};
+  TransformMeshVertices(above);
+  EXPECT_EQ(ScreenVertexBuffer[0].clip, kClipTop);
+  EXPECT_EQ(ScreenVertexBuffer[0].fscreen_y, -1000000.0f);
+  CurrentMatrix().ty = 0;
   // A mesh with one vertex inside is kept; one wholly off the left edge is not.
   const int16_t split[] = {0, 2, -400, 0, 300, 0, 0, 300};
   EXPECT_NE(TransformMeshVertices(split), nullptr);

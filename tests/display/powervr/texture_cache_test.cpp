@@ -28,9 +28,12 @@ TEST_F(TextureCache, WithoutAPictureTheTilesGoFirst) {
   S_ShowPicture(1);  // frees every texture, then builds the tiles
   ASSERT_NE(PictureTiles[5], -1);
   Fill({5, 6});
+  const int textures = pc::SglState().textures;
   PictureShownThisFrame = 0;
   EXPECT_EQ(EvictOldestTextures(), 1);
   for (int32_t tile : PictureTiles) EXPECT_EQ(tile, -1);
+  // Deleted on the board, not only forgotten: their memory is the point of it.
+  EXPECT_EQ(pc::SglState().textures, textures - kPictureTileCount);
   EXPECT_EQ(Alive(2), (std::vector<int>{0, 1}));
 }
 
@@ -84,7 +87,7 @@ TEST_F(TextureCache, UploadMakesOnlyTheDescriptionsFacesNeed) {
   page1[20 * 256 + 20] = 0;
   TexturePageTable[0] = page0.data();
   TexturePageTable[1] = page1.data();
-  ObjectTextureCount = 3;
+  ObjectTextureCount = 4;
   const auto face = [](uint16_t page, uint16_t attribute, uint16_t at) {
     ObjectTexture t{};
     t.texture_page = page;
@@ -98,6 +101,8 @@ TEST_F(TextureCache, UploadMakesOnlyTheDescriptionsFacesNeed) {
   ObjectTextureTable[0] = face(0, 0, 0x1000);
   ObjectTextureTable[1] = face(1, 1, 0x4000);
   ObjectTextureTable[2] = face(1, 1, 0x1000);
+  // One past the page flags' last entry: no page of ours, so nothing to mark.
+  ObjectTextureTable[3] = face(kTransparentSlots, 1, 0x1000);
   SpriteTextureCount = 0;
   AnimTextureRanges = nullptr;
   AnimTextureRangeWords = 0;

@@ -110,7 +110,8 @@ TEST_F(ClimbingBeast, FallsIntoEitherDeath) {
 }
 
 // Running at a floor 512 higher in each direction, it is put back on its own square 75 from
-// the edge, at its old height, facing the step, and climbs; a floor 256 higher it runs up.
+// the edge, at its old height, facing the step, and climbs; a floor 256 higher it runs up. A
+// run a little off +z (too little to move it along x) climbs facing +z all the same.
 TEST_F(ClimbingBeast, ClimbsFromTheFootOfAHighStep) {
   struct {
     char rise;
@@ -118,7 +119,7 @@ TEST_F(ClimbingBeast, ClimbsFromTheFootOfAHighStep) {
     int32_t x, z;  // where it climbs from
   } const cases[] = {{'2', 0, 2560, 3072 - 75},     {'2', 32768, 2560, 2048 + 75},
                      {'2', 16384, 3072 - 75, 2560}, {'2', 49152, 2048 + 75, 2560},
-                     {'1', 0, 0, 0}};
+                     {'2', 256, 2560, 3072 - 75},   {'1', 0, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rise << " heading " << c.heading);
     const std::string edge{'#', c.rise, '#'}, middle{c.rise, '.', c.rise};
@@ -142,7 +143,8 @@ TEST_F(ClimbingBeast, ClimbsFromTheFootOfAHighStep) {
     EXPECT_EQ(beast.pos.z, c.z);
     EXPECT_EQ(beast.pos.y, 0);
     EXPECT_EQ(beast.floor, 0);
-    EXPECT_EQ(beast.pos.y_rot, c.heading);
+    // Facing the step: the quarter turn its run was nearest.
+    EXPECT_EQ(beast.pos.y_rot, (c.heading + 0x2000) & 0xC000);
     EXPECT_EQ(beast.anim_number, ObjectTypeTable[15].anim_index + kClimbAnim);
     EXPECT_EQ(beast.frame_number, Anims[beast.anim_number].first_frame);
   }

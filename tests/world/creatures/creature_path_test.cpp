@@ -433,9 +433,13 @@ TEST(CreaturePath, CornersOfTheWayInEveryDirection) {
     std::vector<std::string> rows;
     int from_x, from_z, goal_x, goal_z;
     int32_t x, z;  // the walk-to point
+    // The first box passed reaches back over the mover (a floor over the same ground), its far
+    // z edge through the mover: the mover lies inside it, so the way keeps to its bounds.
+    bool over_mover = false;
   };
   const Case cases[] = {
       {"+x then +z", {"...", "##.", "##."}, 0, 0, 2, 2, 3072 + 512, 2047 - 512},
+      {"+x then +z, far z edge", {"...", "##.", "##."}, 0, 0, 2, 2, 3072 + 512, 1536 - 512, true},
       {"+x then -z", {"##.", "##.", "..."}, 0, 2, 2, 0, 3072 + 512, 3072 + 512},
       {"-x then +z", {"...", ".##", ".##"}, 2, 0, 0, 2, 2047 - 512, 2047 - 512},
       {"+z then -x", {"#.", ".."}, 1, 0, 0, 1, 2048 + 512, 2048 + 512},
@@ -449,6 +453,11 @@ TEST(CreaturePath, CornersOfTheWayInEveryDirection) {
     ASSERT_TRUE(level.Load(description));
     Item& item = Items[n];
     item.box_number = plan.BoxOf(c.from_x, c.from_z);
+    if (c.over_mover) {
+      ::Box& passed = Boxes[plan.BoxOf(c.from_x + 1, c.from_z)];
+      passed.x_min = Boxes[item.box_number].x_min;
+      passed.z_max = item.pos.z;
+    }
     for (const int16_t fly : {0, 16}) {
       CreaturePath path = NewPath(fly ? 20480 : 256, fly ? -20480 : -256, kBoxBlocked, fly);
       SearchFrom(path, plan.BoxOf(c.goal_x, c.goal_z));

@@ -100,6 +100,16 @@ TEST_F(Giant, NeckFollowsTheHeadAndTheBodyStaysSolid) {
   GiantControl(item_);
   EXPECT_EQ(slot().neck_rotation, slot().head_rotation);
   EXPECT_NE(creature().status & kStatusCollidable, 0);
+  // Otherwise it moves as every creature does: walking along a wall it is pushed its radius
+  // off it, turns by the frame's angle once more and does not lean.
+  PlayAnim(1);  // the walk, along +z
+  creature().pos.x = 2048 - 100;
+  creature().pos.y_rot = 0;
+  creature().pos.z_rot = 0;
+  kGiant.move(item_, 500, 0);
+  EXPECT_EQ(creature().pos.x, 2048 - 341);  // its radius from the wall
+  EXPECT_EQ(creature().pos.y_rot, 500);
+  EXPECT_EQ(creature().pos.z_rot, 0);
 }
 
 class GiantSeize : public testsupport::BeastKindTest {

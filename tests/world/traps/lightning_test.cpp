@@ -401,6 +401,9 @@ TEST_F(Hammer, ReturnsToRestWhenTheTriggerGoesBeforeTheStrike) {
   TrapLevel::Trigger(hammer_, false);
   TrapLevel::Control(hammer_, 5);
   EXPECT_EQ(hammer().current_anim_state, 0);
+  // Back on its first animation, and the head, raised with it, on the head's first.
+  EXPECT_EQ(hammer().anim_number, ObjectTypeTable[kHammerObject].anim_index);
+  EXPECT_EQ(head()->anim_number, ObjectTypeTable[kHammerHeadObject].anim_index);
   EXPECT_FALSE(TrapLevel::OnActiveList(hammer_));
   EXPECT_EQ(ItemStatusField(hammer()), kItemInactive);
 }

@@ -259,11 +259,18 @@ TEST_F(Breakable, BlastsAboutItsMiddle500Up) {
   for (const int32_t seed : {12, 777}) {
     SetUp();
     const std::vector<int32_t> r = TrapLevel::Draws(seed, 3);
+    // The slot the blast takes last held an explosion half way through.
+    const int16_t used = AllocEffect(0);
+    Effects[used].frame_number = -7;
+    Effects[used].counter = 1;
+    FreeEffect(used);
     Items[pots_[0]].hit_points = 0;
     TrapLevel::Control(pots_[0]);
     const std::vector<int16_t> blasts = TrapLevel::EffectsOf(kExplosionObject);
     ASSERT_EQ(blasts.size(), 1u);
     const Effect& blast = Effects[blasts[0]];
+    EXPECT_EQ(blast.frame_number, 0) << "the explosion's first frame";
+    EXPECT_EQ(blast.counter, 0);
     EXPECT_EQ(blast.pos.x, pot.pos.x + (r[0] - 16384) / 32);
     EXPECT_EQ(blast.pos.y, pot.pos.y + (r[1] - 16384) / 256 - 500);
     EXPECT_EQ(blast.pos.z, pot.pos.z + (r[2] - 16384) / 32);
