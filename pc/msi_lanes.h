@@ -11,15 +11,26 @@
 namespace pc {
 namespace {
 
-// A textured row's planes: each one's value at the row's column 0 and its step.
+// A textured row's planes: each one's value at the row's column 0 and its step; and the
+// triangle's texture coordinates' limits.
 struct RowPlanes {
   float z, w, u, v, r, g, b;
   float dz, dw, du, dv, dr, dg, db;
+  float uLow, uHigh, vLow, vHigh;
 };
 
 inline RowPlanes PlanesOf(const MsiTexturedSpan& span, const MsiSpanRow& row) {
-  return RowPlanes{row.z,   row.w,   row.u,   row.v,   row.r,   row.g,   row.b,
-                   span.dz, span.dw, span.du, span.dv, span.dr, span.dg, span.db};
+  return RowPlanes{row.z,   row.w,   row.u,     row.v,      row.r,     row.g,
+                   row.b,   span.dz, span.dw,   span.du,    span.dv,   span.dr,
+                   span.dg, span.db, span.uLow, span.uHigh, span.vLow, span.vHigh};
+}
+
+// Coordinates kept between `low` and `high` (a plain float or lanes of them); what is not a
+// number stays so.
+template <class F>
+F KeepWithin(F c, float low, float high) {
+  c = c < low ? F{} + low : c;
+  return c > high ? F{} + high : c;
 }
 
 // The texel columns or rows of coordinates small enough to convert without checks.

@@ -247,6 +247,11 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
   }
   AttributePlane planes[kAttrs];
   for (int k = 0; k < kAttrs; ++k) planes[k] = setup.Plane(values[k]);
+  // What a pixel reads lies between its corners' coordinates, but the planes' rounding can
+  // carry a pixel on an edge just past them: a sprite's first column and row, which meet its
+  // tile's edge exactly, would read the texels beside the tile. Every read is kept between.
+  const float uLow = std::min({a.u, b.u, c.u}), uHigh = std::max({a.u, b.u, c.u});
+  const float vLow = std::min({a.v, b.v, c.v}), vHigh = std::max({a.v, b.v, c.v});
 
   // Rows of the page, with every plane's value at the row's column 0. A span's depth is
   // written between the ends' values, which the row's bound follows.
@@ -376,7 +381,8 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
     const bool wider = Loops() == kMsiFastestLoops && MsiWiderSpansSupported();
     if (wider || (Loops() <= kMsiEightPixelLoops && MsiWideSpansSupported())) {
-      const MsiTexturedSpan span{texture, palette, grey, dz, dw, du, dv, dr, dg, db};
+      const MsiTexturedSpan span{texture, palette, grey, dz,   dw,    du,   dv,
+                                 dr,      dg,      db,   uLow, uHigh, vLow, vHigh};
       const auto draw = wider ? MsiDrawTexturedSpansWider : MsiDrawTexturedSpansWide;
       // Rows go to the loop in batches, so that what it sets up for a triangle is set up
       // once and one row's work overlaps the next.
@@ -434,8 +440,8 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
         const auto [fx, z, stored, pass] = TestDepth4(depth, z0, dz, x, n);
         if (!AnyLane(pass)) return;
         const Float4 inverse = 1.0f / Step4(w0, dw, fx);
-        const Int4 at =
-            Texel4(Step4(v0, dv, fx) * inverse) * 256 + Texel4(Step4(u0, du, fx) * inverse);
+        const Int4 at = Texel4(KeepWithin(Step4(v0, dv, fx) * inverse, vLow, vHigh)) * 256 +
+                        Texel4(KeepWithin(Step4(u0, du, fx) * inverse, uLow, uHigh));
         // Every lane reads a texel (its place is always on the page); only the lanes that
         // pass the depth test with a texel other than 0 are drawn.
         const uint8_t i0 = texture[at[0]], i1 = texture[at[1]], i2 = texture[at[2]],
@@ -468,7 +474,8 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
           u /= w;
           t /= w;
         }
-        const uint8_t index = state.texture[MsiTexel(t) * 256 + MsiTexel(u)];
+        const uint8_t index = state.texture[MsiTexel(KeepWithin(t, vLow, vHigh)) * 256 +
+                                            MsiTexel(KeepWithin(u, uLow, uHigh))];
         if (index == 0 && state.colourKey) continue;
         colour = MsiLightTexel(state.palette[index], LightLevel(row[kR] + planes[kR].dx * fx),
                                LightLevel(row[kG] + planes[kG].dx * fx),

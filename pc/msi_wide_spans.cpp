@@ -76,7 +76,8 @@ void DrawEight(const RowPlanes& s, const uint8_t* texture, const uint16_t* palet
   const Int8 pass = z >= stored;
   if (!AnyLane(pass)) return;
   const Float8 inverse = 1.0f / (s.w + s.dw * fx);
-  const Int8 at = Texel8((s.v + s.dv * fx) * inverse) * 256 + Texel8((s.u + s.du * fx) * inverse);
+  const Int8 at = Texel8(KeepWithin((s.v + s.dv * fx) * inverse, s.vLow, s.vHigh)) * 256 +
+                  Texel8(KeepWithin((s.u + s.du * fx) * inverse, s.uLow, s.uHigh));
   const Int8 index = GatherBytes(texture, at);
   const Int8 keep = pass & (index != 0);
   if (!AnyLane(keep)) return;

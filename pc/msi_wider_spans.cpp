@@ -156,8 +156,8 @@ __attribute__((always_inline)) inline __mmask16 Texels(const RowPlanes& s, const
     if (pass == 0) return 0;
   }
   const Float16 inverse = 1.0f / (s.w + s.dw * fx);
-  const Int16 column = Floor256((s.u + s.du * fx) * inverse);
-  const Int16 row = Floor256((s.v + s.dv * fx) * inverse);
+  const Int16 column = Floor256(KeepWithin((s.u + s.du * fx) * inverse, s.uLow, s.uHigh));
+  const Int16 row = Floor256(KeepWithin((s.v + s.dv * fx) * inverse, s.vLow, s.vHigh));
   index = Fetch(texture, column, row, pass);
   return _mm512_mask_test_epi32_mask(pass, reinterpret_cast<__m512i>(index),
                                      _mm512_set1_epi32(0xFF));

@@ -133,15 +133,24 @@ int ClipPass(int count, const pc::MsiVertex* in, pc::MsiVertex* out, bool vertic
     const float c = coord(v);
     return c < lo ? -1 : (c > hi ? 1 : 0);
   };
+  // The crossing with `edge` of the edge from `a` to `b`, its fields carried from `a`. Its
+  // place is worked out from the end beyond the boundary, whichever way the edge runs: the
+  // faces on either side of an edge (a quad's two triangles along its diagonal) run it
+  // opposite ways, and from opposite ends the rounding can truncate their places a pixel
+  // apart and leave a seam between them.
   const auto crossing = [&](const pc::MsiVertex& a, const pc::MsiVertex& b, float edge) {
     const float t = (edge - coord(a)) / (coord(b) - coord(a));
     pc::MsiVertex r = Between(a, b, t, carry);
+    const bool fromA = edge == lo ? coord(a) < lo : coord(a) > hi;
+    const pc::MsiVertex& beyond = fromA ? a : b;
+    const pc::MsiVertex& other = fromA ? b : a;
+    const float s = (edge - coord(beyond)) / (coord(other) - coord(beyond));
     if (vertical) {
       r.y = edge;
-      r.x = static_cast<float>(TruncateFloat(a.x + (b.x - a.x) * t));
+      r.x = static_cast<float>(TruncateFloat(beyond.x + (other.x - beyond.x) * s));
     } else {
       r.x = edge;
-      r.y = static_cast<float>(TruncateFloat(a.y + (b.y - a.y) * t));
+      r.y = static_cast<float>(TruncateFloat(beyond.y + (other.y - beyond.y) * s));
     }
     return r;
   };
@@ -206,12 +215,18 @@ int ClipTexturedPolygonNear(int count, const BoardNearVertex* in, pc::MsiVertex*
   if (count < 3 || 2 * count > kBoardClipVertices) return 0;
   const float near = static_cast<float>(Viewport.near_z);
   const float focal = static_cast<float>(Viewport.focal);
+  // The crossing of the edge from `a` to `b`, its fields carried from `a` and its place, as
+  // on the screen clipper, from the end nearer than the plane.
   const auto crossing = [&](const BoardNearVertex& a, const BoardNearVertex& b) {
     const float t = (near - a.depth) / (b.depth - a.depth);
     const auto mix = [t](float p, float q) { return p + (q - p) * t; };
     pc::MsiVertex v;
-    v.x = focal * mix(a.view_x, b.view_x) / near + static_cast<float>(Viewport.centre_x);
-    v.y = focal * mix(a.view_y, b.view_y) / near + static_cast<float>(Viewport.centre_y);
+    const BoardNearVertex& nearer = a.depth < near ? a : b;
+    const BoardNearVertex& other = a.depth < near ? b : a;
+    const float s = (near - nearer.depth) / (other.depth - nearer.depth);
+    const auto place = [s](float p, float q) { return p + (q - p) * s; };
+    v.x = focal * place(nearer.view_x, other.view_x) / near + static_cast<float>(Viewport.centre_x);
+    v.y = focal * place(nearer.view_y, other.view_y) / near + static_cast<float>(Viewport.centre_y);
     v.z = kDepthScale / near;
     v.w = kPerspectiveScale / near;
     SetLight(v, mix(a.shade, b.shade));

@@ -395,6 +395,19 @@ std::vector<LoopStep> LoopSteps() {
   // Colours too far out for the four-pixel loops go the plain way.
   steps.push_back(
       {LoopStep::kGouraud, Coloured(3, 3, 3, 1e12f, 0, 0), corner(150, 30, 3), corner(20, 58, 3)});
+  // Sprites: a tile's texels over a rectangle, in front of everything before, the first
+  // column or row reading exactly on the tile's edge, where the planes' rounding would step
+  // onto the texels beside it.
+  const float sprites[][4] = {{15, 1, 24, 7}, {60, 1, 118, 39}, {1, 15, 7, 24}, {130, 10, 136, 19}};
+  for (const auto& [x0, y0, x1, y1] : sprites) {
+    const auto at = [](float x, float y, float u, float v) {
+      return Textured(x, y, 4, 1, u / 256, v / 256);
+    };
+    steps.push_back(
+        {LoopStep::kGrey, at(x0, y0, 64, 64), at(x1, y0, 128, 64), at(x1, y1, 128, 128)});
+    steps.push_back(
+        {LoopStep::kGrey, at(x0, y0, 64, 64), at(x1, y1, 128, 128), at(x0, y1, 64, 128)});
+  }
   return steps;
 }
 

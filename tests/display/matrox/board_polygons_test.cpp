@@ -139,6 +139,48 @@ TEST_F(BoardPolygons, AQuadOnTheScreenIsTwoTrianglesOneTouchingAnEdgeGoesThrough
   EXPECT_EQ(pc::MsiState().misuse, 0);
 }
 
+TEST_F(BoardPolygons, AFaceCutByTheScreenOrTheNearPlaneLeavesNoSeamBetweenItsTwoTriangles) {
+  struct Case {
+    const char* cut;
+    int32_t left, top, right, bottom;  // the face's corners on the screen
+    int32_t first_depth;               // its top left corner's; the others lie at kDepth
+  };
+  // The two triangles run the face's diagonal (top left to bottom right) from opposite ends.
+  // Here its cut by the screen's edge lies on a whole number, or its first corner lies nearer
+  // than the near plane, so that cuts worked out from the two ends round apart.
+  const Case cases[] = {{"right", 423, 9, 927, 387, kDepth},
+                        {"left", -288, 21, 414, 372, kDepth},
+                        {"top", 38, -300, 409, 230, kDepth},
+                        {"bottom", 1, 251, 309, 587, kDepth},
+                        {"near", 179, 149, 595, 357, 1 << 14}};
+  for (const Case& c : cases) {
+    for (const bool textured : {true, false}) {
+      // An untextured face with a corner nearer than the plane is not drawn at all.
+      if (!textured && c.first_depth != kDepth) continue;
+      FlipFrame();
+      S_ClearView();
+      ScreenVertexCount = 0;
+      const int16_t face[5] = {Vertex(c.left, c.top, c.first_depth), Vertex(c.right, c.top),
+                               Vertex(c.right, c.bottom), Vertex(c.left, c.bottom),
+                               static_cast<int16_t>(textured ? 0 : 9)};
+      if (textured)
+        BoardDrawTexturedQuads(face, 1);
+      else
+        BoardDrawColouredQuads(face, 1);
+      // A hole: a pixel left black between two drawn ones, along its row or its column.
+      const std::vector<uint16_t> page = pc::MsiDrawPixels();
+      const auto drawn = [&](int x, int y) { return page[static_cast<size_t>(y) * 640 + x] != 0; };
+      int holes = 0;
+      for (int y = 1; y < 479; ++y)
+        for (int x = 1; x < 639; ++x)
+          holes += !drawn(x, y) &&
+                   ((drawn(x - 1, y) && drawn(x + 1, y)) || (drawn(x, y - 1) && drawn(x, y + 1)));
+      EXPECT_EQ(holes, 0) << c.cut << (textured ? " textured" : " coloured");
+    }
+  }
+  EXPECT_EQ(pc::MsiState().misuse, 0);
+}
+
 TEST_F(BoardPolygons, APageIsSelectedOnlyWhenItChangesAndAgainAfterAnUpload) {
   const int16_t faces[12] = {Vertex(10, 10),  Vertex(100, 10),  Vertex(10, 100), 0,
                              Vertex(10, 110), Vertex(100, 110), Vertex(10, 200), 0,

@@ -96,6 +96,34 @@ TEST_F(BoardSprites, ShadeDimsASpriteAndBadSpritesAreNotDrawn) {
   EXPECT_EQ(pc::MsiState().triangles, before);
 }
 
+TEST_F(BoardSprites, ASpriteShowsOnlyItsOwnTileUpToItsEdges) {
+  // Page 1: a red 64 x 64 tile at texel (64, 64) in a page of green, as a tile among others.
+  std::vector<uint8_t> pages(2 * 65536, 2);
+  std::copy(page_.begin(), page_.end(), pages.begin());
+  for (int v = 64; v < 128; ++v) std::fill_n(pages.begin() + 65536 + v * 256 + 64, 64, 1);
+  S_UploadTexturePages(pages.data(), 2);
+  SpriteTextureTable[1] = SpriteTexture{1, 64, 64, 64 << 8, 64 << 8, 0, 0, 0, 0};
+  SpriteTextureCount = 2;
+  struct Case {
+    int32_t x0, y0, x1, y1, depth;
+  };
+  // Rectangles whose first column (the first) or first row (the second) reads exactly on the
+  // tile's edge, in the world and as an overlay.
+  const Case cases[] = {{40, 5, 101, 50, 300}, {3, 87, 77, 142, 300}, {40, 5, 101, 50, 200}};
+  for (const Case& c : cases) {
+    NewFrame();
+    BoardDrawSprite(c.x0, c.y0, c.x1, c.y1, c.depth, 1, 0);
+    const std::vector<uint16_t> page = pc::MsiDrawPixels();
+    int strays = 0;
+    for (int y = c.y0; y < c.y1; ++y)
+      for (int x = c.x0; x < c.x1; ++x) strays += page[static_cast<size_t>(y) * 640 + x] != 0xF800;
+    EXPECT_EQ(strays, 0) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " at depth "
+                         << c.depth;
+    EXPECT_EQ(DrawPixel(c.x0 - 1, c.y0), 0);
+    EXPECT_EQ(DrawPixel(c.x0, c.y0 - 1), 0);
+  }
+}
+
 std::vector<ScreenVertex> Octagon(int32_t cx, int32_t cy, int32_t r) {
   const int offsets[8][2] = {{-1, -2}, {1, -2}, {2, -1}, {2, 1},
                              {1, 2},   {-1, 2}, {-2, 1}, {-2, -1}};
