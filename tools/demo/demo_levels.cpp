@@ -38,6 +38,8 @@ constexpr int16_t kDemoUziClipsPickup = 91;
 constexpr int16_t kDemoLargeMedipackPickup = 94;
 // A container's activation bits: 4 holds the giant boss.
 constexpr uint16_t kHoldsGiantBoss = 4 << 9;
+// An item's shade that has the renderer light it by its room's lights.
+constexpr int16_t kRoomLit = -1;
 
 // Sets up the parts every level shares: textures, palette and depth cue, and the player's
 // figure with its animation set and guns.
@@ -366,20 +368,46 @@ void PoseGiant(LevelDescription& level, const CreatureFigure& giant, size_t anim
   }
 }
 
-// The creature container: a base (meshes 0-8) and a shell of stacked stone rings (9-23)
-// round the creature, thrown off when it bursts.
+// The creature container: a plinth (meshes 0-8), a shell of stacked stone rings (9-23) round
+// the creature, thrown off when it bursts, and the shell standing whole (24 on). The game
+// draws the rings only as they fly and the whole shell only until the burst, so without
+// meshes past 23 a closed container shows nothing but its plinth.
+constexpr int kShellRings = 15;
+constexpr int16_t kRingHeight = 116;
+constexpr int kStandingBands = 5;  // three rings' height each
 CreatureFigure DemoCreatureContainer() {
-  CreatureFigure box = KindFigure(kDemoCreatureContainer, 24, {{0}, {1, 0, 8, -1, true}});
-  const auto stone = [](int n) { return static_cast<int16_t>(Colour(kGrey, 10 + n % 3 * 4)); };
-  box.meshes[0] = {{-600, -60, -600}, {600, 0, 600}, stone(0)};
-  for (int m = 1; m < 9; ++m) box.meshes[static_cast<size_t>(m)] = box.meshes[0];
-  for (int m = 9; m < 24; ++m) {
-    box.meshes[static_cast<size_t>(m)] = {{-540, -110, -540},
-                                          {540, 0, 540},
-                                          stone(m),
-                                          0,
-                                          {0, static_cast<int16_t>(m == 9 ? -60 : -116), 0}};
+  constexpr int kFirstRing = 9, kFirstStanding = kFirstRing + kShellRings;
+  constexpr int16_t kPlinth = 60, kLid = 90;
+  CreatureFigure box = KindFigure(kDemoCreatureContainer, kFirstStanding + kStandingBands + 2,
+                                  {{0}, {1, 0, 8, -1, true}});
+  const auto stone = [](int brightness) { return static_cast<int16_t>(Colour(kGrey, brightness)); };
+  box.meshes[0] = {{-600, -kPlinth, -600}, {600, 0, 600}, stone(16)};
+  for (int m = 1; m < kFirstRing; ++m) box.meshes[static_cast<size_t>(m)] = box.meshes[0];
+  for (int m = kFirstRing; m < kFirstStanding; ++m) {
+    box.meshes[static_cast<size_t>(m)] = {
+        {-540, -110, -540},
+        {540, 0, 540},
+        stone(10 + m % 3 * 4),
+        0,
+        {0, static_cast<int16_t>(m == kFirstRing ? -kPlinth : -kRingHeight), 0}};
   }
+  // The standing shell fills the rings' place: bands from the plinth up, a lid over them and
+  // a cap. Each mesh hangs from the one before, so the first band hangs back down from the
+  // top ring to the plinth.
+  constexpr int16_t kBand = 3 * kRingHeight;
+  const int16_t top_ring = -kPlinth - (kShellRings - 1) * kRingHeight;
+  for (int b = 0; b < kStandingBands; ++b) {
+    box.meshes[static_cast<size_t>(kFirstStanding + b)] = {
+        {-540, -kBand, -540},
+        {540, 0, 540},
+        stone(b % 2 ? 18 : 22),
+        0,
+        {0, static_cast<int16_t>(b == 0 ? -kPlinth - top_ring : -kBand), 0}};
+  }
+  box.meshes[kFirstStanding + kStandingBands] = {
+      {-580, -kLid, -580}, {580, 0, 580}, stone(24), 0, {0, -kBand, 0}};
+  box.meshes[kFirstStanding + kStandingBands + 1] = {
+      {-220, -120, -220}, {220, 0, 220}, stone(20), 0, {0, -kLid, 0}};
   return box;
 }
 
@@ -410,8 +438,8 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   const auto container_mesh = static_cast<int16_t>(kit.level.mesh_pointers.size());
   const CreatureFigure box = DemoCreatureContainer();
   AddCreatureFigure(kit.level, box);
-  // Its shell flies apart in pieces lit by the arena's lights, as body parts are, which need
-  // normals to show: stored shades made for an item's own light turn them black.
+  // It is lit by the arena's lights, and so are the pieces its shell flies apart in (body
+  // parts are): that needs normals, as stored shades made for a fixed shade turn black there.
   for (size_t m = 0; m < box.meshes.size(); ++m) {
     const CreatureFigureMesh& part = box.meshes[m];
     kit.level.ReplaceMesh(static_cast<int16_t>(container_mesh + m),
@@ -420,8 +448,8 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   AddCreatureFigure(kit.level, HeldPlayerFigure());
   const auto container = static_cast<int16_t>(kit.level.items.size());
   kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 5),
-                                       kArenaFloor * 256, SquareCentreZ(arena, 8), 0,
-                                       kit.level.items[0].shade, kHoldsGiantBoss});
+                                       kArenaFloor * 256, SquareCentreZ(arena, 8), 0, kRoomLit,
+                                       kHoldsGiantBoss});
   SquarePlan& door = arena.At(2, 0);
   door.trigger_kind = kTriggerPlain;
   door.trigger_setup = TriggerSetupWord(0, false, 0x1f);
