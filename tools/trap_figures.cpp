@@ -3,16 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/demo/art.h"
 #include "tools/object_figures.h"
 
 namespace tools {
 
 namespace {
 
-// Colours of the demo palette: hue x 32 + brightness.
-constexpr int16_t kStone = 0 * 32 + 14, kSteel = 0 * 32 + 24, kRust = 1 * 32 + 14,
-                  kGlow = 7 * 32 + 30, kSandstone = 2 * 32 + 20, kSandstoneDark = 2 * 32 + 12,
-                  kBlueSteel = 6 * 32 + 26, kDarkSteel = 0 * 32 + 10, kCopper = 1 * 32 + 26;
+// Colours of the demo palette, a hue and a brightness: the palette gives some entries to the
+// overlay's bars, so an entry counted as hue x 32 + brightness can show as another colour.
+constexpr int16_t kStone = demo::Colour(demo::kGrey, 14), kSteel = demo::Colour(demo::kGrey, 24),
+                  kRust = demo::Colour(demo::kBrick, 14), kGlow = demo::Colour(demo::kGold, 30),
+                  kSandstone = demo::Colour(demo::kSand, 20),
+                  kSandstoneDark = demo::Colour(demo::kSand, 12),
+                  kBlueSteel = demo::Colour(demo::kWater, 26),
+                  kDarkSteel = demo::Colour(demo::kGrey, 10),
+                  kCopper = demo::Colour(demo::kBrick, 26),
+                  kFlight = demo::Colour(demo::kBrick, 20);
 constexpr double kPi = 3.141592653589793;
 // Stored shades of the trap meshes: the lit side and the shadowed side.
 constexpr int16_t kLitShade = 3600, kShadowShade = 5600;
@@ -70,6 +77,22 @@ void SetSphere(ObjectMesh& mesh) {
     r = std::max(r, std::hypot(v.x - mesh.centre.x, v.y - mesh.centre.y, v.z - mesh.centre.z));
   }
   mesh.radius = static_cast<int16_t>(std::ceil(r));
+}
+
+// Boxes with corner normals put together as one mesh.
+ObjectMesh LitBoxes(const std::vector<ObjectMesh>& boxes) {
+  ObjectMesh mesh;
+  for (const ObjectMesh& box : boxes) {
+    const auto base = static_cast<int16_t>(mesh.vertices.size());
+    mesh.vertices.insert(mesh.vertices.end(), box.vertices.begin(), box.vertices.end());
+    mesh.normals.insert(mesh.normals.end(), box.normals.begin(), box.normals.end());
+    for (MeshFace4 q : box.coloured_quads) {
+      for (int16_t& v : q.vertex) v = static_cast<int16_t>(v + base);
+      mesh.coloured_quads.push_back(q);
+    }
+  }
+  SetSphere(mesh);
+  return mesh;
 }
 
 // A prism standing on the floor: `sides` corners round a circle whose radius at each level
@@ -389,9 +412,17 @@ StateFigure RollingBallFigure(int object) {
 
 StateFigure DartFigure(int object) {
   FigureAnim fly = Move(0, 10, 0);
-  // Darts fly out of the wall the emitter faces.
+  // Darts fly out of the wall the emitter faces: backwards, head first.
   fly.speed = -200;
-  StateFigure f = Figure(object, Box({-10, -10, -160}, {10, 10, 160}, kSteel), {fly});
+  // The emitter makes its darts lit by the room, so they carry normals. A copper head, a
+  // steel shaft and red flights, thick enough to be seen as they cross the way; the flights
+  // stay inside the sphere of the dart's length, which its hits are judged by.
+  StateFigure f = Figure(object,
+                         LitBoxes({LitSlabMesh({-28, -28, -150}, {28, 28, -90}, kCopper),
+                                   LitSlabMesh({-16, -16, -90}, {16, 16, 150}, kSteel),
+                                   LitSlabMesh({-48, -5, 100}, {48, 5, 150}, kFlight),
+                                   LitSlabMesh({-5, -48, 100}, {5, 48, 150}, kFlight)}),
+                         {fly});
   return f;
 }
 

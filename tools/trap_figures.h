@@ -60,6 +60,7 @@ StateFigure SwingingBladeFigure(int object, int16_t hang = 2048);  // 0 still, 2
 StateFigure SpikesFigure(int object);          // one rest
 // The ball (mesh 1) turns about its middle as it rolls, once for each of its turns' length.
 StateFigure RollingBallFigure(int object);     // 0 rest, 1 rolling
+// A dart lit by its room's lights (the emitter makes darts so), unlike the rest.
 StateFigure DartFigure(int object);            // one flight
 StateFigure DartEmitterFigure(int object);     // 0 idle, 1 firing
 StateFigure TwinBladeFigure(int object);       // 0 still, 1 working; two meshes

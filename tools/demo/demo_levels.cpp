@@ -38,6 +38,8 @@ constexpr int16_t kDemoUziClipsPickup = 91;
 constexpr int16_t kDemoLargeMedipackPickup = 94;
 // A container's activation bits: 4 holds the giant boss.
 constexpr uint16_t kHoldsGiantBoss = 4 << 9;
+// An item's shade that has the renderer light it by its room's lights.
+constexpr int16_t kRoomLit = -1;
 
 // Sets up the parts every level shares: textures, palette and depth cue, and the player's
 // figure with its animation set and guns.
@@ -179,6 +181,22 @@ int16_t AddPickupTile(LevelDescription& level, TextureAtlas& atlas, const TilePa
 constexpr int32_t kPickupFromWall = 128;
 int32_t AgainstSouthWall(const RoomPlan& room, int zi) {
   return (room.square_z + zi + 1) * 1024 - kPickupFromWall;
+}
+
+// A doorway through a room's first row, which lies in the wall ring of the room it opens
+// onto: three squares wide about `middle`, the rest of the row wall, each of its squares the
+// trigger of `actions`. Players stop and turn in a doorway, and one a single square across is
+// a passage where the eye, kept a quarter square off each wall, passes through a player who
+// turns in its middle.
+void CutDoorway(RoomPlan& room, int middle, const std::vector<FloorList::Action>& actions) {
+  for (int x = 0; x < room.width; ++x) {
+    SquarePlan& square = room.At(x, 0);
+    square.open = std::abs(x - middle) <= 1;
+    if (!square.open) continue;
+    square.trigger_kind = kTriggerPlain;
+    square.trigger_setup = TriggerSetupWord(0, false, 0x1f);
+    square.trigger_actions = actions;
+  }
 }
 
 // Level 1's vault south of the first hall: its doorway shut by a door that the key lying
@@ -366,37 +384,62 @@ void PoseGiant(LevelDescription& level, const CreatureFigure& giant, size_t anim
   }
 }
 
-// The creature container: a base (meshes 0-8) and a shell of stacked stone rings (9-23)
-// round the creature, thrown off when it bursts.
+// The creature container: a plinth (meshes 0-8), a shell of stacked stone rings (9-23) round
+// the creature, thrown off when it bursts, and the shell standing whole (24 on). The game
+// draws the rings only as they fly and the whole shell only until the burst, so without
+// meshes past 23 a closed container shows nothing but its plinth.
+constexpr int kShellRings = 15;
+constexpr int16_t kRingHeight = 116;
+constexpr int kStandingBands = 5;  // three rings' height each
 CreatureFigure DemoCreatureContainer() {
-  CreatureFigure box = KindFigure(kDemoCreatureContainer, 24, {{0}, {1, 0, 8, -1, true}});
-  const auto stone = [](int n) { return static_cast<int16_t>(Colour(kGrey, 10 + n % 3 * 4)); };
-  box.meshes[0] = {{-600, -60, -600}, {600, 0, 600}, stone(0)};
-  for (int m = 1; m < 9; ++m) box.meshes[static_cast<size_t>(m)] = box.meshes[0];
-  for (int m = 9; m < 24; ++m) {
-    box.meshes[static_cast<size_t>(m)] = {{-540, -110, -540},
-                                          {540, 0, 540},
-                                          stone(m),
-                                          0,
-                                          {0, static_cast<int16_t>(m == 9 ? -60 : -116), 0}};
+  constexpr int kFirstRing = 9, kFirstStanding = kFirstRing + kShellRings;
+  constexpr int16_t kPlinth = 60, kLid = 90;
+  CreatureFigure box = KindFigure(kDemoCreatureContainer, kFirstStanding + kStandingBands + 2,
+                                  {{0}, {1, 0, 8, -1, true}});
+  const auto stone = [](int brightness) { return static_cast<int16_t>(Colour(kGrey, brightness)); };
+  box.meshes[0] = {{-600, -kPlinth, -600}, {600, 0, 600}, stone(16)};
+  for (int m = 1; m < kFirstRing; ++m) box.meshes[static_cast<size_t>(m)] = box.meshes[0];
+  for (int m = kFirstRing; m < kFirstStanding; ++m) {
+    box.meshes[static_cast<size_t>(m)] = {
+        {-540, -110, -540},
+        {540, 0, 540},
+        stone(10 + m % 3 * 4),
+        0,
+        {0, static_cast<int16_t>(m == kFirstRing ? -kPlinth : -kRingHeight), 0}};
   }
+  // The standing shell fills the rings' place: bands from the plinth up, a lid over them and
+  // a cap. Each mesh hangs from the one before, so the first band hangs back down from the
+  // top ring to the plinth.
+  constexpr int16_t kBand = 3 * kRingHeight;
+  const int16_t top_ring = -kPlinth - (kShellRings - 1) * kRingHeight;
+  for (int b = 0; b < kStandingBands; ++b) {
+    box.meshes[static_cast<size_t>(kFirstStanding + b)] = {
+        {-540, -kBand, -540},
+        {540, 0, 540},
+        stone(b % 2 ? 18 : 22),
+        0,
+        {0, static_cast<int16_t>(b == 0 ? -kPlinth - top_ring : -kBand), 0}};
+  }
+  box.meshes[kFirstStanding + kStandingBands] = {
+      {-580, -kLid, -580}, {580, 0, 580}, stone(24), 0, {0, -kBand, 0}};
+  box.meshes[kFirstStanding + kStandingBands + 1] = {
+      {-220, -120, -220}, {220, 0, 220}, stone(20), 0, {0, -kLid, 0}};
   return box;
 }
 
 // Level 2's arena south of the first hall, through a doorway the recorded walk never comes
 // near: a stone container at the far end holds the giant boss, facing away from the door.
-// The doorway's square sets the container off; it bursts once the player is within reach.
+// The doorway's squares set the container off; it bursts once the player is within reach.
 // The giant's arms sweep a player anywhere within 2600 of it, and a player it has hurt once
-// is seized as soon as it is near. It climbs no higher than a step: the arena's floor lies two
-// steps below the doorway, which keeps it in, and a ledge two steps high, which a player
-// vaults onto, runs along the north wall east of the doorway, deep enough that a player at its
-// back is out of the giant's reach from the foot of it and low enough to shoot from.
+// is seized as soon as it is near. It climbs no higher than a step: the arena's floor, the
+// doorway's too, lies two steps below the first hall's, which keeps it in, and a ledge two
+// steps high, which a player vaults onto, runs along the north wall east of the doorway, deep
+// enough that a player at its back is out of the giant's reach from the foot of it and low
+// enough to shoot from.
 constexpr int kArenaFloor = 2;
 RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
   RoomPlan arena = kit.Room(1, 7, 9, 10, kArenaFloor, -10, t.stone_floor, t.brick, t.planks);
-  // The doorway lies straight south of where the level starts.
-  for (int x = 0; x < arena.width; ++x) arena.At(x, 0).open = x == 2;
   arena.Each(4, 1, 8, 4, [&](SquarePlan& s) {
     s.floor = kArenaFloor - 2;
     s.floor_texture = t.moss;
@@ -410,8 +453,8 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   const auto container_mesh = static_cast<int16_t>(kit.level.mesh_pointers.size());
   const CreatureFigure box = DemoCreatureContainer();
   AddCreatureFigure(kit.level, box);
-  // Its shell flies apart in pieces lit by the arena's lights, as body parts are, which need
-  // normals to show: stored shades made for an item's own light turn them black.
+  // It is lit by the arena's lights, and so are the pieces its shell flies apart in (body
+  // parts are): that needs normals, as stored shades made for a fixed shade turn black there.
   for (size_t m = 0; m < box.meshes.size(); ++m) {
     const CreatureFigureMesh& part = box.meshes[m];
     kit.level.ReplaceMesh(static_cast<int16_t>(container_mesh + m),
@@ -420,18 +463,17 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   AddCreatureFigure(kit.level, HeldPlayerFigure());
   const auto container = static_cast<int16_t>(kit.level.items.size());
   kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 5),
-                                       kArenaFloor * 256, SquareCentreZ(arena, 8), 0,
-                                       kit.level.items[0].shade, kHoldsGiantBoss});
-  SquarePlan& door = arena.At(2, 0);
-  door.trigger_kind = kTriggerPlain;
-  door.trigger_setup = TriggerSetupWord(0, false, 0x1f);
-  door.trigger_actions = {{kActionObject, container}};
+                                       kArenaFloor * 256, SquareCentreZ(arena, 8), 0, kRoomLit,
+                                       kHoldsGiantBoss});
+  // The doorway lies straight south of where the level starts; it sets the container off.
+  CutDoorway(arena, 2, {{kActionObject, container}});
   return arena;
 }
 
 // What level 2's first hall gives a player for the giant beyond it: the uzis, clips for them
 // and a large medipack, in pairs against the hall's south wall either side of the arena's
-// doorway.
+// doorway: the uzis and a clip in the corner left of it, two clips right of it and a clip and
+// the medipack in the corner beyond.
 void AddArenaSupplies(LevelKit& kit, const RoomPlan& hall) {
   AddPickupSprite(kit.level, kDemoUzisPickup,
                   AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
@@ -459,12 +501,12 @@ void AddArenaSupplies(LevelKit& kit, const RoomPlan& hall) {
   // Two to a square, side by side, both within one reach.
   const auto left = [&](int xi) { return SquareCentreX(hall, xi) - 96; };
   const auto right = [&](int xi) { return SquareCentreX(hall, xi) + 96; };
-  for (const auto& [object, x] : {std::pair{kDemoUzisPickup, left(1)},
-                                  {kDemoUziClipsPickup, right(1)},
-                                  {kDemoUziClipsPickup, left(0)},
+  for (const auto& [object, x] : {std::pair{kDemoUzisPickup, left(0)},
                                   {kDemoUziClipsPickup, right(0)},
-                                  {kDemoUziClipsPickup, left(3)},
-                                  {kDemoLargeMedipackPickup, right(3)}}) {
+                                  {kDemoUziClipsPickup, left(4)},
+                                  {kDemoUziClipsPickup, right(4)},
+                                  {kDemoUziClipsPickup, left(5)},
+                                  {kDemoLargeMedipackPickup, right(5)}}) {
     kit.level.items.push_back(ItemRecord{object, 0, x, 0, AgainstSouthWall(hall, 5), 0, shade, 0});
   }
 }
@@ -562,13 +604,12 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
 }
 
 // Level 1's den south of the second hall, through a doorway at its west end: a hunting
-// beast and a gunman wait at its far end until the player steps through the doorway.
+// beast and a gunman wait at its far end until the player steps into the doorway.
 constexpr int16_t kDemoBeastObject = 13;
 constexpr int16_t kDemoGunmanObject = 27;
 RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
   RoomPlan den = kit.Room(13, 8, 6, 6, 0, -10, t.sand, t.brick, t.planks);
-  for (int x = 0; x < 6; ++x) den.At(x, 0).open = x == 1;
   den.lights = {LightOver(den, 2, 3, -2200, 3200, 5000), LightOver(den, 4, 5, -2000, 2000, 3000)};
 
   AddCreatureFigure(kit.level,
@@ -589,10 +630,7 @@ RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
   // Both face the doorway from the far end.
   const int16_t beast = add(kDemoBeastObject, 3, 5, -32768);
   const int16_t gunman = add(kDemoGunmanObject, 5, 5, -32768);
-  SquarePlan& doorway = den.At(1, 0);
-  doorway.trigger_kind = kTriggerPlain;
-  doorway.trigger_setup = TriggerSetupWord(0, false, 0x1f);
-  doorway.trigger_actions = {{kActionObject, beast}, {kActionObject, gunman}};
+  CutDoorway(den, 1, {{kActionObject, beast}, {kActionObject, gunman}});
   return den;
 }
 
@@ -602,7 +640,9 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
   const DemoTextures& t = kit.tex;
   const int16_t floor_tex = number == 2 ? t.sand : t.stone_floor;
   RoomPlan first = kit.Room(1, 1, 6, 6, 0, -10, floor_tex, t.brick, t.planks);
-  first.Each(4, 4, 5, 5, [](SquarePlan& s) { s.floor = -2; });
+  // A low block in the south-east corner; level 2 keeps that wall clear for the supplies
+  // beside its arena's doorway.
+  if (number != 2) first.Each(4, 4, 5, 5, [](SquarePlan& s) { s.floor = -2; });
   first.lights = {LightOver(first, 3, 3, -2000, 3000, 4096)};
   RoomPlan corridor = kit.Room(7, 3, 6, 2, -1, -6, t.tiles, t.metal, t.metal);
   corridor.Each(0, 0, 5, 1, [](SquarePlan& s) { s.floor = -1; });
