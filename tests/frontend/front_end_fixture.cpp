@@ -24,6 +24,7 @@
 #include "tests/fixtures/level_fixture.h"
 #include "tools/pcx_writer.h"
 #include "tools/player_figure.h"
+#include "world/control.h"
 #include "world/level_loader.h"
 
 namespace {
@@ -56,6 +57,9 @@ void ForgetFrontEnd() {
   LastDemoLevel = kLoadedLastDemoLevel;
   TitleLevelLoaded = 0;
   SavedGameCount = 0;
+  // The part of a game frame the control phase carries across levels: a level played
+  // before would shift every later frame by up to one.
+  FrameAccumulator = 0;
 }
 
 void FrontEndTest::SetUp() {
