@@ -777,7 +777,7 @@ std::vector<Step> TrapGallerySteps() {
 // door at 20 x 3, its traps set off along row 3: the darts and the flame at 21, the spikes at 22,
 // the lightning at 23 and the ball (waiting at 24 x 6, rolling north) at 25; the trapdoor at
 // 25 x 5 lies off the way; the den 13..18 x 8..13 south of the second hall through the
-// doorway at 14 x 8, which wakes a hunting beast at 16 x 13 and a gunman at 18 x 13.
+// doorway at 13..15 x 8, which wakes a hunting beast at 16 x 13 and a gunman at 18 x 13.
 // At the den's doorway, facing south into it, the guns drawn: the step through wakes the
 // beast and the gunman at its far end.
 Step IntoTheDen() {
@@ -904,11 +904,11 @@ Script FirstLevelScript() {
                }});
   Append(s, TrapGallerySteps());
   s.push_back(IntoTheDen());
-  // Firing from the doorway as they come; the action key let go between bursts, so that the
-  // guns choose a living target again.
+  // From the doorway, whose three squares the gunman sees from the den's far end, it fires at
+  // once, from too far to hit; the beast comes on. The guns wait until it is near.
   s.push_back({"the den's creatures attack",
                8000,
-               {{0, 7500, "RightCtrl"}},
+               {{3500, 4000, "RightCtrl"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  const auto distance = [](const Snapshot& s) {
@@ -925,10 +925,11 @@ Script FirstLevelScript() {
                                ItemOf(f.front(), kGunmanObject)->hit_points)
                      << "the player's shots hit";
                }});
-  s.push_back({"shoot the den's creatures dead",
-               12000,
-               {{0, 11500, "RightCtrl"}},
-               std::nullopt,
+  // In bursts, the action key let go between them, so that the guns choose a living target
+  // again: the beast, then the gunman at the far end.
+  std::vector<Press> bursts;
+  for (int at = 0; at < 24000; at += 4000) bursts.push_back({at, 3500, "RightCtrl"});
+  s.push_back({"shoot the den's creatures dead", 24000, bursts, std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  for (const int kind : {kBeastObject, kGunmanObject}) {
                    const ItemState& dead = *ItemOf(f.back(), kind);
@@ -1094,10 +1095,12 @@ TEST(PlayThrough, KeyTakenAtTheEndOfRunsOfAnyLength) {
   }
 }
 
-// Level 2, reached from level 1's end: the first hall and the way east as in level 1; the
-// arena south of the first hall through the doorway at 3 x 7, 1..9 x 8..16 with its floor two
-// steps (512) below the hall's, a ledge at 5..9 x 8..11 two steps above the arena's floor, and the
-// container holding the giant boss at 6 x 15, the giant facing south, away from the door.
+// Level 2, reached from level 1's end: the first hall (without level 1's raised block) and the
+// way east as in level 1; the uzis, clips and a large medipack against the first hall's south
+// wall at 1 x 6 and 5..6 x 6; the arena 1..9 x 8..16 south of the first hall through the
+// doorway at 2..4 x 7, its floor (the doorway's too) two steps (512) below the hall's, a ledge
+// at 5..9 x 8..11 two steps above the arena's floor, and the container holding the giant boss
+// at 6 x 15, the giant facing south, away from the door.
 Script SecondLevelScript() {
   Script script = NewGameInLevelTwo();
   std::vector<Step>& s = script.steps;
@@ -1326,10 +1329,47 @@ TEST(PlayThrough, DenCreaturesLieDead) {
   PlayThrough("den", DenScript());
 }
 
+// A run into a doorway and turns on the spot there, each way: the eye, which keeps a quarter
+// of a square off the walls, stays well clear of the player. In a doorway one square across
+// that leaves it a lane through the player's middle.
+TEST(PlayThrough, TurnsInTheDoorwaysKeepTheEyeOffThePlayer) {
+  struct Doorway {
+    const char* name;
+    Script (*start)();
+    Place place;
+    int run_ms;
+    int row;  // the doorway's row of squares, where the run ends
+  };
+  for (const Doorway& d :
+       {Doorway{"den", NewGameInLevelOne, Place{Mid(14), Mid(7), 0}, 800, 8},
+        Doorway{"arena", NewGameInLevelTwo, Place{Mid(3), Mid(5), 0}, 1700, 7}}) {
+    SCOPED_TRACE(d.name);
+    Script script = d.start();
+    script.steps.push_back(
+        {"run into the doorway",
+         d.run_ms + 700,
+         {{0, d.run_ms, "Up"}},
+         d.place,
+         [&d](const Frames& f, const pc::Picture&) { EXPECT_EQ(f.back().z / kSquare, d.row); }});
+    for (const char* turn : {"Left", "Right"}) {
+      script.steps.push_back({std::string("turn ") + turn,
+                              3500,
+                              {{0, 3000, turn}},
+                              std::nullopt,
+                              [](const Frames& f, const pc::Picture&) {
+                                for (const Snapshot& s : f)
+                                  EXPECT_GT(EyeDistance(s), 512) << "frame " << s.frame;
+                              }});
+    }
+    PlayThrough(std::string("doorway_") + d.name, script);
+  }
+}
+
 // Level 2 as a player wins it, by keys alone from the level's start: the uzis and a clip from
-// the first hall's south wall, down through the doorway into the arena (two steps below it,
-// which keeps the giant in), up onto the ledge along its north wall, forward to the ledge's
-// front, where the container is near enough to burst, and back to the ledge's far end, out of
+// the corner of the first hall's south wall, along the wall and down through the doorway into
+// the arena (two steps below it, which keeps the giant in), up onto the ledge along its north
+// wall, a walk forward to the ledge's front edge, where the walk stops and the container is
+// near enough to burst, and back to the ledge's far end, out of
 // the giant's reach; then the guns, fired in bursts at it as it roams the arena below, until
 // it falls.
 constexpr int kArenaY = 512, kLedgeY = 0;
@@ -1340,7 +1380,7 @@ Script GiantKilledScript() {
   s.push_back(
       {"run at the uzis with the action key held, and reach again",
        9500,
-       {{0, 795, "Left"}, {1500, 3000, "Up"}, {1500, 4000, "RightCtrl"}, {7000, 1000, "RightCtrl"}},
+       {{0, 880, "Left"}, {1500, 3000, "Up"}, {1500, 4000, "RightCtrl"}, {7000, 1000, "RightCtrl"}},
        std::nullopt,
        [](const Frames& f, const pc::Picture&) {
          int taken = 0;
@@ -1352,7 +1392,7 @@ Script GiantKilledScript() {
        }});
   s.push_back({"through the doorway and down into the arena",
                8000,
-               {{0, 620, "Right"}, {1500, 1500, "Up"}, {4500, 420, "Left"}, {5500, 1500, "Up"}},
+               {{0, 880, "Right"}, {1200, 1300, "Up"}, {3500, 700, "Left"}, {4800, 1500, "Up"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().y, kArenaY);
@@ -1361,7 +1401,7 @@ Script GiantKilledScript() {
                }});
   s.push_back({"vault onto the ledge",
                5700,
-               {{0, 620, "Right"}, {1200, 2600, "Up"}, {1200, 2600, "RightCtrl"}},
+               {{0, 620, "Right"}, {1200, 3000, "Up"}, {1200, 3000, "RightCtrl"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.front().y, kArenaY);
@@ -1370,8 +1410,8 @@ Script GiantKilledScript() {
                  EXPECT_EQ(ItemOf(f.back(), kGiantObject)->field, kItemInvisible) << "still inside";
                }});
   s.push_back({"to the ledge's front: the container bursts",
-               3700,
-               {{0, 720, "Left"}, {1200, 1300, "Up"}},
+               6000,
+               {{0, 720, "Left"}, {1200, 4500, "RightShift"}, {1200, 4500, "Up"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture& picture) {
                  EXPECT_EQ(f.back().y, kLedgeY);
@@ -1384,7 +1424,7 @@ Script GiantKilledScript() {
                }});
   s.push_back({"back to the ledge's far end, facing the arena",
                7000,
-               {{0, 1000, "Right"}, {1500, 3000, "Up"}, {5000, 1250, "Left"}},
+               {{0, 1250, "Right"}, {1500, 3000, "Up"}, {5000, 1250, "Left"}},
                std::nullopt,
                [](const Frames& f, const pc::Picture&) {
                  EXPECT_EQ(f.back().y, kLedgeY);

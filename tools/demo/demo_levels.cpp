@@ -183,6 +183,22 @@ int32_t AgainstSouthWall(const RoomPlan& room, int zi) {
   return (room.square_z + zi + 1) * 1024 - kPickupFromWall;
 }
 
+// A doorway through a room's first row, which lies in the wall ring of the room it opens
+// onto: three squares wide about `middle`, the rest of the row wall, each of its squares the
+// trigger of `actions`. Players stop and turn in a doorway, and one a single square across is
+// a passage where the eye, kept a quarter square off each wall, passes through a player who
+// turns in its middle.
+void CutDoorway(RoomPlan& room, int middle, const std::vector<FloorList::Action>& actions) {
+  for (int x = 0; x < room.width; ++x) {
+    SquarePlan& square = room.At(x, 0);
+    square.open = std::abs(x - middle) <= 1;
+    if (!square.open) continue;
+    square.trigger_kind = kTriggerPlain;
+    square.trigger_setup = TriggerSetupWord(0, false, 0x1f);
+    square.trigger_actions = actions;
+  }
+}
+
 // Level 1's vault south of the first hall: its doorway shut by a door that the key lying
 // in the hall opens at the keyhole beside it; a scrap of map lies inside, and the level ends
 // in its far corner.
@@ -413,18 +429,17 @@ CreatureFigure DemoCreatureContainer() {
 
 // Level 2's arena south of the first hall, through a doorway the recorded walk never comes
 // near: a stone container at the far end holds the giant boss, facing away from the door.
-// The doorway's square sets the container off; it bursts once the player is within reach.
+// The doorway's squares set the container off; it bursts once the player is within reach.
 // The giant's arms sweep a player anywhere within 2600 of it, and a player it has hurt once
-// is seized as soon as it is near. It climbs no higher than a step: the arena's floor lies two
-// steps below the doorway, which keeps it in, and a ledge two steps high, which a player
-// vaults onto, runs along the north wall east of the doorway, deep enough that a player at its
-// back is out of the giant's reach from the foot of it and low enough to shoot from.
+// is seized as soon as it is near. It climbs no higher than a step: the arena's floor, the
+// doorway's too, lies two steps below the first hall's, which keeps it in, and a ledge two
+// steps high, which a player vaults onto, runs along the north wall east of the doorway, deep
+// enough that a player at its back is out of the giant's reach from the foot of it and low
+// enough to shoot from.
 constexpr int kArenaFloor = 2;
 RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
   RoomPlan arena = kit.Room(1, 7, 9, 10, kArenaFloor, -10, t.stone_floor, t.brick, t.planks);
-  // The doorway lies straight south of where the level starts.
-  for (int x = 0; x < arena.width; ++x) arena.At(x, 0).open = x == 2;
   arena.Each(4, 1, 8, 4, [&](SquarePlan& s) {
     s.floor = kArenaFloor - 2;
     s.floor_texture = t.moss;
@@ -450,16 +465,15 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 5),
                                        kArenaFloor * 256, SquareCentreZ(arena, 8), 0, kRoomLit,
                                        kHoldsGiantBoss});
-  SquarePlan& door = arena.At(2, 0);
-  door.trigger_kind = kTriggerPlain;
-  door.trigger_setup = TriggerSetupWord(0, false, 0x1f);
-  door.trigger_actions = {{kActionObject, container}};
+  // The doorway lies straight south of where the level starts; it sets the container off.
+  CutDoorway(arena, 2, {{kActionObject, container}});
   return arena;
 }
 
 // What level 2's first hall gives a player for the giant beyond it: the uzis, clips for them
 // and a large medipack, in pairs against the hall's south wall either side of the arena's
-// doorway.
+// doorway: the uzis and a clip in the corner left of it, two clips right of it and a clip and
+// the medipack in the corner beyond.
 void AddArenaSupplies(LevelKit& kit, const RoomPlan& hall) {
   AddPickupSprite(kit.level, kDemoUzisPickup,
                   AddPickupTile(kit.level, kit.atlas, [](int u, int v) -> uint8_t {
@@ -487,12 +501,12 @@ void AddArenaSupplies(LevelKit& kit, const RoomPlan& hall) {
   // Two to a square, side by side, both within one reach.
   const auto left = [&](int xi) { return SquareCentreX(hall, xi) - 96; };
   const auto right = [&](int xi) { return SquareCentreX(hall, xi) + 96; };
-  for (const auto& [object, x] : {std::pair{kDemoUzisPickup, left(1)},
-                                  {kDemoUziClipsPickup, right(1)},
-                                  {kDemoUziClipsPickup, left(0)},
+  for (const auto& [object, x] : {std::pair{kDemoUzisPickup, left(0)},
                                   {kDemoUziClipsPickup, right(0)},
-                                  {kDemoUziClipsPickup, left(3)},
-                                  {kDemoLargeMedipackPickup, right(3)}}) {
+                                  {kDemoUziClipsPickup, left(4)},
+                                  {kDemoUziClipsPickup, right(4)},
+                                  {kDemoUziClipsPickup, left(5)},
+                                  {kDemoLargeMedipackPickup, right(5)}}) {
     kit.level.items.push_back(ItemRecord{object, 0, x, 0, AgainstSouthWall(hall, 5), 0, shade, 0});
   }
 }
@@ -590,13 +604,12 @@ RoomPlan AddTrapGallery(LevelKit& kit, int16_t room) {
 }
 
 // Level 1's den south of the second hall, through a doorway at its west end: a hunting
-// beast and a gunman wait at its far end until the player steps through the doorway.
+// beast and a gunman wait at its far end until the player steps into the doorway.
 constexpr int16_t kDemoBeastObject = 13;
 constexpr int16_t kDemoGunmanObject = 27;
 RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
   const DemoTextures& t = kit.tex;
   RoomPlan den = kit.Room(13, 8, 6, 6, 0, -10, t.sand, t.brick, t.planks);
-  for (int x = 0; x < 6; ++x) den.At(x, 0).open = x == 1;
   den.lights = {LightOver(den, 2, 3, -2200, 3200, 5000), LightOver(den, 4, 5, -2000, 2000, 3000)};
 
   AddCreatureFigure(kit.level,
@@ -617,10 +630,7 @@ RoomPlan AddCreatureDen(LevelKit& kit, int16_t room) {
   // Both face the doorway from the far end.
   const int16_t beast = add(kDemoBeastObject, 3, 5, -32768);
   const int16_t gunman = add(kDemoGunmanObject, 5, 5, -32768);
-  SquarePlan& doorway = den.At(1, 0);
-  doorway.trigger_kind = kTriggerPlain;
-  doorway.trigger_setup = TriggerSetupWord(0, false, 0x1f);
-  doorway.trigger_actions = {{kActionObject, beast}, {kActionObject, gunman}};
+  CutDoorway(den, 1, {{kActionObject, beast}, {kActionObject, gunman}});
   return den;
 }
 
@@ -630,7 +640,9 @@ DemoLevel SequenceLevel(int number, const std::string& file) {
   const DemoTextures& t = kit.tex;
   const int16_t floor_tex = number == 2 ? t.sand : t.stone_floor;
   RoomPlan first = kit.Room(1, 1, 6, 6, 0, -10, floor_tex, t.brick, t.planks);
-  first.Each(4, 4, 5, 5, [](SquarePlan& s) { s.floor = -2; });
+  // A low block in the south-east corner; level 2 keeps that wall clear for the supplies
+  // beside its arena's doorway.
+  if (number != 2) first.Each(4, 4, 5, 5, [](SquarePlan& s) { s.floor = -2; });
   first.lights = {LightOver(first, 3, 3, -2000, 3000, 4096)};
   RoomPlan corridor = kit.Room(7, 3, 6, 2, -1, -6, t.tiles, t.metal, t.metal);
   corridor.Each(0, 0, 5, 1, [](SquarePlan& s) { s.floor = -1; });
