@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int16_t kContainerObject = 163;
+constexpr int16_t kGiantObject = 34;
 constexpr int kFirstShellMesh = 9, kShellMeshes = 15;
 // Shades of a quarter of the way from the natural colour to black and beyond read as dark.
 constexpr int kDarkShade = 6144;
@@ -130,6 +131,16 @@ TEST(DemoLitFigures, TheClosedContainerStandsUpLit) {
   EXPECT_GT(item.pos.y - top, 1500) << "it stands taller than a player";
 }
 
+// The giant as it stands once its container has burst: the container makes it an item the
+// room lights.
+TEST(DemoLitFigures, TheReleasedGiantShowsLit) {
+  const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(2);
+  testsupport::LevelFixture fixture;
+  ASSERT_EQ(fixture.Load(demo.level), 1) << MessageBuffer;
+  const int16_t giant = demotest::FindItem(kGiantObject);
+  ASSERT_NE(giant, kNoItem);
+  ShowsLit(LitAsDrawn(Items[giant]));
+}
 // Darts as level 1's gallery emitter fires them, lit by the gallery all along their flight.
 TEST(DemoLitFigures, DartsShowAcrossTheGallery) {
   const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(1);

@@ -446,20 +446,23 @@ RoomPlan AddGiantArena(LevelKit& kit, int16_t room) {
   });
   arena.lights = {LightOver(arena, 6, 2, -3000, 3500, 5000),
                   LightOver(arena, 3, 6, -2500, 4000, 6000)};
+  // The container, the giant it lets out and the pieces its shell flies apart in (body
+  // parts) are all lit by the arena's lights: that needs normals, as stored shades made for
+  // a fixed shade turn dark there.
+  const auto add_lit = [&](const CreatureFigure& figure) {
+    const auto first = static_cast<int16_t>(kit.level.mesh_pointers.size());
+    AddCreatureFigure(kit.level, figure);
+    for (size_t m = 0; m < figure.meshes.size(); ++m) {
+      const CreatureFigureMesh& part = figure.meshes[m];
+      kit.level.ReplaceMesh(static_cast<int16_t>(first + m),
+                            LitSlabMesh(part.low, part.high, part.colour));
+    }
+  };
   const size_t giant_anims = kit.level.anims.size();
   const CreatureFigure giant = DemoGiantBoss();
-  AddCreatureFigure(kit.level, giant);
+  add_lit(giant);
   PoseGiant(kit.level, giant, giant_anims);
-  const auto container_mesh = static_cast<int16_t>(kit.level.mesh_pointers.size());
-  const CreatureFigure box = DemoCreatureContainer();
-  AddCreatureFigure(kit.level, box);
-  // It is lit by the arena's lights, and so are the pieces its shell flies apart in (body
-  // parts are): that needs normals, as stored shades made for a fixed shade turn black there.
-  for (size_t m = 0; m < box.meshes.size(); ++m) {
-    const CreatureFigureMesh& part = box.meshes[m];
-    kit.level.ReplaceMesh(static_cast<int16_t>(container_mesh + m),
-                          LitSlabMesh(part.low, part.high, part.colour));
-  }
+  add_lit(DemoCreatureContainer());
   AddCreatureFigure(kit.level, HeldPlayerFigure());
   const auto container = static_cast<int16_t>(kit.level.items.size());
   kit.level.items.push_back(ItemRecord{kDemoCreatureContainer, room, SquareCentreX(arena, 5),
