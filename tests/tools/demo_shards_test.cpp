@@ -29,11 +29,19 @@ constexpr int kDarkShade = 6144;
 // Palette colours no brighter than a third of full (6-bit) read as dark whatever the light.
 constexpr int kDarkColour = 21;
 
+// Loads demo level `level` into the fixture; its first item of the kind, or kNoItem (with a
+// failure when the level does not load).
+int16_t LoadAndFind(const testsupport::LevelFixture& fixture, int level, int16_t object) {
+  if (fixture.Load(tools::demo::MakeDemoLevel(level).level) != 1) {
+    ADD_FAILURE() << MessageBuffer;
+    return kNoItem;
+  }
+  return demotest::FindItem(object);
+}
+
 TEST(DemoShards, TheContainersShellPiecesShowInTheArenasLight) {
-  const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(2);
   testsupport::LevelFixture fixture;
-  ASSERT_EQ(fixture.Load(demo.level), 1) << MessageBuffer;
-  const int16_t container = demotest::FindItem(kContainerObject);
+  const int16_t container = LoadAndFind(fixture, 2, kContainerObject);
   ASSERT_NE(container, kNoItem);
   const Item& item = Items[container];
   const ObjectType& object = ObjectTypeTable[kContainerObject];
@@ -111,10 +119,8 @@ void ShowsLit(const std::vector<Shown>& shown) {
 // Closed, the container shows a stone shell as tall as a player and more; its pieces stay
 // hidden until they fly.
 TEST(DemoLitFigures, TheClosedContainerStandsUpLit) {
-  const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(2);
   testsupport::LevelFixture fixture;
-  ASSERT_EQ(fixture.Load(demo.level), 1) << MessageBuffer;
-  const int16_t container = demotest::FindItem(kContainerObject);
+  const int16_t container = LoadAndFind(fixture, 2, kContainerObject);
   ASSERT_NE(container, kNoItem);
   const Item& item = Items[container];
   const std::vector<Shown> shown = LitAsDrawn(item);
@@ -134,19 +140,16 @@ TEST(DemoLitFigures, TheClosedContainerStandsUpLit) {
 // The giant as it stands once its container has burst: the container makes it an item the
 // room lights.
 TEST(DemoLitFigures, TheReleasedGiantShowsLit) {
-  const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(2);
   testsupport::LevelFixture fixture;
-  ASSERT_EQ(fixture.Load(demo.level), 1) << MessageBuffer;
-  const int16_t giant = demotest::FindItem(kGiantObject);
+  const int16_t giant = LoadAndFind(fixture, 2, kGiantObject);
   ASSERT_NE(giant, kNoItem);
   ShowsLit(LitAsDrawn(Items[giant]));
 }
+
 // Darts as level 1's gallery emitter fires them, lit by the gallery all along their flight.
 TEST(DemoLitFigures, DartsShowAcrossTheGallery) {
-  const tools::demo::DemoLevel demo = tools::demo::MakeDemoLevel(1);
   testsupport::LevelFixture fixture;
-  ASSERT_EQ(fixture.Load(demo.level), 1) << MessageBuffer;
-  const int16_t emitter = demotest::FindItem(kDartEmitterObject);
+  const int16_t emitter = LoadAndFind(fixture, 1, kDartEmitterObject);
   ASSERT_NE(emitter, kNoItem);
   Items[emitter].flags |= kItemCodeBits;
   SetItemStatusField(Items[emitter], kItemActive);
