@@ -104,8 +104,11 @@ const ObjectTexture* TextureOf(int16_t index) {
 // The fields the clippers carry, by kind of polygon.
 enum class Carry { kColour, kTexture };
 
+// The point `t` of the way from p to q.
+float Lerp(float p, float q, float t) { return p + (q - p) * t; }
+
 pc::MsiVertex Between(const pc::MsiVertex& a, const pc::MsiVertex& b, float t, Carry carry) {
-  const auto mix = [t](float p, float q) { return p + (q - p) * t; };
+  const auto mix = [t](float p, float q) { return Lerp(p, q, t); };
   pc::MsiVertex r = a;
   r.z = mix(a.z, b.z);
   if (carry == Carry::kColour) {
@@ -219,19 +222,19 @@ int ClipTexturedPolygonNear(int count, const BoardNearVertex* in, pc::MsiVertex*
   // on the screen clipper, from the end nearer than the plane.
   const auto crossing = [&](const BoardNearVertex& a, const BoardNearVertex& b) {
     const float t = (near - a.depth) / (b.depth - a.depth);
-    const auto mix = [t](float p, float q) { return p + (q - p) * t; };
     pc::MsiVertex v;
     const BoardNearVertex& nearer = a.depth < near ? a : b;
     const BoardNearVertex& other = a.depth < near ? b : a;
     const float s = (near - nearer.depth) / (other.depth - nearer.depth);
-    const auto place = [s](float p, float q) { return p + (q - p) * s; };
-    v.x = focal * place(nearer.view_x, other.view_x) / near + static_cast<float>(Viewport.centre_x);
-    v.y = focal * place(nearer.view_y, other.view_y) / near + static_cast<float>(Viewport.centre_y);
+    v.x = focal * Lerp(nearer.view_x, other.view_x, s) / near +
+          static_cast<float>(Viewport.centre_x);
+    v.y = focal * Lerp(nearer.view_y, other.view_y, s) / near +
+          static_cast<float>(Viewport.centre_y);
     v.z = kDepthScale / near;
     v.w = kPerspectiveScale / near;
-    SetLight(v, mix(a.shade, b.shade));
-    v.u = mix(a.u, b.u) * v.w;
-    v.v = mix(a.v, b.v) * v.w;
+    SetLight(v, Lerp(a.shade, b.shade, t));
+    v.u = Lerp(a.u, b.u, t) * v.w;
+    v.v = Lerp(a.v, b.v, t) * v.w;
     return v;
   };
   const auto own = [](const BoardNearVertex& a) {
