@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the normal, the Release and the sanitizer configurations and runs every test in each.
-# The normal and Release builds run them through ctest (one process per test), then each test
-# program once on its own, as a developer runs it under a debugger. The sanitizer build runs
-# the test programs only in the second pass (and the programs started as a player starts them
-# through ctest): its programs take a third to half a second each just to start, which over
-# some 1800 tests would be twelve minutes of a two-core machine.
+# The normal build runs them through ctest (one process per test, so that each starts from the
+# program's load state), then each test program once on its own, as a developer runs it under
+# a debugger. The Release and sanitizer builds run each test program once on its own, and
+# through ctest only the programs started as a player starts them: a second pass of every
+# test there would take a two-core machine past its 45 minutes (the sanitizer's programs take
+# a third to half a second each just to start).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,7 +18,7 @@ for kind in normal release asan; do
   case $kind in normal) dir=build ;; release) dir=build-release ;; asan) dir=build-asan ;; esac
   echo "== tests ($kind build)"
   only=()
-  if [[ $kind == asan ]]; then only=(-L program); fi
+  if [[ $kind != normal ]]; then only=(-L program); fi
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 "${only[@]}"
   echo "== each test program in one process ($kind build)"
   mkdir -p "$dir/test-out"
