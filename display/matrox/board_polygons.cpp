@@ -108,20 +108,19 @@ enum class Carry { kColour, kTexture };
 float Lerp(float p, float q, float t) { return p + (q - p) * t; }
 
 pc::MsiVertex Between(const pc::MsiVertex& a, const pc::MsiVertex& b, float t, Carry carry) {
-  const auto mix = [t](float p, float q) { return Lerp(p, q, t); };
   pc::MsiVertex r = a;
-  r.z = mix(a.z, b.z);
+  r.z = Lerp(a.z, b.z, t);
   if (carry == Carry::kColour) {
-    r.r = mix(a.r, b.r);
-    r.g = mix(a.g, b.g);
-    r.b = mix(a.b, b.b);
+    r.r = Lerp(a.r, b.r, t);
+    r.g = Lerp(a.g, b.g, t);
+    r.b = Lerp(a.b, b.b, t);
   } else {
-    r.w = mix(a.w, b.w);
-    r.lightR = mix(a.lightR, b.lightR);
-    r.lightG = mix(a.lightG, b.lightG);
-    r.lightB = mix(a.lightB, b.lightB);
-    r.u = mix(a.u, b.u);
-    r.v = mix(a.v, b.v);
+    r.w = Lerp(a.w, b.w, t);
+    r.lightR = Lerp(a.lightR, b.lightR, t);
+    r.lightG = Lerp(a.lightG, b.lightG, t);
+    r.lightB = Lerp(a.lightB, b.lightB, t);
+    r.u = Lerp(a.u, b.u, t);
+    r.v = Lerp(a.v, b.v, t);
   }
   return r;
 }
