@@ -1,6 +1,8 @@
 #include "frontend/level_sequence.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "display/display_layer.h"
 #include "frontend/game_flow.h"
@@ -139,7 +141,18 @@ constexpr LevelEnd kLevelEnds[] = {
     {14, 15},                  // 19
 };
 
+// Keeps why a level did not start, for the caller to tell; 0 for StartLevel to return.
+__attribute__((format(printf, 1, 2))) int LevelFailed(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(LevelFailure, sizeof LevelFailure, format, args);
+  va_end(args);
+  return 0;
+}
+
 }  // namespace
+
+char LevelFailure[256];
 
 int IsLevelSelectable(int32_t n) {
   for (const int16_t* level = PlayableLevelList; *level >= 0; ++level) {
@@ -168,19 +181,25 @@ void ClearLevelState() {
 }
 
 int StartLevel(int32_t n) {
+  LevelFailure[0] = '\0';
   int32_t level = n == kSavedPositionLevel ? SavedPositionLevelNumber() : n;
   // A level number from a save block or a request is checked before it names a file.
   const bool valid = n == kSavedPositionLevel ? level >= 0 && level <= kLastSavedLevel
                                               : level >= 0 && level < kLevelNumbers;
   CurrentLevel = valid ? level : kTrainingLevel;
-  if (!valid) return 0;
+  if (!valid) return LevelFailed("StartLevel(): Level %d is not a level", level);
   OnLevelStart(CurrentLevel);
   ClearLevelState();
   Player.item_number = -1;
   PlayerItem = nullptr;
+  const std::string path = MakeDataPath(LevelFileNames[CurrentLevel]);
   // A missing file is a level that does not load, not the loader's fatal stop.
-  if (!pc::DosFileExists(MakeDataPath(LevelFileNames[CurrentLevel]))) return 0;
-  if (!LoadLevelByNumber(CurrentLevel)) return 0;
+  if (!pc::DosFileExists(path)) {
+    return LevelFailed("StartLevel(): Cannot find file '%s'", path.c_str());
+  }
+  if (!LoadLevelByNumber(CurrentLevel)) {
+    return LevelFailed("Level %d (%s): %s", CurrentLevel, path.c_str(), MessageBuffer);
+  }
   if (PlayerItem) SetupPlayer();
   Effects = static_cast<Effect*>(
       game_malloc(static_cast<int32_t>(kNumberEffects * sizeof(Effect)), kArenaEffectsArray));
@@ -194,7 +213,9 @@ int StartLevel(int32_t n) {
   S_PrepareLevelScreen();
   HealthBarTimer = kHealthBarFrames;
   mn_reset_sound_effects();
-  if (n == kSavedPositionLevel && !RestoreSaveGame()) return 0;
+  if (n == kSavedPositionLevel && !RestoreSaveGame()) {
+    return LevelFailed("RestoreSaveGame(): The saved game does not fit level %d", CurrentLevel);
+  }
   if (LevelMusicTable[CurrentLevel] != 0) PlayMusicTrack(LevelMusicTable[CurrentLevel]);
   Camera.underwater = 0;
   return 1;
@@ -218,6 +239,7 @@ int32_t PlayLevel(int32_t n) {
   TitleLevelLoaded = 0;
   if (n != kSavedPositionLevel) ResetLevelStats();
   if (!StartLevel(n)) {
+    ReportFailure("%s", LevelFailure);
     ForgetReadSaveSlot();
     CurrentLevel = kTrainingLevel;
     return kFlowTitle;

@@ -36,8 +36,10 @@ extern const uint8_t LevelSecretCounts[kGameLevels];
 
 // The next game-flow request after playing level n.
 int32_t PlayLevel(int32_t n);
-// 1 when level n (21: the save block's level) is loaded and set up, 0 when it could not be.
+// 1 when level n (21: the save block's level) is loaded and set up, 0 when it could not be,
+// with the reason in LevelFailure for the caller to tell.
 int StartLevel(int32_t n);
+extern char LevelFailure[256];
 // The control phase's first non-zero result.
 int32_t RunGameLoop(int demo);
 // The next game-flow request after level n was finished.

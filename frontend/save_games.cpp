@@ -9,6 +9,8 @@
 #include "frontend/save_slot_file.h"
 #include "frontend/save_state.h"
 #include "pc/dosfile.h"
+#include "platform/dos_layer.h"
+#include "platform/game_system.h"
 #include "world/player/player.h"
 
 SaveGameBlock SaveGame;
@@ -170,16 +172,9 @@ int WriteSaveSlot(const SaveGameBlock* block, int32_t size, int32_t slot) {
   const int16_t level = block->level_number;
   const char* title = level >= 0 && level < kLevelNumbers ? LevelTitleTable[level] : "";
   const SaveSlotImage image = EncodeSaveSlot(title, SaveCounter, *block);
-  // Written under a second name and renamed, so a failed write never spoils the old save.
-  const SlotName temporary = SlotFileName(slot, "~");
-  const int file = pc::DosOpen(temporary.text, pc::DosOpenMode::Write);
-  if (file < 0) return 0;
-  const bool written = pc::DosWrite(file, image.data(), kSaveSlotFileBytes) ==
-                       static_cast<int32_t>(kSaveSlotFileBytes);
-  const bool closed = pc::DosClose(file) == 0;
-  if (!written || !closed || !pc::DosRename(temporary.text, SlotFileName(slot, "").text)) {
-    pc::DosRemove(temporary.text);
-    return 0;
+  const SlotName name = SlotFileName(slot, "");
+  if (const int error = ReplaceWholeFile(name.text, image.data(), kSaveSlotFileBytes)) {
+    return SaveNotWritten("WriteSaveSlot", name.text, error);
   }
   SetSlotLine(slot, title, SaveCounter);
   SaveSlotUsed[slot] = 1;
@@ -203,6 +198,11 @@ void ScanSaveSlots() {
       ++SavedGameCount;
       SaveSlotUsed[slot] = 1;
     } else {
+      // A damaged save shows as an empty slot; the player is told before saving over it.
+      const SlotName name = SlotFileName(slot, "");
+      if (pc::DosFileExists(name.text)) {
+        ReportFailure("ScanSaveSlots(): %s is damaged; its slot is shown empty", name.text);
+      }
       std::snprintf(SaveSlotLines[slot], kRequesterLineBytes, "- EMPTY SLOT %d -",
                     static_cast<int>(slot + 1));
       SaveSlotUsed[slot] = 0;
@@ -215,7 +215,10 @@ void ScanSaveSlots() {
 int ReadSaveSlot(SaveGameBlock* block, int32_t size, int32_t slot) {
   if (!block || size != kSaveGameBlockBytes || !ValidSlot(slot)) return 0;
   static SaveSlotContents slot_file;
-  if (!LoadSlotFile(slot, &slot_file)) return 0;
+  if (!LoadSlotFile(slot, &slot_file)) {
+    ReportFailure("ReadSaveSlot(): %s could not be read whole", SlotFileName(slot, "").text);
+    return 0;
+  }
   ReadBlock = slot_file.block;
   ReadTarget = block;
   return 1;

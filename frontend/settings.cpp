@@ -7,6 +7,8 @@
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "pc/dosfile.h"
+#include "platform/dos_layer.h"
+#include "platform/game_system.h"
 #include "platform/input.h"
 #include "platform/program_variant.h"
 #include "render/view.h"
@@ -18,7 +20,6 @@ int16_t SoundVolumeStep = 165;
 namespace {
 
 constexpr const char* kSettingsName = "settings.dat";
-constexpr const char* kSettingsTemporary = "settings.dat~";
 
 // Field offsets of the file; the encoder and decoder walk the fields in this order.
 constexpr size_t kMusicAt = 0;
@@ -121,14 +122,8 @@ void ReadSettings() {
 }
 
 void WriteSettings() {
-  // Written under a second name and renamed, so a failed write never spoils the old file.
-  const int file = pc::DosOpen(kSettingsTemporary, pc::DosOpenMode::Write);
-  if (file < 0) return;
   const SettingsImage image = EncodeSettings();
-  const bool written = pc::DosWrite(file, image.data(), kSettingsFileBytes) ==
-                       static_cast<int32_t>(kSettingsFileBytes);
-  const bool closed = pc::DosClose(file) == 0;
-  if (!written || !closed || !pc::DosRename(kSettingsTemporary, kSettingsName)) {
-    pc::DosRemove(kSettingsTemporary);
+  if (const int error = ReplaceWholeFile(kSettingsName, image.data(), kSettingsFileBytes)) {
+    SaveNotWritten("WriteSettings", kSettingsName, error);
   }
 }

@@ -3,6 +3,7 @@
 #include "base/byte_reader.h"
 #include "frontend/game_flow.h"
 #include "frontend/inventory.h"
+#include "frontend/level_sequence.h"
 #include "frontend/save_games.h"
 #include "platform/game_system.h"
 #include "platform/input.h"
@@ -53,7 +54,8 @@ int32_t TitleScreen() {
   LoadPicture("data\\titleh");
   IdleCount = 0;
   if (!TitleLevelLoaded) {
-    if (!StartLevel(kTitleLevel)) return kFlowQuit;
+    // Without the title level there is no ring to choose from: a failure, not a quit.
+    if (!StartLevel(kTitleLevel)) FatalExit(LevelFailure);
     TitleLevelLoaded = 1;
   } else {
     PlayMusicTrack(kTitleMusic);
@@ -90,7 +92,10 @@ int32_t StartDemo() {
   record.gun_type = 1;
   record.flags |= kStartAvailable | kStartPistols;
   SeedBothRandoms();
-  if (!StartLevel(level)) return kFlowTitle;
+  if (!StartLevel(level)) {
+    ReportFailure("%s", LevelFailure);
+    return kFlowTitle;
+  }
   TitleLevelLoaded = 0;
   SetupDemoPlayer();
   SeedBothRandoms();

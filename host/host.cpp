@@ -248,6 +248,10 @@ void Start(std::string_view programName) {
   for (const auto& [letter, folder] : s.settings.drives) pc::MapDrive(letter, folder);
   PutBoardsOnTheBus(programName, s.settings.pciBoards);
   std::error_code ec;
+  // Saves and settings go there: a folder that is not there would lose every one of them.
+  if (s.settings.currentDirectory &&
+      !std::filesystem::is_directory(*s.settings.currentDirectory, ec))
+    Refuse("KREL_CWD " + s.settings.currentDirectory->string() + " is not a folder");
   pc::SetCurrentDirectoryFolder(s.settings.currentDirectory ? *s.settings.currentDirectory
                                                             : std::filesystem::current_path(ec));
   if (s.settings.inputScript) s.input = LoadInputScript(*s.settings.inputScript);

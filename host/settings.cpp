@@ -80,6 +80,11 @@ std::optional<HostSettings> ReadHostSettings(const EnvLookup& env, std::string& 
     }
     s.capture = *plan;
   }
+  // Frames chosen with nowhere to put them would be lost without a word.
+  if (get("KREL_CAPTURE_FRAMES") && !s.captureFolder) {
+    error = "KREL_CAPTURE_FRAMES needs KREL_CAPTURE, the folder the pictures go to";
+    return std::nullopt;
+  }
   if (const auto v = get("KREL_WAV")) s.wav = *v;
   if (const auto v = get("KREL_CD")) s.cdFolder = *v;
   if (const auto v = get("KREL_RUN_LIMIT_MS")) {
@@ -102,8 +107,8 @@ std::optional<HostSettings> ReadHostSettings(const EnvLookup& env, std::string& 
       } else if (name == "midas3") {
         boards.push_back(0x1F);
       } else {
-        error = "KREL_PCI must list \"pcx1\", \"pcx2\" or \"midas3\", or be \"none\", not \"" +
-                *v + "\"";
+        error = "KREL_PCI must list \"pcx1\", \"pcx2\" or \"midas3\", or be \"none\", not \"" + *v +
+                "\"";
         return std::nullopt;
       }
       start = comma + 1;

@@ -191,6 +191,8 @@ bool DosRename(std::string_view fromDosPath, std::string_view toDosPath) {
   if (!from || !to) return false;
   std::error_code ec;
   std::filesystem::rename(*from, *to, ec);
+  // The reason stays where the callers look for it, as after the other file calls.
+  if (ec) errno = ec.value();
   return !ec;
 }
 

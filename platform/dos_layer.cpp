@@ -270,21 +270,26 @@ void* S_LoadFile(const char* name, void* buffer, uint32_t capacity, int32_t flag
 void S_SaveFile(const char* name, const void* buffer, uint32_t size) {
   if (!buffer) return;
   S_ResetDosClock();
-  errno = 0;
-  // Written under a second name and renamed, so a failed write never spoils the old file.
+  errno = ReplaceWholeFile(name, buffer, size);
+  if (errno) S_SystemErrorExitWithErrorText("File '%s':", name);
+}
+
+int ReplaceWholeFile(const char* name, const void* data, uint32_t size) {
   const std::string temporary = std::string(name) + "~";
+  // Each step's own reason: a step that worked can leave errno set by the lookups inside it.
+  // A failure the stand-in reports without one (an injected fault) is an I/O error.
+  auto failed = [] { return errno ? errno : EIO; };
+  errno = 0;
   const int file = pc::DosOpen(temporary, pc::DosOpenMode::Write);
-  if (file < 0) {
-    KeepError(EACCES);
-    S_SystemErrorExitWithErrorText("File '%s':", name);
-  }
-  const bool written = pc::DosWrite(file, buffer, size) == static_cast<int32_t>(size);
-  const bool closed = pc::DosClose(file) == 0;
-  if (!written || !closed || !pc::DosRename(temporary, name)) {
-    KeepError(EIO);
-    pc::DosRemove(temporary);
-    S_SystemErrorExitWithErrorText("File '%s':", name);
-  }
+  if (file < 0) return failed();
+  errno = 0;
+  int error = pc::DosWrite(file, data, size) == static_cast<int32_t>(size) ? 0 : failed();
+  errno = 0;
+  if (pc::DosClose(file) != 0 && !error) error = failed();
+  errno = 0;
+  if (!error && !pc::DosRename(temporary, name)) error = failed();
+  if (error) pc::DosRemove(temporary);
+  return error;
 }
 
 int32_t S_FileSize(const char* name) {
@@ -302,10 +307,12 @@ namespace {
   ProgramEnding = 1;
   S_ShutdownDosLayer();
   std::fflush(stdout);
+  // Laid out as the game's own fatal stops are: the banner, then the reason.
+  PrintBanner();
   if (error)
-    std::fprintf(stderr, "%s:%s\n", message.c_str(), std::strerror(error));
+    std::fprintf(stderr, " \n%s:%s\n\n", message.c_str(), std::strerror(error));
   else
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, " \n%s\n\n", message.c_str());
   pc::EndProgram(1);
 }
 

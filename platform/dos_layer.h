@@ -60,6 +60,10 @@ constexpr int32_t kLoadQuiet = 0x01;
 void* S_LoadFile(const char* name, void* buffer, uint32_t capacity, int32_t flags);
 // Writes `size` bytes as the whole file; nothing when buffer is null.
 void S_SaveFile(const char* name, const void* buffer, uint32_t size);
+// Writes `size` bytes under `name` followed by "~" and renames that over `name`, so a failed
+// write never spoils the old file. 0 when done, else the reason as an errno value (the
+// temporary file is gone again).
+int ReplaceWholeFile(const char* name, const void* data, uint32_t size);
 // The file's size, or -1 when it cannot be opened or sought.
 int32_t S_FileSize(const char* name);
 

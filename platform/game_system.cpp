@@ -1,7 +1,9 @@
 #include "platform/game_system.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/fixed_point.h"
 #include "display/display_layer.h"
@@ -153,6 +155,25 @@ void InitGameSystem() {
 
 int32_t ProgramEnding = 0;
 
+void ReportFailure(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+}
+
+int SaveNotWritten(const char* routine, const char* file, int error) {
+  ReportFailure("%s(): Could not write %s: %s", routine, file, std::strerror(error));
+  return 0;
+}
+
+void PrintBanner() {
+  std::fprintf(stderr, "\n\nKrel Zandor (build %s %s)\n", ThisProgram.build_date,
+               ThisProgram.build_time);
+  if (ThisProgram.board_version) std::fprintf(stderr, "%s\n", ThisProgram.board_version);
+}
+
 void FatalExit(const char* message) {
   ProgramEnding = 1;
   while (InputFlags & kInputSelect) {
@@ -166,9 +187,7 @@ void FatalExit(const char* message) {
   std::free(GameArena.start);
   GameArena.start = nullptr;
   std::fflush(stdout);
-  std::fprintf(stderr, "\n\nKrel Zandor (build %s %s)\n", ThisProgram.build_date,
-               ThisProgram.build_time);
-  if (ThisProgram.board_version) std::fprintf(stderr, "%s\n", ThisProgram.board_version);
+  PrintBanner();
   std::fprintf(stderr, " \n%s\n\n", message);
   pc::EndProgram(message[0] == '\0' ? 0 : 1);
 }

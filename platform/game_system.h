@@ -99,6 +99,16 @@ void InitGameSystem();
 // (exit code 1).
 [[noreturn]] void FatalExit(const char* message);
 
+// Says on the error output what failed where the game goes on without it (a level that
+// returns to the title, a save that was not written): the player would otherwise never know.
+void ReportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Says that `file` was not written by `routine`, with the reason `error` (an errno value);
+// 0 for the routine to return. The old file is still whole: it is only ever replaced by a
+// finished one.
+int SaveNotWritten(const char* routine, const char* file, int error);
+// The build banner every stop with a message prints before it.
+void PrintBanner();
+
 // Set once the program has begun to end by itself (the quit or a fatal stop): a quit asked
 // for from outside, which can come while the shut-down waits, then leaves the end to it.
 extern int32_t ProgramEnding;

@@ -60,15 +60,18 @@ int32_t LoadPicture(const char* name) {
   char file[128];
   std::snprintf(file, sizeof file, "%s.pcx", name);
   const char* path = MakeDataPath(file);
+  PictureInfo picture;
+  int32_t result;
   // An empty file has nothing to load; it is refused like any file too short to be a picture.
   if (S_FileSize(path) == 0) {
-    PictureInfo picture;
-    return DecodePCX(&picture, nullptr, 0);
+    result = DecodePCX(&picture, nullptr, 0);
+  } else {
+    void* data = S_LoadFile(path, nullptr, 0, 0);
+    result = DecodePCX(&picture, static_cast<const uint8_t*>(data), LastFileSize);
+    std::free(data);
   }
-  void* data = S_LoadFile(path, nullptr, 0, 0);
-  PictureInfo picture;
-  const int32_t result = DecodePCX(&picture, static_cast<const uint8_t*>(data), LastFileSize);
-  std::free(data);
+  // The game goes on without the picture; the player is told which file was refused.
+  if (!result) ReportFailure("Picture %s refused: %s", path, MessageBuffer);
   return result;
 }
 

@@ -86,7 +86,11 @@ void SwapHolsterMeshes() {
 
 int StartCutscene(int n) {
   Camera.cutscene_number = static_cast<int16_t>(n);
-  if (n < kFirstCutscene || n > kLastCutscene || !StartLevel(n)) return kFailedStart;
+  if (n < kFirstCutscene || n > kLastCutscene) return kFailedStart;
+  if (!StartLevel(n)) {
+    ReportFailure("%s", LevelFailure);
+    return kFailedStart;
+  }
   // A level without a camera path has nothing to show.
   if (CinematicFrameCount <= 0) return kFailedStart;
   BuildCutsceneRoomList();

@@ -3,6 +3,7 @@
 // must fail without stopping the game.
 #include "frontend/level_sequence.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -179,6 +180,8 @@ TEST_F(LevelSequenceTest, LevelNumbersFromOutsideAreCheckedBeforeTheyNameAFile) 
 TEST_F(LevelSequenceTest, ALevelThatDoesNotLoadReturnsToTheTitle) {
   SaveGame.time_taken = 500;
   SaveGame.kills = 4;
+  // Each failure is said once on the error output, with the file and the loader's reason.
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(PlayLevel(21), kFlowTitle);  // the saved position is level 0, which is missing
   EXPECT_EQ(CurrentLevel, kTrainingLevel);
   EXPECT_EQ(SaveGame.time_taken, 500);  // a restored game keeps its statistics
@@ -186,6 +189,14 @@ TEST_F(LevelSequenceTest, ALevelThatDoesNotLoadReturnsToTheTitle) {
   EXPECT_EQ(CurrentLevel, kTrainingLevel);
   EXPECT_EQ(SaveGame.time_taken, 0);
   EXPECT_EQ(SaveGame.kills, 0);
+  PlaceLevel(5, PlayableLevel());
+  std::filesystem::resize_file(drive_.path() / "data" / "level4.kvd", 100);
+  EXPECT_EQ(PlayLevel(5), kFlowTitle);
+  EXPECT_THAT(
+      ::testing::internal::GetCapturedStderr(),
+      ::testing::MatchesRegex("StartLevel\\(\\): Cannot find file 'D:.data.gym.kvd'\n"
+                              "StartLevel\\(\\): Cannot find file 'D:.data.level5.kvd'\n"
+                              "Level 5 \\(D:.data.level4.kvd\\): [A-Za-z_]+\\(\\): [^\n]+\n"));
 }
 
 TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {

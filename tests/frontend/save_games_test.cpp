@@ -353,6 +353,7 @@ TEST_F(SaveSlots, DamagedFilesAreRefusedWholeAndShownEmpty) {
     Place(6, bytes);
     SaveGameBlock block = MarkedBlock();
     block.kills = 77;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReadSaveSlot(&block, kSaveGameBlockBytes, 6), 0);
     EXPECT_EQ(block.kills, 77);  // nothing of the file came in
     SavedGameCount = 0;
@@ -360,6 +361,10 @@ TEST_F(SaveSlots, DamagedFilesAreRefusedWholeAndShownEmpty) {
     EXPECT_EQ(SaveSlotUsed[6], 0);
     EXPECT_STREQ(SaveSlotLines[6], "- EMPTY SLOT 7 -");
     EXPECT_EQ(SavedGameCount, 0);
+    // The player's save is not dropped without a word.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "ReadSaveSlot(): savegame.6 could not be read whole\n"
+              "ScanSaveSlots(): savegame.6 is damaged; its slot is shown empty\n");
   }
 }
 
@@ -392,7 +397,10 @@ TEST_F(SaveSlots, AFailedWriteKeepsTheOldSave) {
     const int32_t counter = SaveCounter;
     const int32_t count = SavedGameCount;
     pc::SetFault(fault);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(WriteSaveSlot(&block, kSaveGameBlockBytes, 1), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "WriteSaveSlot(): Could not write savegame.1: Input/output error\n");
     pc::ClearFaults();
     EXPECT_EQ(Read(1), old_bytes);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "savegame.1~"));
@@ -416,6 +424,8 @@ TEST_F(SaveSlots, RandomDamageIsTakenWholeOrRefused) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
   int taken = 0;
   int refused = 0;
+  // Each refusal is said on the error output; hundreds of them would bury the test's own.
+  ::testing::internal::CaptureStderr();
   for (int iteration = 0; iteration < 400 && std::chrono::steady_clock::now() < deadline;
        ++iteration) {
     std::string bytes = valid;
@@ -459,6 +469,7 @@ TEST_F(SaveSlots, RandomDamageIsTakenWholeOrRefused) {
     EXPECT_EQ(SaveSlotUsed[8], 1) << iteration;
     EXPECT_LT(std::strlen(SaveSlotLines[8]), static_cast<size_t>(kRequesterLineBytes)) << iteration;
   }
+  ::testing::internal::GetCapturedStderr();
   EXPECT_GT(taken, 0);
   EXPECT_GT(refused, 0);
 }

@@ -222,8 +222,11 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheOldFile) {
   dir_.Write("settings.dat", Image(kChosen));
   // The temporary name is taken by a folder, so the new file cannot be made.
   std::filesystem::create_directory(dir_.path() / "settings.dat~");
+  ::testing::internal::CaptureStderr();
   WriteSettings();
   EXPECT_EQ(ReadFile(), Image(kChosen));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "WriteSettings(): Could not write settings.dat: Is a directory\n");
 }
 
 TEST_F(SettingsTest, RandomBytesNeverLeaveAValueOutOfRange) {

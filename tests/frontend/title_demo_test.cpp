@@ -268,9 +268,16 @@ TEST_F(TitleTest, TheTitlesChoices) {
   EXPECT_EQ(TitleScreen(), kTrainingLevel);
 }
 
-TEST_F(TitleTest, AMissingTitleLevelQuits) {
-  EXPECT_EQ(TitleScreen(), kFlowQuit);
-  EXPECT_EQ(TitleLevelLoaded, 0);
+// Without its level the title has no ring to offer: the program stops as a failure and says
+// why, never as the quit a player chose.
+TEST_F(TitleTest, ATitleLevelThatDoesNotLoadIsAFatalStop) {
+  const std::filesystem::path file = drive_.path() / "data" / "title.kvd";
+  EXPECT_EXIT(TitleScreen(), ::testing::ExitedWithCode(1),
+              "Krel Zandor .*StartLevel\\(\\): Cannot find file '.*title.kvd'");
+  PlaceLevel(kTitleLevel, PlayableLevel());
+  std::filesystem::resize_file(file, 100);
+  EXPECT_EXIT(TitleScreen(), ::testing::ExitedWithCode(1),
+              "Krel Zandor .*Level 20 \\(D:.data.title.kvd\\): [A-Za-z_]+\\(\\): ");
 }
 
 }  // namespace

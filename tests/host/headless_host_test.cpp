@@ -179,6 +179,14 @@ TEST_F(HeadlessHost, BadSettingsStopTheProgramWithAMessage) {
   unsetenv("KREL_INPUT");
   setenv("KREL_CD", (dir.path() / "no-disc").c_str(), 1);
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "krel: KREL_CD .*track01.wav");
+  unsetenv("KREL_CD");
+  // Saves and settings would go nowhere: a missing folder, or a file in a folder's place.
+  for (const auto& cwd : {dir.path() / "no-such-folder", script}) {
+    setenv("KREL_CWD", cwd.c_str(), 1);
+    EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1),
+                "krel: KREL_CWD .* is not a folder");
+  }
+  unsetenv("KREL_CWD");
 }
 
 [[noreturn]] void LookForTheDataAndEnd(int code) {

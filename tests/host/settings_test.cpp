@@ -70,7 +70,7 @@ TEST(HostSettings, ReadsDrivesFilesAndLimits) {
 
 TEST(HostSettings, PeriodicCapturePlan) {
   std::string error;
-  const auto s = Read({{"KREL_CAPTURE_FRAMES", "every:25"}}, error);
+  const auto s = Read({{"KREL_CAPTURE", "shots"}, {"KREL_CAPTURE_FRAMES", "every:25"}}, error);
   ASSERT_TRUE(s) << error;
   EXPECT_FALSE(s->capture.Wants(24));
   EXPECT_TRUE(s->capture.Wants(25));
@@ -96,6 +96,7 @@ TEST(HostSettings, BoardsOnTheBus) {
 TEST(HostSettings, MalformedValuesAreRefusedByName) {
   const std::pair<const char*, const char*> cases[] = {
       {"KREL_HOST", "tty"},
+      {"KREL_CAPTURE_FRAMES", "every:60"},  // well formed, but KREL_CAPTURE is not set
       {"KREL_CAPTURE_FRAMES", "every:0"},
       {"KREL_CAPTURE_FRAMES", "1,,2"},
       {"KREL_CAPTURE_FRAMES", "0"},

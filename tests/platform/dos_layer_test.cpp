@@ -309,40 +309,42 @@ TEST_F(DosLayer, DosBlocksComeAndGo) {
 struct FatalCase {
   const char* name;
   std::function<void(const std::filesystem::path&)> run;
-  const char* message;  // a regular expression for the error output
+  const char* message;  // a regular expression for the error output, after the banner
 };
 
 TEST_F(DosLayer, FatalStopsPrintTheirMessagesAndExitWithFailure) {
   const FatalCase cases[] = {
       {"missing file", [](auto&) { S_LoadFile("NOPE.DAT", nullptr, 0, 0); },
-       "Cannot find file 'NOPE.DAT':No such file or directory\n"},
+       "\nCannot find file 'NOPE.DAT':No such file or directory\n"},
       {"empty file into a new block", [](auto&) { S_LoadFile("EMPTY.DAT", nullptr, 0, 0); },
-       "^Out of memory.\n"},
+       "\nOut of memory.\n"},
       {"empty file into a buffer",
        [](auto&) {
          char b[4];
          S_LoadFile("EMPTY.DAT", b, 4, 0);
        },
-       "^File 'EMPTY.DAT':"},
+       "\nFile 'EMPTY.DAT':"},
       {"file larger than the buffer",
        [](auto&) {
          char b[3];
          S_LoadFile("FOUR.DAT", b, 3, 0);
        },
-       "^File 'FOUR.DAT':File too large\n"},
+       "\nFile 'FOUR.DAT':File too large\n"},
       {"save that cannot be written", [](auto&) { S_SaveFile("Q:\\OUT.DAT", "x", 1); },
-       "^File 'Q:.OUT.DAT'::"},
+       "\nFile 'Q:.OUT.DAT'::"},
       {"33rd DOS block",
        [](auto&) {
          for (int i = 0; i < 33; ++i) S_AllocDosMemory(16);
        },
-       "^Cannot allocate Real Mode buffer\n"},
+       "\nCannot allocate Real Mode buffer\n"},
   };
   dir_.Write("EMPTY.DAT", "");
   dir_.Write("FOUR.DAT", "1234");
   for (const FatalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(c.run(dir_.path()), ::testing::ExitedWithCode(1), c.message);
+    // The banner first, as every fatal stop of the game prints it.
+    EXPECT_EXIT(c.run(dir_.path()), ::testing::ExitedWithCode(1),
+                std::string("^\n\nKrel Zandor \\(build [^)]*\\)\n.* ") + c.message);
   }
 }
 
@@ -358,7 +360,7 @@ TEST_F(DosLayer, FatalStopRestoresTheScreenBeforeItsMessage) {
         });
         S_LoadFile("NOPE.DAT", nullptr, 0, 0);
       },
-      ::testing::ExitedWithCode(1), "\\[mode 03\\]Cannot find file 'NOPE.DAT':");
+      ::testing::ExitedWithCode(1), "\\[mode 03\\]\n\nKrel Zandor .*Cannot find file 'NOPE.DAT':");
 }
 
 }  // namespace

@@ -203,8 +203,11 @@ TEST_F(Pcx, AFullPictureLargerThanThePictureBufferStillLoads) {
 
   dir.Write("data/empty.pcx", "");
   MessageBuffer[0] = 0;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(LoadPicture("data\\empty"), 0);
   EXPECT_STREQ(MessageBuffer, "DecodePCX(): file too short");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Picture D:\\data\\empty.pcx refused: DecodePCX(): file too short\n");
   pc::UnmapDrive('D');
 }
 

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The programs on the demo data damaged one file at a time, and on a current directory where
+# nothing can be written: each stops with exit code 1 and its reason where it cannot go on,
+# and where the game goes on (back to the title, without a picture, without the save) it says
+# on the error output what failed, once.
+# Usage: damaged_data_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build"/make_demo_data "$work"/demo >/dev/null
+
+# Keys at their times (ms), tapped; the title's ring is up by 10 s.
+keys() {
+  while (($#)); do
+    echo "$1 down $2"
+    echo "$(($1 + 150)) up $2"
+    shift 2
+  done
+}
+# Enter opens the passport on "New Game" and a second Enter chooses it.
+keys 10000 Enter 12000 Enter >"$work"/new-game.txt
+# The same, then in level 1 F5 opens the passport's save slots and Enter saves in the first.
+keys 10000 Enter 12000 Enter 25000 F5 27000 Enter >"$work"/save.txt
+: >"$work"/none.txt
+
+# The damage, done to a fresh copy of the data drive and current directory.
+damage() {
+  local disc=$work/run/disc cwd=$work/run/cwd
+  case $1 in
+    cut100) truncate -s 100 "$disc/data/$2" ;;
+    half) truncate -s $(($(stat -c %s "$disc/data/$2") / 2)) "$disc/data/$2" ;;
+    # The spare word and the room count after the texture pages, as a count gone wrong.
+    rooms) pages=$(od -An -tu4 -j4 -N4 "$disc/data/$2" | tr -d ' ')
+      printf '\xff\xff\xff\xff\xff\xff\xff\xff' |
+        dd of="$disc/data/$2" bs=1 seek=$((8 + pages * 65536)) conv=notrunc status=none ;;
+    folder) rm "$disc/data/$2" && mkdir "$disc/data/$2" ;;
+    gone) rm "$disc/data/$2" ;;
+    empty) : >"$disc/data/$2" ;;
+    # Folders in the way of a save slot and of the settings in the current directory.
+    blocked) mkdir "$cwd/savegame.0" "$cwd/settings.dat" ;;
+  esac
+}
+
+# program | damage | file | input | run limit (ms) | exit code | what the error output says
+# (a grep -E expression) | how often it says it
+while IFS=';' read -r program how file input limit code said times; do
+  case="$program with $file damaged ($how)"
+  rm -rf "$work"/run
+  mkdir "$work"/run
+  cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/run/
+  damage "$how" "$file"
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV \
+    KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/demo/cd \
+    KREL_CWD="$work"/run/cwd KREL_INPUT="$work/$input.txt" KREL_RUN_LIMIT_MS="$limit" \
+    timeout 600 "$build/$program" >"$work"/out 2>"$work"/err || status=$?
+  [[ $status -eq $code ]] || { cat "$work"/err >&2; echo "$case ended with $status, not $code" >&2; exit 1; }
+  found=$(grep -cE "$said" "$work"/err || true)
+  [[ $found -eq $times ]] ||
+    { cat "$work"/err >&2; echo "$case: the error output says '$said' $found times, not $times" >&2; exit 1; }
+  if ((code == 1)); then
+    grep -q "^Krel Zandor (build" "$work"/err ||
+      { cat "$work"/err >&2; echo "$case: no banner before the reason" >&2; exit 1; }
+  fi
+  if [[ $how == blocked && -n $(ls "$work"/run/cwd/savegame.0) ]]; then
+    echo "$case: something was written inside the folder in the save's way" >&2
+    exit 1
+  fi
+done <<LIST
+krel;cut100;title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
+krel;half;title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
+krel;rooms;title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): LoadRoom\(\): Bad room count -1$;1
+krelpcx2;cut100;title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
+krel;half;level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
+krelpcx1;cut100;level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
+krel;folder;level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot find file 'D:.data.level1.kvd'$;1
+krel;empty;titleh.pcx;none;12000;0;^Picture D:.data.titleh.pcx refused: DecodePCX\(\): file too short$;1
+krel;cut100;ulmakpc.pcx;none;5000;0;^Picture D:.data.ulmakpc.pcx refused: DecodePCX\(\): ;1
+krel;gone;ulmakpc.pcx;none;5000;1;^Cannot find file 'D:.data.ulmakpc.pcx':No such file or directory$;1
+krel;blocked;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (savegame.0|settings.dat): Is a directory$;2
+LIST
+echo "damaged data: each failure stopped with its reason or was said once where the game went on"
