@@ -3,6 +3,9 @@
 # bundled demo data: in a window when there is a display, headless otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A setting the run cannot start with is named now, not after the build.
+source scripts/demo-settings.sh
+check_demo_settings
 scripts/install-deps.sh
 # One line for the build; its own output goes to a log that is named if it fails.
 mkdir -p build

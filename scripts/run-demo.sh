@@ -3,11 +3,13 @@
 # tree and runs BUILD_DIR/krel on it. With a display the game opens its window. Without one it
 # plays a bounded headless run (the title, the demo, then a new game from a scripted input),
 # writes its pictures, a contact sheet of them and the sound into BUILD_DIR/play-headless,
-# and says where they are.
+# and says where they are. A run that does not end well leaves the earlier run's output there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:?usage: scripts/run-demo.sh BUILD_DIR [krel arguments]}" && pwd)
 shift
+source scripts/demo-settings.sh
+check_demo_settings
 "$build"/make_demo_data "$build"/demo-data
 export KREL_DRIVE_D=${KREL_DRIVE_D:-$build/demo-data/disc}
 export KREL_CD=${KREL_CD:-$build/demo-data/cd}
@@ -21,28 +23,39 @@ if [[ $host != headless ]]; then
   exec "$build"/krel "$@"
 fi
 
-# A current directory of its own, so no saved game of a played session changes the run.
+# The run writes into a folder of its own, which takes the earlier run's place only when the
+# program has ended well: one the program refuses, or that fails, leaves the earlier run's
+# pictures and sound as they were. Its current directory is its own too, so no saved game of
+# a played session changes the run.
 out=$build/play-headless
-rm -rf "$out"
-mkdir -p "$out"
+run=$build/play-headless.new
+rm -rf "$run"
+mkdir -p "$run"
 if [[ -z ${KREL_CWD:-} ]]; then
-  cp -r "$build"/demo-data/cwd "$out"/cwd
-  export KREL_CWD=$out/cwd
+  cp -r "$build"/demo-data/cwd "$run"/cwd
+  export KREL_CWD=$run/cwd
 fi
 export KREL_HOST=headless
 export KREL_INPUT=${KREL_INPUT:-$PWD/scripts/demo-input.txt}
 export KREL_RUN_LIMIT_MS=${KREL_RUN_LIMIT_MS:-80000}
-export KREL_CAPTURE=${KREL_CAPTURE:-$out/captures}
+export KREL_CAPTURE=${KREL_CAPTURE:-$run/captures}
 export KREL_CAPTURE_FRAMES=${KREL_CAPTURE_FRAMES:-every:60}
-export KREL_WAV=${KREL_WAV:-$out/sound.wav}
-mkdir -p "$KREL_CAPTURE"
-echo "No display: running headless for $((KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
-"$build"/krel "$@"
+export KREL_WAV=${KREL_WAV:-$run/sound.wav}
+echo "No display: running headless for $((10#$KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
+status=0
+"$build"/krel "$@" || status=$?
+if ((status != 0)); then
+  echo "The run ended with $status: the earlier run's output in $out is kept; this run's is in $run." >&2
+  exit "$status"
+fi
+rm -rf "$out"
+mv "$run" "$out"
+pictures=${KREL_CAPTURE/#"$run"/$out}
 if command -v montage >/dev/null; then
   # The sheet is an extra: when montage cannot make it, the script has said so in one line.
-  scripts/contact-sheet.sh "$KREL_CAPTURE" "$out/sheet.png" || true
+  scripts/contact-sheet.sh "$pictures" "$out/sheet.png" || true
 else
   echo "No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
 fi
-echo "Pictures: $KREL_CAPTURE"
-echo "Sound: $KREL_WAV"
+echo "Pictures: $pictures"
+echo "Sound: ${KREL_WAV/#"$run"/$out}"

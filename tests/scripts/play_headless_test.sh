@@ -2,21 +2,24 @@
 # The play command where there is no display: it says it runs headless, plays its bounded
 # run (title, demo, a new game) and ends with 0, leaving pictures, a contact sheet when
 # ImageMagick is there, and the sound under the build tree. The sheet is an extra: a montage
-# that cannot draw labels (no fonts) or that fails outright changes neither.
+# that cannot draw labels (no fonts) or that fails outright changes neither. A run that cannot
+# start names the setting at fault and leaves the earlier run's output as it was.
 # Usage: play_headless_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
 log=$(mktemp)
+err=$(mktemp)
 fake=$(mktemp -d)
-trap 'rm -rf "$log" "$fake"' EXIT
-fail() { cat "$log" >&2; echo "$*" >&2; exit 1; }
+trap 'rm -rf "$log" "$err" "$fake"' EXIT
+fail() { cat "$log" "$err" >&2; echo "$*" >&2; exit 1; }
 # The play command as a user without a display starts it, with the settings given.
-play() {
+start() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE \
     -u KREL_CAPTURE_FRAMES -u KREL_WAV -u KREL_RUN_LIMIT_MS "$@" \
-    timeout 600 bash "$here"/scripts/run-demo.sh "$build" >"$log" 2>&1
+    timeout 600 bash "$here"/scripts/run-demo.sh "$build"
 }
+play() { start "$@" >"$log" 2>&1; }
 play || fail "the headless run ended with $?"
 out=$build/play-headless
 grep -q "running headless" "$log" || fail "no word that the run is headless"
@@ -61,3 +64,31 @@ for kind in labels fails; do
   fi
 done
 echo "a montage without fonts gives a sheet without labels; one that fails, one line"
+
+# Runs that cannot start, after the good runs above: each ends with 1, its error output begins
+# with the setting at fault as the program itself names it, and the earlier run's output stays.
+# Those the script checks itself stop before anything is written, with nothing on the output;
+# the largest limit the program takes passes, so the missing script after it is what stops.
+# Columns: the setting named, who refuses it (script or program), the settings given.
+marker=$out/earlier-run.txt
+missing=$fake/my-input.txt
+while read -r named by settings; do
+  echo "an earlier run" >"$marker"
+  read -ra given <<<"$settings"
+  status=0
+  start "${given[@]}" >"$log" 2>"$err" || status=$?
+  ((status == 1)) || fail "with $settings the run ended with $status, not 1"
+  head -n 1 "$err" | grep -q "^krel: $named" || fail "with $settings $named is not named first"
+  [[ $by == program || ! -s $log ]] || fail "with $settings the run went on before stopping"
+  [[ -f $marker && -s $out/captures/final.png ]] ||
+    fail "with $settings the earlier run's output is gone"
+done <<CASES
+KREL_RUN_LIMIT_MS   script  KREL_RUN_LIMIT_MS=abc
+KREL_RUN_LIMIT_MS   script  KREL_RUN_LIMIT_MS=-5
+KREL_RUN_LIMIT_MS   script  KREL_RUN_LIMIT_MS=18446744073710
+KREL_INPUT          script  KREL_RUN_LIMIT_MS=18446744073709 KREL_INPUT=$missing
+KREL_INPUT          script  KREL_INPUT=$missing
+KREL_INPUT          script  KREL_INPUT=$fake
+KREL_CAPTURE_FRAMES program KREL_CAPTURE_FRAMES=every:0
+CASES
+echo "a run that cannot start names its setting and keeps the earlier run's output"
