@@ -5,6 +5,7 @@
 
 #include "display/display_layer.h"
 #include "movie/fmv_player.h"
+#include "pc/dosfile.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
 #include "platform/digital_sound.h"
@@ -36,32 +37,38 @@ struct MovieHandles {
   RplSoundHandle* sound = nullptr;
 };
 
-// Sets the movie up and plays it; false when a set-up step failed. `skipped` tells whether
-// Esc ended it.
-bool Play(int32_t movie, int32_t doubled, MovieHandles& m, bool& skipped) {
+// Sets the movie up and plays it; 0, or the code of the set-up step that failed. `skipped`
+// tells whether Esc ended it.
+int32_t Play(int32_t movie, int32_t doubled, MovieHandles& m, bool& skipped) {
   // A missing or damaged file ends this movie only: the game goes on without it.
-  if (FmvOpen(&m.state, nullptr, 0, MakeDataPath(MovieFileTable[movie]), kRingBytes) != 0) {
-    return false;
+  if (const int32_t error =
+          FmvOpen(&m.state, nullptr, 0, MakeDataPath(MovieFileTable[movie]), kRingBytes)) {
+    return error;
   }
   const RplHeader& h = m.state->header;
   const int32_t y = doubled ? (kScreenHeight - 2 * h.height) >> 1 : 0;
-  if (FmvCreateVideo(&m.video, h.width, h.height, 0, y, 0, 0, kScreenWidth, kScreenHeight, 0,
-                     doubled ? kDoubleFlags : kSingleFlags) != 0) {
-    return false;
+  if (const int32_t error =
+          FmvCreateVideo(&m.video, h.width, h.height, 0, y, 0, 0, kScreenWidth, kScreenHeight, 0,
+                         doubled ? kDoubleFlags : kSingleFlags)) {
+    return error;
   }
   // A movie whose sound the player cannot play, or a game without a running driver, shows
   // the pictures in silence.
-  if (SoundEnabled && GetSoundDriver() && RplPlaysSound(h) &&
-      FmvCreateAudio(&m.sound, kSoundBufferBytes, 1, 1, kSoundUnitsPerCall, h.channels, h.soundRate,
-                     h.precision) != 0) {
-    return false;
+  if (SoundEnabled && GetSoundDriver() && RplPlaysSound(h)) {
+    if (const int32_t error = FmvCreateAudio(&m.sound, kSoundBufferBytes, 1, 1, kSoundUnitsPerCall,
+                                             h.channels, h.soundRate, h.precision)) {
+      return error;
+    }
   }
-  if (FmvPrebuffer(m.state, m.video, m.sound) != 0 || FmvEnterVideoMode() != 0) return false;
+  if (const int32_t error = FmvPrebuffer(m.state, m.video, m.sound)) return error;
+  if (const int32_t error = FmvEnterVideoMode()) return error;
   FmvSetupVideoOutput(m.video, 0);
   const int32_t total = (h.lastChunk + 1) * h.framesPerChunk;
   std::snprintf(MessageBuffer, sizeof MessageBuffer, "Frames %d\n", total);
-  if (FmvStartClock(m.state) != 0) return false;
-  if (m.sound && FmvStartAudio(m.sound) != 0) return false;
+  if (const int32_t error = FmvStartClock(m.state)) return error;
+  if (m.sound) {
+    if (const int32_t error = FmvStartAudio(m.sound)) return error;
+  }
   const int32_t limit = total - 2;
   while (m.state->framesShown < limit) {
     const int32_t shown = m.state->framesShown;
@@ -73,7 +80,7 @@ bool Play(int32_t movie, int32_t doubled, MovieHandles& m, bool& skipped) {
     // Nothing was due: wait for the clock.
     if (m.state->framesShown == shown) pc::WaitForInterrupt();
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -86,7 +93,15 @@ int32_t PlayMovie(int32_t movie, int32_t doubled) {
   }
   MovieHandles m;
   bool skipped = false;
-  Play(movie, doubled, m, skipped);
+  // The game goes on without a movie that cannot be played; the player is told which.
+  if (const int32_t error = Play(movie, doubled, m, skipped)) {
+    const char* path = MakeDataPath(MovieFileTable[movie]);
+    if (pc::DosFileExists(path)) {
+      ReportFailure("PlayMovie(): Could not play %s (error %d)", path, static_cast<int>(error));
+    } else {
+      ReportFailure("PlayMovie(): Cannot find file '%s'", path);
+    }
+  }
   if (m.sound) FmvStopAudio(m.sound);
   FmvFreeAudio(m.sound);
   FmvFreeVideo(m.video);

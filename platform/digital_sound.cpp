@@ -10,6 +10,7 @@
 #include "pc/sound_kit_config.h"
 #include "pc/sound_kit_timer.h"
 #include "platform/dos_layer.h"
+#include "platform/game_system.h"
 
 DigitalDeviceConfig DigitalDevice;
 SampleSet SampleTable;
@@ -25,6 +26,7 @@ constexpr uint16_t kMaxVolume = 0x7FFF;
 pc::DriverRecord driver_record;
 int32_t driver_handle = -1;
 int32_t sound_on = 0;
+constexpr const char* kSoundConfig = "hmiset.cfg";
 int driver_event = -1;
 
 uint32_t BothSides(int32_t volume) {
@@ -192,7 +194,13 @@ int32_t S_DigitalReadConfig(const char* name) {
 int32_t S_DigitalInit(int32_t flags) {
   sound_on = 0;
   if (flags & kDosNoDigitalSound) return 0;
-  S_DigitalReadConfig("hmiset.cfg");
+  // No file is a machine set up without sound; a file the player mistyped is said.
+  if (!S_DigitalReadConfig(kSoundConfig) && pc::DosFileExists(kSoundConfig)) {
+    ReportFailure(
+        "S_DigitalInit(): %s needs a [DIGITAL] section with the numbers DeviceID, "
+        "DevicePort, DeviceDMA and DeviceIRQ",
+        kSoundConfig);
+  }
   if (DigitalDevice.device_id == -1) return 0;
   pc::KitDigitalStart();
   driver_record.outputRate = kOutputRate;
@@ -202,7 +210,13 @@ int32_t S_DigitalInit(int32_t flags) {
   driver_record.dma = static_cast<uint32_t>(DigitalDevice.dma);
   driver_record.deviceId = DigitalDevice.device_id;
   int handle = -1;
-  if (pc::KitDriverOpen(&driver_record, &handle) != 0) return 0;
+  if (pc::KitDriverOpen(&driver_record, &handle) != 0) {
+    ReportFailure(
+        "S_DigitalInit(): No sound driver for DeviceID 0x%X: the game runs without "
+        "digital sound",
+        static_cast<unsigned>(DigitalDevice.device_id));
+    return 0;
+  }
   driver_handle = handle;
   sound_on = 1;
   pc::TimerRegisterEvent(120, driver_record.timerRoutine, &driver_event);

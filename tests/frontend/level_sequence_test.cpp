@@ -189,14 +189,14 @@ TEST_F(LevelSequenceTest, ALevelThatDoesNotLoadReturnsToTheTitle) {
   EXPECT_EQ(CurrentLevel, kTrainingLevel);
   EXPECT_EQ(SaveGame.time_taken, 0);
   EXPECT_EQ(SaveGame.kills, 0);
-  PlaceLevel(5, PlayableLevel());
-  std::filesystem::resize_file(drive_.path() / "data" / "level4.kvd", 100);
-  EXPECT_EQ(PlayLevel(5), kFlowTitle);
+  PlaceLevel(7, PlayableLevel());
+  std::filesystem::resize_file(drive_.path() / "data" / "level6.kvd", 100);
+  EXPECT_EQ(PlayLevel(7), kFlowTitle);
   EXPECT_THAT(
       ::testing::internal::GetCapturedStderr(),
       ::testing::MatchesRegex("StartLevel\\(\\): Cannot find file 'D:.data.gym.kvd'\n"
                               "StartLevel\\(\\): Cannot find file 'D:.data.level5.kvd'\n"
-                              "Level 5 \\(D:.data.level4.kvd\\): [A-Za-z_]+\\(\\): [^\n]+\n"));
+                              "Level 7 \\(D:.data.level6.kvd\\): [A-Za-z_]+\\(\\): [^\n]+\n"));
 }
 
 TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {

@@ -152,15 +152,21 @@ TEST_F(MovieRequests, MoviesThatCannotPlayReturnOne) {
     const char* name;
     int32_t movie;
     int frames;
+    const char* said;  // the start of what the error output says; "" nothing
   };
+  const char* const kNotPlayed = "PlayMovie(): Could not play D:\\";
   for (const Case& c :
-       {Case{"missing file", 3, 0}, Case{"bad catalogue", 0, 0}, Case{"bad frame record", 1, 10},
-        Case{"too wide", 2, 0}, Case{"number past the table", kMovieCount, 0},
-        Case{"negative number", -1, 0}}) {
+       {Case{"missing file", 3, 0, "PlayMovie(): Cannot find file 'D:\\"},
+        Case{"bad catalogue", 0, 0, kNotPlayed}, Case{"bad frame record", 1, 10, ""},
+        Case{"too wide", 2, 0, kNotPlayed}, Case{"number past the table", kMovieCount, 0, ""},
+        Case{"negative number", -1, 0, ""}}) {
     SCOPED_TRACE(c.name);
     presented_ = 0;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(PlayMovie(c.movie, 1), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(presented_, c.frames);
+    EXPECT_TRUE(*c.said ? said.starts_with(c.said) : said.empty()) << said;
   }
 }
 

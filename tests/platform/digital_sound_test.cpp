@@ -84,16 +84,19 @@ TEST_F(DigitalSound, ConfigurationDecidesWhetherTheDriverRuns) {
     bool fault;
     int32_t readResult, initResult;
     uint32_t port;
+    const char* said;  // the start of what the error output says; "" nothing
   };
+  const char* const kMistyped = "S_DigitalInit(): hmiset.cfg needs a [DIGITAL] section";
   const Case cases[] = {
-      {"complete", kGoodConfig, 0x15, false, 1, 1, 0x220},
-      {"no file", nullptr, 0x15, false, 0, 0, 0},
-      {"no digital section", "[MIDI]\r\nDeviceID=1\r\n", 0x15, false, 0, 0, 0},
-      {"no device id", "[DIGITAL]\r\nDevicePort=0x220\r\n", 0x15, false, 0, 0, 0},
+      {"complete", kGoodConfig, 0x15, false, 1, 1, 0x220, ""},
+      {"no file", nullptr, 0x15, false, 0, 0, 0, ""},
+      {"no digital section", "[MIDI]\r\nDeviceID=1\r\n", 0x15, false, 0, 0, 0, kMistyped},
+      {"no device id", "[DIGITAL]\r\nDevicePort=0x220\r\n", 0x15, false, 0, 0, 0, kMistyped},
       {"port missing: still opens with port 0", "[DIGITAL]\r\nDeviceID=0xE016\r\nDeviceDMA=1\r\n",
-       0x15, false, 0, 1, 0},
-      {"sound switched off", kGoodConfig, 0x17, false, 1, 0, 0},
-      {"driver will not open", kGoodConfig, 0x15, true, 1, 0, 0},
+       0x15, false, 0, 1, 0, kMistyped},
+      {"sound switched off", kGoodConfig, 0x17, false, 1, 0, 0, ""},
+      {"driver will not open", kGoodConfig, 0x15, true, 1, 0, 0,
+       "S_DigitalInit(): No sound driver for DeviceID 0xE016"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +104,10 @@ TEST_F(DigitalSound, ConfigurationDecidesWhetherTheDriverRuns) {
     if (c.file) dir_.Write("hmiset.cfg", c.file);
     pc::SetFault("no-sound-driver", c.fault);
     EXPECT_EQ(S_DigitalReadConfig("hmiset.cfg"), c.readResult);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(S_DigitalInit(c.flags), c.initResult);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(*c.said ? said.starts_with(c.said) : said.empty()) << said;
     pc::DriverRecord* driver = GetSoundDriver();
     EXPECT_EQ(driver != nullptr, c.initResult == 1);
     if (driver) {

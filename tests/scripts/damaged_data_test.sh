@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The programs on the demo data damaged one file at a time, and on a current directory where
 # nothing can be written: each stops with exit code 1 and its reason where it cannot go on,
-# and where the game goes on (back to the title, without a picture, without the save) it says
-# on the error output what failed, once.
+# and where the game goes on (back to the title, without a picture, a movie, the save or
+# digital sound) it says on the error output what failed, once.
 # Usage: damaged_data_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR}" && pwd)
@@ -26,26 +26,27 @@ keys 10000 Enter 12000 Enter 25000 F5 27000 Enter >"$work"/save.txt
 
 # The damage, done to a fresh copy of the data drive and current directory.
 damage() {
-  local disc=$work/run/disc cwd=$work/run/cwd
+  local file=$work/run/$2 cwd=$work/run/cwd
   case $1 in
-    cut100) truncate -s 100 "$disc/data/$2" ;;
-    half) truncate -s $(($(stat -c %s "$disc/data/$2") / 2)) "$disc/data/$2" ;;
+    cut100) truncate -s 100 "$file" ;;
+    half) truncate -s $(($(stat -c %s "$file") / 2)) "$file" ;;
     # The spare word and the room count after the texture pages, as a count gone wrong.
-    rooms) pages=$(od -An -tu4 -j4 -N4 "$disc/data/$2" | tr -d ' ')
+    rooms) pages=$(od -An -tu4 -j4 -N4 "$file" | tr -d ' ')
       printf '\xff\xff\xff\xff\xff\xff\xff\xff' |
-        dd of="$disc/data/$2" bs=1 seek=$((8 + pages * 65536)) conv=notrunc status=none ;;
-    folder) rm "$disc/data/$2" && mkdir "$disc/data/$2" ;;
-    gone) rm "$disc/data/$2" ;;
-    empty) : >"$disc/data/$2" ;;
+        dd of="$file" bs=1 seek=$((8 + pages * 65536)) conv=notrunc status=none ;;
+    folder) rm "$file" && mkdir "$file" ;;
+    gone) rm "$file" ;;
+    empty) : >"$file" ;;
+    mistyped) sed -i 's/DeviceID=0x/DeviceID=x/' "$file" ;;
     # Folders in the way of a save slot and of the settings in the current directory.
     blocked) mkdir "$cwd/savegame.0" "$cwd/settings.dat" ;;
   esac
 }
 
-# program | damage | file | input | run limit (ms) | exit code | what the error output says
+# program | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
 # (a grep -E expression) | how often it says it
 while IFS=';' read -r program how file input limit code said times; do
-  case="$program with $file damaged ($how)"
+  case="$program with ${file##*/} damaged ($how)"
   rm -rf "$work"/run
   mkdir "$work"/run
   cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/run/
@@ -68,16 +69,18 @@ while IFS=';' read -r program how file input limit code said times; do
     exit 1
   fi
 done <<LIST
-krel;cut100;title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
-krel;half;title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
-krel;rooms;title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): LoadRoom\(\): Bad room count -1$;1
-krelpcx2;cut100;title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
-krel;half;level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
-krelpcx1;cut100;level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
-krel;folder;level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot find file 'D:.data.level1.kvd'$;1
-krel;empty;titleh.pcx;none;12000;0;^Picture D:.data.titleh.pcx refused: DecodePCX\(\): file too short$;1
-krel;cut100;ulmakpc.pcx;none;5000;0;^Picture D:.data.ulmakpc.pcx refused: DecodePCX\(\): ;1
-krel;gone;ulmakpc.pcx;none;5000;1;^Cannot find file 'D:.data.ulmakpc.pcx':No such file or directory$;1
+krel;cut100;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
+krel;half;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
+krel;rooms;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): LoadRoom\(\): Bad room count -1$;1
+krelpcx2;cut100;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
+krel;half;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
+krelpcx1;cut100;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
+krel;folder;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot find file 'D:.data.level1.kvd'$;1
+krel;empty;disc/data/titleh.pcx;none;12000;0;^Picture D:.data.titleh.pcx refused: DecodePCX\(\): file too short$;1
+krel;cut100;disc/data/ulmakpc.pcx;none;5000;0;^Picture D:.data.ulmakpc.pcx refused: DecodePCX\(\): ;1
+krel;gone;disc/data/ulmakpc.pcx;none;5000;1;^Cannot find file 'D:.data.ulmakpc.pcx':No such file or directory$;1
 krel;blocked;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (savegame.0|settings.dat): Is a directory$;2
+krel;cut100;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): Could not play D:.fmv.vemo.rpl \(error [0-9]+\)$;1
+krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg needs a \[DIGITAL\] section;1
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"
