@@ -82,6 +82,13 @@ TEST_F(InventoryRingTest, ASessionOpensTurnsOpensThePassportRedefinesAKeyAndClos
   AddInventoryItem(93);
   AddInventoryItem(93);
   std::vector<Step> s;
+  // Opening, the camera comes down from above the ring toward its open height.
+  int32_t opening_height = 0;
+  Check(s, [&opening_height] { opening_height = ViewMatrixCopy.ty; });
+  Check(s, [&opening_height] {
+    EXPECT_GT(ViewMatrixCopy.ty, opening_height);
+    EXPECT_LT(ViewMatrixCopy.ty, -256);
+  });
   WaitForText(s, "Compass");
   Pause(s, 2);
   Picture(s, "ring_open", 0x19F25B2E48E95430ull);

@@ -69,7 +69,8 @@ void ReferenceTriangle(Image& img, const pc::MsiDrawState& s, const MsiVertex& a
         return sum;
       };
       const size_t at = static_cast<size_t>(y) * kW + x;
-      const double z = mix([](const MsiVertex& m) { return m.z; });
+      // The board keeps its depths as floats: a face at the depth stored ties with it.
+      const float z = static_cast<float>(mix([](const MsiVertex& m) { return m.z; }));
       if (s.depthTest && s.depthCompare == pc::kMsiGreaterEqual && !(z >= img.depth[at])) continue;
       uint16_t colour;
       if (s.textured) {
@@ -111,7 +112,7 @@ void ReferenceTriangle(Image& img, const pc::MsiDrawState& s, const MsiVertex& a
         colour = static_cast<uint16_t>((ch(11, 31) << 11) | (ch(5, 63) << 5) | ch(0, 31));
       }
       img.pixels[at] = colour;
-      if (s.depthWrite) img.depth[at] = static_cast<float>(z);
+      if (s.depthWrite) img.depth[at] = z;
     }
   }
 }
@@ -249,6 +250,12 @@ const RasterCase kRasterCases[] = {
     {"perspective_at_a_steep_angle",
      {{Textured(2, 2, 4.0f, 40.0f, 0, 0), Textured(62, 20, 0.1f, 1.0f, 0.9f, 0),
        Textured(4, 46, 4.0f, 40.0f, 0, 0.2f), true, 100}},
+     true},
+    {"equal_depth_passes_so_the_later_face_shows",
+     {{Coloured(2, 2, 0.5f, 255, 0, 0), Coloured(60, 4, 0.5f, 255, 0, 0),
+       Coloured(6, 44, 0.5f, 255, 0, 0), false, 100},
+      {Coloured(2, 2, 0.5f, 0, 0, 255), Coloured(60, 4, 0.5f, 0, 0, 255),
+       Coloured(6, 44, 0.5f, 0, 0, 255), false, 100}},
      true},
     {"shared_edge_drawn_once_under_opacity",
      {{Coloured(3.5f, 2.25f, 0.5f, 255, 255, 0), Coloured(60.75f, 2.25f, 0.5f, 255, 255, 0),
@@ -390,6 +397,14 @@ std::vector<LoopStep> LoopSteps() {
     }
     steps.push_back(step);
   }
+  // A face at exactly the depth stored passes: the second of two faces in one plane shows.
+  const auto level = [](float x, float y, float u, float v) {
+    return Textured(x, y, 1.5f, 1, u, v, 200);
+  };
+  steps.push_back(
+      {LoopStep::kGouraud, corner(4, 2, 1.5f), corner(150, 9, 1.5f), corner(12, 58, 1.5f)});
+  steps.push_back(
+      {LoopStep::kGrey, level(4, 2, 0, 0), level(150, 9, 0.6f, 0.1f), level(12, 58, 0.05f, 0.5f)});
   steps.push_back({LoopStep::kNoTest, nan, corner(140, 8, 0.5f), corner(30, 50, 0.5f)});
   steps.push_back({LoopStep::kFlat, corner(0, 0, 2), corner(150, 0, 2), corner(0, 60, 2)});
   // Colours too far out for the four-pixel loops go the plain way.

@@ -222,11 +222,15 @@ TEST_F(CdAudioTest, UnusableTablesOfContentsCountAsNoDisc) {
   for (int i = 0; i < 100; ++i) hundred.push_back(Track(0, 5));
   pc::Disc descending = GameDisc();
   descending.tracks[2].startSector = 100;  // before track 2's 150
+  pc::Disc empty_track = GameDisc();
+  empty_track.tracks[2].startSector = empty_track.tracks[1].startSector;  // track 2 lasts 0
   struct Case {
     const char* name;
     pc::Disc disc;
   };
-  Case cases[] = {{"highest track 100", pc::LayOutDisc(hundred)}, {"not ascending", descending}};
+  Case cases[] = {{"highest track 100", pc::LayOutDisc(hundred)},
+                  {"not ascending", descending},
+                  {"a track of no length", empty_track}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     Attach(std::move(c.disc));

@@ -217,6 +217,10 @@ TEST(Rasteriser, SpriteCoveringTheWindowLeavesTheLastColumnAndRow) {
   for (int x = 0; x < 20; ++x) EXPECT_EQ(t.At(x, 11), kBackground);
   for (int y = 0; y < 12; ++y) EXPECT_EQ(t.At(19, y), kBackground);
   EXPECT_NE(t.At(18, 10), kBackground);
+  // Cut by the top edge, it starts drawing at row 0.
+  int top_row = 0;
+  for (int x = 0; x < 19; ++x) top_row += t.At(x, 0) != kBackground;
+  EXPECT_GT(top_row, 0);
 }
 
 TEST(Rasteriser, SpritesDrawTheirTexelsScaledAndShaded) {

@@ -136,7 +136,8 @@ TEST_F(CameraTest, ChaseCameraStaysInsideTheRooms) {
     uint16_t heading;
     int32_t step_x, step_z;  // the player's move each frame
     int frames;
-    int16_t eye_room;  // where the eye ends up
+    int16_t eye_room;   // where the eye ends up
+    int16_t pitch = 0;  // the player's own x rotation, as a swimmer's
   };
   const Case cases[] = {
       {"open floor, walking north", 3584, 3000, 0, 0, 30, 60, 0},
@@ -148,11 +149,13 @@ TEST_F(CameraTest, ChaseCameraStaysInsideTheRooms) {
       {"standing under the low ceiling", 2500, 1536, 0x8000, 0, 0, 60, 0},
       {"beside the portal, facing away", 5632, 3584, 0xC000, 0, 0, 60, 1},
       {"walking out through the portal", 4600, 3584, 0x4000, 40, 0, 60, 0},
+      {"swimming pitched down", 3584, 5000, 0, 0, 0, 60, 0, -8190},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Load();
     PlacePlayer(c.x, c.z, c.heading);
+    PlayerItem->pos.x_rot = static_cast<uint16_t>(c.pitch);
     InitCamera();
     for (int f = 0; f < c.frames; ++f) {
       PlayerItem->pos.x += c.step_x;
@@ -171,6 +174,10 @@ TEST_F(CameraTest, ChaseCameraStaysInsideTheRooms) {
     EXPECT_EQ(Camera.type, kCameraFollow);
     if (c.step_x == 0 && c.step_z == 0) {
       EXPECT_TRUE(ClearOfWalls(240));
+    }
+    // Pitched down, the eye rises behind the player to look down along the dive.
+    if (c.pitch < 0) {
+      EXPECT_LT(Camera.pos.y, Camera.target.y - 500);
     }
   }
 }
@@ -536,12 +543,14 @@ TEST_F(CameraTest, AimCameraLooksAlongTheAim) {
     const char* name;
     bool target;
     int16_t aim_y, head_y, torso_y;
-    int16_t bearing;  // of the view, from the player's heading
+    int16_t bearing;                 // of the view, from the player's heading
+    int32_t step_x = 0, step_z = 0;  // the player's move each of the first 30 frames
   };
   const Case cases[] = {
       {"at the target", true, 4000, 0, 0, 4000},
       {"at the target, the head elsewhere", true, -3000, 5000, 2000, -3000},
       {"no target: head and torso", false, 4000, 2000, 1000, 3000},
+      {"at the target, moving across the room", true, 4000, 0, 0, 4000, -20, -20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -554,8 +563,15 @@ TEST_F(CameraTest, AimCameraLooksAlongTheAim) {
       Player.target_angle_y = c.aim_y;
       Player.head_rot_y = c.head_y;
       Player.torso_rot_y = c.torso_y;
+      if (f < 30) {
+        PlayerItem->pos.x += c.step_x;
+        PlayerItem->pos.z += c.step_z;
+      }
       UpdateCamera();
       ASSERT_TRUE(ViewInOpenSpace()) << "frame " << f;
+      // The aim looks from over the player wherever it goes.
+      ASSERT_EQ(Camera.target.x, PlayerItem->pos.x) << "frame " << f;
+      ASSERT_EQ(Camera.target.z, PlayerItem->pos.z) << "frame " << f;
     }
     EXPECT_NEAR(static_cast<int16_t>(Camera.actual_angle - c.bearing), 0, 200);
     EXPECT_GT(HorizontalDistance(), kCameraDistance);

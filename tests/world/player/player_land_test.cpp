@@ -199,23 +199,38 @@ TEST(PlayerLand, LandingDamageFollowsTheFallSpeed) {
   }
 }
 
-// Running off a high ledge (walking stops at the edge): the fall speeds up, the fast fall
-// takes over and the landing costs what its speed says.
+// Running off a high ledge (walking stops at the edge), or letting go of a ledge over the
+// drop: the fall speeds up, the fast fall takes over once it passes 131 and the landing
+// costs what its speed says.
 TEST(PlayerLand, WalkingOffAHighLedgeFallsAndLands) {
   struct Case {
     int drop_clicks;
     bool survives;
+    bool fast_fall;
+    bool let_go = false;  // drops from an up jump over the drop instead of running off
   };
-  const Case cases[] = {{4, true}, {12, true}, {40, false}};
+  const Case cases[] = {
+      {4, true, false}, {12, true, true}, {40, false, true}, {12, true, true, true}};
   for (const Case& c : cases) {
     LevelDescription description = Corridor(6, -8);
     for (int zi = 3; zi <= 6; ++zi) description.rooms[0].At(1, zi).floor = c.drop_clicks;
     PlayerLevel level;
     ASSERT_TRUE(level.Load(description));
     Item& p = level.player();
+    if (c.let_go) {
+      p.pos.z = SquareMiddle(0, 4);
+      SetPlayerAnim(&p, kAnimLetGo);
+      p.current_anim_state = p.goal_anim_state = kStateUpJump;
+      p.status |= kStatusGravity;
+    }
     for (int i = 0; i < 200 && !(p.status & kStatusGravity); ++i) level.Frame(kInputForward);
     ASSERT_TRUE(p.status & kStatusGravity) << "never left the ledge";
-    for (int i = 0; i < 200 && p.status & kStatusGravity; ++i) level.Frame(0);
+    bool fell_fast = false;
+    for (int i = 0; i < 200 && p.status & kStatusGravity; ++i) {
+      level.Frame(0);
+      fell_fast = fell_fast || p.current_anim_state == kStateFastFall;
+    }
+    EXPECT_EQ(fell_fast, c.fast_fall) << c.drop_clicks;
     EXPECT_EQ(p.pos.y, c.drop_clicks * 256) << c.drop_clicks;
     EXPECT_EQ(p.hit_points > 0, c.survives) << c.drop_clicks << " " << p.hit_points;
     if (c.survives) {
