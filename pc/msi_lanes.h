@@ -11,26 +11,37 @@
 namespace pc {
 namespace {
 
-// A textured row's planes: each one's value at the row's column 0 and its step; and the
-// triangle's texture coordinates' limits.
+// A textured row's planes: each one's value at the row's column 0 and its step.
 struct RowPlanes {
   float z, w, u, v, r, g, b;
   float dz, dw, du, dv, dr, dg, db;
-  float uLow, uHigh, vLow, vHigh;
 };
 
 inline RowPlanes PlanesOf(const MsiTexturedSpan& span, const MsiSpanRow& row) {
-  return RowPlanes{row.z,   row.w,   row.u,     row.v,      row.r,     row.g,
-                   row.b,   span.dz, span.dw,   span.du,    span.dv,   span.dr,
-                   span.dg, span.db, span.uLow, span.uHigh, span.vLow, span.vHigh};
+  return RowPlanes{row.z,   row.w,   row.u,   row.v,   row.r,   row.g,   row.b,
+                   span.dz, span.dw, span.du, span.dv, span.dr, span.dg, span.db};
+}
+
+// The triangle's texture coordinates' limits (MsiTexturedSpan's) in lanes, made once for
+// all its rows: made at every step, each cost a broadcast there, and each choice of
+// KeepWithin a comparison and a blend.
+template <class F>
+struct CoordinateLimits {
+  F uLow, uHigh, vLow, vHigh;
+};
+
+template <class F>
+CoordinateLimits<F> LimitsOf(const MsiTexturedSpan& span) {
+  return CoordinateLimits<F>{F{} + span.uLow, F{} + span.uHigh, F{} + span.vLow, F{} + span.vHigh};
 }
 
 // Coordinates kept between `low` and `high` (a plain float or lanes of them); what is not a
-// number stays so.
+// number stays so. Each choice is exactly a maximum or minimum instruction's (a NaN in the
+// coordinate included), so that lanes take one instruction for each.
 template <class F>
-F KeepWithin(F c, float low, float high) {
-  c = c < low ? F{} + low : c;
-  return c > high ? F{} + high : c;
+F KeepWithin(F c, F low, F high) {
+  c = c < low ? low : c;
+  return c > high ? high : c;
 }
 
 // The texel columns or rows of coordinates small enough to convert without checks.

@@ -198,6 +198,83 @@ void RaiseBound(const MsiTarget& target, int y, float za, float zb) {
     bound = std::max({bound, za, zb});
 }
 
+// The least and greatest texture coordinates of a triangle's corners, on each axis.
+struct CoordinateRange {
+  float uLow, uHigh, vLow, vHigh;
+};
+
+// Whether keeping a perspective triangle's texture coordinates between its corners' least
+// and greatest can change no texel its pixels read, so that a loop may leave the keeping
+// out. The coordinate a loop reads at pixel (x, y) is P(x, y) / W(x, y), each plane stepped
+// in floats as Row and the loops have it, the quotient divided or multiplied by the
+// reciprocal. On the grid every pixel lies inside the triangle or on its edges, where the
+// planes' exact values are a weighted mean of their exact values at the corners (worked out
+// here in doubles): the exact quotient lies between the corners' quotients. The float steps
+// carry each plane at most 4 units of float rounding times its reach (|base| + |dx| x +
+// |dy| y) away, which bounds how far the quotient read strays; twice that bound is allowed.
+// Keeping changes nothing when the texel column (or row) of every coordinate within it of
+// the corners' quotients is that of the coordinate kept: nothing falls into the texel before
+// the one the least lies in, or past the one the greatest lies in. Not on the grid, or with
+// anything not finite, far out or near 0, the answer is no. Kept out of line: in the
+// rasteriser it would crowd the row loops out of it.
+__attribute__((noinline)) bool KeepingChangesNothing(const TriangleSetup& setup, const float xs[3],
+                                                     const float ys[3], const AttributePlane& w,
+                                                     const AttributePlane& u,
+                                                     const AttributePlane& v,
+                                                     const CoordinateRange& range, int width,
+                                                     int height) {
+  if (!setup.OnGrid()) return false;
+  constexpr double kRound = 0x1p-24;  // a float's rounding, relative
+  // Every pixel's column and row lie in 0..width-1 and 0..height-1.
+  const auto reach = [&](const AttributePlane& q) {
+    return std::fabs(double{q.base}) + std::fabs(double{q.dx}) * width +
+           std::fabs(double{q.dy}) * height;
+  };
+  const auto at = [&](const AttributePlane& q, int i) {
+    return double{q.base} + double{q.dx} * xs[i] + double{q.dy} * ys[i];
+  };
+  const double wReach = reach(w);
+  if (!(wReach < 1e30)) return false;
+  double wLeast = 1e300, inverse[3];
+  for (int i = 0; i < 3; ++i) {
+    const double wi = at(w, i);
+    if (!(wi > 0)) return false;
+    wLeast = std::min(wLeast, wi);
+    inverse[i] = 1 / wi;
+  }
+  // The least w a pixel's steps can give, far from 0 so that its reciprocal is a plain
+  // number and what rounds below the normal floats is lost in the allowance.
+  const double wFloor = wLeast - 4 * kRound * wReach;
+  if (!(wFloor > 1e-30)) return false;
+  const double overFloor = 1 / wFloor;
+  // The texel a coordinate far below 2^55 in size lies in: 256 times a float is exact.
+  const auto texel = [](float c) {
+    const double t = 256.0 * c;
+    const double whole = static_cast<double>(static_cast<int64_t>(t));
+    return whole > t ? whole - 1 : whole;
+  };
+  const auto changesNothing = [&](const AttributePlane& p, float low, float high) {
+    const double pReach = reach(p);
+    if (!(pReach < 1e30)) return false;
+    double least = 1e300, most = -1e300;
+    for (int i = 0; i < 3; ++i) {
+      const double quotient = at(p, i) * inverse[i];
+      least = std::min(least, quotient);
+      most = std::max(most, quotient);
+    }
+    // How far a pixel's quotient can lie from the corners': the planes' rounding over the
+    // least w, then the reciprocal's and the product's own. Twice that is allowed, and a
+    // little more for what rounds below the normal floats.
+    const double size = std::max(std::fabs(least), std::fabs(most));
+    if (!(size < 1e6) || !(std::fabs(low) < 1e6) || !(std::fabs(high) < 1e6)) return false;
+    const double bound =
+        4 * kRound * (pReach + size * wReach) * overFloor * (1 + 3 * kRound) + 3 * kRound * size;
+    const double stray = 2 * bound + 1e-12;
+    return least - stray >= texel(low) / 256 && most + stray < (texel(high) + 1) / 256;
+  };
+  return changesNothing(u, range.uLow, range.uHigh) && changesNothing(v, range.vLow, range.vHigh);
+}
+
 }  // namespace
 
 namespace {
@@ -381,8 +458,14 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
     const float dr = planes[kR].dx, dg = planes[kG].dx, db = planes[kB].dx;
     const bool wider = Loops() == kMsiFastestLoops && MsiWiderSpansSupported();
     if (wider || (Loops() <= kMsiEightPixelLoops && MsiWideSpansSupported())) {
-      const MsiTexturedSpan span{texture, palette, grey, dz,   dw,    du,   dv,
-                                 dr,      dg,      db,   uLow, uHigh, vLow, vHigh};
+      // Keeping the coordinates between the corners' matters on a sprite, whose edges read
+      // exactly on its tile's edges; the world's faces read half a texel in from theirs, far
+      // beyond the planes' rounding, and the check lets their loops leave it out.
+      const bool keepWithin = !KeepingChangesNothing(
+          setup, xs, ys, planes[kW], planes[kU], planes[kV],
+          CoordinateRange{uLow, uHigh, vLow, vHigh}, target.width, target.height);
+      const MsiTexturedSpan span{texture, palette, grey, dz,    dw,   du,    dv,        dr,
+                                 dg,      db,      uLow, uHigh, vLow, vHigh, keepWithin};
       const auto draw = wider ? MsiDrawTexturedSpansWider : MsiDrawTexturedSpansWide;
       // Rows go to the loop in batches, so that what it sets up for a triangle is set up
       // once and one row's work overlaps the next.
@@ -433,6 +516,8 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
       if (count > 0) draw(span, batch, count);
       return;
     }
+    const Float4 uLow4 = Float4{} + uLow, uHigh4 = Float4{} + uHigh;
+    const Float4 vLow4 = Float4{} + vLow, vHigh4 = Float4{} + vHigh;
     spans([&](uint16_t* pixels, float* depth, int x0, int x1, const float* row) {
       const float z0 = row[kZ], w0 = row[kW], u0 = row[kU], v0 = row[kV];
       const float r0 = row[kR], g0 = row[kG], b0 = row[kB];
@@ -440,8 +525,8 @@ void MsiRasteriseTriangle(const MsiTarget& target, const MsiDrawState& state, co
         const auto [fx, z, stored, pass] = TestDepth4(depth, z0, dz, x, n);
         if (!AnyLane(pass)) return;
         const Float4 inverse = 1.0f / Step4(w0, dw, fx);
-        const Int4 at = Texel4(KeepWithin(Step4(v0, dv, fx) * inverse, vLow, vHigh)) * 256 +
-                        Texel4(KeepWithin(Step4(u0, du, fx) * inverse, uLow, uHigh));
+        const Int4 at = Texel4(KeepWithin(Step4(v0, dv, fx) * inverse, vLow4, vHigh4)) * 256 +
+                        Texel4(KeepWithin(Step4(u0, du, fx) * inverse, uLow4, uHigh4));
         // Every lane reads a texel (its place is always on the page); only the lanes that
         // pass the depth test with a texel other than 0 are drawn.
         const uint8_t i0 = texture[at[0]], i1 = texture[at[1]], i2 = texture[at[2]],

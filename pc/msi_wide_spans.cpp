@@ -68,16 +68,21 @@ bool AnyLane(Int8 mask) {
   return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0;
 }
 
-template <bool kGrey>
-void DrawEight(const RowPlanes& s, const uint8_t* texture, const uint16_t* palette,
-               uint16_t* pixels, float* depth, int x, Float8 fx, int count) {
+template <bool kGrey, bool kKeep>
+void DrawEight(const RowPlanes& s, const CoordinateLimits<Float8>& limits, const uint8_t* texture,
+               const uint16_t* palette, uint16_t* pixels, float* depth, int x, Float8 fx,
+               int count) {
   const Float8 z = s.z + s.dz * fx;
   const Float8 stored = Load8(depth + x, count);
   const Int8 pass = z >= stored;
   if (!AnyLane(pass)) return;
   const Float8 inverse = 1.0f / (s.w + s.dw * fx);
-  const Int8 at = Texel8(KeepWithin((s.v + s.dv * fx) * inverse, s.vLow, s.vHigh)) * 256 +
-                  Texel8(KeepWithin((s.u + s.du * fx) * inverse, s.uLow, s.uHigh));
+  Float8 u = (s.u + s.du * fx) * inverse, v = (s.v + s.dv * fx) * inverse;
+  if (kKeep) {
+    u = KeepWithin(u, limits.uLow, limits.uHigh);
+    v = KeepWithin(v, limits.vLow, limits.vHigh);
+  }
+  const Int8 at = Texel8(v) * 256 + Texel8(u);
   const Int8 index = GatherBytes(texture, at);
   const Int8 keep = pass & (index != 0);
   if (!AnyLane(keep)) return;
@@ -104,12 +109,13 @@ void DrawEight(const RowPlanes& s, const uint8_t* texture, const uint16_t* palet
   }
 }
 
-template <bool kGrey>
+template <bool kGrey, bool kKeep>
 void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
   // Everything the loop reads is held in locals: the stores to the page and the depth
   // would otherwise make the compiler fetch it again for every pixel.
   const uint8_t* const texture = span.texture;
   const uint16_t* const palette = span.palette;
+  const CoordinateLimits<Float8> limits = LimitsOf<Float8>(span);
   for (int i = 0; i < count; ++i) {
     const MsiSpanRow& row = rows[i];
     const RowPlanes planes = PlanesOf(span, row);
@@ -120,18 +126,23 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
     // Columns as floats, stepped exactly (they are whole numbers far below 2^24).
     Float8 fx = Columns8(x);
     for (; x + 7 <= x1; x += 8, fx += 8.0f)
-      DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, fx, 8);
-    if (x <= x1) DrawEight<kGrey>(planes, texture, palette, pixels, depth, x, fx, x1 - x + 1);
+      DrawEight<kGrey, kKeep>(planes, limits, texture, palette, pixels, depth, x, fx, 8);
+    if (x <= x1)
+      DrawEight<kGrey, kKeep>(planes, limits, texture, palette, pixels, depth, x, fx, x1 - x + 1);
   }
 }
 
 }  // namespace
 
 void MsiDrawTexturedSpansWide(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
-  if (span.grey)
-    DrawSpans<true>(span, rows, count);
+  if (span.grey && span.keepWithin)
+    DrawSpans<true, true>(span, rows, count);
+  else if (span.grey)
+    DrawSpans<true, false>(span, rows, count);
+  else if (span.keepWithin)
+    DrawSpans<false, true>(span, rows, count);
   else
-    DrawSpans<false>(span, rows, count);
+    DrawSpans<false, false>(span, rows, count);
 }
 
 }  // namespace pc

@@ -10,14 +10,16 @@ namespace pc {
 
 // Perspective-textured, colour-keyed spans of one triangle, depth-tested (at least as near)
 // and written: each plane's step along a row, and the least and greatest texture coordinates
-// of its corners, which every coordinate read is kept between. A grey triangle has one light
-// level for all three channels (its red one).
+// of its corners, which every coordinate read is kept between unless keeping them is known
+// to change no texel the triangle reads. A grey triangle has one light level for all three
+// channels (its red one).
 struct MsiTexturedSpan {
   const uint8_t* texture = nullptr;   // 256 x 256 palette indices
   const uint16_t* palette = nullptr;  // 256 5:6:5 colours
   bool grey = false;
   float dz = 0, dw = 0, du = 0, dv = 0, dr = 0, dg = 0, db = 0;
   float uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;
+  bool keepWithin = true;
 };
 
 // One row's span: its pixels x0..x1 and each plane's value at the row's column 0. A

@@ -143,10 +143,12 @@ __attribute__((always_inline)) inline Int16 Fetch(const uint8_t* texture, Int16 
 // Sixteen pixels up to their texels: depth, the texel index each lane reads (in its low
 // byte; what lies above is never looked at) and which lanes are drawn. Lanes past the span
 // hold nothing and pass nothing; a stored NaN passes nothing either.
-template <bool kNearest>
-__attribute__((always_inline)) inline __mmask16 Texels(const RowPlanes& s, const uint8_t* texture,
-                                                       const float* depth, int x, Float16 fx,
-                                                       __mmask16 lanes, Float16& z, Int16& index) {
+template <bool kNearest, bool kKeep>
+__attribute__((always_inline)) inline __mmask16 Texels(const RowPlanes& s,
+                                                       const CoordinateLimits<Float16>& limits,
+                                                       const uint8_t* texture, const float* depth,
+                                                       int x, Float16 fx, __mmask16 lanes,
+                                                       Float16& z, Int16& index) {
   z = s.z + s.dz * fx;
   index = Int16{};
   __mmask16 pass = lanes;
@@ -156,21 +158,24 @@ __attribute__((always_inline)) inline __mmask16 Texels(const RowPlanes& s, const
     if (pass == 0) return 0;
   }
   const Float16 inverse = 1.0f / (s.w + s.dw * fx);
-  const Int16 column = Floor256(KeepWithin((s.u + s.du * fx) * inverse, s.uLow, s.uHigh));
-  const Int16 row = Floor256(KeepWithin((s.v + s.dv * fx) * inverse, s.vLow, s.vHigh));
+  Float16 u = (s.u + s.du * fx) * inverse, v = (s.v + s.dv * fx) * inverse;
+  if (kKeep) {
+    u = KeepWithin(u, limits.uLow, limits.uHigh);
+    v = KeepWithin(v, limits.vLow, limits.vHigh);
+  }
+  const Int16 column = Floor256(u), row = Floor256(v);
   index = Fetch(texture, column, row, pass);
   return _mm512_mask_test_epi32_mask(pass, reinterpret_cast<__m512i>(index),
                                      _mm512_set1_epi32(0xFF));
 }
 
-template <bool kGrey, bool kNearest>
-__attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const uint8_t* texture,
-                                                       const Palette& palette, uint16_t* pixels,
-                                                       float* depth, int x, Float16 fx,
-                                                       __mmask16 lanes) {
+template <bool kGrey, bool kNearest, bool kKeep>
+__attribute__((always_inline)) inline void DrawSixteen(
+    const RowPlanes& s, const CoordinateLimits<Float16>& limits, const uint8_t* texture,
+    const Palette& palette, uint16_t* pixels, float* depth, int x, Float16 fx, __mmask16 lanes) {
   Float16 z;
   Int16 index;
-  const __mmask16 keep = Texels<kNearest>(s, texture, depth, x, fx, lanes, z, index);
+  const __mmask16 keep = Texels<kNearest, kKeep>(s, limits, texture, depth, x, fx, lanes, z, index);
   if (keep == 0) return;
   const Words16 texel = palette.Look(index);
   const Words16 r = LightLevels(s.r + s.dr * fx);
@@ -183,16 +188,17 @@ __attribute__((always_inline)) inline void DrawSixteen(const RowPlanes& s, const
 }
 
 // Thirty-two pixels as two sixteens up to their texels, then their colours 32 at a time.
-template <bool kGrey, bool kNearest>
-__attribute__((always_inline)) inline void DrawThirtyTwo(const RowPlanes& s, const uint8_t* texture,
-                                                         const Palette& palette, uint16_t* pixels,
-                                                         float* depth, int x, Float16 fx,
-                                                         __mmask32 lanes) {
+template <bool kGrey, bool kNearest, bool kKeep>
+__attribute__((always_inline)) inline void DrawThirtyTwo(
+    const RowPlanes& s, const CoordinateLimits<Float16>& limits, const uint8_t* texture,
+    const Palette& palette, uint16_t* pixels, float* depth, int x, Float16 fx, __mmask32 lanes) {
   const Float16 fx2 = fx + 16.0f;
   Float16 z, z2;
   Int16 index, index2;
-  const __mmask16 keep = Texels<kNearest>(s, texture, depth, x, fx, lanes & 0xFFFF, z, index);
-  const __mmask16 keep2 = Texels<kNearest>(s, texture, depth, x + 16, fx2, lanes >> 16, z2, index2);
+  const __mmask16 keep =
+      Texels<kNearest, kKeep>(s, limits, texture, depth, x, fx, lanes & 0xFFFF, z, index);
+  const __mmask16 keep2 =
+      Texels<kNearest, kKeep>(s, limits, texture, depth, x + 16, fx2, lanes >> 16, z2, index2);
   const __mmask32 both = keep | (static_cast<__mmask32>(keep2) << 16);
   if (both == 0) return;
   const Words32 texel =
@@ -208,12 +214,13 @@ __attribute__((always_inline)) inline void DrawThirtyTwo(const RowPlanes& s, con
   _mm512_mask_storeu_epi16(pixels + x, both, reinterpret_cast<__m512i>(colour));
 }
 
-template <bool kGrey>
+template <bool kGrey, bool kKeep>
 void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
   // Everything the loop reads is held in locals: the stores to the page and the depth
   // would otherwise make the compiler fetch it again for every pixel.
   const uint8_t* const texture = span.texture;
   const Palette palette(span.palette);
+  const CoordinateLimits<Float16> limits = LimitsOf<Float16>(span);
   for (int i = 0; i < count; ++i) {
     const MsiSpanRow& row = rows[i];
     const RowPlanes planes = PlanesOf(span, row);
@@ -225,15 +232,17 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
       // Columns as floats, stepped exactly (they are whole numbers far below 2^24).
       Float16 fx = Columns16(x);
       for (; x + 31 <= x1; x += 32, fx += 32.0f)
-        DrawThirtyTwo<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, fx,
-                                        0xFFFFFFFFu);
+        DrawThirtyTwo<kGrey, nearest(), kKeep>(planes, limits, texture, palette, pixels, depth, x,
+                                               fx, 0xFFFFFFFFu);
       const int left = x1 - x + 1;
       if (left > 16) {
         const __mmask32 lanes = static_cast<__mmask32>((uint64_t{1} << left) - 1);
-        DrawThirtyTwo<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, fx, lanes);
+        DrawThirtyTwo<kGrey, nearest(), kKeep>(planes, limits, texture, palette, pixels, depth, x,
+                                               fx, lanes);
       } else if (left > 0) {
         const __mmask16 lanes = static_cast<__mmask16>((1u << left) - 1);
-        DrawSixteen<kGrey, nearest()>(planes, texture, palette, pixels, depth, x, fx, lanes);
+        DrawSixteen<kGrey, nearest(), kKeep>(planes, limits, texture, palette, pixels, depth, x, fx,
+                                             lanes);
       }
     };
     if (row.nearest)
@@ -246,10 +255,14 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
 }  // namespace
 
 void MsiDrawTexturedSpansWider(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
-  if (span.grey)
-    DrawSpans<true>(span, rows, count);
+  if (span.grey && span.keepWithin)
+    DrawSpans<true, true>(span, rows, count);
+  else if (span.grey)
+    DrawSpans<true, false>(span, rows, count);
+  else if (span.keepWithin)
+    DrawSpans<false, true>(span, rows, count);
   else
-    DrawSpans<false>(span, rows, count);
+    DrawSpans<false, false>(span, rows, count);
 }
 
 }  // namespace pc

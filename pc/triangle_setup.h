@@ -40,6 +40,10 @@ class TriangleSetup {
   // Not finite, no area, or nothing of it on the page.
   bool Empty() const { return empty_; }
 
+  // Corners on the grid of whole steps: every pixel the rows hold then lies exactly inside
+  // the triangle or on its edges, none just outside.
+  bool OnGrid() const { return onGrid_; }
+
   // The plane through the three corners' values, given in the caller's corner order.
   AttributePlane Plane(const float values[3]) const;
 

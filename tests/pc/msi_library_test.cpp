@@ -502,6 +502,94 @@ TEST(MsiRasterLoops, EveryLoopDrawsWhatThePlainOneDraws) {
   EXPECT_GT(shown, kLoopW * kLoopH / 2);
 }
 
+TEST(MsiRasterLoops, WiderLoopsReadTheFourPixelOnesTexelsBesideATexelsEdge) {
+  // Triangles with corners on the grid of whole steps, their texture coordinates on a
+  // texel's edge, half a texel in, or a little way (a ten-thousandth of a texel to a tenth)
+  // to either side of an edge, seen in perspective: the wider loops may leave out keeping
+  // the coordinates between the corners' only where that changes no texel, and these are
+  // the places where it can, or nearly can. Each is drawn alone on a fresh page, and held to
+  // the four-pixel loop, which always keeps them and steps the planes and takes the
+  // reciprocal as they do. (The plain loop divides: on a texel's edge, where a sprite's
+  // columns fall, it can round to the other texel whenever w is not 1.)
+  static const FineTexture texture;
+  Steps random;
+  random.seed = 2024;
+  struct Case {
+    MsiVertex a, b, c;
+  };
+  std::vector<Case> cases;
+  for (int i = 0; i < 400; ++i) {
+    const auto place = [&](float lo, float hi) {  // whole, half or quarter pixels
+      return std::floor(random.Next(lo, hi)) + std::floor(random.Next(0, 3.99f)) * 0.25f;
+    };
+    const auto texels = [&] {  // within a texel of an edge, in texels
+      switch (static_cast<int>(random.Next(0, 3.99f))) {
+        case 0:
+          return 0.0f;
+        case 1:
+          return 0.5f;
+        default: {
+          const float off = std::pow(10.0f, random.Next(-4, -1));
+          return random.Next(0, 1) < 0.5f ? off : -off;
+        }
+      }
+    };
+    const float u0 = std::floor(random.Next(0, 200)), v0 = std::floor(random.Next(0, 200));
+    const float u1 = u0 + std::floor(random.Next(1, 50)), v1 = v0 + std::floor(random.Next(1, 50));
+    const float uLo = (u0 + texels()) / 256, uHi = (u1 + texels()) / 256;
+    const float vLo = (v0 + texels()) / 256, vHi = (v1 + texels()) / 256;
+    // Lit in colour; the sprites grey.
+    const auto corner = [&](float u, float v) {
+      MsiVertex m = Textured(place(-10, kLoopW + 10), place(-5, kLoopH + 5), random.Next(0.1f, 1),
+                             random.Next(0.2f, 6), u, v, random.Next(-20, 300));
+      m.lightG = random.Next(0, 256);
+      return m;
+    };
+    // A sprite's half (the corners of a rectangle of the tile) or three corners of the tile.
+    if (i % 2 == 0) {
+      const float x0 = place(-5, kLoopW - 20), y0 = place(-3, kLoopH - 10);
+      const float x1 = x0 + place(2, 80), y1 = y0 + place(2, 40);
+      const float w = random.Next(0.2f, 6);
+      const auto at = [&](float x, float y, float u, float v) {
+        return Textured(x, y, 4, w, u, v);
+      };
+      cases.push_back(i % 4 == 0
+                          ? Case{at(x0, y0, uLo, vLo), at(x1, y0, uHi, vLo), at(x1, y1, uHi, vHi)}
+                          : Case{at(x0, y0, uLo, vLo), at(x1, y1, uHi, vHi), at(x0, y1, uLo, vHi)});
+    } else {
+      cases.push_back(Case{corner(uLo, vLo), corner(uHi, vLo), corner(uLo, vHi)});
+    }
+  }
+  const auto draw = [&](const Case& c, pc::MsiSpanLoops loops, bool rows, Drawn& d) {
+    pc::SetMsiSpanLoops(loops);
+    const pc::MsiTarget target{d.pixels.data(), d.depth.data(), kLoopW, kLoopH,
+                               rows ? d.rows.data() : nullptr};
+    if (rows) pc::MsiClearDepth(target);
+    pc::MsiDrawState state;
+    state.texture = texture.texels.data();
+    state.palette = texture.palette.data();
+    state.textured = state.depthTest = state.depthWrite = state.colourKey = true;
+    state.depthCompare = pc::kMsiGreaterEqual;
+    state.perspective = true;
+    pc::MsiRasteriseTriangle(target, state, c.a, c.b, c.c);
+    pc::SetMsiSpanLoops(pc::kMsiFastestLoops);
+  };
+  int shown = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Drawn four;
+    draw(cases[i], pc::kMsiFourPixelLoops, false, four);
+    for (const uint16_t p : four.pixels) shown += p != 0x4321;
+    for (const pc::MsiSpanLoops loops : {pc::kMsiEightPixelLoops, pc::kMsiFastestLoops}) {
+      for (const bool rows : {false, true}) {
+        Drawn d;
+        draw(cases[i], loops, rows, d);
+        EXPECT_EQ(d.pixels, four.pixels) << "case " << i << " loops " << loops << " rows " << rows;
+      }
+    }
+  }
+  EXPECT_GT(shown, 200 * kLoopW);
+}
+
 // ---------------------------------------------------------------------------------------
 // The library as the game drives it.
 

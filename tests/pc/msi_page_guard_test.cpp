@@ -46,8 +46,11 @@ TEST(MsiPageGuard, WidestSpansReadOnlyThePage) {
   Draws d{{99}};
   for (int batch = 0; batch < 3000; ++batch) {
     const float du = d.Step(), dv = d.Next(3) == 0 ? 0.0f : d.Step();
-    const pc::MsiTexturedSpan span{texture.data(), palette.data(), batch % 3 == 0, 0.001f, 0.0f,
-                                   du / 256.0f, dv / 256.0f, 0.5f, -0.25f, 0.75f};
+    pc::MsiTexturedSpan span{texture.data(), palette.data(), batch % 3 == 0, 0.001f, 0.0f,
+                             du / 256.0f, dv / 256.0f, 0.5f, -0.25f, 0.75f};
+    // The coordinates read as they come, not kept between limits (which would hold every
+    // one at the limits' 0): the texels reach the page's edges.
+    span.keepWithin = false;
     std::vector<uint16_t> pixels[2];
     std::vector<float> depth[2];
     for (int k = 0; k < 2; ++k) {
