@@ -135,14 +135,9 @@ void DrawSpans(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
 }  // namespace
 
 void MsiDrawTexturedSpansWide(const MsiTexturedSpan& span, const MsiSpanRow* rows, int count) {
-  if (span.grey && span.keepWithin)
-    DrawSpans<true, true>(span, rows, count);
-  else if (span.grey)
-    DrawSpans<true, false>(span, rows, count);
-  else if (span.keepWithin)
-    DrawSpans<false, true>(span, rows, count);
-  else
-    DrawSpans<false, false>(span, rows, count);
+  WithSpanFlags(span, [&](auto grey, auto keep) {
+    DrawSpans<decltype(grey)::value, decltype(keep)::value>(span, rows, count);
+  });
 }
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace pc {
 
@@ -33,6 +34,20 @@ struct MsiSpanRow {
   bool nearest;
   float z, w, u, v, r, g, b;
 };
+
+// Calls draw(grey, keep) with the span's two flags as std::bool_constant values, so that a
+// loop is built once for each pair and tests neither flag per pixel.
+template <typename Draw>
+inline void WithSpanFlags(const MsiTexturedSpan& span, Draw draw) {
+  if (span.grey && span.keepWithin)
+    draw(std::true_type{}, std::true_type{});
+  else if (span.grey)
+    draw(std::true_type{}, std::false_type{});
+  else if (span.keepWithin)
+    draw(std::false_type{}, std::true_type{});
+  else
+    draw(std::false_type{}, std::false_type{});
+}
 
 bool MsiWideSpansSupported();
 bool MsiWiderSpansSupported();
