@@ -72,7 +72,15 @@ int32_t Play(int32_t movie, int32_t doubled, MovieHandles& m, bool& skipped) {
   const int32_t limit = total - 2;
   while (m.state->framesShown < limit) {
     const int32_t shown = m.state->framesShown;
-    if (FmvPlayFrame(m.state, m.video, m.sound, nullptr, 0, 0) != 0) break;
+    const int32_t step = FmvPlayFrame(m.state, m.video, m.sound, nullptr, 0, 0);
+    // The end, the sound run past it and a reader behind the clock all end a movie as
+    // played; only data that do not fit their chunk mean the file is damaged.
+    if (step == kRplBadChunkData) {
+      ReportFailure("PlayMovie(): %s is damaged: it stopped at frame %d of %d",
+                    MakeDataPath(MovieFileTable[movie]), static_cast<int>(m.state->framesShown + 1),
+                    static_cast<int>(total));
+    }
+    if (step != 0) break;
     if (KeyboardState->keys[kEscKey]) {
       skipped = true;
       break;

@@ -47,6 +47,17 @@ tools::MovieDescription FlatMovie(int32_t width, int32_t height) {
   return m;
 }
 
+// A movie whose data come at more than a read block a frame, in frame records that are not
+// drawn: 4 chunks of 10 frames of 50,000 bytes, twice the read ring.
+tools::MovieDescription HeavyMovie() {
+  tools::MovieDescription m = FlatMovie(64, 48);
+  m.chunks.assign(4, tools::MovieChunk{});
+  for (tools::MovieChunk& chunk : m.chunks) {
+    chunk.frames.assign(10, tools::MovieFrame{0, std::vector<uint8_t>(50000, 0x5A)});
+  }
+  return m;
+}
+
 class MovieRequests : public FrontEndTest {
  protected:
   void SetUp() override {
@@ -157,7 +168,9 @@ TEST_F(MovieRequests, MoviesThatCannotPlayReturnOne) {
   const char* const kNotPlayed = "PlayMovie(): Could not play D:\\";
   for (const Case& c :
        {Case{"missing file", 3, 0, "PlayMovie(): Cannot find file 'D:\\"},
-        Case{"bad catalogue", 0, 0, kNotPlayed}, Case{"bad frame record", 1, 10, ""},
+        Case{"bad catalogue", 0, 0, kNotPlayed},
+        Case{"bad frame record", 1, 10,
+             "PlayMovie(): D:\\fmv\\mansion.rpl is damaged: it stopped at frame 11 of 20\n"},
         Case{"too wide", 2, 0, kNotPlayed}, Case{"number past the table", kMovieCount, 0, ""},
         Case{"negative number", -1, 0, ""}}) {
     SCOPED_TRACE(c.name);
@@ -167,6 +180,78 @@ TEST_F(MovieRequests, MoviesThatCannotPlayReturnOne) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(presented_, c.frames);
     EXPECT_TRUE(*c.said ? said.starts_with(c.said) : said.empty()) << said;
+  }
+}
+
+// A third of the file overwritten from a frame record on: the movie stops at that frame, and
+// the file and the frame are said once. Zeros give a record length too short for a record,
+// a repeated pattern one past its chunk.
+TEST_F(MovieRequests, AMovieDamagedMidWayIsNamedWithTheFrameItStoppedAt) {
+  tools::MovieLayout layout;
+  const std::vector<uint8_t> intact = tools::WriteMovie(FlatMovie(64, 48), &layout);
+  // The frame records' starts, walked by their length words.
+  std::vector<size_t> records;
+  for (const int32_t chunk : layout.chunkOffsets) {
+    size_t at = static_cast<size_t>(chunk);
+    for (int f = 0; f < 10; ++f) {
+      records.push_back(at);
+      at += intact[at + 4] | intact[at + 5] << 8 | intact[at + 6] << 16 | intact[at + 7] << 24;
+    }
+  }
+  const auto first = std::find_if(records.begin(), records.end(),
+                                  [&](size_t at) { return at >= intact.size() / 3; });
+  ASSERT_NE(first, records.end());
+  const auto frame = static_cast<int>(first - records.begin());
+  std::string name = MovieFileTable[kLogoMovie];
+  std::replace(name.begin(), name.end(), '\\', '/');
+  for (const std::string pattern : {std::string(1, '\0'), std::string("KREL")}) {
+    SCOPED_TRACE(static_cast<int>(pattern[0]));
+    std::vector<uint8_t> bytes = intact;
+    for (size_t at = *first; at < 2 * intact.size() / 3; ++at) {
+      bytes[at] = static_cast<uint8_t>(pattern[(at - *first) % pattern.size()]);
+    }
+    drive_.Write(name, std::string(bytes.begin(), bytes.end()));
+    presented_ = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PlayMovie(kLogoMovie, 1), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "PlayMovie(): D:\\fmv\\vemo.rpl is damaged: it stopped at frame " +
+                  std::to_string(frame + 1) + " of 20\n");
+    EXPECT_EQ(presented_, frame);
+  }
+}
+
+// What ends an intact movie says nothing: its end, Esc, and the reader falling behind the clock
+// on a slow machine (every step finds a frame due, so only one block is read a frame and the
+// ring runs dry: the movie ends there).
+TEST_F(MovieRequests, OnlyDamagedDataIsSaid) {
+  struct Case {
+    const char* name;
+    tools::MovieDescription movie;
+    int esc;
+    pc::Nanos frameCost;
+    bool toTheEnd;
+  };
+  for (const Case& c : {Case{"to its end", FlatMovie(64, 48), -1, 1'000'000, true},
+                        Case{"Esc", FlatMovie(64, 48), 5, 1'000'000, false},
+                        Case{"heavy, fast machine", HeavyMovie(), -1, 1'000'000, true},
+                        Case{"heavy, slow machine", HeavyMovie(), -1, 500'000'000, false}}) {
+    SCOPED_TRACE(c.name);
+    PlaceMovie(kLogoMovie, c.movie);
+    pc::SetFrameCost(c.frameCost);
+    presented_ = 0;
+    escAt_ = c.esc;
+    ::testing::internal::CaptureStderr();
+    PlayMovie(kLogoMovie, 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const int frames = static_cast<int>(c.movie.chunks.size()) * 10 - 2;
+    if (c.toTheEnd) {
+      EXPECT_EQ(presented_, frames);
+    } else {
+      EXPECT_LT(presented_, frames);
+    }
+    pc::KeyboardPress(kEscScanCode, false, false);
+    for (int i = 0; i < 5; ++i) pc::WaitForInterrupt();
   }
 }
 
