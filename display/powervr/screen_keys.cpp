@@ -5,8 +5,9 @@
 
 #include "display/powervr/screen_device.h"
 #include "display/powervr/startup.h"
-#include "pc/dosfile.h"
+#include "pc/sgl_library.h"
 #include "platform/dos_layer.h"
+#include "platform/game_system.h"
 #include "platform/input.h"
 #include "render/view.h"
 #include "world/camera.h"
@@ -92,24 +93,20 @@ void WriteScreenshot() {
   char name[32];
   std::snprintf(name, sizeof name, "krel%d.raw", ScreenshotCounter);
   ++ScreenshotCounter;
-  const int file = pc::DosOpen(name, pc::DosOpenMode::Write);
-  if (file < 0) return;
   // The record names the page shown last; the device's size is the mode's. The board draws
   // it before it is read.
   pc::SglSettle();
   const auto* page = reinterpret_cast<const uint16_t*>(ScreenRecord.back_buffer);
-  std::vector<uint8_t> row(static_cast<size_t>(DeviceWidth) * 3);
-  for (int32_t y = 0; y < DeviceHeight; ++y) {
-    for (int32_t x = 0; x < DeviceWidth; ++x) {
-      const uint16_t p = page[y * DeviceWidth + x];
-      row[x * 3] = static_cast<uint8_t>((p & 0xF800) >> 8);
-      row[x * 3 + 1] = static_cast<uint8_t>((p & 0x07E0) >> 3);
-      row[x * 3 + 2] = static_cast<uint8_t>((p & 0x001F) << 3);
-    }
-    if (pc::DosWrite(file, row.data(), static_cast<uint32_t>(row.size())) !=
-        static_cast<int32_t>(row.size())) {
-      break;
-    }
+  const size_t pixels = static_cast<size_t>(DeviceWidth) * static_cast<size_t>(DeviceHeight);
+  std::vector<uint8_t> image(pixels * 3);
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint16_t p = page[i];
+    image[i * 3] = static_cast<uint8_t>((p & 0xF800) >> 8);
+    image[i * 3 + 1] = static_cast<uint8_t>((p & 0x07E0) >> 3);
+    image[i * 3 + 2] = static_cast<uint8_t>((p & 0x001F) << 3);
   }
-  pc::DosClose(file);
+  // A grab is written whole or not at all, and the player is told which one was not.
+  if (const int error = ReplaceWholeFile(name, image.data(), static_cast<uint32_t>(image.size()))) {
+    SaveNotWritten("WriteScreenshot", name, error);
+  }
 }

@@ -12,6 +12,7 @@
 #include "display/powervr/screen_device.h"
 #include "display/powervr/startup.h"
 #include "pc/drives.h"
+#include "pc/faults.h"
 #include "pc/scheduler.h"
 #include "pc/sgl_library.h"
 #include "platform/dos_layer.h"
@@ -235,6 +236,53 @@ TEST_F(ScreenKeysTest, ScreenshotsOfTheShownPage) {
     S_CloseScreenDevice();
   }
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "krel1.raw"));
+}
+
+// A grab that cannot be written leaves no file, or the one in its way as it was, and is said
+// with the file's name and the reason; the next press takes the next number.
+TEST_F(ScreenKeysTest, AScreenshotThatCannotBeWrittenIsSaidAndLeavesNoPart) {
+  ScreenshotsAllowed = 1;
+  Open();
+  EmptyFrame();
+  struct Case {
+    const char* name;
+    const char* fault;  // "" none
+    bool folderInTheWay;
+    const char* said;
+  };
+  for (const Case& c :
+       {Case{"folder in the way", "", true,
+             "WriteScreenshot(): Could not write krel1.raw: Is a directory\n"},
+        Case{"open fails", "dos-open", false,
+             "WriteScreenshot(): Could not write krel1.raw: Input/output error\n"},
+        Case{"write fails", "dos-write", false,
+             "WriteScreenshot(): Could not write krel1.raw: Input/output error\n"}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.path() / "krel1.raw");
+    std::filesystem::remove(dir_.path() / "krel2.raw");
+    if (c.folderInTheWay) {
+      std::filesystem::create_directory(dir_.path() / "krel1.raw");
+    } else {
+      std::ofstream(dir_.path() / "krel1.raw") << "old";
+    }
+    ScreenshotCounter = 1;
+    if (*c.fault) pc::SetFault(c.fault);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Press(kF7));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+    pc::ClearFaults();
+    if (c.folderInTheWay) {
+      EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "krel1.raw"));
+    } else {
+      EXPECT_EQ(ReadFile(dir_.path() / "krel1.raw"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "krel1.raw~"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Press(kF7));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::filesystem::file_size(dir_.path() / "krel2.raw"), 921600u);
+  }
+  S_CloseScreenDevice();
 }
 
 // With several screen keys down the first in the order F1, F2, F8, F3, F4, F7 acts alone.
