@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The programs on the demo data damaged one file at a time, and on a current directory where
-# nothing can be written: each stops with exit code 1 and its reason where it cannot go on,
-# and where the game goes on (back to the title, without a picture, a movie, the save or
-# digital sound) it says on the error output what failed, once.
+# The programs on the demo data damaged one file at a time, on a current directory where
+# nothing can be written and on a full disk: each stops with exit code 1 and its reason where
+# it cannot go on, and where the game goes on (back to the title, without a picture, a movie,
+# the save, the screen grab or digital sound) it says on the error output what failed, once.
 # Usage: damaged_data_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR}" && pwd)
@@ -22,9 +22,12 @@ keys() {
 keys 10000 Enter 12000 Enter >"$work"/new-game.txt
 # The same, then in level 1 F5 opens the passport's save slots and Enter saves in the first.
 keys 10000 Enter 12000 Enter 25000 F5 27000 Enter >"$work"/save.txt
+# A new game, then in level 1 F7 grabs the screen.
+keys 10000 Enter 12000 Enter 25000 F7 >"$work"/grab.txt
 : >"$work"/none.txt
 
-# The damage, done to a fresh copy of the data drive and current directory.
+# The damage, done to a fresh copy of the data drive and current directory; a full disk sets
+# the largest file the run may write (KB).
 damage() {
   local file=$work/run/$2 cwd=$work/run/cwd
   case $1 in
@@ -35,6 +38,13 @@ damage() {
       printf '\xff\xff\xff\xff\xff\xff\xff\xff' |
         dd of="$file" bs=1 seek=$((8 + pages * 65536)) conv=notrunc status=none ;;
     folder) rm "$file" && mkdir "$file" ;;
+    # A folder where the program writes a file of that name.
+    inTheWay) mkdir "$file" ;;
+    # The middle third of the file overwritten with zeros.
+    third) size=$(stat -c %s "$file")
+      head -c $((size / 3)) /dev/zero |
+        dd of="$file" bs=65536 seek=$((size / 3)) oflag=seek_bytes conv=notrunc status=none ;;
+    full100) fileLimit=100 ;;
     gone) rm "$file" ;;
     empty) : >"$file" ;;
     mistyped) sed -i 's/DeviceID=0x/DeviceID=x/' "$file" ;;
@@ -43,19 +53,28 @@ damage() {
   esac
 }
 
-# program | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
+# program (and its switches) | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
 # (a grep -E expression) | how often it says it
 while IFS=';' read -r program how file input limit code said times; do
+  # A comment line names the group of rows below it.
+  [[ $program == '#'* ]] && continue
   case="$program with ${file##*/} damaged ($how)"
   rm -rf "$work"/run
   mkdir "$work"/run
   cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/run/
+  fileLimit=unlimited
   damage "$how" "$file"
+  read -ra command <<<"$program"
+  before=$(ls -A "$work"/run/cwd)
   status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV \
-    KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/demo/cd \
-    KREL_CWD="$work"/run/cwd KREL_INPUT="$work/$input.txt" KREL_RUN_LIMIT_MS="$limit" \
-    timeout 600 "$build/$program" >"$work"/out 2>"$work"/err || status=$?
+  (
+    ulimit -f "$fileLimit"
+    trap '' XFSZ
+    exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV \
+      KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/demo/cd \
+      KREL_CWD="$work"/run/cwd KREL_INPUT="$work/$input.txt" KREL_RUN_LIMIT_MS="$limit" \
+      timeout 600 "$build/${command[0]}" "${command[@]:1}"
+  ) >"$work"/out 2>"$work"/err || status=$?
   [[ $status -eq $code ]] || { cat "$work"/err >&2; echo "$case ended with $status, not $code" >&2; exit 1; }
   found=$(grep -cE "$said" "$work"/err || true)
   [[ $found -eq $times ]] ||
@@ -66,6 +85,14 @@ while IFS=';' read -r program how file input limit code said times; do
   fi
   if [[ $how == blocked && -n $(ls "$work"/run/cwd/savegame.0) ]]; then
     echo "$case: something was written inside the folder in the save's way" >&2
+    exit 1
+  fi
+  if [[ $how == inTheWay && -n $(ls -A "$work/run/$file") ]]; then
+    echo "$case: something was written inside the folder in the way" >&2
+    exit 1
+  fi
+  if [[ $fileLimit != unlimited && $(ls -A "$work"/run/cwd) != "$before" ]]; then
+    echo "$case: a file was left in the current directory on the full disk" >&2
     exit 1
   fi
 done <<LIST
@@ -82,5 +109,9 @@ krel;gone;disc/data/ulmakpc.pcx;none;5000;1;^Cannot find file 'D:.data.ulmakpc.p
 krel;blocked;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (savegame.0|settings.dat): Is a directory$;2
 krel;cut100;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): Could not play D:.fmv.vemo.rpl \(error [0-9]+\)$;1
 krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg needs a \[DIGITAL\] section;1
+# A movie damaged mid-way, and the screen grab that cannot be written.
+krel;third;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): D:.fmv.vemo.rpl is damaged: it stopped at frame [0-9]+ of [0-9]+$;1
+krelpcx2 SGRAB;inTheWay;cwd/krel1.raw;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw: Is a directory$;1
+krelpcx2 SGRAB;full100;-;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw: File too large$;1
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"
