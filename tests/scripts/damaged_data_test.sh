@@ -34,7 +34,9 @@ damage() {
     rooms) pages=$(od -An -tu4 -j4 -N4 "$file" | tr -d ' ')
       printf '\xff\xff\xff\xff\xff\xff\xff\xff' |
         dd of="$file" bs=1 seek=$((8 + pages * 65536)) conv=notrunc status=none ;;
-    folder) rm "$file" && mkdir "$file" ;;
+    folder) rm -f "$file" && mkdir "$file" ;;
+    # A good copy outside the drive's folder, linked to from the file's place.
+    outlink) mv "$file" "$work/run/outside" && ln -s "$work/run/outside" "$file" ;;
     gone) rm "$file" ;;
     empty) : >"$file" ;;
     mistyped) sed -i 's/DeviceID=0x/DeviceID=x/' "$file" ;;
@@ -45,7 +47,9 @@ damage() {
 
 # program | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
 # (a grep -E expression) | how often it says it
+# Lines of the list that start with # name the group of rows below them.
 while IFS=';' read -r program how file input limit code said times; do
+  [[ $program == \#* ]] && continue
   case="$program with ${file##*/} damaged ($how)"
   rm -rf "$work"/run
   mkdir "$work"/run
@@ -75,12 +79,15 @@ krel;rooms;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): Loa
 krelpcx2;cut100;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
 krel;half;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
 krelpcx1;cut100;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
-krel;folder;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot find file 'D:.data.level1.kvd'$;1
+krel;folder;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Is a directory$;1
 krel;empty;disc/data/titleh.pcx;none;12000;0;^Picture D:.data.titleh.pcx refused: DecodePCX\(\): file too short$;1
 krel;cut100;disc/data/ulmakpc.pcx;none;5000;0;^Picture D:.data.ulmakpc.pcx refused: DecodePCX\(\): ;1
 krel;gone;disc/data/ulmakpc.pcx;none;5000;1;^Cannot find file 'D:.data.ulmakpc.pcx':No such file or directory$;1
 krel;blocked;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (savegame.0|settings.dat): Is a directory$;2
 krel;cut100;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): Could not play D:.fmv.vemo.rpl \(error [0-9]+\)$;1
 krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg needs a \[DIGITAL\] section;1
+# settings.dat, saved games and what stands in a file's place
+krel;folder;disc/data/ulmakpc.pcx;none;5000;1;^Cannot open file 'D:.data.ulmakpc.pcx':Is a directory$;1
+krel;outlink;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Leads out of its folder through a symbolic link, which the game does not follow$;1
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"
