@@ -28,7 +28,9 @@ keys 10000 Enter 12000 Enter 25000 F5 27000 Enter >"$work"/save.txt
 damage() {
   local file=$work/run/$2 cwd=$work/run/cwd
   case $1 in
-    cut100) truncate -s 100 "$file" ;;
+    cut*) truncate -s "${1#cut}" "$file" ;;
+    # Two gigabytes that take no room on the disc.
+    sparse2G) truncate -s 2G "$file" ;;
     half) truncate -s $(($(stat -c %s "$file") / 2)) "$file" ;;
     # The spare word and the room count after the texture pages, as a count gone wrong.
     rooms) pages=$(od -An -tu4 -j4 -N4 "$file" | tr -d ' ')
@@ -46,7 +48,7 @@ damage() {
 }
 
 # program | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
-# (a grep -E expression) | how often it says it
+# (a grep -E expression, in which ";" is matched by ".") | how often it says it
 # Lines of the list that start with # name the group of rows below them.
 while IFS=';' read -r program how file input limit code said times; do
   [[ $program == \#* ]] && continue
@@ -87,6 +89,10 @@ krel;blocked;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (save
 krel;cut100;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): Could not play D:.fmv.vemo.rpl \(error [0-9]+\)$;1
 krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg needs a \[DIGITAL\] section;1
 # settings.dat, saved games and what stands in a file's place
+krel;cut10;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is cut short \(10 of its 46 bytes\). the defaults are used for what is missing$;1
+krel;sparse2G;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is longer than 46 bytes. only its first 46 are read$;1
+krel;folder;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat cannot be read: Is a directory. the defaults are used$;1
+krel;folder;cwd/savegame.0;none;5000;0;^ScanSaveSlots\(\): savegame.0 cannot be read: Is a directory. its slot is shown empty$;1
 krel;folder;disc/data/ulmakpc.pcx;none;5000;1;^Cannot open file 'D:.data.ulmakpc.pcx':Is a directory$;1
 krel;outlink;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Leads out of its folder through a symbolic link, which the game does not follow$;1
 LIST
