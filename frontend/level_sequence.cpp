@@ -1,5 +1,6 @@
 #include "frontend/level_sequence.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -193,9 +194,11 @@ int StartLevel(int32_t n) {
   Player.item_number = -1;
   PlayerItem = nullptr;
   const std::string path = MakeDataPath(LevelFileNames[CurrentLevel]);
-  // A missing file is a level that does not load, not the loader's fatal stop.
-  if (!pc::DosFileExists(path)) {
-    return LevelFailed("StartLevel(): Cannot find file '%s'", path.c_str());
+  // A file that does not open is a level that does not load, not the loader's fatal stop.
+  if (const int problem = pc::DosOpenProblem(path)) {
+    if (problem == ENOENT) return LevelFailed("StartLevel(): Cannot find file '%s'", path.c_str());
+    return LevelFailed("StartLevel(): Cannot open file '%s': %s", path.c_str(),
+                       pc::DosErrorText(problem));
   }
   if (!LoadLevelByNumber(CurrentLevel)) {
     return LevelFailed("Level %d (%s): %s", CurrentLevel, path.c_str(), MessageBuffer);

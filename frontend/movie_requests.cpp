@@ -1,5 +1,6 @@
 #include "frontend/movie_requests.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,10 +105,13 @@ int32_t PlayMovie(int32_t movie, int32_t doubled) {
   // The game goes on without a movie that cannot be played; the player is told which.
   if (const int32_t error = Play(movie, doubled, m, skipped)) {
     const char* path = MakeDataPath(MovieFileTable[movie]);
-    if (pc::DosFileExists(path)) {
+    const int problem = pc::DosOpenProblem(path);
+    if (problem == 0) {
       ReportFailure("PlayMovie(): Could not play %s (error %d)", path, static_cast<int>(error));
-    } else {
+    } else if (problem == ENOENT) {
       ReportFailure("PlayMovie(): Cannot find file '%s'", path);
+    } else {
+      ReportFailure("PlayMovie(): Cannot open file '%s': %s", path, pc::DosErrorText(problem));
     }
   }
   if (m.sound) FmvStopAudio(m.sound);

@@ -1,5 +1,6 @@
 #include "frontend/save_games.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -52,16 +53,25 @@ bool ValidSlot(int32_t slot) {
 SaveGameBlock ReadBlock;
 SaveGameBlock* ReadTarget = nullptr;
 
-// A slot file is taken whole and sound, or not at all.
-bool LoadSlotFile(int32_t slot, SaveSlotContents* out) {
+// A slot file read that is not a whole, sound save; every other failure is the system's
+// reason why it could not be read (errno values are positive).
+constexpr int kSlotDamaged = -1;
+
+// A slot file is taken whole and sound, or not at all: 0 when it was taken, else kSlotDamaged
+// or the reason it could not be read.
+int LoadSlotFile(int32_t slot, SaveSlotContents* out) {
   const int file = pc::DosOpen(SlotFileName(slot, "").text, pc::DosOpenMode::Read);
-  if (file < 0) return false;
+  if (file < 0) return errno;
   static SaveSlotImage image;
-  const bool whole = pc::DosFileLength(file) == static_cast<int32_t>(kSaveSlotFileBytes) &&
-                     pc::DosRead(file, image.data(), kSaveSlotFileBytes) ==
-                         static_cast<int32_t>(kSaveSlotFileBytes);
+  int32_t got = 0;
+  if (pc::DosFileLength(file) == static_cast<int32_t>(kSaveSlotFileBytes)) {
+    got = pc::DosRead(file, image.data(), kSaveSlotFileBytes);
+  }
+  const int error = got < 0 ? errno : 0;
   pc::DosClose(file);
-  return whole && DecodeSaveSlot(image, out);
+  if (error) return error;
+  const bool whole = got == static_cast<int32_t>(kSaveSlotFileBytes);
+  return whole && DecodeSaveSlot(image, out) ? 0 : kSlotDamaged;
 }
 
 // The list's line is shorter than a title can be: it is cut, never overrun.
@@ -189,7 +199,8 @@ void ScanSaveSlots() {
   int lines = 0;
   static SaveSlotContents slot_file;
   for (int32_t slot = 0; slot < kSaveSlots; ++slot, ++lines) {
-    if (LoadSlotFile(slot, &slot_file)) {
+    const int problem = LoadSlotFile(slot, &slot_file);
+    if (problem == 0) {
       SetSlotLine(slot, slot_file.title, slot_file.counter);
       if (slot_file.counter > highest) {
         highest = slot_file.counter;
@@ -198,10 +209,14 @@ void ScanSaveSlots() {
       ++SavedGameCount;
       SaveSlotUsed[slot] = 1;
     } else {
-      // A damaged save shows as an empty slot; the player is told before saving over it.
+      // A save that is there but damaged or unreadable shows as an empty slot; the player is
+      // told before saving over it.
       const SlotName name = SlotFileName(slot, "");
-      if (pc::DosFileExists(name.text)) {
+      if (problem == kSlotDamaged) {
         ReportFailure("ScanSaveSlots(): %s is damaged; its slot is shown empty", name.text);
+      } else if (problem != ENOENT) {
+        ReportFailure("ScanSaveSlots(): %s cannot be read: %s; its slot is shown empty", name.text,
+                      pc::DosErrorText(problem));
       }
       std::snprintf(SaveSlotLines[slot], kRequesterLineBytes, "- EMPTY SLOT %d -",
                     static_cast<int>(slot + 1));
@@ -215,8 +230,13 @@ void ScanSaveSlots() {
 int ReadSaveSlot(SaveGameBlock* block, int32_t size, int32_t slot) {
   if (!block || size != kSaveGameBlockBytes || !ValidSlot(slot)) return 0;
   static SaveSlotContents slot_file;
-  if (!LoadSlotFile(slot, &slot_file)) {
-    ReportFailure("ReadSaveSlot(): %s could not be read whole", SlotFileName(slot, "").text);
+  if (const int problem = LoadSlotFile(slot, &slot_file)) {
+    const SlotName name = SlotFileName(slot, "");
+    if (problem == kSlotDamaged) {
+      ReportFailure("ReadSaveSlot(): %s could not be read whole", name.text);
+    } else {
+      ReportFailure("ReadSaveSlot(): %s cannot be read: %s", name.text, pc::DosErrorText(problem));
+    }
     return 0;
   }
   ReadBlock = slot_file.block;

@@ -1,6 +1,8 @@
 #include "frontend/settings.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -108,12 +110,32 @@ void DecodeSettings(const uint8_t* bytes, size_t size) {
 
 void ReadSettings() {
   const int file = pc::DosOpen(kSettingsName, pc::DosOpenMode::Read);
+  int unreadable = file < 0 ? errno : 0;
+  // The player is told of a file that is there but not taken whole, before the next write
+  // puts the values in force in its place.
   if (file >= 0) {
-    SettingsImage image{};
-    const int32_t got = pc::DosRead(file, image.data(), kSettingsFileBytes);
-    DecodeSettings(image.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    // One byte more than the file holds tells a longer file from a whole one.
+    std::array<uint8_t, kSettingsFileBytes + 1> bytes{};
+    const int32_t got = pc::DosRead(file, bytes.data(), bytes.size());
+    if (got < 0) {
+      unreadable = errno;
+    } else if (got < static_cast<int32_t>(kSettingsFileBytes)) {
+      ReportFailure(
+          "ReadSettings(): %s is cut short (%d of its %d bytes); the defaults are used for what "
+          "is missing",
+          kSettingsName, static_cast<int>(got), static_cast<int>(kSettingsFileBytes));
+    } else if (got > static_cast<int32_t>(kSettingsFileBytes)) {
+      ReportFailure("ReadSettings(): %s is longer than %d bytes; only its first %d are read",
+                    kSettingsName, static_cast<int>(kSettingsFileBytes),
+                    static_cast<int>(kSettingsFileBytes));
+    }
+    DecodeSettings(bytes.data(), got > 0 ? static_cast<size_t>(got) : 0);
     SetMusicVolume(MusicVolumeStep != 0 ? MusicVolumeStep * 25 + 5 : 0);
     pc::DosClose(file);
+  }
+  if (unreadable != 0 && unreadable != ENOENT) {
+    ReportFailure("ReadSettings(): %s cannot be read: %s; the defaults are used", kSettingsName,
+                  pc::DosErrorText(unreadable));
   }
   if (ThisProgram.settings_full_screen) {
     UserResolutionMode = 1;

@@ -15,9 +15,11 @@ using SettingsImage = std::array<uint8_t, kSettingsFileBytes>;
 extern int16_t MusicVolumeStep;
 extern int16_t SoundVolumeStep;
 
-// Reads the file when it can be opened, then sets the CD volume from the music step.
+// Reads the file when it can be opened, then sets the CD volume from the music step. A file
+// that is there but cannot be read, or is not of the file's size, is said on the error
+// output.
 void ReadSettings();
-// Writes the file; a file that cannot be written is passed over without a word.
+// Writes the file; one that cannot be written is said on the error output, the old one kept.
 void WriteSettings();
 
 // The file image of the values in force.

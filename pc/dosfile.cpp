@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,22 +56,36 @@ void NoteDriveLookup(std::string_view dosPath, bool opened) {
   }
 }
 
-int OpenHandle(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
+// The host's descriptor of the file a DOS path names, or -1 with the reason in errno.
+// "dos-open" makes every open fail as a failing disc would.
+int OpenFile(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
   if (length) *length = -1;
-  if (FaultActive("dos-open")) return -1;
+  if (FaultActive("dos-open")) {
+    errno = EIO;
+    return -1;
+  }
   // Only regular files open for reading; asked of the open file itself, a device or pipe
   // in its place is never waited on (O_NONBLOCK does nothing to a regular file).
   const int flags = mode == DosOpenMode::Read    ? O_RDONLY | O_NONBLOCK
                     : mode == DosOpenMode::Write ? O_WRONLY | O_CREAT | O_TRUNC
                                                  : O_RDWR | O_NONBLOCK;
   const int fd = OpenDosPath(dosPath, flags);
-  if (fd < 0) return -1;
+  if (fd < 0 || mode == DosOpenMode::Write) return fd;
   struct stat status;
-  if (mode != DosOpenMode::Write && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+  const bool known = ::fstat(fd, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    const int error = !known ? errno : S_ISDIR(status.st_mode) ? EISDIR : ENODEV;
     ::close(fd);
+    errno = error;
     return -1;
   }
-  if (length && mode != DosOpenMode::Write) *length = static_cast<int32_t>(status.st_size);
+  if (length) *length = static_cast<int32_t>(status.st_size);
+  return fd;
+}
+
+int OpenHandle(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
+  const int fd = OpenFile(dosPath, mode, length);
+  if (fd < 0) return -1;
   auto& h = Handles();
   for (size_t i = 0; i < h.size(); ++i) {
     if (h[i] < 0) {
@@ -82,6 +97,21 @@ int OpenHandle(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
   return static_cast<int>(h.size() - 1);
 }
 
+// A handle's descriptor for a read, or -1 with the reason in errno. "dos-read" makes every
+// read fail as a failing disc would.
+int ReadableFd(int handle) {
+  const int fd = Get(handle);
+  if (fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (FaultActive("dos-read")) {
+    errno = EIO;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 int DosOpen(std::string_view dosPath, DosOpenMode mode) {
@@ -90,12 +120,14 @@ int DosOpen(std::string_view dosPath, DosOpenMode mode) {
 
 int DosOpen(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
   const int handle = OpenHandle(dosPath, mode, length);
+  const int error = errno;  // the open's reason, whatever keeping the path does
   NoteDriveLookup(dosPath, handle >= 0);
+  errno = error;
   return handle;
 }
 
 int32_t DosRead(int handle, void* buffer, uint32_t count) {
-  const int fd = Get(handle);
+  const int fd = ReadableFd(handle);
   if (fd < 0) return -1;
   auto* out = static_cast<uint8_t*>(buffer);
   uint32_t have = 0;
@@ -111,7 +143,7 @@ int32_t DosRead(int handle, void* buffer, uint32_t count) {
 
 int32_t DosReadTwo(int handle, void* first, uint32_t firstCount, void* second,
                    uint32_t secondCount) {
-  const int fd = Get(handle);
+  const int fd = ReadableFd(handle);
   if (fd < 0) return -1;
   const uint64_t count = uint64_t{firstCount} + secondCount;
   uint64_t have = 0;
@@ -177,6 +209,24 @@ bool DosFileExists(std::string_view dosPath) {
   const auto host = ResolveDosPath(dosPath);
   std::error_code ec;
   return host && std::filesystem::is_regular_file(*host, ec);
+}
+
+int DosOpenProblem(std::string_view dosPath) {
+  const int fd = OpenFile(dosPath, DosOpenMode::Read, nullptr);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+const char* DosErrorText(int error) {
+  switch (error) {
+    case ELOOP:
+      return "Leads out of its folder through a symbolic link, which the game does not follow";
+    case ENODEV:
+      return "Is not a regular file";
+    default:
+      return std::strerror(error);
+  }
 }
 
 bool DosRemove(std::string_view dosPath) {

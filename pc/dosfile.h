@@ -1,5 +1,8 @@
 // File calls of the stand-in DOS (open/read/write/seek/close on DOS paths).
-// Handles are small integers; -1 reports failure as the C library does.
+// Handles are small integers; -1 reports failure as the C library does, with the reason in
+// errno. Only regular files open for reading: a folder in a file's place gives EISDIR, a
+// device or pipe ENODEV, and a path that leads out of its folder through a symbolic link
+// ELOOP (the drives never follow one there).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,13 @@ int32_t DosSeek(int handle, int32_t offset, DosSeekFrom from);
 int32_t DosFileLength(int handle);
 int DosClose(int handle);
 bool DosFileExists(std::string_view dosPath);
+// Why the file a DOS path names would not open for reading: 0 when it would, else the reason
+// DosOpen gives.
+int DosOpenProblem(std::string_view dosPath);
+// The words for a reason the file calls gave, as the game's messages say it: the system's
+// own, but for the two refusals of our own (ELOOP and ENODEV above), whose system words would
+// name the wrong thing.
+const char* DosErrorText(int error);
 bool DosRemove(std::string_view dosPath);
 bool DosRename(std::string_view fromDosPath, std::string_view toDosPath);
 

@@ -171,17 +171,26 @@ int OpenWithoutLinks(const std::filesystem::path& host, int flags) {
 
 std::optional<std::filesystem::path> ResolveDosPath(std::string_view dosPath) {
   auto split = SplitDosPath(dosPath);
-  if (!split) return std::nullopt;
+  if (!split) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
   std::filesystem::path host = split->root;
   bool links = false;
   WalkParts(host, split->parts, 0, split->parts.size(), links);
-  if (!StaysInside(split->root, host, links)) return std::nullopt;
+  if (!StaysInside(split->root, host, links)) {
+    errno = ELOOP;
+    return std::nullopt;
+  }
   return host;
 }
 
 int OpenDosPath(std::string_view dosPath, int flags) {
   auto split = SplitDosPath(dosPath);
-  if (!split) return -1;
+  if (!split) {
+    errno = ENOENT;
+    return -1;
+  }
   // A path spelt as it stands on the host, with no link on the way, needs no look before
   // it is opened; anything else (another spelling, a link, a new file) is searched for.
   if (!(flags & O_CREAT)) {
@@ -201,7 +210,10 @@ int OpenDosPath(std::string_view dosPath, int flags) {
     if (fd >= 0 || (errno != ENOENT && errno != ELOOP)) return fd;
   }
   WalkParts(host, split->parts, last, last + 1, links);
-  if (!StaysInside(split->root, host, links)) return -1;
+  if (!StaysInside(split->root, host, links)) {
+    errno = ELOOP;
+    return -1;
+  }
   return ::open(host.c_str(), flags | O_CLOEXEC, 0666);
 }
 

@@ -15,14 +15,17 @@ void UnmapDrive(char letter);
 bool IsDriveMapped(char letter);
 void SetCurrentDirectoryFolder(const std::filesystem::path& folder);
 
-// The host path a DOS path names, or nothing when it is refused. Existing components are
-// matched case-insensitively; a missing last component keeps the spelling given (so new
-// files can be created). "D:\DATA\LEVEL1.KVD", "data/level1.kvd" and "settings.dat" (no
-// drive: the current directory) are all accepted forms.
+// The host path a DOS path names, or nothing when it is refused (errno then says why: ENOENT
+// for a path that names nothing on a drive, ELOOP for one that leads out of its folder
+// through a symbolic link). Existing components are matched case-insensitively; a missing
+// last component keeps the spelling given (so new files can be created).
+// "D:\DATA\LEVEL1.KVD", "data/level1.kvd" and "settings.dat" (no drive: the current
+// directory) are all accepted forms.
 std::optional<std::filesystem::path> ResolveDosPath(std::string_view dosPath);
 
 // Opens the file a DOS path names, by the same rules, with the host's open flags (the
-// file is made with mode 0666 where O_CREAT asks for it): its descriptor, or -1.
+// file is made with mode 0666 where O_CREAT asks for it): its descriptor, or -1 with the
+// reason in errno, as ResolveDosPath gives it or as the host's open does.
 int OpenDosPath(std::string_view dosPath, int flags);
 
 }  // namespace pc

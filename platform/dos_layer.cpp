@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "pc/dosfile.h"
@@ -236,8 +235,9 @@ void* S_LoadFile(const char* name, void* buffer, uint32_t capacity, int32_t flag
   const int file = pc::DosOpen(name, pc::DosOpenMode::Read);
   if (file < 0) {
     if (flags & kLoadQuiet) return nullptr;
-    KeepError(ENOENT);
-    S_SystemErrorExitWithErrorText("Cannot find file '%s'", name);
+    // Only a file that is not there is not found; anything else in its place is named.
+    S_SystemErrorExitWithErrorText(
+        errno == ENOENT ? "Cannot find file '%s'" : "Cannot open file '%s'", name);
   }
   const int32_t size = pc::DosSeek(file, 0, pc::DosSeekFrom::End);
   if (size == -1 || pc::DosSeek(file, 0, pc::DosSeekFrom::Start) != 0) {
@@ -310,7 +310,7 @@ namespace {
   // Laid out as the game's own fatal stops are: the banner, then the reason.
   PrintBanner();
   if (error)
-    std::fprintf(stderr, " \n%s:%s\n\n", message.c_str(), std::strerror(error));
+    std::fprintf(stderr, " \n%s:%s\n\n", message.c_str(), pc::DosErrorText(error));
   else
     std::fprintf(stderr, " \n%s\n\n", message.c_str());
   pc::EndProgram(1);

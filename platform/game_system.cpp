@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "base/fixed_point.h"
 #include "display/display_layer.h"
+#include "pc/dosfile.h"
 #include "pc/local_clock.h"
 #include "pc/machine.h"
 #include "pc/scheduler.h"
@@ -164,7 +164,7 @@ void ReportFailure(const char* format, ...) {
 }
 
 int SaveNotWritten(const char* routine, const char* file, int error) {
-  ReportFailure("%s(): Could not write %s: %s", routine, file, std::strerror(error));
+  ReportFailure("%s(): Could not write %s: %s", routine, file, pc::DosErrorText(error));
   return 0;
 }
 

@@ -199,6 +199,22 @@ TEST_F(LevelSequenceTest, ALevelThatDoesNotLoadReturnsToTheTitle) {
                               "Level 7 \\(D:.data.level6.kvd\\): [A-Za-z_]+\\(\\): [^\n]+\n"));
 }
 
+// What stands in a level file's place is named for what it is, and the game goes back to the
+// title.
+TEST_F(LevelSequenceTest, WhatStandsInALevelsPlaceIsNamed) {
+  std::filesystem::create_directories(drive_.path() / "data" / "level5.kvd");
+  testsupport::TempDir outside;
+  std::filesystem::create_symlink(outside.Write("level6.kvd", "x"),
+                                  drive_.path() / "data" / "level6.kvd");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(PlayLevel(6), kFlowTitle);
+  EXPECT_EQ(PlayLevel(7), kFlowTitle);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "StartLevel(): Cannot open file 'D:\\data\\level5.kvd': Is a directory\n"
+            "StartLevel(): Cannot open file 'D:\\data\\level6.kvd': Leads out of its folder "
+            "through a symbolic link, which the game does not follow\n");
+}
+
 TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {
   PlaceLevel(2, PlayableLevel());
   FlipStatus = 1;

@@ -159,6 +159,11 @@ TEST_F(MovieRequests, MoviesThatCannotPlayReturnOne) {
   badRecords.faultChunk = 1;
   PlaceMovie(1, badRecords);
   PlaceMovie(2, FlatMovie(1024, 48));  // wider than the screen
+  std::string folder = MovieFileTable[4];
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  std::filesystem::create_directories(drive_.path() / folder);
+  const std::string folderSaid = std::string("PlayMovie(): Cannot open file 'D:\\") +
+                                 MovieFileTable[4] + "': Is a directory\n";
   struct Case {
     const char* name;
     int32_t movie;
@@ -168,6 +173,7 @@ TEST_F(MovieRequests, MoviesThatCannotPlayReturnOne) {
   const char* const kNotPlayed = "PlayMovie(): Could not play D:\\";
   for (const Case& c :
        {Case{"missing file", 3, 0, "PlayMovie(): Cannot find file 'D:\\"},
+        Case{"folder in its place", 4, 0, folderSaid.c_str()},
         Case{"bad catalogue", 0, 0, kNotPlayed},
         Case{"bad frame record", 1, 10,
              "PlayMovie(): D:\\fmv\\mansion.rpl is damaged: it stopped at frame 11 of 20\n"},

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -365,6 +366,45 @@ TEST_F(SaveSlots, DamagedFilesAreRefusedWholeAndShownEmpty) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "ReadSaveSlot(): savegame.6 could not be read whole\n"
               "ScanSaveSlots(): savegame.6 is damaged; its slot is shown empty\n");
+  }
+}
+
+// A save that is there but cannot be read shows empty too, said with the system's reason and
+// not as damaged; a slot with no file is said only when it is chosen.
+TEST_F(SaveSlots, AnUnreadableSaveIsSaidWithItsReason) {
+  const std::string good = SlotBytes("Qualopec", 2, MarkedBlock());
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* fault;
+    std::string scan;  // what the scan says
+    std::string read;  // what reading the slot says
+  };
+  const Case cases[] = {
+      {"no file", [] {}, "", "",
+       "ReadSaveSlot(): savegame.3 cannot be read: No such file or directory\n"},
+      {"a folder", [this] { std::filesystem::create_directory(Slot(3)); }, "",
+       "ScanSaveSlots(): savegame.3 cannot be read: Is a directory; its slot is shown empty\n",
+       "ReadSaveSlot(): savegame.3 cannot be read: Is a directory\n"},
+      {"a failing disc", [&] { Place(3, good); }, "dos-read",
+       "ScanSaveSlots(): savegame.3 cannot be read: Input/output error; its slot is shown empty\n",
+       "ReadSaveSlot(): savegame.3 cannot be read: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Slot(3));
+    c.make();
+    if (*c.fault) pc::SetFault(c.fault);
+    ::testing::internal::CaptureStderr();
+    ScanSaveSlots();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.scan);
+    EXPECT_EQ(SaveSlotUsed[3], 0);
+    EXPECT_STREQ(SaveSlotLines[3], "- EMPTY SLOT 4 -");
+    SaveGameBlock block{};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadSaveSlot(&block, kSaveGameBlockBytes, 3), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.read);
+    pc::ClearFaults();
   }
 }
 

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/byte_writer.h"
 #include "pc/drives.h"
+#include "pc/faults.h"
 #include "pc/machine.h"
 #include "platform/input.h"
 #include "render/view.h"
@@ -153,6 +155,57 @@ TEST_F(SettingsTest, ALongerFileTakesItsFirst46Bytes) {
   dir_.Write("settings.dat", Image(kChosen) + std::string(30, '\x7f'));
   ReadSettings();
   ExpectValues(kChosen, "long");
+}
+
+// A file that is there but not taken whole is said once, before the next write replaces it;
+// a whole file and no file at all are not.
+TEST_F(SettingsTest, AFileNotTakenWholeIsSaid) {
+  const std::string full = Image(kChosen);
+  const std::string kShort = "ReadSettings(): settings.dat is cut short (";
+  const std::string kDefaults = " of its 46 bytes); the defaults are used for what is missing\n";
+  const std::string kLong =
+      "ReadSettings(): settings.dat is longer than 46 bytes; only its first 46 are read\n";
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string said;
+  };
+  auto sized = [&full](size_t size) {
+    return [&full, size](const std::filesystem::path& file) {
+      std::ofstream(file, std::ios::binary) << full.substr(0, size);
+      std::filesystem::resize_file(file, size);
+    };
+  };
+  const Case cases[] = {
+      {"no file", [](const std::filesystem::path&) {}, ""},
+      {"empty", sized(0), kShort + "0" + kDefaults},
+      {"one byte short", sized(45), kShort + "45" + kDefaults},
+      {"whole", sized(46), ""},
+      {"one byte long", sized(47), kLong},
+      {"two gigabytes", sized(size_t{1} << 31), kLong},
+      {"a folder",
+       [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+       "ReadSettings(): settings.dat cannot be read: Is a directory; the defaults are used\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(File());
+    c.make(File());
+    ::testing::internal::CaptureStderr();
+    ReadSettings();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+  }
+  std::filesystem::remove_all(File());
+  dir_.Write("settings.dat", full);
+  Set(kStart);
+  pc::SetFault("dos-read");
+  ::testing::internal::CaptureStderr();
+  ReadSettings();
+  pc::ClearFaults();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ReadSettings(): settings.dat cannot be read: Input/output error; the defaults are "
+            "used\n");
+  ExpectValues(kStart, "a file that cannot be read");
 }
 
 TEST_F(SettingsTest, OddValuesAreKeptOrBroughtIntoRangeFieldByField) {

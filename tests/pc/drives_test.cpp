@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "pc/dosfile.h"
+#include "pc/faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -116,6 +118,91 @@ TEST(Drives, OnlyRegularFilesOpenAndAWriteKeepsTheSpellingFound) {
     EXPECT_EQ(std::string(buf), "new!") << path;
     pc::DosClose(r);
   }
+}
+
+// A file that does not open says why, in errno and in the words the game's messages use:
+// the system's own, but for the refusals of our own, whose system words name the wrong thing.
+TEST(Drives, AFileThatDoesNotOpenSaysWhy) {
+  testsupport::TempDir dir;
+  dir.Write("disc/data/good.kvd", "x");
+  dir.Write("disc/data/folder.kvd/inside", "x");
+  dir.Write("outside/secret.kvd", "y");
+  const auto disc = dir.path() / "disc";
+  ASSERT_EQ(::mkfifo((disc / "data" / "pipe.kvd").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir.path() / "outside" / "secret.kvd",
+                                  disc / "data" / "leak.kvd");
+  std::filesystem::create_directory_symlink(dir.path() / "outside", disc / "out");
+  std::filesystem::create_symlink(disc / "data" / "good.kvd", disc / "data" / "alias.kvd");
+  pc::MapDrive('D', disc);
+  const std::string kLinkWords =
+      "Leads out of its folder through a symbolic link, which the game does not follow";
+  struct Case {
+    const char* path;
+    int error;  // 0: it opens
+    std::string words;
+  };
+  const Case cases[] = {
+      {"D:\\data\\good.kvd", 0, ""},
+      {"D:\\data\\alias.kvd", 0, ""},
+      {"D:\\data\\none.kvd", ENOENT, "No such file or directory"},
+      {"D:\\nowhere\\good.kvd", ENOENT, "No such file or directory"},
+      {"E:\\data\\good.kvd", ENOENT, "No such file or directory"},
+      {"D:\\..\\outside\\secret.kvd", ENOENT, "No such file or directory"},
+      {"D:\\data\\folder.kvd", EISDIR, "Is a directory"},
+      {"D:\\DATA\\FOLDER.KVD", EISDIR, "Is a directory"},
+      {"D:\\data\\good.kvd\\inside", ENOTDIR, "Not a directory"},
+      {"D:\\data\\pipe.kvd", ENODEV, "Is not a regular file"},
+      {"D:\\data\\leak.kvd", ELOOP, kLinkWords},
+      {"D:\\DATA\\LEAK.KVD", ELOOP, kLinkWords},
+      {"D:\\out\\secret.kvd", ELOOP, kLinkWords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(pc::DosOpenProblem(c.path), c.error);
+    errno = 0;
+    const int h = pc::DosOpen(c.path, pc::DosOpenMode::Read);
+    if (c.error == 0) {
+      EXPECT_GE(h, 0);
+      pc::DosClose(h);
+      continue;
+    }
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(errno, c.error);
+    EXPECT_EQ(pc::DosErrorText(c.error), c.words);
+  }
+  errno = 0;
+  EXPECT_FALSE(pc::ResolveDosPath("D:\\out\\secret.kvd"));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(pc::ResolveDosPath("E:\\data\\good.kvd"));
+  EXPECT_EQ(errno, ENOENT);
+}
+
+// The failing disc of the failure injection: opens and reads fail with an I/O error.
+TEST(Drives, InjectedFailuresAreInputOutputErrors) {
+  testsupport::TempDir dir;
+  dir.Write("f.bin", "abc");
+  pc::MapDrive('D', dir.path());
+  const int h = pc::DosOpen("D:\\f.bin", pc::DosOpenMode::Read);
+  ASSERT_GE(h, 0);
+  char buf[4];
+  pc::SetFault("dos-read");
+  errno = 0;
+  EXPECT_EQ(pc::DosRead(h, buf, sizeof buf), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(pc::DosReadTwo(h, buf, 1, buf + 1, 1), -1);
+  pc::ClearFaults();
+  EXPECT_EQ(pc::DosRead(h, buf, sizeof buf), 3);
+  pc::DosClose(h);
+  errno = 0;
+  EXPECT_EQ(pc::DosRead(h, buf, sizeof buf), -1);
+  EXPECT_EQ(errno, EBADF);
+  pc::SetFault("dos-open");
+  errno = 0;
+  EXPECT_EQ(pc::DosOpen("D:\\f.bin", pc::DosOpenMode::Read), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(pc::DosOpenProblem("D:\\f.bin"), EIO);
+  pc::ClearFaults();
+  EXPECT_EQ(pc::DosOpenProblem("D:\\f.bin"), 0);
 }
 
 // One read into two places gives what two reads in a row give: every split of files of

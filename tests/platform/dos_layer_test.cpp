@@ -316,6 +316,11 @@ TEST_F(DosLayer, FatalStopsPrintTheirMessagesAndExitWithFailure) {
   const FatalCase cases[] = {
       {"missing file", [](auto&) { S_LoadFile("NOPE.DAT", nullptr, 0, 0); },
        "\nCannot find file 'NOPE.DAT':No such file or directory\n"},
+      {"folder in the file's place", [](auto&) { S_LoadFile("DIR.DAT", nullptr, 0, 0); },
+       "\nCannot open file 'DIR.DAT':Is a directory\n"},
+      {"link out of the folder", [](auto&) { S_LoadFile("LINK.DAT", nullptr, 0, 0); },
+       "\nCannot open file 'LINK.DAT':Leads out of its folder through a symbolic link, which "
+       "the game does not follow\n"},
       {"empty file into a new block", [](auto&) { S_LoadFile("EMPTY.DAT", nullptr, 0, 0); },
        "\nOut of memory.\n"},
       {"empty file into a buffer",
@@ -340,6 +345,9 @@ TEST_F(DosLayer, FatalStopsPrintTheirMessagesAndExitWithFailure) {
   };
   dir_.Write("EMPTY.DAT", "");
   dir_.Write("FOUR.DAT", "1234");
+  std::filesystem::create_directory(dir_.path() / "DIR.DAT");
+  testsupport::TempDir outside;
+  std::filesystem::create_symlink(outside.Write("FILE.DAT", "1234"), dir_.path() / "LINK.DAT");
   for (const FatalCase& c : cases) {
     SCOPED_TRACE(c.name);
     // The banner first, as every fatal stop of the game prints it.

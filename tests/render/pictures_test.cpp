@@ -211,12 +211,16 @@ TEST_F(Pcx, AFullPictureLargerThanThePictureBufferStillLoads) {
   pc::UnmapDrive('D');
 }
 
-TEST_F(Pcx, AMissingPictureStopsTheProgram) {
+// A picture that does not open stops the program, naming what stands in its place.
+TEST_F(Pcx, APictureThatDoesNotOpenStopsTheProgram) {
   testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "data" / "folder.pcx");
   pc::MapDrive('D', dir.path());
   DataDriveLetter = 'D';
   EXPECT_EXIT(LoadPicture("data\\nothere"), ::testing::ExitedWithCode(1),
-              "Cannot find file .*nothere.pcx");
+              "Cannot find file .*nothere.pcx':No such file or directory");
+  EXPECT_EXIT(LoadPicture("data\\folder"), ::testing::ExitedWithCode(1),
+              "Cannot open file .*folder.pcx':Is a directory");
   pc::UnmapDrive('D');
 }
 

@@ -31,13 +31,17 @@ keys 10000 Enter 12000 Enter 25000 F7 >"$work"/grab.txt
 damage() {
   local file=$work/run/$2 cwd=$work/run/cwd
   case $1 in
-    cut100) truncate -s 100 "$file" ;;
+    cut*) truncate -s "${1#cut}" "$file" ;;
+    # Two gigabytes that take no room on the disc.
+    sparse2G) truncate -s 2G "$file" ;;
     half) truncate -s $(($(stat -c %s "$file") / 2)) "$file" ;;
     # The spare word and the room count after the texture pages, as a count gone wrong.
     rooms) pages=$(od -An -tu4 -j4 -N4 "$file" | tr -d ' ')
       printf '\xff\xff\xff\xff\xff\xff\xff\xff' |
         dd of="$file" bs=1 seek=$((8 + pages * 65536)) conv=notrunc status=none ;;
-    folder) rm "$file" && mkdir "$file" ;;
+    folder) rm -f "$file" && mkdir "$file" ;;
+    # A good copy outside the drive's folder, linked to from the file's place.
+    outlink) mv "$file" "$work/run/outside" && ln -s "$work/run/outside" "$file" ;;
     # A folder where the program writes a file of that name.
     inTheWay) mkdir "$file" ;;
     # The middle third of the file overwritten with zeros.
@@ -54,10 +58,10 @@ damage() {
 }
 
 # program (and its switches) | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
-# (a grep -E expression) | how often it says it
+# (a grep -E expression, in which ";" is matched by ".") | how often it says it
+# Lines of the list that start with # name the group of rows below them.
 while IFS=';' read -r program how file input limit code said times; do
-  # A comment line names the group of rows below it.
-  [[ $program == '#'* ]] && continue
+  [[ $program == \#* ]] && continue
   case="$program with ${file##*/} damaged ($how)"
   rm -rf "$work"/run
   mkdir "$work"/run
@@ -102,7 +106,7 @@ krel;rooms;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): Loa
 krelpcx2;cut100;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
 krel;half;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
 krelpcx1;cut100;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
-krel;folder;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot find file 'D:.data.level1.kvd'$;1
+krel;folder;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Is a directory$;1
 krel;empty;disc/data/titleh.pcx;none;12000;0;^Picture D:.data.titleh.pcx refused: DecodePCX\(\): file too short$;1
 krel;cut100;disc/data/ulmakpc.pcx;none;5000;0;^Picture D:.data.ulmakpc.pcx refused: DecodePCX\(\): ;1
 krel;gone;disc/data/ulmakpc.pcx;none;5000;1;^Cannot find file 'D:.data.ulmakpc.pcx':No such file or directory$;1
@@ -113,5 +117,12 @@ krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg needs a 
 krel;third;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): D:.fmv.vemo.rpl is damaged: it stopped at frame [0-9]+ of [0-9]+$;1
 krelpcx2 SGRAB;inTheWay;cwd/krel1.raw;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw: Is a directory$;1
 krelpcx2 SGRAB;full100;-;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw: File too large$;1
+# settings.dat, saved games and what stands in a file's place
+krel;cut10;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is cut short \(10 of its 46 bytes\). the defaults are used for what is missing$;1
+krel;sparse2G;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is longer than 46 bytes. only its first 46 are read$;1
+krel;folder;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat cannot be read: Is a directory. the defaults are used$;1
+krel;folder;cwd/savegame.0;none;5000;0;^ScanSaveSlots\(\): savegame.0 cannot be read: Is a directory. its slot is shown empty$;1
+krel;folder;disc/data/ulmakpc.pcx;none;5000;1;^Cannot open file 'D:.data.ulmakpc.pcx':Is a directory$;1
+krel;outlink;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Leads out of its folder through a symbolic link, which the game does not follow$;1
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"
