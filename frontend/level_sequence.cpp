@@ -194,9 +194,11 @@ int StartLevel(int32_t n) {
   Player.item_number = -1;
   PlayerItem = nullptr;
   const std::string path = MakeDataPath(LevelFileNames[CurrentLevel]);
-  // A file that does not open is a level that does not load, not the loader's fatal stop.
-  if (const int problem = pc::DosOpenProblem(path)) {
-    if (problem == ENOENT) return LevelFailed("StartLevel(): Cannot find file '%s'", path.c_str());
+  // No file in the level's place (nothing, a folder, a link we do not follow) is a level that
+  // does not load. A file that is there but will not open is left to the loader's own stop.
+  const int problem = pc::DosOpenProblem(path);
+  if (problem == ENOENT) return LevelFailed("StartLevel(): Cannot find file '%s'", path.c_str());
+  if (problem == EISDIR || problem == ELOOP || problem == ENODEV) {
     return LevelFailed("StartLevel(): Cannot open file '%s': %s", path.c_str(),
                        pc::DosErrorText(problem));
   }

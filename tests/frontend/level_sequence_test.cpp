@@ -12,6 +12,7 @@
 #include "frontend/game_flow.h"
 #include "frontend/inventory.h"
 #include "frontend/save_games.h"
+#include "pc/faults.h"
 #include "render/overlay.h"
 #include "render/text_strings.h"
 #include "tests/frontend/front_end_fixture.h"
@@ -213,6 +214,14 @@ TEST_F(LevelSequenceTest, WhatStandsInALevelsPlaceIsNamed) {
             "StartLevel(): Cannot open file 'D:\\data\\level5.kvd': Is a directory\n"
             "StartLevel(): Cannot open file 'D:\\data\\level6.kvd': Leads out of its folder "
             "through a symbolic link, which the game does not follow\n");
+}
+
+// A level file that is there but does not open is the loader's stop, not a way back.
+TEST_F(LevelSequenceTest, ALevelThatIsThereButDoesNotOpenStopsTheProgram) {
+  PlaceLevel(2, PlayableLevel());
+  pc::SetFault("dos-open");
+  EXPECT_EXIT(PlayLevel(2), ::testing::ExitedWithCode(1),
+              "S_LoadLevel\\(\\): Could not open D:.data.");
 }
 
 TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {
