@@ -57,7 +57,10 @@ void NoteDriveLookup(std::string_view dosPath, bool opened) {
 
 int OpenHandle(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
   if (length) *length = -1;
-  if (FaultActive("dos-open")) return -1;
+  if (FaultActive("dos-open")) {
+    errno = EIO;
+    return -1;
+  }
   // Only regular files open for reading; asked of the open file itself, a device or pipe
   // in its place is never waited on (O_NONBLOCK does nothing to a regular file).
   const int flags = mode == DosOpenMode::Read    ? O_RDONLY | O_NONBLOCK
@@ -66,9 +69,19 @@ int OpenHandle(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
   const int fd = OpenDosPath(dosPath, flags);
   if (fd < 0) return -1;
   struct stat status;
-  if (mode != DosOpenMode::Write && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-    ::close(fd);
-    return -1;
+  if (mode != DosOpenMode::Write) {
+    // The reason stays for the caller: a folder in a file's place is said as one.
+    int error = 0;
+    if (::fstat(fd, &status) != 0) {
+      error = errno;
+    } else if (!S_ISREG(status.st_mode)) {
+      error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    }
+    if (error) {
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
   }
   if (length && mode != DosOpenMode::Write) *length = static_cast<int32_t>(status.st_size);
   auto& h = Handles();

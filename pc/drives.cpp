@@ -181,7 +181,10 @@ std::optional<std::filesystem::path> ResolveDosPath(std::string_view dosPath) {
 
 int OpenDosPath(std::string_view dosPath, int flags) {
   auto split = SplitDosPath(dosPath);
-  if (!split) return -1;
+  if (!split) {
+    errno = ENOENT;
+    return -1;
+  }
   // A path spelt as it stands on the host, with no link on the way, needs no look before
   // it is opened; anything else (another spelling, a link, a new file) is searched for.
   if (!(flags & O_CREAT)) {
@@ -201,7 +204,11 @@ int OpenDosPath(std::string_view dosPath, int flags) {
     if (fd >= 0 || (errno != ENOENT && errno != ELOOP)) return fd;
   }
   WalkParts(host, split->parts, last, last + 1, links);
-  if (!StaysInside(split->root, host, links)) return -1;
+  // A link that leads out of the drive's folder is refused as the host refuses a file.
+  if (!StaysInside(split->root, host, links)) {
+    errno = EACCES;
+    return -1;
+  }
   return ::open(host.c_str(), flags | O_CLOEXEC, 0666);
 }
 
