@@ -51,18 +51,20 @@ while IFS=';' read -r program how file input limit code said times; do
   case="$program with ${file##*/} damaged ($how)"
   rm -rf "$work"/run
   mkdir "$work"/run
-  cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/run/
+  cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
   damage "$how" "$file"
   status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV \
-    KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/demo/cd \
+    KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/run/cd \
     KREL_CWD="$work"/run/cwd KREL_INPUT="$work/$input.txt" KREL_RUN_LIMIT_MS="$limit" \
     timeout 600 "$build/$program" >"$work"/out 2>"$work"/err || status=$?
   [[ $status -eq $code ]] || { cat "$work"/err >&2; echo "$case ended with $status, not $code" >&2; exit 1; }
   found=$(grep -cE "$said" "$work"/err || true)
   [[ $found -eq $times ]] ||
     { cat "$work"/err >&2; echo "$case: the error output says '$said' $found times, not $times" >&2; exit 1; }
-  if ((code == 1)); then
+  # A setting the host refuses (its message starts with the program's name) stops before the
+  # game starts, with no banner.
+  if ((code == 1)) && [[ $said != "^$program: "* ]]; then
     grep -q "^Krel Zandor (build" "$work"/err ||
       { cat "$work"/err >&2; echo "$case: no banner before the reason" >&2; exit 1; }
   fi
@@ -85,6 +87,9 @@ krel;blocked;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (save
 krel;cut100;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): Could not play D:.fmv.vemo.rpl \(error [0-9]+\)$;1
 krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg has no number for DeviceID in its \[DIGITAL\] section: the game runs without digital sound$;1
 # The CD's tracks and hmiset.cfg
+krel;gone;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav is missing, so the disc ends at track 1 and leaves out track03\.wav to track61\.wav$;1
+krel;half;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav: cut short: its header gives 179\.99 s of sound, the file holds 89\.99 s. the track plays what it holds, then is silent$;1
+krel;gone;cd/track01.wav;none;5000;1;^krel: KREL_CD .*/cd/track01\.wav: cannot open: No such file or directory$;1
 krel;folder;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): cannot read hmiset\.cfg \(Is a directory\): the game runs without digital sound$;1
 krel;noirq;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg has no number for DeviceIRQ in its \[DIGITAL\] section: the sound driver is opened with 0 for DeviceIRQ$;1
 LIST
