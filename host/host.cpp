@@ -78,6 +78,11 @@ void Quit() {
   std::exit(1);
 }
 
+// What went wrong with a track file of the disc, at start or when the track is first heard.
+void SayCdWarning(const std::string& warning) {
+  std::fprintf(stderr, "%s: KREL_CD %s\n", S().programName.c_str(), warning.c_str());
+}
+
 void WriteCapture(const std::string& fileName, const pc::Picture& picture) {
   const auto path = *S().settings.captureFolder / fileName;
   if (!WritePng(path, picture))
@@ -258,10 +263,10 @@ void Start(std::string_view programName) {
   if (s.settings.cdFolder) {
     std::vector<std::string> warnings;
     auto disc = pc::LoadDiscFolder(*s.settings.cdFolder, error, warnings);
-    for (const std::string& warning : warnings)
-      std::fprintf(stderr, "%s: KREL_CD %s\n", s.programName.c_str(), warning.c_str());
+    for (const std::string& warning : warnings) SayCdWarning(warning);
     if (!disc) Refuse("KREL_CD " + error);
     pc::CdAttachDrive();
+    pc::CdSetWarningSink(SayCdWarning);
     pc::CdInsertDisc(std::move(*disc));
   }
   if (s.settings.captureFolder) {

@@ -63,6 +63,7 @@ struct Drive {
   int mixSource = 0;
   EventId lineEvent = 0;
   uint64_t renderedUpTo = 0;
+  std::function<void(const std::string&)> warn;
 };
 
 Drive& D() {
@@ -154,7 +155,10 @@ void MixLine(uint64_t first, std::span<int32_t> mix) {
         track = TrackAtSector(sector);
         // Tracks are read from their files when they are first heard, not when the disc
         // goes in: a start-up would otherwise read every track of the disc whole.
-        if (track && track->file && !track->data) ReadTrackSamples(*track);
+        if (track && track->file && !track->data) {
+          const std::string warning = ReadTrackSamples(*track);
+          if (!warning.empty() && d.warn) d.warn(warning);
+        }
       }
       const AudioFrame in = DiscFrame(track, discSample);
       mix[2 * (f - first)] += ChannelOut(in, 0);
@@ -451,6 +455,7 @@ std::optional<WavLayout> WalkWav(std::span<const uint8_t> head, uint64_t total,
       }
       // A data size past the end of the file is cut to the bytes present.
       layout.dataOffset = r.pos();
+      layout.statedBytes = size;
       layout.dataBytes = std::min<uint64_t>(size, r.remaining());
       return layout;
     } else {
@@ -543,6 +548,39 @@ std::optional<uint64_t> FileLength(std::FILE* file, std::string& error) {
   return static_cast<uint64_t>(end);
 }
 
+constexpr int kLastTrack = 99;
+
+std::string TrackName(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "track%02d.wav", n);
+  return name;
+}
+
+// "track03.wav to track05.wav, track07.wav": ascending track numbers, in runs.
+std::string TrackRuns(const std::vector<int>& numbers) {
+  std::string text;
+  for (size_t i = 0; i < numbers.size();) {
+    size_t last = i;
+    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+    if (!text.empty()) text += ", ";
+    text += TrackName(numbers[i]);
+    if (last > i) text += " to " + TrackName(numbers[last]);
+    i = last + 1;
+  }
+  return text;
+}
+
+// How long `frames` of a file's sound last, in hundredths of a second rounded down, or up
+// for a length the file was meant to have: a track one frame short never reads as whole.
+std::string Seconds(uint64_t frames, uint32_t rate, bool roundUp) {
+  const uint64_t hundredths = (frames * 100 + (roundUp ? rate - 1 : 0)) / rate;
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu.%02llu s",
+                static_cast<unsigned long long>(hundredths / 100),
+                static_cast<unsigned long long>(hundredths % 100));
+  return text;
+}
+
 struct OpenFile {
   std::FILE* file;
   ~OpenFile() {
@@ -580,18 +618,21 @@ std::optional<WavLayout> LookAtWavFile(std::FILE* file, std::string& error) {
 std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::string& error,
                                    std::vector<std::string>& warnings) {
   std::vector<DiscTrack> tracks;
-  for (int n = 1; n <= 99; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "track%02d.wav", n);
-    const std::filesystem::path path = folder / name;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) break;
+  int missing = 0;
+  for (int n = 1; n <= kLastTrack; ++n) {
+    const std::filesystem::path path = folder / TrackName(n);
     std::string why;
     std::optional<WavLayout> layout;
     if (const OpenFile open{std::fopen(path.c_str(), "rb")}; open.file) {
       layout = LookAtWavFile(open.file, why);
-    } else {
+    } else if (errno != ENOENT && errno != ENOTDIR) {
       why = SystemError("cannot open");
+    } else if (n == 1) {
+      error = path.string() + ": " + SystemError("cannot open");
+      return std::nullopt;
+    } else {
+      missing = n;  // the disc ends before the first number missing
+      break;
     }
     if (!layout) {
       // One damaged track must not cost the player the others: it stays silent.
@@ -602,38 +643,66 @@ std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::str
       tracks.push_back(std::move(silent));
       continue;
     }
+    const uint64_t statedFrames = layout->statedBytes / layout->FrameBytes();
+    if (n > 1 && statedFrames > layout->Frames()) {
+      warnings.push_back(path.string() + ": cut short: its header gives " +
+                         Seconds(statedFrames, layout->rate, true) + " of sound, the file holds " +
+                         Seconds(layout->Frames(), layout->rate, false) +
+                         "; the track plays what it holds, then is silent");
+    }
     DiscTrack track;
     track.data = n == 1;
     track.rate = layout->rate;
     track.file = TrackFile{path, *layout};
     tracks.push_back(std::move(track));
   }
-  if (tracks.empty()) {
-    error = (folder / "track01.wav").string() + ": cannot read";
-    return std::nullopt;
+  if (missing) {
+    // A disc has no gaps in its numbers: the files after a missing one are not on it.
+    std::vector<int> leftOut;
+    std::error_code ec;
+    for (int n = missing + 1; n <= kLastTrack; ++n) {
+      if (std::filesystem::exists(folder / TrackName(n), ec)) leftOut.push_back(n);
+    }
+    if (!leftOut.empty()) {
+      warnings.push_back((folder / TrackName(missing)).string() +
+                         " is missing, so the disc ends at track " + std::to_string(missing - 1) +
+                         " and leaves out " + TrackRuns(leftOut));
+    }
   }
   return LayOutDisc(std::move(tracks));
 }
 
-void ReadTrackSamples(DiscTrack& track) {
-  if (!track.file) return;
+std::string ReadTrackSamples(DiscTrack& track) {
+  if (!track.file) return {};
   const TrackFile file = std::move(*track.file);
   track.file.reset();
   track.audio.clear();
+  const std::string name = file.path.string() + ": ";
+  const std::string silent = "; the track is silent";
   const OpenFile open{std::fopen(file.path.c_str(), "rb")};
-  if (!open.file) return;
+  if (!open.file) return name + SystemError("cannot open") + silent;
   // The file is judged again: only samples of the same format where they were found play.
   std::string error;
   const auto now = LookAtWavFile(open.file, error);
+  if (!now) return name + error + silent;
   const WavLayout& then = file.layout;
-  if (!now || now->rate != then.rate || now->channels != then.channels ||
-      now->bits != then.bits || now->dataOffset != then.dataOffset) {
-    return;
+  if (now->rate != then.rate || now->channels != then.channels || now->bits != then.bits ||
+      now->dataOffset != then.dataOffset) {
+    return name + "its samples are no longer of the format and in the place found at the start" +
+           silent;
   }
   const uint64_t bytes = std::min(now->dataBytes, then.dataBytes);
   std::vector<uint8_t> data;
-  if (!ReadAt(open.file, now->dataOffset, static_cast<size_t>(bytes), data, error)) return;
+  if (!ReadAt(open.file, now->dataOffset, static_cast<size_t>(bytes), data, error))
+    return name + error + silent;
   track.audio = DecodePcm(data, *now);
+  if (track.audio.size() < then.Frames()) {
+    return name + "cut short since the start: it holds " +
+           Seconds(track.audio.size(), then.rate, false) + " of the " +
+           Seconds(then.Frames(), then.rate, true) +
+           " found then; the track plays what it holds, then is silent";
+  }
+  return {};
 }
 
 void InstallCdRom() {
@@ -642,6 +711,10 @@ void InstallCdRom() {
 
 void CdAttachDrive() {
   D().attached = true;
+}
+
+void CdSetWarningSink(std::function<void(const std::string&)> sink) {
+  D().warn = std::move(sink);
 }
 
 void CdInsertDisc(Disc disc) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,7 @@ struct WavLayout {
   uint16_t bits = 0;
   uint64_t dataOffset = 0;
   uint64_t dataBytes = 0;
+  uint64_t statedBytes = 0;  // as the data chunk gives it: more than dataBytes in a cut file
 
   uint64_t FrameBytes() const { return channels * (bits / 8u); }
   uint64_t Frames() const { return dataBytes / FrameBytes(); }
@@ -73,9 +75,11 @@ Disc LayOutDisc(std::vector<DiscTrack> tracks);
 // first number missing; 16-bit or 8-bit PCM, plain or in the extensible header, mono or
 // stereo, any rate). Track 1 is the game's data track: only its length counts. A file
 // that cannot be read or is not such a WAV becomes a silent data track of one sector, and
-// `warnings` gets a line naming it and why. Nothing, with `error` set, when the folder has
-// no track01.wav. Each file's header and length are judged here; its samples are read
-// when the track is first played (ReadTrackSamples).
+// `warnings` gets a line naming it and why; so do an audio track whose samples end before
+// its header says and a missing number with track files after it, which the disc leaves
+// out. Nothing, with `error` set to the file and the reason, when track01.wav cannot be
+// opened. Each file's header and length are judged here; its samples are read when the
+// track is first played (ReadTrackSamples).
 std::optional<Disc> LoadDiscFolder(const std::filesystem::path& folder, std::string& error,
                                    std::vector<std::string>& warnings);
 
@@ -88,12 +92,17 @@ std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& err
 
 // Reads the samples of a track that still has only its file, once. A file whose samples
 // are no longer of the same format where they were found when the disc went in leaves
-// the track silent; one that grew gives no more than the frames laid out for it.
-void ReadTrackSamples(DiscTrack& track);
+// the track silent; one that grew gives no more than the frames laid out for it. Gives
+// a line naming the file, what went wrong and what the track does, or nothing when it read
+// as it was found.
+std::string ReadTrackSamples(DiscTrack& track);
 
 // The INT 2Fh service. A drive exists only after CdAttachDrive.
 void InstallCdRom();
 void CdAttachDrive();
+// Where the drive says what went wrong with a track file when the track is first heard
+// (ReadTrackSamples' line); nowhere until set.
+void CdSetWarningSink(std::function<void(const std::string&)> sink);
 // Closes the door on `disc` (replacing any disc); the drive reports a media change.
 void CdInsertDisc(Disc disc);
 // Opening stops the audio and keeps the disc; closing reports a media change.

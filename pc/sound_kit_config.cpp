@@ -1,6 +1,7 @@
 #include "pc/sound_kit_config.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 
 #include "pc/dosfile.h"
@@ -50,10 +51,15 @@ int KitConfigOpen(KitConfig& config, std::string_view name) {
   if (handle < 0) return 0;
   const int32_t size = DosFileLength(handle);
   std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  const bool read =
-      size >= 0 && DosRead(handle, text.data(), static_cast<uint32_t>(text.size())) == size;
+  const int32_t got =
+      size >= 0 ? DosRead(handle, text.data(), static_cast<uint32_t>(text.size())) : -1;
+  // A file that shrank while it was read failed no call, yet was not read whole.
+  const int error = got < 0 ? errno : got != size ? EIO : 0;
   DosClose(handle);
-  if (!read) return 0;
+  if (error) {
+    errno = error;
+    return 0;
+  }
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);

@@ -14,7 +14,8 @@ struct KitConfig {
   int sectionLine = -1;            // the header line of the section found last
 };
 
-// 1 when the file was read, 0 when it is missing (from the current directory or a DOS path).
+// 1 when the file was read, 0 when it is missing or cannot be read, with errno saying why
+// (from the current directory or a DOS path).
 int KitConfigOpen(KitConfig& config, std::string_view name);
 // True when a "[name]" header exists; later reads look only inside that section.
 bool KitConfigFindSection(KitConfig& config, std::string_view name);

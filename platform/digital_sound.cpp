@@ -1,8 +1,10 @@
 #include "platform/digital_sound.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/byte_reader.h"
 #include "pc/dosfile.h"
@@ -28,6 +30,19 @@ int32_t driver_handle = -1;
 int32_t sound_on = 0;
 constexpr const char* kSoundConfig = "hmiset.cfg";
 int driver_event = -1;
+
+// The numbers of the [DIGITAL] section, in the order they are read.
+constexpr const char* kConfigNumbers[] = {"DeviceID", "DevicePort", "DeviceDMA", "DeviceIRQ"};
+constexpr int kConfigNumberCount = 4;
+
+// How far the last configuration read got, so that start-up can say what was wrong.
+struct ConfigReading {
+  bool opened = false;
+  int open_error = 0;  // the C library's error when the file could not be read
+  bool section = false;
+  int numbers = 0;  // read in order up to the first one missing
+};
+ConfigReading config_reading;
 
 uint32_t BothSides(int32_t volume) {
   uint32_t v = static_cast<uint16_t>(volume);
@@ -180,27 +195,60 @@ int32_t S_DigitalReadConfig(const char* name) {
   // Keys that are missing leave the port, DMA and IRQ at 0, as in the zeroed driver record.
   DigitalDevice = DigitalDeviceConfig{};
   driver_record = pc::DriverRecord{};
+  config_reading = ConfigReading{};
   pc::KitConfig config;
-  if (!pc::KitConfigOpen(config, name)) return 0;
-  int32_t found = pc::KitConfigFindSection(config, "DIGITAL") &&
-                  pc::KitConfigReadNumber(config, "DeviceID", DigitalDevice.device_id) &&
-                  pc::KitConfigReadNumber(config, "DevicePort", DigitalDevice.port) &&
-                  pc::KitConfigReadNumber(config, "DeviceDMA", DigitalDevice.dma) &&
-                  pc::KitConfigReadNumber(config, "DeviceIRQ", DigitalDevice.irq);
+  config_reading.opened = pc::KitConfigOpen(config, name);
+  if (!config_reading.opened) {
+    config_reading.open_error = errno;
+    return 0;
+  }
+  int32_t* const numbers[kConfigNumberCount] = {&DigitalDevice.device_id, &DigitalDevice.port,
+                                                &DigitalDevice.dma, &DigitalDevice.irq};
+  config_reading.section = pc::KitConfigFindSection(config, "DIGITAL");
+  int& read = config_reading.numbers;
+  while (config_reading.section && read < kConfigNumberCount &&
+         pc::KitConfigReadNumber(config, kConfigNumbers[read], *numbers[read])) {
+    ++read;
+  }
   pc::KitConfigClose(config);
-  return found;
+  return read == kConfigNumberCount;
 }
+
+namespace {
+
+// Says what the configuration lacked and what the game does without it. No file is a
+// machine set up without sound, which needs no word.
+void SayWhatTheConfigLacks() {
+  const ConfigReading& r = config_reading;
+  const char* const silent = "the game runs without digital sound";
+  if (!r.opened) {
+    if (r.open_error == ENOENT) return;
+    ReportFailure("S_DigitalInit(): cannot read %s (%s): %s", kSoundConfig,
+                  std::strerror(r.open_error), silent);
+  } else if (!r.section) {
+    ReportFailure("S_DigitalInit(): %s has no [DIGITAL] section: %s", kSoundConfig, silent);
+  } else if (r.numbers == 0) {
+    ReportFailure("S_DigitalInit(): %s has no number for DeviceID in its [DIGITAL] section: %s",
+                  kSoundConfig, silent);
+  } else if (DigitalDevice.device_id != -1) {
+    // Reading stops at the first number missing: it and those after it stay 0. (A file
+    // that names no device with -1 has no use for them.)
+    std::string zeroed = kConfigNumbers[r.numbers];
+    for (int i = r.numbers + 1; i < kConfigNumberCount; ++i)
+      zeroed += std::string(i + 1 < kConfigNumberCount ? ", " : " and ") + kConfigNumbers[i];
+    ReportFailure(
+        "S_DigitalInit(): %s has no number for %s in its [DIGITAL] section: the sound driver "
+        "is opened with 0 for %s",
+        kSoundConfig, kConfigNumbers[r.numbers], zeroed.c_str());
+  }
+}
+
+}  // namespace
 
 int32_t S_DigitalInit(int32_t flags) {
   sound_on = 0;
   if (flags & kDosNoDigitalSound) return 0;
-  // No file is a machine set up without sound; a file the player mistyped is said.
-  if (!S_DigitalReadConfig(kSoundConfig) && pc::DosFileExists(kSoundConfig)) {
-    ReportFailure(
-        "S_DigitalInit(): %s needs a [DIGITAL] section with the numbers DeviceID, "
-        "DevicePort, DeviceDMA and DeviceIRQ",
-        kSoundConfig);
-  }
+  if (!S_DigitalReadConfig(kSoundConfig)) SayWhatTheConfigLacks();
   if (DigitalDevice.device_id == -1) return 0;
   pc::KitDigitalStart();
   driver_record.outputRate = kOutputRate;

@@ -9,14 +9,17 @@
 #include "host/png_file.h"
 #include "pc/adapter.h"
 #include "pc/audio_out.h"
+#include "pc/cd_rom.h"
 #include "pc/dosfile.h"
 #include "pc/interrupt_controller.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
+#include "tools/wav_writer.h"
 
 namespace {
 
@@ -187,6 +190,69 @@ TEST_F(HeadlessHost, BadSettingsStopTheProgramWithAMessage) {
                 "krel: KREL_CWD .* is not a folder");
   }
   unsetenv("KREL_CWD");
+}
+
+// The drive plays `count` sectors from `sector` (the play request through INT 2Fh) and the
+// machine runs on for a second and a half.
+void PlayDiscAndListen(uint32_t sector, uint32_t count) {
+  constexpr uint16_t kSegment = 0x3000;
+  const uint8_t request[22] = {22,
+                               0,
+                               0x84,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               uint8_t(sector),
+                               uint8_t(sector >> 8),
+                               0,
+                               0,
+                               uint8_t(count),
+                               uint8_t(count >> 8),
+                               0,
+                               0};
+  for (size_t i = 0; i < sizeof request; ++i) pc::Write8(kSegment * 16 + i, request[i]);
+  pc::RealModeCall call;
+  call.eax = 0x1510;
+  call.ecx = pc::kCdDriveNumber;
+  call.es = kSegment;
+  ASSERT_TRUE(pc::DpmiSimulateRealModeInterrupt(0x2F, call));
+  ASSERT_EQ(pc::Read16(kSegment * 16 + 3), 0x300);  // done and playing
+  const pc::Nanos until = pc::Now() + 1'500'000'000;
+  while (pc::Now() < until) pc::WaitForInterrupt();
+}
+
+// What is wrong with the disc's track files is said after the program's name and the
+// setting: a gap in the numbers at start, a file gone since then when its track is first
+// heard, once.
+TEST_F(HeadlessHost, TheDiscSaysWhatIsWrongWithItsTrackFilesAtStartAndWhenFirstHeard) {
+  const auto second = tools::MakeWav({22050, 1, 8}, std::vector<uint8_t>(22050, 0x90));
+  const std::string bytes(second.begin(), second.end());
+  for (const char* name : {"cd/track01.wav", "cd/track02.wav", "cd/track04.wav"}) {
+    std::filesystem::create_directories(dir.path() / "cd");
+    dir.Write(name, bytes);
+  }
+  setenv("KREL_CD", (dir.path() / "cd").c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  host::Start("krel");
+  pc::AddPeriodicEvent(100, [] {});
+  std::filesystem::remove(dir.path() / "cd/track02.wav");
+  PlayDiscAndListen(75, 75);
+  PlayDiscAndListen(75, 75);
+  const std::string cd = (dir.path() / "cd").string();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "krel: KREL_CD " + cd + "/track03.wav is missing, so the disc ends at track 2 and " +
+                "leaves out track04.wav\nkrel: KREL_CD " + cd +
+                "/track02.wav: cannot open: No such file or directory; the track is silent\n");
+  unsetenv("KREL_CD");
+  host::Stop();
 }
 
 [[noreturn]] void LookForTheDataAndEnd(int code) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -472,6 +473,22 @@ TEST(CdRomWav, DamagedFilesAreRefusedOrReadWithinTheirBytes) {
   }
 }
 
+// Counting frames as Counting() makes them, as 16-bit stereo bytes of a WAV file.
+std::vector<uint8_t> CountingWav(int base, int frames, uint32_t rate = 22050) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < frames; ++i) {
+    samples.push_back(static_cast<int16_t>(Count(base + i)));
+    samples.push_back(static_cast<int16_t>(-Count(base + i)));
+  }
+  return tools::MakeWav({rate, 2, 16}, tools::Pcm16Bytes(samples));
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
 TEST(CdRomWav, DiscFolderMakesTrackOneTheDataTrack) {
   testsupport::TempDir dir;
   const std::vector<int16_t> second(44100, 5);  // 1 s at 44100
@@ -480,21 +497,114 @@ TEST(CdRomWav, DiscFolderMakesTrackOneTheDataTrack) {
   };
   write("track01.wav", tools::MakeWav({44100, 1, 16}, tools::Pcm16Bytes(second)));
   write("track02.wav", tools::MakeWav({22050, 2, 16}, tools::Pcm16Bytes(second)));
-  write("track04.wav", tools::MakeWav({22050, 2, 16}, tools::Pcm16Bytes(second)));
   std::string error;
   std::vector<std::string> warnings;
   auto disc = pc::LoadDiscFolder(dir.path(), error, warnings);
   ASSERT_TRUE(disc) << error;
   EXPECT_TRUE(warnings.empty());
-  ASSERT_EQ(disc->tracks.size(), 2u);  // stops at the first missing number
+  ASSERT_EQ(disc->tracks.size(), 2u);
   EXPECT_TRUE(disc->tracks[0].data);
   EXPECT_FALSE(disc->tracks[1].data);
   EXPECT_EQ(disc->tracks[1].startSector, 75u);
   EXPECT_EQ(disc->leadOutSector, 150u);
+}
 
-  testsupport::TempDir empty;
-  EXPECT_FALSE(pc::LoadDiscFolder(empty.path(), error, warnings));
-  EXPECT_NE(error.find("track01.wav"), std::string::npos);
+// A disc has no gaps: it ends before the first number missing, and the files after it are
+// named as left out, once. Without track01.wav there is no disc, and the reason is given.
+TEST(CdRomWav, DiscEndsAtTheFirstNumberMissingAndSaysWhatItLeavesOut) {
+  struct Case {
+    const char* name;
+    std::vector<int> files;
+    size_t tracks;     // 0: no disc
+    const char* said;  // after the folder and "/": the warning or the error; "" none
+  };
+  const Case cases[] = {
+      {"consecutive", {1, 2, 3}, 3, ""},
+      {"one file after the gap",
+       {1, 2, 4},
+       2,
+       "track03.wav is missing, so the disc ends at track 2 and leaves out track04.wav"},
+      {"runs after the gap",
+       {1, 3, 4, 5, 7, 98, 99},
+       1,
+       "track02.wav is missing, so the disc ends at track 1 and leaves out track03.wav to "
+       "track05.wav, track07.wav, track98.wav to track99.wav"},
+      {"no data track", {2, 3}, 0, "track01.wav: cannot open: No such file or directory"},
+      {"an empty folder", {}, 0, "track01.wav: cannot open: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const auto bytes = tools::MakeWav({22050, 1, 8}, std::vector<uint8_t>(2205, 0x90));
+    for (const int n : c.files) {
+      char name[16];
+      std::snprintf(name, sizeof name, "track%02d.wav", n);
+      dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    std::string error;
+    std::vector<std::string> warnings;
+    const auto disc = pc::LoadDiscFolder(dir.path(), error, warnings);
+    const std::string said = (dir.path() / c.said).string();
+    if (c.tracks == 0) {
+      EXPECT_FALSE(disc);
+      EXPECT_EQ(error, said);
+      continue;
+    }
+    ASSERT_TRUE(disc) << error;
+    EXPECT_EQ(disc->tracks.size(), c.tracks);
+    EXPECT_EQ(warnings, *c.said ? std::vector<std::string>{said} : std::vector<std::string>{});
+  }
+
+  testsupport::TempDir dir;
+  dir.Write("not-a-folder", "x");
+  std::string error;
+  std::vector<std::string> warnings;
+  EXPECT_FALSE(pc::LoadDiscFolder(dir.path() / "not-a-folder", error, warnings));
+  EXPECT_EQ(error,
+            (dir.path() / "not-a-folder/track01.wav").string() + ": cannot open: Not a directory");
+}
+
+// The samples of a track whose file ends before its header says: it plays what it holds,
+// as it is laid out, and is named at start with both lengths (the data track only counts
+// its length and is not named).
+TEST(CdRomWav, ATrackCutShortIsNamedWithTheLengthItHoldsAndPlaysThat) {
+  struct Case {
+    const char* name;
+    const char* file;
+    size_t cut;        // bytes cut off the end: 4 a frame
+    size_t frames;     // laid out
+    const char* said;  // after the file's path; "" nothing
+  };
+  const Case cases[] = {
+      {"whole", "track02.wav", 0, 22050, ""},
+      {"the last byte of a frame cut, one frame lost", "track02.wav", 1, 22049,
+       ": cut short: its header gives 1.00 s of sound, the file holds 0.99 s; the track plays "
+       "what it holds, then is silent"},
+      {"half", "track02.wav", 44100, 11025,
+       ": cut short: its header gives 1.00 s of sound, the file holds 0.50 s; the track plays "
+       "what it holds, then is silent"},
+      {"the data track", "track01.wav", 44100, 11025, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    for (const char* name : {"track01.wav", "track02.wav"}) {
+      std::vector<uint8_t> bytes = CountingWav(1, 22050);
+      if (std::string_view(name) == c.file) bytes.resize(bytes.size() - c.cut);
+      WriteFile(dir.path() / name, bytes);
+    }
+    std::string error;
+    std::vector<std::string> warnings;
+    auto disc = pc::LoadDiscFolder(dir.path(), error, warnings);
+    ASSERT_TRUE(disc) << error;
+    const std::string said = (dir.path() / c.file).string() + c.said;
+    EXPECT_EQ(warnings, *c.said ? std::vector<std::string>{said} : std::vector<std::string>{});
+    pc::DiscTrack& track = disc->tracks[std::string_view(c.file) == "track01.wav" ? 0 : 1];
+    EXPECT_EQ(track.FrameCount(), c.frames);
+    EXPECT_EQ(pc::ReadTrackSamples(track), "");  // no more to say when it is heard
+    ASSERT_EQ(track.audio.size(), c.frames);
+    EXPECT_EQ(track.audio.back().left, Count(static_cast<int>(c.frames)));
+  }
 }
 
 TEST(CdRomWav, ADamagedTrackStaysSilentAndTheOthersPlay) {
@@ -507,7 +617,7 @@ TEST(CdRomWav, ADamagedTrackStaysSilentAndTheOthersPlay) {
       {"not a WAV", [](auto& dir) { dir.Write("track03.wav", "junk"); }, "not a RIFF WAVE file"},
       {"a folder in its place",
        [](auto& dir) { std::filesystem::create_directory(dir.path() / "track03.wav"); },
-       "cannot read"},
+       "cannot read: Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -535,21 +645,6 @@ TEST(CdRomWav, ADamagedTrackStaysSilentAndTheOthersPlay) {
   }
 }
 
-// Counting frames as Counting() makes them, as 16-bit stereo bytes of a WAV file.
-std::vector<uint8_t> CountingWav(int base, int frames, uint32_t rate = 22050) {
-  std::vector<int16_t> samples;
-  for (int i = 0; i < frames; ++i) {
-    samples.push_back(static_cast<int16_t>(Count(base + i)));
-    samples.push_back(static_cast<int16_t>(-Count(base + i)));
-  }
-  return tools::MakeWav({rate, 2, 16}, tools::Pcm16Bytes(samples));
-}
-
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A folder disc: track 1 (data) and track 2 of 22050 counting frames from 1.
 struct FolderDisc {
   testsupport::TempDir dir;
@@ -564,21 +659,45 @@ struct FolderDisc {
   }
 };
 
+// Each change is named once, when the track is read, with what the track does about it.
 TEST(CdRomWav, TrackFilesAreReadOnFirstPlayAndOnlyAsTheyWereFound) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> change;  // between start and play
     size_t frames;                                              // then read
+    const char* said;  // after the file's path and ": "; "" nothing
   };
   const Case cases[] = {
-      {"unchanged", [](auto&) {}, 22050},
-      {"removed", [](auto& path) { std::filesystem::remove(path); }, 0},
-      {"now junk", [](auto& path) { WriteFile(path, {'j', 'u', 'n', 'k'}); }, 0},
-      {"now another rate", [](auto& path) { WriteFile(path, CountingWav(1, 22050, 44100)); }, 0},
+      {"unchanged", [](auto&) {}, 22050, ""},
+      {"removed", [](auto& path) { std::filesystem::remove(path); }, 0,
+       "cannot open: No such file or directory; the track is silent"},
+      {"now a folder",
+       [](auto& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+       },
+       0, "cannot read: Is a directory; the track is silent"},
+      {"now junk",
+       [](auto& path) {
+         WriteFile(path, {'j', 'u', 'n', 'k'});
+       },
+       0, "not a RIFF WAVE file; the track is silent"},
+      {"now another rate", [](auto& path) { WriteFile(path, CountingWav(1, 22050, 44100)); }, 0,
+       "its samples are no longer of the format and in the place found at the start; the track "
+       "is silent"},
       {"cut short",
-       [](auto& path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4000); },
-       22050 - 1000},
-      {"grown", [](auto& path) { WriteFile(path, CountingWav(1, 30000)); }, 22050},
+       [](auto& path) {
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4000);
+       },
+       22050 - 1000,
+       "cut short since the start: it holds 0.95 s of the 1.00 s found then; the track plays "
+       "what it holds, then is silent"},
+      {"one byte off",
+       [](auto& path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1); },
+       22050 - 1,
+       "cut short since the start: it holds 0.99 s of the 1.00 s found then; the track plays "
+       "what it holds, then is silent"},
+      {"grown", [](auto& path) { WriteFile(path, CountingWav(1, 30000)); }, 22050, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -587,8 +706,10 @@ TEST(CdRomWav, TrackFilesAreReadOnFirstPlayAndOnlyAsTheyWereFound) {
     EXPECT_TRUE(track.audio.empty());  // nothing read yet
     EXPECT_EQ(track.FrameCount(), 22050u);
     c.change(folder.track2);
-    pc::ReadTrackSamples(track);
+    EXPECT_EQ(pc::ReadTrackSamples(track),
+              *c.said ? folder.track2.string() + ": " + c.said : std::string());
     EXPECT_FALSE(track.file);  // read once, whatever it held
+    EXPECT_EQ(pc::ReadTrackSamples(track), "");
     ASSERT_EQ(track.audio.size(), c.frames);
     for (size_t i = 0; i < c.frames; ++i) {
       ASSERT_EQ(track.audio[i].left, Count(1 + static_cast<int>(i))) << i;
@@ -642,6 +763,26 @@ TEST_F(CdRom, ATrackFromAFileIsHeardWhenPlayed) {
     ASSERT_EQ(out[at + i].right, -Count(1 + 4410 + i)) << i;
   }
   for (size_t i = at + 17640; i < out.size(); ++i) ASSERT_EQ(out[i].left, 0) << i;
+}
+
+// A track file removed while the game runs is said where the drive says it, once, with the
+// system's reason, when the track is first heard; played again it says nothing more.
+TEST_F(CdRom, ATrackThatCannotBeReadWhenFirstHeardIsSaidOnce) {
+  std::vector<std::string> said;
+  pc::CdSetWarningSink([&](const std::string& line) { said.push_back(line); });
+  FolderDisc folder;
+  std::filesystem::remove(folder.track2);
+  pc::CdInsertDisc(std::move(folder.disc));
+  for (int play = 0; play < 2; ++play) {
+    ASSERT_EQ(Play(75, 75), 0x300);
+    const auto out = Run(1200);
+    EXPECT_TRUE(
+        std::all_of(out.begin(), out.end(), [](const AudioFrame& f) { return f.left == 0; }));
+  }
+  EXPECT_EQ(said, std::vector<std::string>{folder.track2.string() +
+                                           ": cannot open: No such file or directory; the track is "
+                                           "silent"});
+  pc::CdSetWarningSink(nullptr);
 }
 
 }  // namespace

@@ -133,10 +133,13 @@ TEST(WavFuzz, TrackFilesAreJudgedAndReadAsTheirImagesAre) {
       EXPECT_EQ(track.FrameCount(), 0u);
       continue;
     }
-    EXPECT_TRUE(warnings.empty());
+    // The only word about a track that plays: its samples end before its header says.
+    ASSERT_LE(warnings.size(), 1u);
+    if (!warnings.empty())
+      EXPECT_NE(warnings[0].find(": cut short: "), std::string::npos) << warnings[0];
     EXPECT_EQ(track.rate, sound->rate);
     EXPECT_EQ(track.FrameCount(), sound->frames.size());
-    pc::ReadTrackSamples(track);
+    EXPECT_EQ(pc::ReadTrackSamples(track), "");
     ASSERT_EQ(track.audio.size(), sound->frames.size());
     EXPECT_TRUE(std::equal(track.audio.begin(), track.audio.end(), sound->frames.begin(),
                            [](const pc::AudioFrame& a, const pc::AudioFrame& b) {

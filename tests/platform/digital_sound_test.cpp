@@ -76,38 +76,65 @@ class DigitalSound : public MachineTest {
   std::vector<std::string> names_;
 };
 
-TEST_F(DigitalSound, ConfigurationDecidesWhetherTheDriverRuns) {
+TEST_F(DigitalSound, ConfigurationDecidesWhetherTheDriverRunsAndSaysWhatItLacks) {
   struct Case {
     const char* name;
-    const char* file;  // null: no "hmiset.cfg"
+    const char* file;  // null: no "hmiset.cfg"; "/": a folder in its place
     int32_t flags;
-    bool fault;
+    const char* fault;
     int32_t readResult, initResult;
-    uint32_t port;
-    const char* said;  // the start of what the error output says; "" nothing
+    uint32_t port, dma, irq;
+    const char* said;  // the whole error output
   };
-  const char* const kMistyped = "S_DigitalInit(): hmiset.cfg needs a [DIGITAL] section";
   const Case cases[] = {
-      {"complete", kGoodConfig, 0x15, false, 1, 1, 0x220, ""},
-      {"no file", nullptr, 0x15, false, 0, 0, 0, ""},
-      {"no digital section", "[MIDI]\r\nDeviceID=1\r\n", 0x15, false, 0, 0, 0, kMistyped},
-      {"no device id", "[DIGITAL]\r\nDevicePort=0x220\r\n", 0x15, false, 0, 0, 0, kMistyped},
-      {"port missing: still opens with port 0", "[DIGITAL]\r\nDeviceID=0xE016\r\nDeviceDMA=1\r\n",
-       0x15, false, 0, 1, 0, kMistyped},
-      {"sound switched off", kGoodConfig, 0x17, false, 1, 0, 0, ""},
-      {"driver will not open", kGoodConfig, 0x15, true, 1, 0, 0,
-       "S_DigitalInit(): No sound driver for DeviceID 0xE016"},
+      {"complete", kGoodConfig, 0x15, nullptr, 1, 1, 0x220, 1, 7, ""},
+      {"no file", nullptr, 0x15, nullptr, 0, 0, 0, 0, 0, ""},
+      {"a folder in its place", "/", 0x15, nullptr, 0, 0, 0, 0, 0,
+       "S_DigitalInit(): cannot read hmiset.cfg (Is a directory): the game runs without "
+       "digital sound\n"},
+      {"cannot be opened", kGoodConfig, 0x15, "dos-open", 0, 0, 0, 0, 0,
+       "S_DigitalInit(): cannot read hmiset.cfg (Input/output error): the game runs without "
+       "digital sound\n"},
+      {"no digital section", "[MIDI]\r\nDeviceID=1\r\n", 0x15, nullptr, 0, 0, 0, 0, 0,
+       "S_DigitalInit(): hmiset.cfg has no [DIGITAL] section: the game runs without digital "
+       "sound\n"},
+      {"no device id", "[DIGITAL]\r\nDevicePort=0x220\r\n", 0x15, nullptr, 0, 0, 0, 0, 0,
+       "S_DigitalInit(): hmiset.cfg has no number for DeviceID in its [DIGITAL] section: the "
+       "game runs without digital sound\n"},
+      {"port missing: the DMA after it is not read and the driver still opens",
+       "[DIGITAL]\r\nDeviceID=0xE016\r\nDeviceDMA=1\r\n", 0x15, nullptr, 0, 1, 0, 0, 0,
+       "S_DigitalInit(): hmiset.cfg has no number for DevicePort in its [DIGITAL] section: the "
+       "sound driver is opened with 0 for DevicePort, DeviceDMA and DeviceIRQ\n"},
+      {"DMA missing", "[DIGITAL]\r\nDeviceID=0xE016\r\nDevicePort=0x220\r\nDeviceIRQ=7\r\n", 0x15,
+       nullptr, 0, 1, 0x220, 0, 0,
+       "S_DigitalInit(): hmiset.cfg has no number for DeviceDMA in its [DIGITAL] section: the "
+       "sound driver is opened with 0 for DeviceDMA and DeviceIRQ\n"},
+      {"IRQ missing: sound plays as with a whole file",
+       "[DIGITAL]\r\nDeviceID=0xE016\r\nDevicePort=0x220\r\nDeviceDMA=1\r\n", 0x15, nullptr, 0, 1,
+       0x220, 1, 0,
+       "S_DigitalInit(): hmiset.cfg has no number for DeviceIRQ in its [DIGITAL] section: the "
+       "sound driver is opened with 0 for DeviceIRQ\n"},
+      {"no device named, with nothing after it", "[DIGITAL]\r\nDeviceID=-1\r\n", 0x15, nullptr, 0,
+       0, 0, 0, 0, ""},
+      {"sound switched off", kGoodConfig, 0x17, nullptr, 1, 0, 0, 0, 0, ""},
+      {"driver will not open", kGoodConfig, 0x15, "no-sound-driver", 1, 0, 0, 0, 0,
+       "S_DigitalInit(): No sound driver for DeviceID 0xE016: the game runs without digital "
+       "sound\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir_.path() / "hmiset.cfg");
-    if (c.file) dir_.Write("hmiset.cfg", c.file);
-    pc::SetFault("no-sound-driver", c.fault);
+    std::filesystem::remove_all(dir_.path() / "hmiset.cfg");
+    if (c.file && std::string_view(c.file) == "/") {
+      std::filesystem::create_directory(dir_.path() / "hmiset.cfg");
+    } else if (c.file) {
+      dir_.Write("hmiset.cfg", c.file);
+    }
+    if (c.fault) pc::SetFault(c.fault);
     EXPECT_EQ(S_DigitalReadConfig("hmiset.cfg"), c.readResult);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(S_DigitalInit(c.flags), c.initResult);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(*c.said ? said.starts_with(c.said) : said.empty()) << said;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+    pc::ClearFaults();
     pc::DriverRecord* driver = GetSoundDriver();
     EXPECT_EQ(driver != nullptr, c.initResult == 1);
     if (driver) {
@@ -115,12 +142,18 @@ TEST_F(DigitalSound, ConfigurationDecidesWhetherTheDriverRuns) {
       EXPECT_EQ(driver->mixBufferSize, 4096u);
       EXPECT_EQ(driver->deviceId, 0xE016);
       EXPECT_EQ(driver->port, c.port);
+      EXPECT_EQ(driver->dma, c.dma);
+      EXPECT_EQ(driver->irq, c.irq);
       EXPECT_NE(driver->voices, nullptr);
     }
     const std::vector<uint8_t> raw(100, 0x90);
     dir_.Write("raw.sam", Text(raw));
     Load({"raw.sam"});
-    EXPECT_EQ(S_DigitalStart(0, 0x7FFF, -1, -1) >= 0, c.initResult == 1);
+    const bool started = S_DigitalStart(0, 0x7FFF, -1, -1) >= 0;
+    EXPECT_EQ(started, c.initResult == 1);
+    if (started) {
+      EXPECT_FALSE(Heard(Run(100)).empty());
+    }
     S_DigitalShutdown();
     EXPECT_EQ(GetSoundDriver(), nullptr);
   }

@@ -52,6 +52,7 @@ damage() {
     gone) rm "$file" ;;
     empty) : >"$file" ;;
     mistyped) sed -i 's/DeviceID=0x/DeviceID=x/' "$file" ;;
+    noirq) sed -i '/^DeviceIRQ=/d' "$file" ;;
     # Folders in the way of a save slot and of the settings in the current directory.
     blocked) mkdir "$cwd/savegame.0" "$cwd/settings.dat" ;;
   esac
@@ -65,7 +66,7 @@ while IFS=';' read -r program how file input limit code said times; do
   case="$program with ${file##*/} damaged ($how)"
   rm -rf "$work"/run
   mkdir "$work"/run
-  cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/run/
+  cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
   fileLimit=unlimited
   damage "$how" "$file"
   read -ra command <<<"$program"
@@ -75,7 +76,7 @@ while IFS=';' read -r program how file input limit code said times; do
     ulimit -f "$fileLimit"
     trap '' XFSZ
     exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV \
-      KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/demo/cd \
+      KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/run/cd \
       KREL_CWD="$work"/run/cwd KREL_INPUT="$work/$input.txt" KREL_RUN_LIMIT_MS="$limit" \
       timeout 600 "$build/${command[0]}" "${command[@]:1}"
   ) >"$work"/out 2>"$work"/err || status=$?
@@ -83,7 +84,9 @@ while IFS=';' read -r program how file input limit code said times; do
   found=$(grep -cE "$said" "$work"/err || true)
   [[ $found -eq $times ]] ||
     { cat "$work"/err >&2; echo "$case: the error output says '$said' $found times, not $times" >&2; exit 1; }
-  if ((code == 1)); then
+  # A setting the host refuses (its message starts with the program's name) stops before the
+  # game starts, with no banner.
+  if ((code == 1)) && [[ $said != "^$program: "* ]]; then
     grep -q "^Krel Zandor (build" "$work"/err ||
       { cat "$work"/err >&2; echo "$case: no banner before the reason" >&2; exit 1; }
   fi
@@ -112,7 +115,7 @@ krel;cut100;disc/data/ulmakpc.pcx;none;5000;0;^Picture D:.data.ulmakpc.pcx refus
 krel;gone;disc/data/ulmakpc.pcx;none;5000;1;^Cannot find file 'D:.data.ulmakpc.pcx':No such file or directory$;1
 krel;blocked;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (savegame.0|settings.dat): Is a directory$;2
 krel;cut100;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): Could not play D:.fmv.vemo.rpl \(error [0-9]+\)$;1
-krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg needs a \[DIGITAL\] section;1
+krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg has no number for DeviceID in its \[DIGITAL\] section: the game runs without digital sound$;1
 # A movie damaged mid-way, and the screen grab that cannot be written.
 krel;third;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): D:.fmv.vemo.rpl is damaged: it stopped at frame [0-9]+ of [0-9]+$;1
 krelpcx2 SGRAB;inTheWay;cwd/krel1.raw;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw: Is a directory$;1
@@ -124,5 +127,11 @@ krel;folder;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat cannot 
 krel;folder;cwd/savegame.0;none;5000;0;^ScanSaveSlots\(\): savegame.0 cannot be read: Is a directory. its slot is shown empty$;1
 krel;folder;disc/data/ulmakpc.pcx;none;5000;1;^Cannot open file 'D:.data.ulmakpc.pcx':Is a directory$;1
 krel;outlink;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Leads out of its folder through a symbolic link, which the game does not follow$;1
+# The CD's tracks and hmiset.cfg
+krel;gone;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav is missing, so the disc ends at track 1 and leaves out track03\.wav to track61\.wav$;1
+krel;half;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav: cut short: its header gives 179\.99 s of sound, the file holds 89\.99 s. the track plays what it holds, then is silent$;1
+krel;gone;cd/track01.wav;none;5000;1;^krel: KREL_CD .*/cd/track01\.wav: cannot open: No such file or directory$;1
+krel;folder;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): cannot read hmiset\.cfg \(Is a directory\): the game runs without digital sound$;1
+krel;noirq;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg has no number for DeviceIRQ in its \[DIGITAL\] section: the sound driver is opened with 0 for DeviceIRQ$;1
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"
