@@ -66,12 +66,15 @@ done
 echo "a montage without fonts gives a sheet without labels; one that fails, one line"
 
 # Runs that cannot start, after the good runs above: each ends with 1, its error output begins
-# with the setting at fault as the program itself names it, and the earlier run's output stays.
+# with the setting at fault as the program itself names it, in printable text (a binary input
+# script's bytes are escaped), and the earlier run's output stays.
 # Those the script checks itself stop before anything is written, with nothing on the output;
 # the largest limit the program takes passes, so the missing script after it is what stops.
 # Columns: the setting named, who refuses it (script or program), the settings given.
 marker=$out/earlier-run.txt
 missing=$fake/my-input.txt
+binary=$fake/binary-input
+printf '\x7fELF\x02\x01\x01\x00\x1b[2J\n' >"$binary"
 while read -r named by settings; do
   echo "an earlier run" >"$marker"
   read -ra given <<<"$settings"
@@ -79,6 +82,7 @@ while read -r named by settings; do
   start "${given[@]}" >"$log" 2>"$err" || status=$?
   ((status == 1)) || fail "with $settings the run ended with $status, not 1"
   head -n 1 "$err" | grep -q "^krel: $named" || fail "with $settings $named is not named first"
+  ! LC_ALL=C grep -q $'[^\t -~]' "$err" || fail "with $settings the error output holds control bytes"
   [[ $by == program || ! -s $log ]] || fail "with $settings the run went on before stopping"
   [[ -f $marker && -s $out/captures/final.png ]] ||
     fail "with $settings the earlier run's output is gone"
@@ -90,5 +94,6 @@ KREL_INPUT          script  KREL_RUN_LIMIT_MS=18446744073709 KREL_INPUT=$missing
 KREL_INPUT          script  KREL_INPUT=$missing
 KREL_INPUT          script  KREL_INPUT=$fake
 KREL_CAPTURE_FRAMES program KREL_CAPTURE_FRAMES=every:0
+KREL_INPUT          program KREL_INPUT=$binary
 CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
