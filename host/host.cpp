@@ -264,10 +264,6 @@ void Start(std::string_view programName) {
     pc::CdAttachDrive();
     pc::CdInsertDisc(std::move(*disc));
   }
-  if (s.settings.captureFolder) {
-    std::filesystem::create_directories(*s.settings.captureFolder, ec);
-    if (ec) Refuse("KREL_CAPTURE: cannot make " + s.settings.captureFolder->string());
-  }
 
   if (s.settings.kind == HostKind::Window) {
     s.window = OpenWindow(programName, error);
@@ -276,7 +272,19 @@ void Start(std::string_view programName) {
       std::fprintf(stderr, "%s: no window (%s), running headless\n", s.programName.c_str(),
                    error.c_str());
   }
-  if (s.settings.wav && !s.window) {
+  // A window plays the sound through the speakers: a WAV asked for would stay empty. Known
+  // only once the window is open, since a guessed one that cannot open runs headless.
+  if (s.window && s.settings.wav) {
+    CloseWindow();
+    Refuse(
+        "KREL_WAV needs a headless run (KREL_HOST=headless): a window plays the sound "
+        "through the speakers");
+  }
+  if (s.settings.captureFolder) {
+    std::filesystem::create_directories(*s.settings.captureFolder, ec);
+    if (ec) Refuse("KREL_CAPTURE: cannot make " + s.settings.captureFolder->string());
+  }
+  if (s.settings.wav) {
     if (!s.wav.Open(*s.settings.wav)) Refuse("KREL_WAV: cannot write " + s.settings.wav->string());
     pc::SetAudioSink([](std::span<const pc::AudioFrame> frames) { S().wav.Append(frames); });
   }

@@ -6,7 +6,7 @@
 //   file (or dropped); the run limit.
 //   Window: real clock; an SDL window showing the adapter's picture at 4:3, keyboard,
 //   joystick and sound; closing the window ends the program. Scripted input, captures
-//   and the run limit work here too.
+//   and the run limit work here too; a WAV file is refused, the sound goes to the speakers.
 // The program ends through pc::EndProgram, which lets the host finish its files first.
 // SIGTERM, SIGINT, SIGHUP and a closed window ask it to quit: the host answers at its next
 // service point with the program's quit routine (the game's own quit), then EndProgram(0).
