@@ -3,7 +3,8 @@
 # run (title, demo, a new game) and ends with 0, leaving pictures, a contact sheet when
 # ImageMagick is there, and the sound under the build tree. The sheet is an extra: a montage
 # that cannot draw labels (no fonts) or that fails outright changes neither. A run that cannot
-# start names the setting at fault and leaves the earlier run's output as it was.
+# start names the setting at fault and leaves the earlier run's output as it was; so does a run
+# whose sound could not all be written.
 # Usage: play_headless_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR}" && pwd)
@@ -97,3 +98,22 @@ KREL_CAPTURE_FRAMES program KREL_CAPTURE_FRAMES=every:0
 KREL_INPUT          program KREL_INPUT=$binary
 CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
+
+# A disk that fills under the sound (at 5 MB, past the largest file of the demo data, short of
+# the run's 7 MB of sound): the run goes to its end, says where the sound stops, ends with 3
+# and keeps the earlier run's output. Its output goes through pipes, which the limit does not
+# reach.
+full_disk_run() {
+  ulimit -f 5000
+  trap '' XFSZ
+  start KREL_WAV="$fake"/sound.wav
+}
+echo "an earlier run" >"$marker"
+status=0
+(full_disk_run 2>&1 >&3 | cat >"$err") 3>&1 | cat >"$log" || status=$?
+((status == 3)) || fail "with the sound on a disk that fills the run ended with $status, not 3"
+grep -q "^krel: cannot write $fake/sound.wav: File too large; the sound in it stops after" "$err" ||
+  fail "the sound that could not be written is not said"
+[[ -f $marker && -s $out/captures/final.png ]] ||
+  fail "with the sound on a disk that fills the earlier run's output is gone"
+echo "a run whose sound could not be written ends with 3 and keeps the earlier run's output"
