@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -37,6 +39,9 @@ constexpr pc::Nanos kNanosPerMs = 1'000'000;
 constexpr auto kPumpInterval = std::chrono::milliseconds(2);
 // A program that writes video memory without presenting still shows up this often.
 constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
+// A run that ended as it should but lost some of its own pictures or sound; a fatal stop (1)
+// keeps its own code.
+constexpr int kOutputsLostExitCode = 3;
 
 struct Session {
   std::string programName;
@@ -44,6 +49,8 @@ struct Session {
   bool window = false;
   std::unique_ptr<InputScriptPlayer> input;
   WavFile wav;
+  bool soundStopped = false;  // a write to the WAV failed; the rest of the sound is dropped
+  uint64_t picturesLost = 0;
   uint64_t framesPresented = 0;
   bool quitting = false;
   std::chrono::steady_clock::time_point lastPump, lastShown;
@@ -83,17 +90,46 @@ void SayCdWarning(const std::string& warning) {
   std::fprintf(stderr, "%s: KREL_CD %s\n", S().programName.c_str(), warning.c_str());
 }
 
+// On a disk that fills every later picture fails too: the first is said with its reason,
+// the rest are counted and said in one line at the end.
 void WriteCapture(const std::string& fileName, const pc::Picture& picture) {
-  const auto path = *S().settings.captureFolder / fileName;
-  if (!WritePng(path, picture))
-    std::fprintf(stderr, "%s: cannot write %s\n", S().programName.c_str(), path.c_str());
+  Session& s = S();
+  const auto path = *s.settings.captureFolder / fileName;
+  std::string why;
+  if (WritePng(path, picture, &why)) return;
+  if (s.picturesLost++ == 0)
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", s.programName.c_str(), path.c_str(),
+                 why.c_str());
+}
+
+void AppendSound(std::span<const pc::AudioFrame> frames) {
+  Session& s = S();
+  if (s.soundStopped || s.wav.Append(frames)) return;
+  s.soundStopped = true;
+  std::fprintf(stderr, "%s: cannot write %s: %s; the sound in it stops after %.1f s\n",
+               s.programName.c_str(), s.settings.wav->c_str(), std::strerror(s.wav.writeError()),
+               s.wav.seconds());
 }
 
 void DrainAudio() {
   std::array<pc::AudioFrame, 1024> frames;
   while (size_t got = pc::AudioRead(frames)) {
-    if (S().wav.IsOpen()) S().wav.Append(std::span(frames).first(got));
+    if (S().wav.IsOpen()) AppendSound(std::span(frames).first(got));
   }
+}
+
+// The header is fixed to the sound the file holds; a file whose header cannot be fixed would
+// claim sound it does not have, so it is removed.
+bool FinishSound() {
+  Session& s = S();
+  const WavFile::Closing closing = s.wav.Close();
+  if (closing == WavFile::Closing::Whole) return true;
+  std::fprintf(stderr, "%s: cannot finish %s: %s; %s\n", s.programName.c_str(),
+               s.settings.wav->c_str(), std::strerror(s.wav.closeError()),
+               closing == WavFile::Closing::Removed
+                   ? "removed it, as its header would not match its sound"
+                   : "nor remove it: its header does not match its sound");
+  return false;
 }
 
 void Poll() {
@@ -156,17 +192,24 @@ void SayWhereTheDataWasLookedFor() {
   }
 }
 
-void End(int exitCode) {
+int End(int exitCode) {
   Session& s = S();
   if (exitCode != 0) SayWhereTheDataWasLookedFor();
   if (s.settings.captureFolder) WriteCapture("final.png", pc::CapturePicture());
   // The WAV runs to the end of machine time, silent where nothing sounded.
   if (s.wav.IsOpen()) pc::MixDueFrames();
   if (!s.window) DrainAudio();
-  if (s.wav.IsOpen() && !s.wav.Close())
-    std::fprintf(stderr, "%s: cannot finish %s\n", s.programName.c_str(), s.settings.wav->c_str());
+  bool lost = s.soundStopped || s.picturesLost > 0;
+  if (s.wav.IsOpen() && !FinishSound()) lost = true;
+  if (s.picturesLost > 1) {
+    const uint64_t more = s.picturesLost - 1;
+    std::fprintf(stderr, "%s: %llu more %s could not be written to %s\n", s.programName.c_str(),
+                 static_cast<unsigned long long>(more), more == 1 ? "picture" : "pictures",
+                 s.settings.captureFolder->c_str());
+  }
   if (s.window) CloseWindow();
   std::fflush(stdout);
+  return exitCode == 0 && lost ? kOutputsLostExitCode : exitCode;
 }
 
 void SetHostLocalTime() {
@@ -211,6 +254,8 @@ void Stop() {
   pc::SetFramePresenter(nullptr);
   pc::SetEndHook(nullptr);
   s.input.reset();
+  s.soundStopped = false;
+  s.picturesLost = 0;
   s.window = false;
   s.framesPresented = 0;
   s.quitting = false;
@@ -269,10 +314,6 @@ void Start(std::string_view programName) {
     pc::CdSetWarningSink(SayCdWarning);
     pc::CdInsertDisc(std::move(*disc));
   }
-  if (s.settings.captureFolder) {
-    std::filesystem::create_directories(*s.settings.captureFolder, ec);
-    if (ec) Refuse("KREL_CAPTURE: cannot make " + s.settings.captureFolder->string());
-  }
 
   if (s.settings.kind == HostKind::Window) {
     s.window = OpenWindow(programName, error);
@@ -281,9 +322,22 @@ void Start(std::string_view programName) {
       std::fprintf(stderr, "%s: no window (%s), running headless\n", s.programName.c_str(),
                    error.c_str());
   }
-  if (s.settings.wav && !s.window) {
-    if (!s.wav.Open(*s.settings.wav)) Refuse("KREL_WAV: cannot write " + s.settings.wav->string());
-    pc::SetAudioSink([](std::span<const pc::AudioFrame> frames) { S().wav.Append(frames); });
+  // A window plays the sound through the speakers: a WAV asked for would stay empty. Known
+  // only once the window is open, since a guessed one that cannot open runs headless.
+  if (s.window && s.settings.wav) {
+    CloseWindow();
+    Refuse(
+        "KREL_WAV needs a headless run (KREL_HOST=headless): a window plays the sound "
+        "through the speakers");
+  }
+  if (s.settings.captureFolder) {
+    std::filesystem::create_directories(*s.settings.captureFolder, ec);
+    if (ec) Refuse("KREL_CAPTURE: cannot make " + s.settings.captureFolder->string());
+  }
+  if (s.settings.wav) {
+    if (!s.wav.Open(*s.settings.wav))
+      Refuse("KREL_WAV: cannot write " + s.settings.wav->string() + ": " + std::strerror(errno));
+    pc::SetAudioSink(AppendSound);
   }
   if (s.window) SetHostLocalTime();
   pc::SetClockKind(s.window ? pc::ClockKind::Real : pc::ClockKind::Virtual);

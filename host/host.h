@@ -6,8 +6,10 @@
 //   file (or dropped); the run limit.
 //   Window: real clock; an SDL window showing the adapter's picture at 4:3, keyboard,
 //   joystick and sound; closing the window ends the program. Scripted input, captures
-//   and the run limit work here too.
-// The program ends through pc::EndProgram, which lets the host finish its files first.
+//   and the run limit work here too; a WAV file is refused, the sound goes to the speakers.
+// The program ends through pc::EndProgram, which lets the host finish its files first. A
+// picture or sound of the host's own that could not be written turns the normal end (0)
+// into exit code 3, after the first failure and the count of the others have been said.
 // SIGTERM, SIGINT, SIGHUP and a closed window ask it to quit: the host answers at its next
 // service point with the program's quit routine (the game's own quit), then EndProgram(0).
 #pragma once

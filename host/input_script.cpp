@@ -20,6 +20,25 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
+// A word of the script as the refusal quotes it: a binary file given by mistake would send
+// its control bytes to the terminal, so what cannot be printed is escaped (\x01), and a
+// long word is cut.
+std::string Quoted(std::string_view word) {
+  constexpr size_t kShown = 40;
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted = "'";
+  for (const char c : word.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      quoted += c;
+    } else {
+      quoted += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  quoted += word.size() > kShown ? "'..." : "'";
+  return quoted;
+}
+
 template <typename T>
 std::optional<T> Number(std::string_view word, T low, T high) {
   T value{};
@@ -34,7 +53,7 @@ std::optional<InputEvent> ParseLine(const std::vector<std::string_view>& w, std:
   InputEvent e;
   const auto time = Number<uint64_t>(w[0], 0, UINT64_MAX / 1'000'000);
   if (!time) {
-    why = "'" + std::string(w[0]) + "' is not a time in milliseconds";
+    why = Quoted(w[0]) + " is not a time in milliseconds";
     return std::nullopt;
   }
   e.timeMs = *time;
@@ -47,7 +66,7 @@ std::optional<InputEvent> ParseLine(const std::vector<std::string_view>& w, std:
     e.kind = verb == "down" ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
     e.key = FindKeyByName(w[2]);
     if (!e.key) {
-      why = "unknown key name '" + std::string(w[2]) + "'";
+      why = "unknown key name " + Quoted(w[2]);
       return std::nullopt;
     }
   } else if (verb == "joy") {

@@ -2,23 +2,35 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace host {
 namespace {
 
+// The writer says why it failed through errno; libpng's own words would add a line to the
+// error output for every picture lost.
+void QuietError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void NoWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; keep that inside one function with no C++ objects
-// that need unwinding.
-bool WriteRows(std::FILE* file, const pc::Picture& picture) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
+// that need unwinding. The system's error number, or 0 when written.
+int WriteRows(std::FILE* file, const pc::Picture& picture) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, NoWarning);
+  if (!png) return ENOMEM;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
+    const int error = errno != 0 ? errno : EIO;
     png_destroy_write_struct(&png, &info);
-    return false;
+    return error;
   }
+  errno = 0;
   png_init_io(png, file);
   // Pictures are written many to a run and read back whole: speed over size.
   png_set_compression_level(png, 1);
@@ -31,22 +43,24 @@ bool WriteRows(std::FILE* file, const pc::Picture& picture) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return 0;
 }
 
 }  // namespace
 
-bool WritePng(const std::filesystem::path& path, const pc::Picture& picture) {
+bool WritePng(const std::filesystem::path& path, const pc::Picture& picture, std::string* why) {
   if (picture.width <= 0 || picture.height <= 0 ||
-      picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3)
+      picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) {
+    if (why) *why = "the picture's pixels do not fill its size";
     return false;
+  }
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = WriteRows(file, picture);
-  const bool closed = std::fclose(file) == 0;
-  if (written && closed) return true;
+  int error = file ? WriteRows(file, picture) : errno;
+  if (file && std::fclose(file) != 0 && error == 0) error = errno;
+  if (error == 0) return true;
+  if (why) *why = std::strerror(error);
   std::error_code ec;
-  std::filesystem::remove(path, ec);
+  if (file) std::filesystem::remove(path, ec);
   return false;
 }
 

@@ -1,5 +1,11 @@
 #include "host/wav_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "base/byte_writer.h"
 
 namespace host {
@@ -11,8 +17,25 @@ constexpr uint32_t kDataSizeAt = 40;
 constexpr uint16_t kChannels = 2;
 constexpr uint16_t kBytesPerFrame = 4;
 
-bool Put(std::FILE* file, const ByteWriter& w) {
-  return std::fwrite(w.bytes().data(), 1, w.size(), file) == w.size();
+// The bytes that reached the file; fewer, with errno set, when a write failed.
+size_t Put(int fd, const ByteWriter& w) {
+  size_t done = 0;
+  while (done < w.size()) {
+    const ssize_t n = ::write(fd, w.bytes().data() + done, w.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool PutU32At(int fd, uint32_t offset, uint32_t value) {
+  ByteWriter w;
+  w.U32(value);
+  return ::pwrite(fd, w.bytes().data(), w.size(), offset) == static_cast<ssize_t>(w.size());
 }
 
 }  // namespace
@@ -23,9 +46,14 @@ WavFile::~WavFile() {
 
 bool WavFile::Open(const std::filesystem::path& path) {
   Close();
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) return false;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  path_ = path;
+  struct stat st {};
+  regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   dataBytes_ = 0;
+  writeError_ = 0;
+  closeError_ = 0;
   ByteWriter w;
   w.Text("RIFF");
   w.U32(kHeaderBytes - 8);
@@ -40,12 +68,17 @@ bool WavFile::Open(const std::filesystem::path& path) {
   w.U16(16);
   w.Text("data");
   w.U32(0);
-  ok_ = Put(file_, w);
-  return ok_;
+  if (Put(fd_, w) == w.size()) return true;
+  const int error = errno;
+  ::close(fd_);
+  fd_ = -1;
+  if (regular_) ::unlink(path_.c_str());
+  errno = error;
+  return false;
 }
 
 bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
-  if (!file_) return false;
+  if (fd_ < 0 || writeError_ != 0) return false;
   // A RIFF file cannot pass 4 GB; stop taking sound before the sizes would wrap.
   const uint64_t room = (uint64_t{UINT32_MAX} - kHeaderBytes - dataBytes_) / kBytesPerFrame;
   if (frames.size() > room) frames = frames.first(room);
@@ -54,21 +87,33 @@ bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
     w.I16(f.left);
     w.I16(f.right);
   }
-  ok_ = Put(file_, w) && ok_;
-  dataBytes_ += static_cast<uint32_t>(w.size());
-  return ok_;
+  const size_t written = Put(fd_, w);
+  dataBytes_ += static_cast<uint32_t>(written);
+  if (written == w.size()) return true;
+  writeError_ = errno;
+  return false;
 }
 
-bool WavFile::Close() {
-  if (!file_) return ok_;
-  ByteWriter riff, data;
-  riff.U32(kHeaderBytes - 8 + dataBytes_);
-  data.U32(dataBytes_);
-  ok_ = std::fseek(file_, kRiffSizeAt, SEEK_SET) == 0 && Put(file_, riff) && ok_;
-  ok_ = std::fseek(file_, kDataSizeAt, SEEK_SET) == 0 && Put(file_, data) && ok_;
-  ok_ = std::fclose(file_) == 0 && ok_;
-  file_ = nullptr;
-  return ok_;
+double WavFile::seconds() const {
+  return static_cast<double>(dataBytes_ / kBytesPerFrame) / pc::kAudioRate;
+}
+
+WavFile::Closing WavFile::Close() {
+  if (fd_ < 0) return Closing::Whole;
+  // A write that failed part way may have left part of a frame: the file ends at the last
+  // whole one.
+  dataBytes_ -= dataBytes_ % kBytesPerFrame;
+  bool finished = (!regular_ || ::ftruncate(fd_, kHeaderBytes + dataBytes_) == 0) &&
+                  PutU32At(fd_, kRiffSizeAt, kHeaderBytes - 8 + dataBytes_) &&
+                  PutU32At(fd_, kDataSizeAt, dataBytes_);
+  if (!finished) closeError_ = errno;
+  if (::close(fd_) != 0 && finished) {
+    finished = false;
+    closeError_ = errno;
+  }
+  fd_ = -1;
+  if (finished) return Closing::Whole;
+  return regular_ && ::unlink(path_.c_str()) == 0 ? Closing::Removed : Closing::NotRemoved;
 }
 
 }  // namespace host

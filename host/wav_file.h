@@ -1,8 +1,10 @@
 // A WAV file that grows as the sound output is drained: 16-bit stereo PCM at the output
-// rate. The sizes in the header are filled in when it is closed.
+// rate. The sizes in the header are filled in when it is closed, from the bytes that really
+// reached the file: on a disk that fills, the sound stops where the first write failed and
+// the file keeps what it holds, in whole frames, under a header that says so.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 
@@ -12,21 +14,41 @@ namespace host {
 
 class WavFile {
  public:
+  // How Close left the file.
+  enum class Closing {
+    Whole,       // its header matches the sound it holds
+    Removed,     // the header could not be finished, so the file is gone
+    NotRemoved,  // the header could not be finished, nor the file removed
+  };
+
   WavFile() = default;
   WavFile(const WavFile&) = delete;
   WavFile& operator=(const WavFile&) = delete;
   ~WavFile();
 
+  // False, with errno set, when the file cannot be made or its header written; a file
+  // half made is removed.
   bool Open(const std::filesystem::path& path);
+  // False when the frames could not all be written: from the first failure on, nothing more
+  // is written.
   bool Append(std::span<const pc::AudioFrame> frames);
-  // Completes the header; false when any write failed.
-  bool Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  Closing Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // The system's error number of the failed write, or of the header at Close; 0 for none.
+  int writeError() const { return writeError_; }
+  int closeError() const { return closeError_; }
+  // Seconds of sound in the file.
+  double seconds() const;
 
  private:
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::filesystem::path path_;
+  // Only a file of our own is cut to whole frames or removed; a device such as /dev/null is not.
+  bool regular_ = false;
   uint32_t dataBytes_ = 0;
-  bool ok_ = true;
+  int writeError_ = 0;
+  int closeError_ = 0;
 };
 
 }  // namespace host

@@ -17,8 +17,8 @@
 namespace pc {
 namespace {
 
-std::function<void(int)>& EndHook() {
-  static std::function<void(int)> hook;
+std::function<int(int)>& EndHook() {
+  static std::function<int(int)> hook;
   return hook;
 }
 
@@ -75,12 +75,12 @@ void ResetMachine() {
   InstallMachine();
 }
 
-void SetEndHook(std::function<void(int exitCode)> hook) {
+void SetEndHook(std::function<int(int exitCode)> hook) {
   EndHook() = std::move(hook);
 }
 
 void EndProgram(int exitCode) {
-  if (std::function<void(int)> hook = std::exchange(EndHook(), nullptr)) hook(exitCode);
+  if (std::function<int(int)> hook = std::exchange(EndHook(), nullptr)) exitCode = hook(exitCode);
   std::exit(exitCode);
 }
 

@@ -18,8 +18,8 @@ void InstallMachine();
 void ResetMachine();
 
 // The host's last words before the program ends (flush captures, close the window), told
-// the exit code the program ends with.
-void SetEndHook(std::function<void(int exitCode)> hook);
+// the exit code the program asks for; it returns the code the program ends with.
+void SetEndHook(std::function<int(int exitCode)> hook);
 
 // Ends the program with `exitCode` after the end hook has run.
 [[noreturn]] void EndProgram(int exitCode);

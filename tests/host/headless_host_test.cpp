@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -139,6 +142,84 @@ TEST_F(HeadlessHost, EndingWritesTheFinalPictureAndTheSoundAndExitsWithTheCode) 
   }
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.remaining(), 0u);
+}
+
+[[noreturn]] void PresentThreeFramesAndEnd(int code) {
+  host::Start("test");
+  ShowDacRamp();
+  for (int n = 0; n < 3; ++n) pc::FramePresented();
+  pc::EndProgram(code);
+}
+
+// The disk fills after a thousand frames of sound (the file size limit of `ulimit -f`).
+[[noreturn]] void PlaySoundOnAFullDiskAndEnd(int code) {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = 44 + 4 * 1000;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, SIG_IGN);
+  PlaySoundAndEnd(code);
+}
+
+// Pictures that cannot be written (a folder in the way of each) do not stop the run: the first
+// is said with its reason, the others counted in one line at the end, and a normal end
+// becomes exit code 3; a fatal stop keeps its 1.
+TEST_F(HeadlessHost, PicturesThatCannotBeWrittenAreSaidOnceAndEndWithThree) {
+  setenv("KREL_CAPTURE_FRAMES", "1,2,3", 1);
+  const std::string first = "^test: cannot write .*shots/frame_000001.png: Is a directory\n";
+  struct Case {
+    std::vector<const char*> blocked;
+    int asked, code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"frame_000001.png"}, 0, 3, first + "$"},
+      {{"frame_000001.png", "frame_000003.png"},
+       0,
+       3,
+       first + "test: 1 more picture could not be written to .*shots\n$"},
+      {{"frame_000001.png", "frame_000002.png", "final.png"},
+       0,
+       3,
+       first + "test: 2 more pictures could not be written to .*shots\n$"},
+      {{"frame_000001.png", "final.png"},
+       1,
+       1,
+       first + "test: 1 more picture could not be written to .*shots\n$"},
+      {{}, 0, 0, "^$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::filesystem::remove_all(dir.path() / "shots");
+    for (const char* name : c.blocked)
+      std::filesystem::create_directories(dir.path() / "shots" / name);
+    EXPECT_EXIT(PresentThreeFramesAndEnd(c.asked), ::testing::ExitedWithCode(c.code), c.said);
+    // The run went on: every picture not in the way was written.
+    for (const char* name :
+         {"frame_000001.png", "frame_000002.png", "frame_000003.png", "final.png"}) {
+      const bool blocked = std::ranges::find(c.blocked, std::string_view(name)) != c.blocked.end();
+      EXPECT_EQ(std::filesystem::is_regular_file(dir.path() / "shots" / name), !blocked) << name;
+    }
+  }
+}
+
+// A disk that fills under the sound file: the run goes to its end, says where the sound
+// stops, and ends with 3 (a fatal stop with 1), leaving a file whose header matches it.
+TEST_F(HeadlessHost, SoundOnADiskThatFillsKeepsWhatWasWrittenAndEndsWithThree) {
+  const auto wav = dir.path() / "out.wav";
+  setenv("KREL_WAV", wav.c_str(), 1);
+  for (const int asked : {0, 1}) {
+    EXPECT_EXIT(
+        PlaySoundOnAFullDiskAndEnd(asked), ::testing::ExitedWithCode(asked == 0 ? 3 : 1),
+        "^test: cannot write .*out.wav: File too large; the sound in it stops after 0.0 s\n$");
+    const std::vector<uint8_t> bytes = ReadFile(wav);
+    ASSERT_EQ(bytes.size(), 44u + 4000u);
+    ByteReader r(bytes);
+    r.Skip(4);
+    EXPECT_EQ(r.U32(), 36u + 4000u);
+    r.Skip(32);
+    EXPECT_EQ(r.U32(), 4000u);
+  }
 }
 
 TEST_F(HeadlessHost, RunLimitEndsTheProgramWithExitCodeZero) {

@@ -77,6 +77,29 @@ TEST(InputScript, RejectsMalformedLinesNamingLineAndReason) {
   }
 }
 
+// A binary file given by mistake: what the refusal quotes reaches the terminal escaped, and
+// a long word only in part.
+TEST(InputScript, RefusalsQuoteBytesThatCannotBePrintedEscapedAndLongWordsCut) {
+  using namespace std::string_literals;
+  const std::string forty(40, '7');
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"\x7f\x45LF\x02\x01\x01\0\0 x"s,
+       "line 1: '\\x7fELF\\x02\\x01\\x01\\x00\\x00' is not a time in milliseconds"},
+      {"10 down \x1b[2J\xc3\xa9\\", "line 1: unknown key name '\\x1b[2J\\xc3\\xa9\\x5c'"},
+      {forty + "x down A", "line 1: '" + forty + "'... is not a time in milliseconds"},
+      {forty.substr(1) + "x down A", "line 1: '" + forty.substr(1) + "x' is not a time"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(host::ParseInputScript(c.text, error)) << c.error;
+    EXPECT_TRUE(error.starts_with(c.error)) << error;
+  }
+}
+
 TEST(InputScript, PlayerSendsDueEventsOnce) {
   pc::InstallMachine();
   pc::OutPort(0x21, 0x02);  // hold the keyboard interrupt off so the bytes stay readable

@@ -11,6 +11,7 @@
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -112,6 +113,36 @@ TEST(WindowHost, InvisibleDriversCountAsAWindowOnlyWhenAskedFor) {
       unsetenv("SDL_VIDEODRIVER");
     EXPECT_EXIT(StartAndTellTheClock(), ::testing::ExitedWithCode(c.exitCode), c.message);
   }
+}
+
+// A window plays the sound through the speakers: a WAV file asked for is refused before
+// anything is written, as a guessed window is too; one that could not open and runs
+// headless writes it.
+TEST(WindowHost, AWavFileIsRefusedInAWindowAndKeptWhenTheRunIsHeadless) {
+  testsupport::TempDir dir;
+  const auto wav = dir.path() / "sound.wav";
+  setenv("KREL_WAV", wav.c_str(), 1);
+  setenv("KREL_CAPTURE", (dir.path() / "shots").c_str(), 1);
+  UseDummyDrivers();
+  const char* refusal =
+      "^krel: KREL_WAV needs a headless run \\(KREL_HOST=headless\\): a window plays the "
+      "sound through the speakers\n$";
+  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), refusal);
+  unsetenv("KREL_HOST");
+  setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), refusal);
+  EXPECT_FALSE(std::filesystem::exists(wav));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "shots"));
+
+  setenv("WAYLAND_DISPLAY", "no-such-display", 1);
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  host::Start("krel");
+  EXPECT_EQ(pc::GetClockKind(), pc::ClockKind::Virtual);
+  EXPECT_TRUE(std::filesystem::exists(wav));
+  host::Stop();
+  unsetenv("KREL_WAV");
+  unsetenv("KREL_CAPTURE");
+  unsetenv("WAYLAND_DISPLAY");
 }
 
 TEST(WindowHost, GuessedWindowWithoutDisplayRunsHeadless) {

@@ -3,6 +3,8 @@
 # nothing can be written and on a full disk: each stops with exit code 1 and its reason where
 # it cannot go on, and where the game goes on (back to the title, without a picture, a movie,
 # the save, the screen grab or digital sound) it says on the error output what failed, once.
+# On a disk that fills under the run's own pictures or sound the run goes to its end, says the
+# first failure, and ends with 3, leaving a sound file whose header matches what it holds.
 # Usage: damaged_data_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR}" && pwd)
@@ -26,8 +28,8 @@ keys 10000 Enter 12000 Enter 25000 F5 27000 Enter >"$work"/save.txt
 keys 10000 Enter 12000 Enter 25000 F7 >"$work"/grab.txt
 : >"$work"/none.txt
 
-# The damage, done to a fresh copy of the data drive and current directory; a full disk sets
-# the largest file the run may write (KB).
+# The damage, done to a fresh copy of the data drive and current directory; it may add host
+# settings to the run and limit the size of the files it writes (KB, as ulimit -f).
 damage() {
   local file=$work/run/$2 cwd=$work/run/cwd
   case $1 in
@@ -48,14 +50,26 @@ damage() {
     third) size=$(stat -c %s "$file")
       head -c $((size / 3)) /dev/zero |
         dd of="$file" bs=65536 seek=$((size / 3)) oflag=seek_bytes conv=notrunc status=none ;;
-    full100) fileLimit=100 ;;
+    full100) fsize=100 ;;
     gone) rm "$file" ;;
     empty) : >"$file" ;;
     mistyped) sed -i 's/DeviceID=0x/DeviceID=x/' "$file" ;;
     noirq) sed -i '/^DeviceIRQ=/d' "$file" ;;
     # Folders in the way of a save slot and of the settings in the current directory.
     blocked) mkdir "$cwd/savegame.0" "$cwd/settings.dat" ;;
+    # The sound on a disk that fills at 1 MB; the pictures on one already full.
+    fullsound) settings+=(KREL_WAV="$file"); fsize=1024 ;;
+    fullpictures) settings+=(KREL_CAPTURE="$file" KREL_CAPTURE_FRAMES=every:30); fsize=0 ;;
   esac
+}
+
+run() {
+  ulimit -f "$fsize"
+  trap '' XFSZ
+  exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV \
+    KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/run/cd \
+    KREL_CWD="$work"/run/cwd KREL_INPUT="$work/$input.txt" KREL_RUN_LIMIT_MS="$limit" \
+    "${settings[@]}" timeout 600 "$build/${command[0]}" "${command[@]:1}"
 }
 
 # program (and its switches) | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
@@ -67,19 +81,14 @@ while IFS=';' read -r program how file input limit code said times; do
   rm -rf "$work"/run
   mkdir "$work"/run
   cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
-  fileLimit=unlimited
+  settings=()
+  fsize=unlimited
   damage "$how" "$file"
   read -ra command <<<"$program"
   before=$(ls -A "$work"/run/cwd)
   status=0
-  (
-    ulimit -f "$fileLimit"
-    trap '' XFSZ
-    exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV \
-      KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/run/cd \
-      KREL_CWD="$work"/run/cwd KREL_INPUT="$work/$input.txt" KREL_RUN_LIMIT_MS="$limit" \
-      timeout 600 "$build/${command[0]}" "${command[@]:1}"
-  ) >"$work"/out 2>"$work"/err || status=$?
+  # The output goes through pipes, which the file size limit does not reach.
+  (run 2>&1 >&3 | cat >"$work"/err) 3>&1 | cat >"$work"/out || status=$?
   [[ $status -eq $code ]] || { cat "$work"/err >&2; echo "$case ended with $status, not $code" >&2; exit 1; }
   found=$(grep -cE "$said" "$work"/err || true)
   [[ $found -eq $times ]] ||
@@ -98,9 +107,20 @@ while IFS=';' read -r program how file input limit code said times; do
     echo "$case: something was written inside the folder in the way" >&2
     exit 1
   fi
-  if [[ $fileLimit != unlimited && $(ls -A "$work"/run/cwd) != "$before" ]]; then
+  if [[ $fsize != unlimited && $(ls -A "$work"/run/cwd) != "$before" ]]; then
     echo "$case: a file was left in the current directory on the full disk" >&2
     exit 1
+  fi
+  if [[ $how == fullsound ]]; then
+    wav=$work/run/$file
+    [[ -f $wav ]] || { echo "$case: no sound file left" >&2; exit 1; }
+    length=$(stat -c %s "$wav")
+    riff=$(od -An -tu4 -j4 -N4 "$wav" | tr -d ' ')
+    data=$(od -An -tu4 -j40 -N4 "$wav" | tr -d ' ')
+    ((riff == length - 8 && data == length - 44 && data % 4 == 0)) || {
+      echo "$case: the header says $riff and $data bytes in a file of $length" >&2
+      exit 1
+    }
   fi
 done <<LIST
 krel;cut100;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
@@ -133,5 +153,10 @@ krel;half;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav: cut shor
 krel;gone;cd/track01.wav;none;5000;1;^krel: KREL_CD .*/cd/track01\.wav: cannot open: No such file or directory$;1
 krel;folder;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): cannot read hmiset\.cfg \(Is a directory\): the game runs without digital sound$;1
 krel;noirq;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg has no number for DeviceIRQ in its \[DIGITAL\] section: the sound driver is opened with 0 for DeviceIRQ$;1
+# The run's own pictures and sound on a full disk
+krel;fullsound;sound.wav;none;20000;3;^krel: cannot write .*/run/sound.wav: File too large. the sound in it stops after [0-9.]+ s$;1
+krelpcx1;fullsound;sound.wav;none;20000;3;^krelpcx1: cannot write .*/run/sound.wav: File too large. the sound in it stops after [0-9.]+ s$;1
+krel;fullpictures;captures;none;20000;3;^krel: (cannot write .*/run/captures/frame_000030.png: File too large|[0-9]+ more pictures could not be written to .*/run/captures)$;2
+krelpcx2;fullpictures;captures;none;20000;3;^krelpcx2: (cannot write .*/run/captures/frame_000030.png: File too large|[0-9]+ more pictures could not be written to .*/run/captures)$;2
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"

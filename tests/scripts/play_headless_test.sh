@@ -3,7 +3,8 @@
 # run (title, demo, a new game) and ends with 0, leaving pictures, a contact sheet when
 # ImageMagick is there, and the sound under the build tree. The sheet is an extra: a montage
 # that cannot draw labels (no fonts) or that fails outright changes neither. A run that cannot
-# start names the setting at fault and leaves the earlier run's output as it was.
+# start names the setting at fault and leaves the earlier run's output as it was; so does a run
+# whose sound could not all be written.
 # Usage: play_headless_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR}" && pwd)
@@ -66,12 +67,15 @@ done
 echo "a montage without fonts gives a sheet without labels; one that fails, one line"
 
 # Runs that cannot start, after the good runs above: each ends with 1, its error output begins
-# with the setting at fault as the program itself names it, and the earlier run's output stays.
+# with the setting at fault as the program itself names it, in printable text (a binary input
+# script's bytes are escaped), and the earlier run's output stays.
 # Those the script checks itself stop before anything is written, with nothing on the output;
 # the largest limit the program takes passes, so the missing script after it is what stops.
 # Columns: the setting named, who refuses it (script or program), the settings given.
 marker=$out/earlier-run.txt
 missing=$fake/my-input.txt
+binary=$fake/binary-input
+printf '\x7fELF\x02\x01\x01\x00\x1b[2J\n' >"$binary"
 while read -r named by settings; do
   echo "an earlier run" >"$marker"
   read -ra given <<<"$settings"
@@ -79,6 +83,7 @@ while read -r named by settings; do
   start "${given[@]}" >"$log" 2>"$err" || status=$?
   ((status == 1)) || fail "with $settings the run ended with $status, not 1"
   head -n 1 "$err" | grep -q "^krel: $named" || fail "with $settings $named is not named first"
+  ! LC_ALL=C grep -q $'[^\t -~]' "$err" || fail "with $settings the error output holds control bytes"
   [[ $by == program || ! -s $log ]] || fail "with $settings the run went on before stopping"
   [[ -f $marker && -s $out/captures/final.png ]] ||
     fail "with $settings the earlier run's output is gone"
@@ -90,5 +95,25 @@ KREL_INPUT          script  KREL_RUN_LIMIT_MS=18446744073709 KREL_INPUT=$missing
 KREL_INPUT          script  KREL_INPUT=$missing
 KREL_INPUT          script  KREL_INPUT=$fake
 KREL_CAPTURE_FRAMES program KREL_CAPTURE_FRAMES=every:0
+KREL_INPUT          program KREL_INPUT=$binary
 CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
+
+# A disk that fills under the sound (at 5 MB, past the largest file of the demo data, short of
+# the run's 7 MB of sound): the run goes to its end, says where the sound stops, ends with 3
+# and keeps the earlier run's output. Its output goes through pipes, which the limit does not
+# reach.
+full_disk_run() {
+  ulimit -f 5000
+  trap '' XFSZ
+  start KREL_WAV="$fake"/sound.wav
+}
+echo "an earlier run" >"$marker"
+status=0
+(full_disk_run 2>&1 >&3 | cat >"$err") 3>&1 | cat >"$log" || status=$?
+((status == 3)) || fail "with the sound on a disk that fills the run ended with $status, not 3"
+grep -q "^krel: cannot write $fake/sound.wav: File too large; the sound in it stops after" "$err" ||
+  fail "the sound that could not be written is not said"
+[[ -f $marker && -s $out/captures/final.png ]] ||
+  fail "with the sound on a disk that fills the earlier run's output is gone"
+echo "a run whose sound could not be written ends with 3 and keeps the earlier run's output"

@@ -192,7 +192,10 @@ TEST(DataDrive, IsTheFirstDriveHoldingTheTitleLevel) {
 TEST(DataDrive, NoDriveWithTheDataStopsTheProgram) {
   testsupport::TempDir empty;
   pc::MapDrive('C', empty.path());
-  pc::SetEndHook([](int exitCode) { std::fprintf(stderr, "host finished %d", exitCode); });
+  pc::SetEndHook([](int exitCode) {
+    std::fprintf(stderr, "host finished %d", exitCode);
+    return exitCode;
+  });
   EXPECT_EXIT(FindDataDrive(), testing::ExitedWithCode(1), "^host finished 1$");
 }
 

@@ -1,0 +1,132 @@
+// The WAV writer on a disk that fills: a file size limit (as `ulimit -f` sets it) stands in
+// for the full disk, with its signal ignored as the programs' callers do.
+#include "host/wav_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <vector>
+
+#include "base/byte_reader.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+std::vector<pc::AudioFrame> Ramp(size_t count) {
+  std::vector<pc::AudioFrame> frames(count);
+  for (size_t i = 0; i < count; ++i) {
+    frames[i] = {static_cast<int16_t>(i), static_cast<int16_t>(-static_cast<int>(i))};
+  }
+  return frames;
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The header's two sizes against the file's length, and the ramp's frames in the data.
+void ExpectHeaderMatchesFile(const std::filesystem::path& path, uint32_t frames) {
+  const std::vector<uint8_t> wav = ReadFile(path);
+  ASSERT_EQ(wav.size(), 44u + frames * 4u);
+  ByteReader r(wav);
+  r.Skip(4);
+  EXPECT_EQ(r.U32(), wav.size() - 8);
+  r.Skip(32);
+  EXPECT_EQ(r.U32(), frames * 4u);
+  for (uint32_t i = 0; i < frames; ++i) {
+    ASSERT_EQ(r.I16(), static_cast<int16_t>(i)) << i;
+    ASSERT_EQ(r.I16(), static_cast<int16_t>(-static_cast<int>(i))) << i;
+  }
+  EXPECT_TRUE(r.ok());
+}
+
+// The disk fills on a frame's edge, inside a frame and one byte short of it: the file keeps
+// the whole frames that reached it, the header says so, and nothing is written after the
+// first failure.
+TEST(WavFile, ADiskThatFillsKeepsTheWholeFramesWrittenUnderAMatchingHeader) {
+  struct Case {
+    rlim_t limit;
+    uint32_t framesKept;
+  };
+  const Case cases[] = {
+      {44 + 4 * 1000, 1000},
+      {44 + 4 * 1000 + 2, 1000},
+      {44 + 4 * 1000 - 1, 999},
+      {RLIM_INFINITY, 3010},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.framesKept);
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "out.wav";
+    const std::vector<pc::AudioFrame> frames = Ramp(3010);
+    FileSizeLimit limit(c.limit);
+    host::WavFile wav;
+    ASSERT_TRUE(wav.Open(path));
+    const bool fits = c.framesKept == 3010;
+    EXPECT_EQ(wav.Append(std::span(frames).first(3000)), fits);
+    EXPECT_EQ(wav.writeError(), fits ? 0 : EFBIG);
+    EXPECT_EQ(wav.Append(std::span(frames).subspan(3000)), fits);
+    EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+    EXPECT_DOUBLE_EQ(wav.seconds(), c.framesKept / 22050.0);
+    ExpectHeaderMatchesFile(path, c.framesKept);
+  }
+}
+
+TEST(WavFile, AFileWhoseHeaderCannotBeWrittenIsRemoved) {
+  testsupport::TempDir dir;
+  const auto path = dir.path() / "out.wav";
+  {
+    FileSizeLimit limit(43);
+    host::WavFile wav;
+    EXPECT_FALSE(wav.Open(path));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_FALSE(wav.IsOpen());
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // The sizes cannot be put in: a limit below them once the sound is written.
+  host::WavFile wav;
+  ASSERT_TRUE(wav.Open(path));
+  EXPECT_TRUE(wav.Append(Ramp(10)));
+  {
+    FileSizeLimit limit(4);
+    EXPECT_EQ(wav.Close(), host::WavFile::Closing::Removed);
+  }
+  EXPECT_EQ(wav.closeError(), EFBIG);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A device is written through and never cut or removed.
+TEST(WavFile, ADeviceIsWrittenAndLeftInPlace) {
+  host::WavFile wav;
+  ASSERT_TRUE(wav.Open("/dev/null"));
+  EXPECT_TRUE(wav.Append(Ramp(100)));
+  EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+}  // namespace
