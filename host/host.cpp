@@ -180,11 +180,15 @@ void SayWhereTheDataWasLookedFor() {
                                     [letter](const auto& d) { return d.first == letter; });
     if (drive != s.settings.drives.end()) {
       std::error_code ec;
-      const char* what = std::filesystem::is_directory(drive->second, ec)
-                             ? " and did not find it"
-                             : ", which is not a folder";
+      // Something in the file's place (a folder, a link we do not follow) is named as such.
+      const int problem = pc::DosOpenProblem(path);
+      std::string what = ", which is not a folder";
+      if (std::filesystem::is_directory(drive->second, ec)) {
+        what = problem == ENOENT || problem == 0 ? " and did not find it"
+                                 : std::string(", but it does not open: ") + pc::DosErrorText(problem);
+      }
       std::fprintf(stderr, "%s: looked for %s in %s (KREL_DRIVE_%c)%s\n", program, path.c_str(),
-                   drive->second.c_str(), letter, what);
+                   drive->second.c_str(), letter, what.c_str());
     } else if (letter == 'D') {
       std::fprintf(stderr, "%s: looked for %s, but KREL_DRIVE_D, drive D's folder, is not set\n",
                    program, path.c_str());

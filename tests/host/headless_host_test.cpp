@@ -349,6 +349,8 @@ TEST_F(HeadlessHost, TheDiscSaysWhatIsWrongWithItsTrackFilesAtStartAndWhenFirstH
 TEST_F(HeadlessHost, AFailureBeforeTheDataWasFoundSaysWhereItWasLookedFor) {
   dir.Write("disc/readme.txt", "x");
   dir.Write("found/data/title.kvd", "x");
+  std::filesystem::create_directories(dir.path() / "folder/data/title.kvd");
+  const std::string folder = (dir.path() / "folder").string();
   const std::string disc = (dir.path() / "disc").string();
   const std::string nowhere = (dir.path() / "nowhere").string();
   const std::string found = (dir.path() / "found").string();
@@ -369,6 +371,9 @@ TEST_F(HeadlessHost, AFailureBeforeTheDataWasFoundSaysWhereItWasLookedFor) {
        "not a folder\n$"},
       {"D without the data", disc.c_str(), nullptr, 1,
        "^test: looked for D:.*TITLE.KVD in .*disc \\(KREL_DRIVE_D\\) and did not find it\n$"},
+      {"D with a folder in the data's place", folder.c_str(), nullptr, 1,
+       "^test: looked for D:.*TITLE.KVD in .*folder \\(KREL_DRIVE_D\\), but it does not open: "
+       "Is a directory\n$"},
       {"only E, without the data", nullptr, disc.c_str(), 1,
        "^" + unset +
            "\ntest: looked for E:.*TITLE.KVD in .*disc \\(KREL_DRIVE_E\\) and did not "
