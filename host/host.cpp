@@ -184,8 +184,9 @@ void SayWhereTheDataWasLookedFor() {
       const int problem = pc::DosOpenProblem(path);
       std::string what = ", which is not a folder";
       if (std::filesystem::is_directory(drive->second, ec)) {
-        what = problem == ENOENT || problem == 0 ? " and did not find it"
-                                 : std::string(", but it does not open: ") + pc::DosErrorText(problem);
+        what = problem == ENOENT || problem == 0
+                   ? " and did not find it"
+                   : std::string(", but it does not open: ") + pc::DosErrorText(problem);
       }
       std::fprintf(stderr, "%s: looked for %s in %s (KREL_DRIVE_%c)%s\n", program, path.c_str(),
                    drive->second.c_str(), letter, what.c_str());
