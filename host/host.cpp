@@ -231,7 +231,7 @@ std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& 
   if (std::filesystem::is_directory(path, ec))
     Refuse("KREL_INPUT: " + path.string() + " is a folder, not an input script");
   std::ifstream in(path, std::ios::binary);
-  if (!in) Refuse("KREL_INPUT: cannot read " + path.string());
+  if (!in) Refuse("KREL_INPUT: cannot read " + path.string() + ": " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   std::string error;
@@ -337,7 +337,10 @@ void Start(std::string_view programName) {
   }
   if (s.settings.captureFolder) {
     std::filesystem::create_directories(*s.settings.captureFolder, ec);
-    if (ec) Refuse("KREL_CAPTURE: cannot make " + s.settings.captureFolder->string());
+    if (ec) {
+      Refuse("KREL_CAPTURE: cannot make " + s.settings.captureFolder->string() + ": " +
+             ec.message());
+    }
   }
   if (s.settings.wav) {
     if (!s.wav.Open(*s.settings.wav))

@@ -17,7 +17,9 @@ check_demo_settings() {
     exit 1
   fi
   if [[ -n $input && ! -r $input ]]; then
-    echo "krel: KREL_INPUT: cannot read $input" >&2
+    local why="Permission denied"
+    [[ -e $input ]] || why="No such file or directory"
+    echo "krel: KREL_INPUT: cannot read $input: $why" >&2
     exit 1
   fi
 }

@@ -256,7 +256,8 @@ TEST_F(HeadlessHost, BadSettingsStopTheProgramWithAMessage) {
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1),
               "krel: KREL_INPUT .*input.txt line 1: unknown key name 'Nope'");
   setenv("KREL_INPUT", (dir.path() / "missing.txt").c_str(), 1);
-  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "KREL_INPUT: cannot read");
+  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1),
+              "KREL_INPUT: cannot read .*missing.txt: No such file or directory");
   setenv("KREL_INPUT", dir.path().c_str(), 1);
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1),
               "krel: KREL_INPUT: .* is a folder, not an input script");
@@ -271,6 +272,10 @@ TEST_F(HeadlessHost, BadSettingsStopTheProgramWithAMessage) {
                 "krel: KREL_CWD .* is not a folder");
   }
   unsetenv("KREL_CWD");
+  setenv("KREL_CAPTURE", (script / "shots").c_str(), 1);
+  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1),
+              "krel: KREL_CAPTURE: cannot make .*input.txt/shots: Not a directory");
+  unsetenv("KREL_CAPTURE");
 }
 
 // The drive plays `count` sectors from `sector` (the play request through INT 2Fh) and the
