@@ -224,7 +224,7 @@ void SayWhatTheConfigLacks() {
   if (!r.opened) {
     if (r.open_error == ENOENT) return;
     ReportFailure("S_DigitalInit(): cannot read %s (%s): %s", kSoundConfig,
-                  std::strerror(r.open_error), silent);
+                  pc::DosErrorText(r.open_error), silent);
   } else if (!r.section) {
     ReportFailure("S_DigitalInit(): %s has no [DIGITAL] section: %s", kSoundConfig, silent);
   } else if (r.numbers == 0) {
