@@ -205,12 +205,6 @@ int DosClose(int handle) {
   return ::close(fd) == 0 ? 0 : -1;
 }
 
-bool DosFileExists(std::string_view dosPath) {
-  const auto host = ResolveDosPath(dosPath);
-  std::error_code ec;
-  return host && std::filesystem::is_regular_file(*host, ec);
-}
-
 int DosOpenProblem(std::string_view dosPath) {
   const int fd = OpenFile(dosPath, DosOpenMode::Read, nullptr);
   if (fd < 0) return errno;

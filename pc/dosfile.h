@@ -33,7 +33,6 @@ int32_t DosWrite(int handle, const void* buffer, uint32_t count);
 int32_t DosSeek(int handle, int32_t offset, DosSeekFrom from);
 int32_t DosFileLength(int handle);
 int DosClose(int handle);
-bool DosFileExists(std::string_view dosPath);
 // Why the file a DOS path names would not open for reading: 0 when it would, else the reason
 // DosOpen gives.
 int DosOpenProblem(std::string_view dosPath);

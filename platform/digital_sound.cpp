@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/byte_reader.h"
@@ -33,7 +34,7 @@ int driver_event = -1;
 
 // The numbers of the [DIGITAL] section, in the order they are read.
 constexpr const char* kConfigNumbers[] = {"DeviceID", "DevicePort", "DeviceDMA", "DeviceIRQ"};
-constexpr int kConfigNumberCount = 4;
+constexpr int kConfigNumberCount = static_cast<int>(std::size(kConfigNumbers));
 
 // How far the last configuration read got, so that start-up can say what was wrong.
 struct ConfigReading {

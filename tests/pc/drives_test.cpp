@@ -87,10 +87,10 @@ TEST(Drives, CurrentDirectoryIsItsOwnFolderAndNewFilesKeepTheirSpelling) {
   EXPECT_EQ(pc::DosWrite(h, "12345", 5), 5);
   pc::DosClose(h);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "settings.dat"));
-  EXPECT_TRUE(pc::DosFileExists("SETTINGS.DAT"));
+  EXPECT_EQ(pc::DosOpenProblem("SETTINGS.DAT"), 0);
   EXPECT_TRUE(pc::DosRename("settings.dat", "other.dat"));
   EXPECT_TRUE(pc::DosRemove("OTHER.DAT"));
-  EXPECT_FALSE(pc::DosFileExists("other.dat"));
+  EXPECT_EQ(pc::DosOpenProblem("other.dat"), ENOENT);
 }
 
 TEST(Drives, OnlyRegularFilesOpenAndAWriteKeepsTheSpellingFound) {
