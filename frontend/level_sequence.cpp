@@ -142,8 +142,12 @@ constexpr LevelEnd kLevelEnds[] = {
     {14, 15},                  // 19
 };
 
+// The level file LevelFailure is about ("" for a level number that names none).
+std::string level_failure_file;
+
 // Keeps why a level did not start, for the caller to tell; 0 for StartLevel to return.
-__attribute__((format(printf, 1, 2))) int LevelFailed(const char* format, ...) {
+__attribute__((format(printf, 2, 3))) int LevelFailed(std::string file, const char* format, ...) {
+  level_failure_file = std::move(file);
   std::va_list args;
   va_start(args, format);
   std::vsnprintf(LevelFailure, sizeof LevelFailure, format, args);
@@ -154,6 +158,10 @@ __attribute__((format(printf, 1, 2))) int LevelFailed(const char* format, ...) {
 }  // namespace
 
 char LevelFailure[256];
+
+void ReportLevelFailure() {
+  ReportFileFailure(level_failure_file.c_str(), "%s", LevelFailure);
+}
 
 int IsLevelSelectable(int32_t n) {
   for (const int16_t* level = PlayableLevelList; *level >= 0; ++level) {
@@ -188,7 +196,7 @@ int StartLevel(int32_t n) {
   const bool valid = n == kSavedPositionLevel ? level >= 0 && level <= kLastSavedLevel
                                               : level >= 0 && level < kLevelNumbers;
   CurrentLevel = valid ? level : kTrainingLevel;
-  if (!valid) return LevelFailed("StartLevel(): Level %d is not a level", level);
+  if (!valid) return LevelFailed("", "StartLevel(): Level %d is not a level", level);
   OnLevelStart(CurrentLevel);
   ClearLevelState();
   Player.item_number = -1;
@@ -197,13 +205,15 @@ int StartLevel(int32_t n) {
   // No file in the level's place (nothing, a folder, a link we do not follow) is a level that
   // does not load. A file that is there but will not open is left to the loader's own stop.
   const int problem = pc::DosOpenProblem(path);
-  if (problem == ENOENT) return LevelFailed("StartLevel(): Cannot find file '%s'", path.c_str());
+  if (problem == ENOENT) {
+    return LevelFailed(path, "StartLevel(): Cannot find file '%s'", path.c_str());
+  }
   if (problem == EISDIR || problem == ELOOP || problem == ENODEV) {
-    return LevelFailed("StartLevel(): Cannot open file '%s': %s", path.c_str(),
+    return LevelFailed(path, "StartLevel(): Cannot open file '%s': %s", path.c_str(),
                        pc::DosErrorText(problem));
   }
   if (!LoadLevelByNumber(CurrentLevel)) {
-    return LevelFailed("Level %d (%s): %s", CurrentLevel, path.c_str(), MessageBuffer);
+    return LevelFailed(path, "Level %d (%s): %s", CurrentLevel, path.c_str(), MessageBuffer);
   }
   if (PlayerItem) SetupPlayer();
   Effects = static_cast<Effect*>(
@@ -219,7 +229,8 @@ int StartLevel(int32_t n) {
   HealthBarTimer = kHealthBarFrames;
   mn_reset_sound_effects();
   if (n == kSavedPositionLevel && !RestoreSaveGame()) {
-    return LevelFailed("RestoreSaveGame(): The saved game does not fit level %d", CurrentLevel);
+    return LevelFailed(path, "RestoreSaveGame(): The saved game does not fit level %d",
+                       CurrentLevel);
   }
   if (LevelMusicTable[CurrentLevel] != 0) PlayMusicTrack(LevelMusicTable[CurrentLevel]);
   Camera.underwater = 0;
@@ -244,7 +255,7 @@ int32_t PlayLevel(int32_t n) {
   TitleLevelLoaded = 0;
   if (n != kSavedPositionLevel) ResetLevelStats();
   if (!StartLevel(n)) {
-    ReportFailure("%s", LevelFailure);
+    ReportLevelFailure();
     ForgetReadSaveSlot();
     CurrentLevel = kTrainingLevel;
     return kFlowTitle;

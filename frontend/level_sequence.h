@@ -40,6 +40,8 @@ int32_t PlayLevel(int32_t n);
 // with the reason in LevelFailure for the caller to tell.
 int StartLevel(int32_t n);
 extern char LevelFailure[256];
+// Says LevelFailure on the error output, once a run for the same failure of a level file.
+void ReportLevelFailure();
 // The control phase's first non-zero result.
 int32_t RunGameLoop(int demo);
 // The next game-flow request after level n was finished.

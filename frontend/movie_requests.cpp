@@ -77,9 +77,9 @@ int32_t Play(int32_t movie, int32_t doubled, MovieHandles& m, bool& skipped) {
     // The end, the sound run past it and a reader behind the clock all end a movie as
     // played; only data that do not fit their chunk mean the file is damaged.
     if (step == kRplBadChunkData) {
-      ReportFailure("PlayMovie(): %s is damaged: it stopped at frame %d of %d",
-                    MakeDataPath(MovieFileTable[movie]), static_cast<int>(m.state->framesShown + 1),
-                    static_cast<int>(total));
+      const char* path = MakeDataPath(MovieFileTable[movie]);
+      ReportFileFailure(path, "PlayMovie(): %s is damaged: it stopped at frame %d of %d", path,
+                        static_cast<int>(m.state->framesShown + 1), static_cast<int>(total));
     }
     if (step != 0) break;
     if (KeyboardState->keys[kEscKey]) {
@@ -107,11 +107,13 @@ int32_t PlayMovie(int32_t movie, int32_t doubled) {
     const char* path = MakeDataPath(MovieFileTable[movie]);
     const int problem = pc::DosOpenProblem(path);
     if (problem == 0) {
-      ReportFailure("PlayMovie(): Could not play %s (error %d)", path, static_cast<int>(error));
+      ReportFileFailure(path, "PlayMovie(): Could not play %s (error %d)", path,
+                        static_cast<int>(error));
     } else if (problem == ENOENT) {
-      ReportFailure("PlayMovie(): Cannot find file '%s'", path);
+      ReportFileFailure(path, "PlayMovie(): Cannot find file '%s'", path);
     } else {
-      ReportFailure("PlayMovie(): Cannot open file '%s': %s", path, pc::DosErrorText(problem));
+      ReportFileFailure(path, "PlayMovie(): Cannot open file '%s': %s", path,
+                        pc::DosErrorText(problem));
     }
   }
   if (m.sound) FmvStopAudio(m.sound);

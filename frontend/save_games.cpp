@@ -183,9 +183,11 @@ int WriteSaveSlot(const SaveGameBlock* block, int32_t size, int32_t slot) {
   const char* title = level >= 0 && level < kLevelNumbers ? LevelTitleTable[level] : "";
   const SaveSlotImage image = EncodeSaveSlot(title, SaveCounter, *block);
   const SlotName name = SlotFileName(slot, "");
-  if (const int error = ReplaceWholeFile(name.text, image.data(), kSaveSlotFileBytes)) {
-    return SaveNotWritten("WriteSaveSlot", name.text, error);
+  if (const WholeFileFailure failure =
+          ReplaceWholeFile(name.text, image.data(), kSaveSlotFileBytes)) {
+    return SaveNotWritten("WriteSaveSlot", name.text, failure);
   }
+  ForgetFileFailure(name.text);
   SetSlotLine(slot, title, SaveCounter);
   SaveSlotUsed[slot] = 1;
   ++SaveCounter;
@@ -213,10 +215,12 @@ void ScanSaveSlots() {
       // told before saving over it.
       const SlotName name = SlotFileName(slot, "");
       if (problem == kSlotDamaged) {
-        ReportFailure("ScanSaveSlots(): %s is damaged; its slot is shown empty", name.text);
+        ReportFileFailure(name.text, "ScanSaveSlots(): %s is damaged; its slot is shown empty",
+                          name.text);
       } else if (problem != ENOENT) {
-        ReportFailure("ScanSaveSlots(): %s cannot be read: %s; its slot is shown empty", name.text,
-                      pc::DosErrorText(problem));
+        ReportFileFailure(name.text,
+                          "ScanSaveSlots(): %s cannot be read: %s; its slot is shown empty",
+                          name.text, pc::DosErrorText(problem));
       }
       std::snprintf(SaveSlotLines[slot], kRequesterLineBytes, "- EMPTY SLOT %d -",
                     static_cast<int>(slot + 1));
@@ -233,9 +237,10 @@ int ReadSaveSlot(SaveGameBlock* block, int32_t size, int32_t slot) {
   if (const int problem = LoadSlotFile(slot, &slot_file)) {
     const SlotName name = SlotFileName(slot, "");
     if (problem == kSlotDamaged) {
-      ReportFailure("ReadSaveSlot(): %s could not be read whole", name.text);
+      ReportFileFailure(name.text, "ReadSaveSlot(): %s could not be read whole", name.text);
     } else {
-      ReportFailure("ReadSaveSlot(): %s cannot be read: %s", name.text, pc::DosErrorText(problem));
+      ReportFileFailure(name.text, "ReadSaveSlot(): %s cannot be read: %s", name.text,
+                        pc::DosErrorText(problem));
     }
     return 0;
   }

@@ -120,22 +120,24 @@ void ReadSettings() {
     if (got < 0) {
       unreadable = errno;
     } else if (got < static_cast<int32_t>(kSettingsFileBytes)) {
-      ReportFailure(
+      ReportFileFailure(
+          kSettingsName,
           "ReadSettings(): %s is cut short (%d of its %d bytes); the defaults are used for what "
           "is missing",
           kSettingsName, static_cast<int>(got), static_cast<int>(kSettingsFileBytes));
     } else if (got > static_cast<int32_t>(kSettingsFileBytes)) {
-      ReportFailure("ReadSettings(): %s is longer than %d bytes; only its first %d are read",
-                    kSettingsName, static_cast<int>(kSettingsFileBytes),
-                    static_cast<int>(kSettingsFileBytes));
+      ReportFileFailure(kSettingsName,
+                        "ReadSettings(): %s is longer than %d bytes; only its first %d are read",
+                        kSettingsName, static_cast<int>(kSettingsFileBytes),
+                        static_cast<int>(kSettingsFileBytes));
     }
     DecodeSettings(bytes.data(), got > 0 ? static_cast<size_t>(got) : 0);
     SetMusicVolume(MusicVolumeStep != 0 ? MusicVolumeStep * 25 + 5 : 0);
     pc::DosClose(file);
   }
   if (unreadable != 0 && unreadable != ENOENT) {
-    ReportFailure("ReadSettings(): %s cannot be read: %s; the defaults are used", kSettingsName,
-                  pc::DosErrorText(unreadable));
+    ReportFileFailure(kSettingsName, "ReadSettings(): %s cannot be read: %s; the defaults are used",
+                      kSettingsName, pc::DosErrorText(unreadable));
   }
   if (ThisProgram.settings_full_screen) {
     UserResolutionMode = 1;
@@ -145,7 +147,10 @@ void ReadSettings() {
 
 void WriteSettings() {
   const SettingsImage image = EncodeSettings();
-  if (const int error = ReplaceWholeFile(kSettingsName, image.data(), kSettingsFileBytes)) {
-    SaveNotWritten("WriteSettings", kSettingsName, error);
+  if (const WholeFileFailure failure =
+          ReplaceWholeFile(kSettingsName, image.data(), kSettingsFileBytes)) {
+    SaveNotWritten("WriteSettings", kSettingsName, failure);
+  } else {
+    ForgetFileFailure(kSettingsName);
   }
 }

@@ -93,7 +93,7 @@ int32_t StartDemo() {
   record.flags |= kStartAvailable | kStartPistols;
   SeedBothRandoms();
   if (!StartLevel(level)) {
-    ReportFailure("%s", LevelFailure);
+    ReportLevelFailure();
     return kFlowTitle;
   }
   TitleLevelLoaded = 0;

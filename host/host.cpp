@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,8 @@ struct Session {
   uint64_t framesPresented = 0;
   bool quitting = false;
   std::chrono::steady_clock::time_point lastPump, lastShown;
+  bool fileSizeSignalSetAside = false;
+  struct sigaction fileSizeSignalBefore {};
 };
 
 Session& S() {
@@ -106,6 +109,13 @@ void AppendSound(std::span<const pc::AudioFrame> frames) {
   Session& s = S();
   if (s.soundStopped || s.wav.Append(frames)) return;
   s.soundStopped = true;
+  if (s.wav.full()) {
+    std::fprintf(stderr,
+                 "%s: %s holds all the sound a WAV file can (4 GB); the sound in it stops after "
+                 "%.1f s\n",
+                 s.programName.c_str(), s.settings.wav->c_str(), s.wav.seconds());
+    return;
+  }
   std::fprintf(stderr, "%s: cannot write %s: %s; the sound in it stops after %.1f s\n",
                s.programName.c_str(), s.settings.wav->c_str(), std::strerror(s.wav.writeError()),
                s.wav.seconds());
@@ -225,6 +235,24 @@ void SetHostLocalTime() {
                     local.tm_min, std::min(local.tm_sec, 59), 0});
 }
 
+// Why the capture folder cannot be made, in words that name the part of its path at fault:
+// a link to nothing or a file on the way would otherwise read as "File exists".
+std::string WhyNoFolder(const std::filesystem::path& folder, const std::error_code& made) {
+  std::filesystem::path upTo;
+  for (const auto& part : folder) {
+    upTo /= part;
+    std::error_code ec;
+    const auto entry = std::filesystem::symlink_status(upTo, ec);
+    if (ec || !std::filesystem::exists(entry)) break;
+    if (std::filesystem::is_symlink(entry) && !std::filesystem::exists(upTo, ec)) {
+      return upTo.string() + " is a symbolic link to " +
+             std::filesystem::read_symlink(upTo, ec).string() + ", which does not exist";
+    }
+    if (!std::filesystem::is_directory(upTo, ec)) return upTo.string() + " is not a folder";
+  }
+  return "cannot make " + folder.string() + ": " + made.message();
+}
+
 std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& path) {
   // A folder opens as a stream here and reads as nothing: it would run with no input at all.
   std::error_code ec;
@@ -265,6 +293,10 @@ void Stop() {
   s.framesPresented = 0;
   s.quitting = false;
   RemoveQuitSignals();
+  if (s.fileSizeSignalSetAside) {
+    sigaction(SIGXFSZ, &s.fileSizeSignalBefore, nullptr);
+    s.fileSizeSignalSetAside = false;
+  }
 }
 
 namespace {
@@ -294,6 +326,12 @@ void Start(std::string_view programName) {
   Stop();  // a fresh session, whatever an earlier start in this process left
   s.programName = programName;
   InstallQuitSignals();
+  // A file that passes the size limit (ulimit -f) fails its write with "File too large", as
+  // on a full disk, instead of ending the program mid-write.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  s.fileSizeSignalSetAside = sigaction(SIGXFSZ, &ignore, &s.fileSizeSignalBefore) == 0;
   std::string error;
   auto settings = ReadHostSettings([](const char* name) { return std::getenv(name); }, error);
   if (!settings) Refuse(error);
@@ -337,10 +375,7 @@ void Start(std::string_view programName) {
   }
   if (s.settings.captureFolder) {
     std::filesystem::create_directories(*s.settings.captureFolder, ec);
-    if (ec) {
-      Refuse("KREL_CAPTURE: cannot make " + s.settings.captureFolder->string() + ": " +
-             ec.message());
-    }
+    if (ec) Refuse("KREL_CAPTURE: " + WhyNoFolder(*s.settings.captureFolder, ec));
   }
   if (s.settings.wav) {
     if (!s.wav.Open(*s.settings.wav))

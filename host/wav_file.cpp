@@ -52,6 +52,7 @@ bool WavFile::Open(const std::filesystem::path& path) {
   struct stat st {};
   regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   dataBytes_ = 0;
+  full_ = false;
   writeError_ = 0;
   closeError_ = 0;
   ByteWriter w;
@@ -78,10 +79,11 @@ bool WavFile::Open(const std::filesystem::path& path) {
 }
 
 bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
-  if (fd_ < 0 || writeError_ != 0) return false;
-  // A RIFF file cannot pass 4 GB; stop taking sound before the sizes would wrap.
-  const uint64_t room = (uint64_t{UINT32_MAX} - kHeaderBytes - dataBytes_) / kBytesPerFrame;
-  if (frames.size() > room) frames = frames.first(room);
+  if (fd_ < 0 || writeError_ != 0 || full_) return false;
+  // A RIFF file cannot pass 4 GB: the sound stops where the sizes would wrap.
+  const uint64_t room = (maxDataBytes_ - dataBytes_) / kBytesPerFrame;
+  const bool fits = frames.size() <= room;
+  if (!fits) frames = frames.first(room);
   ByteWriter w;
   for (const pc::AudioFrame& f : frames) {
     w.I16(f.left);
@@ -89,9 +91,12 @@ bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
   }
   const size_t written = Put(fd_, w);
   dataBytes_ += static_cast<uint32_t>(written);
-  if (written == w.size()) return true;
-  writeError_ = errno;
-  return false;
+  if (written != w.size()) {
+    writeError_ = errno;
+    return false;
+  }
+  full_ = !fits;
+  return fits;
 }
 
 double WavFile::seconds() const {

@@ -21,7 +21,10 @@ class WavFile {
     NotRemoved,  // the header could not be finished, nor the file removed
   };
 
-  WavFile() = default;
+  // The most sound data a RIFF file's 32-bit sizes can count, in whole frames.
+  static constexpr uint32_t kMaxDataBytes = (UINT32_MAX - 44) / 4 * 4;
+
+  explicit WavFile(uint32_t maxDataBytes = kMaxDataBytes) : maxDataBytes_(maxDataBytes) {}
   WavFile(const WavFile&) = delete;
   WavFile& operator=(const WavFile&) = delete;
   ~WavFile();
@@ -29,14 +32,16 @@ class WavFile {
   // False, with errno set, when the file cannot be made or its header written; a file
   // half made is removed.
   bool Open(const std::filesystem::path& path);
-  // False when the frames could not all be written: from the first failure on, nothing more
-  // is written.
+  // False when the frames could not all be written, for a failed write or because the file
+  // is full (the frames up to its end are written): from then on, nothing more is written.
   bool Append(std::span<const pc::AudioFrame> frames);
   Closing Close();
   bool IsOpen() const { return fd_ >= 0; }
 
   // The system's error number of the failed write, or of the header at Close; 0 for none.
   int writeError() const { return writeError_; }
+  // The file holds all the sound it can: no write failed, the rest was left out.
+  bool full() const { return full_; }
   int closeError() const { return closeError_; }
   // Seconds of sound in the file.
   double seconds() const;
@@ -46,7 +51,9 @@ class WavFile {
   std::filesystem::path path_;
   // Only a file of our own is cut to whole frames or removed; a device such as /dev/null is not.
   bool regular_ = false;
+  uint32_t maxDataBytes_;
   uint32_t dataBytes_ = 0;
+  bool full_ = false;
   int writeError_ = 0;
   int closeError_ = 0;
 };

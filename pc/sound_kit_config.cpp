@@ -21,26 +21,33 @@ bool IsHeader(std::string_view line) {
 }
 
 // Sets `value` only when the whole text is one number: a refused value never lands.
-bool ParseNumber(std::string_view text, int32_t& value) {
-  int base = 10;
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  if (text.empty()) return false;
+KitNumberFault ParseNumber(std::string_view text, int32_t& value) {
+  const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex) text.remove_prefix(2);
+  if (text.empty()) return KitNumberFault::NotANumber;
   const char* end = text.data() + text.size();
   int32_t number = 0;
-  if (base == 16) {
-    uint32_t u = 0;
-    const auto r = std::from_chars(text.data(), end, u, 16);
-    if (r.ec != std::errc() || r.ptr != end) return false;
-    number = static_cast<int32_t>(u);
-  } else {
-    const auto r = std::from_chars(text.data(), end, number, 10);
-    if (r.ec != std::errc() || r.ptr != end) return false;
+  uint32_t u = 0;
+  const auto r = hex ? std::from_chars(text.data(), end, u, 16)
+                     : std::from_chars(text.data(), end, number, 10);
+  if (r.ptr != end) return KitNumberFault::NotANumber;
+  if (r.ec == std::errc::result_out_of_range) return KitNumberFault::OutOfRange;
+  if (r.ec != std::errc()) return KitNumberFault::NotANumber;
+  value = hex ? static_cast<int32_t>(u) : number;
+  return KitNumberFault::None;
+}
+
+// The key's value in the current section, as written between the "=" and the line's end.
+std::optional<std::string_view> FindValue(const KitConfig& config, std::string_view key) {
+  if (config.sectionLine < 0) return std::nullopt;
+  for (size_t i = static_cast<size_t>(config.sectionLine) + 1; i < config.lines.size(); ++i) {
+    const std::string_view line = Trim(config.lines[i]);
+    if (IsHeader(line)) break;
+    const size_t eq = line.find('=');
+    if (eq != std::string_view::npos && pc::SameIgnoringCase(Trim(line.substr(0, eq)), key))
+      return Trim(line.substr(eq + 1));
   }
-  value = number;
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -60,7 +67,9 @@ int KitConfigOpen(KitConfig& config, std::string_view name) {
     errno = error;
     return 0;
   }
-  size_t start = 0;
+  // Some editors begin a UTF-8 text with a byte-order mark; it is no part of the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  size_t start = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -84,17 +93,18 @@ bool KitConfigFindSection(KitConfig& config, std::string_view name) {
   return false;
 }
 
-bool KitConfigReadNumber(const KitConfig& config, std::string_view key, int32_t& value) {
-  if (config.sectionLine < 0) return false;
-  for (size_t i = static_cast<size_t>(config.sectionLine) + 1; i < config.lines.size(); ++i) {
-    const std::string_view line = Trim(config.lines[i]);
-    if (IsHeader(line)) break;
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos || !pc::SameIgnoringCase(Trim(line.substr(0, eq)), key))
-      continue;
-    return ParseNumber(Trim(line.substr(eq + 1)), value);
-  }
-  return false;
+bool KitConfigReadNumber(const KitConfig& config, std::string_view key, int32_t& value,
+                         KitNumberFault* fault) {
+  const auto text = FindValue(config, key);
+  const KitNumberFault found = text ? ParseNumber(*text, value) : KitNumberFault::Missing;
+  if (fault) *fault = found;
+  return found == KitNumberFault::None;
+}
+
+std::optional<std::string> KitConfigValueText(const KitConfig& config, std::string_view key) {
+  const auto text = FindValue(config, key);
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 void KitConfigClose(KitConfig& config) {

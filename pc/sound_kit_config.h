@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,20 @@ struct KitConfig {
 int KitConfigOpen(KitConfig& config, std::string_view name);
 // True when a "[name]" header exists; later reads look only inside that section.
 bool KitConfigFindSection(KitConfig& config, std::string_view name);
+// Why a key gave no number.
+enum class KitNumberFault {
+  None,
+  Missing,     // no such key in the current section
+  NotANumber,  // the value is not wholly one number
+  OutOfRange,  // one number, but more than 32 bits hold
+};
 // True with `value` set when the key stands in the current section with a number (the
-// whole value, decimal or 0x hexadecimal); otherwise `value` is left as it was.
-bool KitConfigReadNumber(const KitConfig& config, std::string_view key, int32_t& value);
+// whole value, decimal or 0x hexadecimal, of at most 32 bits); otherwise `value` is left as
+// it was and `fault`, when given, says why.
+bool KitConfigReadNumber(const KitConfig& config, std::string_view key, int32_t& value,
+                         KitNumberFault* fault = nullptr);
+// The key's value in the current section as written, without the spaces around it.
+std::optional<std::string> KitConfigValueText(const KitConfig& config, std::string_view key);
 void KitConfigClose(KitConfig& config);
 
 }  // namespace pc

@@ -36,12 +36,18 @@ int driver_event = -1;
 constexpr const char* kConfigNumbers[] = {"DeviceID", "DevicePort", "DeviceDMA", "DeviceIRQ"};
 constexpr int kConfigNumberCount = static_cast<int>(std::size(kConfigNumbers));
 
+// An out-of-range number is quoted up to this many characters.
+constexpr size_t kQuotedDigits = 24;
+
 // How far the last configuration read got, so that start-up can say what was wrong.
 struct ConfigReading {
   bool opened = false;
   int open_error = 0;  // the C library's error when the file could not be read
   bool section = false;
   int numbers = 0;  // read in order up to the first one missing
+  // Why the number after them was not read, and its text when it was out of range.
+  pc::KitNumberFault fault = pc::KitNumberFault::None;
+  std::string out_of_range;
 };
 ConfigReading config_reading;
 
@@ -208,8 +214,12 @@ int32_t S_DigitalReadConfig(const char* name) {
   config_reading.section = pc::KitConfigFindSection(config, "DIGITAL");
   int& read = config_reading.numbers;
   while (config_reading.section && read < kConfigNumberCount &&
-         pc::KitConfigReadNumber(config, kConfigNumbers[read], *numbers[read])) {
+         pc::KitConfigReadNumber(config, kConfigNumbers[read], *numbers[read],
+                                 &config_reading.fault)) {
     ++read;
+  }
+  if (config_reading.fault == pc::KitNumberFault::OutOfRange) {
+    config_reading.out_of_range = pc::KitConfigValueText(config, kConfigNumbers[read]).value_or("");
   }
   pc::KitConfigClose(config);
   return read == kConfigNumberCount;
@@ -228,19 +238,27 @@ void SayWhatTheConfigLacks() {
                   pc::DosErrorText(r.open_error), silent);
   } else if (!r.section) {
     ReportFailure("S_DigitalInit(): %s has no [DIGITAL] section: %s", kSoundConfig, silent);
-  } else if (r.numbers == 0) {
-    ReportFailure("S_DigitalInit(): %s has no number for DeviceID in its [DIGITAL] section: %s",
-                  kSoundConfig, silent);
-  } else if (DigitalDevice.device_id != -1) {
+  } else if (r.numbers == 0 || DigitalDevice.device_id != -1) {
     // Reading stops at the first number missing: it and those after it stay 0. (A file
     // that names no device with -1 has no use for them.)
-    std::string zeroed = kConfigNumbers[r.numbers];
-    for (int i = r.numbers + 1; i < kConfigNumberCount; ++i)
-      zeroed += std::string(i + 1 < kConfigNumberCount ? ", " : " and ") + kConfigNumbers[i];
-    ReportFailure(
-        "S_DigitalInit(): %s has no number for %s in its [DIGITAL] section: the sound driver "
-        "is opened with 0 for %s",
-        kSoundConfig, kConfigNumbers[r.numbers], zeroed.c_str());
+    std::string outcome = silent;
+    if (r.numbers > 0) {
+      std::string zeroed = kConfigNumbers[r.numbers];
+      for (int i = r.numbers + 1; i < kConfigNumberCount; ++i)
+        zeroed += std::string(i + 1 < kConfigNumberCount ? ", " : " and ") + kConfigNumbers[i];
+      outcome = "the sound driver is opened with 0 for " + zeroed;
+    }
+    const char* const name = kConfigNumbers[r.numbers];
+    if (r.fault == pc::KitNumberFault::OutOfRange) {
+      // The text is digits by now, but a file can hold any number of them.
+      std::string value = r.out_of_range;
+      if (value.size() > kQuotedDigits) value = value.substr(0, kQuotedDigits) + "...";
+      ReportFailure("S_DigitalInit(): %s gives %s as %s, out of the range of a 32-bit number: %s",
+                    kSoundConfig, name, value.c_str(), outcome.c_str());
+    } else {
+      ReportFailure("S_DigitalInit(): %s has no number for %s in its [DIGITAL] section: %s",
+                    kSoundConfig, name, outcome.c_str());
+    }
   }
 }
 

@@ -270,26 +270,35 @@ void* S_LoadFile(const char* name, void* buffer, uint32_t capacity, int32_t flag
 void S_SaveFile(const char* name, const void* buffer, uint32_t size) {
   if (!buffer) return;
   S_ResetDosClock();
-  errno = ReplaceWholeFile(name, buffer, size);
-  if (errno) S_SystemErrorExitWithErrorText("File '%s':", name);
+  const WholeFileFailure failure = ReplaceWholeFile(name, buffer, size);
+  if (!failure) return;
+  errno = failure.error;
+  // The file named is the one the failure was met on.
+  const std::string temporary = TemporaryFileName(name);
+  S_SystemErrorExitWithErrorText("File '%s':", failure.onTemporary ? temporary.c_str() : name);
 }
 
-int ReplaceWholeFile(const char* name, const void* data, uint32_t size) {
-  const std::string temporary = std::string(name) + "~";
+std::string TemporaryFileName(const char* name) {
+  return std::string(name) + "~";
+}
+
+WholeFileFailure ReplaceWholeFile(const char* name, const void* data, uint32_t size) {
+  const std::string temporary = TemporaryFileName(name);
   // Each step's own reason: a step that worked can leave errno set by the lookups inside it.
   // A failure the stand-in reports without one (an injected fault) is an I/O error.
   auto failed = [] { return errno ? errno : EIO; };
   errno = 0;
   const int file = pc::DosOpen(temporary, pc::DosOpenMode::Write);
-  if (file < 0) return failed();
+  if (file < 0) return {failed(), true};
   errno = 0;
   int error = pc::DosWrite(file, data, size) == static_cast<int32_t>(size) ? 0 : failed();
   errno = 0;
   if (pc::DosClose(file) != 0 && !error) error = failed();
+  WholeFileFailure failure{error, true};
   errno = 0;
-  if (!error && !pc::DosRename(temporary, name)) error = failed();
-  if (error) pc::DosRemove(temporary);
-  return error;
+  if (!error && !pc::DosRename(temporary, name)) failure = {failed(), false};
+  if (failure) pc::DosRemove(temporary);
+  return failure;
 }
 
 int32_t S_FileSize(const char* name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The screen description shared by the DOS layer, the renderer and the display layers.
 struct ScreenInfo {
@@ -60,10 +61,18 @@ constexpr int32_t kLoadQuiet = 0x01;
 void* S_LoadFile(const char* name, void* buffer, uint32_t capacity, int32_t flags);
 // Writes `size` bytes as the whole file; nothing when buffer is null.
 void S_SaveFile(const char* name, const void* buffer, uint32_t size);
-// Writes `size` bytes under `name` followed by "~" and renames that over `name`, so a failed
-// write never spoils the old file. 0 when done, else the reason as an errno value (the
-// temporary file is gone again).
-int ReplaceWholeFile(const char* name, const void* data, uint32_t size);
+// What a whole-file write met: no error, or the reason (an errno value) and whether it was
+// met on the temporary file rather than at the rename over the file itself.
+struct WholeFileFailure {
+  int error = 0;
+  bool onTemporary = false;
+  explicit operator bool() const { return error != 0; }
+};
+// The temporary file a whole-file write of `name` goes through: `name` followed by "~".
+std::string TemporaryFileName(const char* name);
+// Writes `size` bytes under TemporaryFileName(name) and renames that over `name`, so a failed
+// write never spoils the old file. On a failure the temporary file is gone again.
+WholeFileFailure ReplaceWholeFile(const char* name, const void* data, uint32_t size);
 // The file's size, or -1 when it cannot be opened or sought.
 int32_t S_FileSize(const char* name);
 

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "base/fixed_point.h"
 #include "display/display_layer.h"
@@ -137,6 +139,7 @@ void BuildWobbleTables() {
 }
 
 void InitGameSystem() {
+  ForgetReportedFailures();
   SeedRandomFromClock();
   FindDataDrive();
   ScreenRecord.width = 640;
@@ -155,6 +158,16 @@ void InitGameSystem() {
 
 int32_t ProgramEnding = 0;
 
+namespace {
+
+// What was said last about each file this run.
+std::map<std::string, std::string>& SaidAboutFiles() {
+  static std::map<std::string, std::string> said;
+  return said;
+}
+
+}  // namespace
+
 void ReportFailure(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
@@ -163,8 +176,35 @@ void ReportFailure(const char* format, ...) {
   std::fputc('\n', stderr);
 }
 
-int SaveNotWritten(const char* routine, const char* file, int error) {
-  ReportFailure("%s(): Could not write %s: %s", routine, file, pc::DosErrorText(error));
+void ReportFileFailure(const char* file, const char* format, ...) {
+  char message[512];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  std::string& last = SaidAboutFiles()[file];
+  if (last == message) return;
+  last = message;
+  std::fprintf(stderr, "%s\n", message);
+}
+
+void ForgetFileFailure(const char* file) {
+  SaidAboutFiles().erase(file);
+}
+
+void ForgetReportedFailures() {
+  SaidAboutFiles().clear();
+}
+
+int SaveNotWritten(const char* routine, const char* file, const WholeFileFailure& failure) {
+  const char* why = pc::DosErrorText(failure.error);
+  if (failure.onTemporary) {
+    const std::string temporary = TemporaryFileName(file);
+    ReportFileFailure(file, "%s(): Could not write %s, the temporary file for %s: %s", routine,
+                      temporary.c_str(), file, why);
+  } else {
+    ReportFileFailure(file, "%s(): Could not write %s: %s", routine, file, why);
+  }
   return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+struct WholeFileFailure;
+
 // One bump arena per level over a single heap block; nothing is freed one by one.
 // Invariant: current = start + used, used + free = size.
 struct GameArenaRecord {
@@ -102,10 +104,19 @@ void InitGameSystem();
 // Says on the error output what failed where the game goes on without it (a level that
 // returns to the title, a save that was not written): the player would otherwise never know.
 void ReportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Says that `file` was not written by `routine`, with the reason `error` (an errno value);
+// The same about one file, said unless it is what was said last about that file: a failure
+// met again and again (a level missing from every demo, a slot looked at on every visit to
+// the ring) is said once a run, and a different one of the same file is said when it comes.
+void ReportFileFailure(const char* file, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// The file worked again: its next failure is said, whatever was said before.
+void ForgetFileFailure(const char* file);
+// Forgets what was said about files, as at the start of a run.
+void ForgetReportedFailures();
+// Says that `file` was not written by `routine`, with the reason and the file it met it on;
 // 0 for the routine to return. The old file is still whole: it is only ever replaced by a
 // finished one.
-int SaveNotWritten(const char* routine, const char* file, int error);
+int SaveNotWritten(const char* routine, const char* file, const WholeFileFailure& failure);
 // The build banner every stop with a message prints before it.
 void PrintBanner();
 

@@ -71,7 +71,7 @@ int32_t LoadPicture(const char* name) {
     std::free(data);
   }
   // The game goes on without the picture; the player is told which file was refused.
-  if (!result) ReportFailure("Picture %s refused: %s", path, MessageBuffer);
+  if (!result) ReportFileFailure(path, "Picture %s refused: %s", path, MessageBuffer);
   return result;
 }
 

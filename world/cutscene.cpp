@@ -88,7 +88,7 @@ int StartCutscene(int n) {
   Camera.cutscene_number = static_cast<int16_t>(n);
   if (n < kFirstCutscene || n > kLastCutscene) return kFailedStart;
   if (!StartLevel(n)) {
-    ReportFailure("%s", LevelFailure);
+    ReportLevelFailure();
     return kFailedStart;
   }
   // A level without a camera path has nothing to show.

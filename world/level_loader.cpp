@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -142,7 +143,8 @@ T* ReadRecords(ByteReader& file, int32_t count, int kind) {
 template <class T>
 void WordsFrom(const uint8_t* p, T* block, int32_t count) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(block, p, static_cast<size_t>(count) * sizeof(T));  // the file's order is the machine's
+    std::memcpy(block, p,
+                static_cast<size_t>(count) * sizeof(T));  // the file's order is the machine's
     return;
   }
   for (int32_t i = 0; i < count; ++i, p += sizeof(T)) {
@@ -1071,9 +1073,11 @@ int S_LoadLevel(const char* name, int level) {
   ClearLevelCounts();
 
   int32_t opened = -1;
+  errno = 0;
   const int handle = pc::DosOpen(path, pc::DosOpenMode::Read, &opened);
   if (handle < 0) {
-    std::snprintf(MessageBuffer, sizeof MessageBuffer, "S_LoadLevel(): Could not open %s", path);
+    std::snprintf(MessageBuffer, sizeof MessageBuffer, "S_LoadLevel(): Could not open %s: %s", path,
+                  pc::DosErrorText(errno ? errno : EIO));
     FatalExit(MessageBuffer);
   }
   // The version and the page count come first; the pages, most of a level, are read

@@ -106,7 +106,8 @@ void WriteScreenshot() {
     image[i * 3 + 2] = static_cast<uint8_t>((p & 0x001F) << 3);
   }
   // A grab is written whole or not at all, and the player is told which one was not.
-  if (const int error = ReplaceWholeFile(name, image.data(), static_cast<uint32_t>(image.size()))) {
-    SaveNotWritten("WriteScreenshot", name, error);
+  if (const WholeFileFailure failure =
+          ReplaceWholeFile(name, image.data(), static_cast<uint32_t>(image.size()))) {
+    SaveNotWritten("WriteScreenshot", name, failure);
   }
 }

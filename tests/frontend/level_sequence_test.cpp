@@ -221,7 +221,7 @@ TEST_F(LevelSequenceTest, ALevelThatIsThereButDoesNotOpenStopsTheProgram) {
   PlaceLevel(2, PlayableLevel());
   pc::SetFault("dos-open");
   EXPECT_EXIT(PlayLevel(2), ::testing::ExitedWithCode(1),
-              "S_LoadLevel\\(\\): Could not open D:.data.");
+              "S_LoadLevel\\(\\): Could not open D:.data.level2.kvd: Input/output error");
 }
 
 TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {

@@ -218,6 +218,7 @@ TEST_F(MovieRequests, AMovieDamagedMidWayIsNamedWithTheFrameItStoppedAt) {
     }
     drive_.Write(name, std::string(bytes.begin(), bytes.end()));
     presented_ = 0;
+    ForgetReportedFailures();  // each pattern a run of its own
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(PlayMovie(kLogoMovie, 1), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -22,6 +22,7 @@
 #include "pc/drives.h"
 #include "pc/faults.h"
 #include "pc/machine.h"
+#include "platform/game_system.h"
 #include "tests/support/temp_dir.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
@@ -437,10 +438,12 @@ TEST_F(SaveSlots, AFailedWriteKeepsTheOldSave) {
     const int32_t counter = SaveCounter;
     const int32_t count = SavedGameCount;
     pc::SetFault(fault);
+    ForgetReportedFailures();  // each fault a run of its own
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(WriteSaveSlot(&block, kSaveGameBlockBytes, 1), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "WriteSaveSlot(): Could not write savegame.1: Input/output error\n");
+              "WriteSaveSlot(): Could not write savegame.1~, the temporary file for savegame.1: "
+              "Input/output error\n");
     pc::ClearFaults();
     EXPECT_EQ(Read(1), old_bytes);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "savegame.1~"));

@@ -18,6 +18,7 @@
 #include "pc/drives.h"
 #include "pc/faults.h"
 #include "pc/machine.h"
+#include "platform/game_system.h"
 #include "platform/input.h"
 #include "render/view.h"
 #include "tests/support/temp_dir.h"
@@ -191,6 +192,7 @@ TEST_F(SettingsTest, AFileNotTakenWholeIsSaid) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(File());
     c.make(File());
+    ForgetReportedFailures();  // each file a run of its own
     ::testing::internal::CaptureStderr();
     ReadSettings();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
@@ -279,7 +281,8 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheOldFile) {
   WriteSettings();
   EXPECT_EQ(ReadFile(), Image(kChosen));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "WriteSettings(): Could not write settings.dat: Is a directory\n");
+            "WriteSettings(): Could not write settings.dat~, the temporary file for settings.dat: "
+            "Is a directory\n");
 }
 
 TEST_F(SettingsTest, RandomBytesNeverLeaveAValueOutOfRange) {

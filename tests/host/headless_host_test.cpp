@@ -157,7 +157,8 @@ TEST_F(HeadlessHost, EndingWritesTheFinalPictureAndTheSoundAndExitsWithTheCode) 
   getrlimit(RLIMIT_FSIZE, &limit);
   limit.rlim_cur = 44 + 4 * 1000;
   setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, SIG_IGN);
+  // The limit's signal as a user's shell leaves it: it would end the program mid-write.
+  std::signal(SIGXFSZ, SIG_DFL);
   PlaySoundAndEnd(code);
 }
 
@@ -272,9 +273,21 @@ TEST_F(HeadlessHost, BadSettingsStopTheProgramWithAMessage) {
                 "krel: KREL_CWD .* is not a folder");
   }
   unsetenv("KREL_CWD");
-  setenv("KREL_CAPTURE", (script / "shots").c_str(), 1);
-  EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1),
-              "krel: KREL_CAPTURE: cannot make .*input.txt/shots: Not a directory");
+  // The capture folder's path names the part of it at fault.
+  std::filesystem::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+  const std::pair<std::filesystem::path, std::string> capture[] = {
+      {script / "shots", "krel: KREL_CAPTURE: .*/input.txt is not a folder\n"},
+      {script, "krel: KREL_CAPTURE: .*/input.txt is not a folder\n"},
+      {dir.path() / "dangling",
+       "krel: KREL_CAPTURE: .*/dangling is a symbolic link to .*/gone, which does not exist\n"},
+      {dir.path() / "dangling" / "shots",
+       "krel: KREL_CAPTURE: .*/dangling is a symbolic link to .*/gone, which does not exist\n"},
+  };
+  for (const auto& [path, said] : capture) {
+    SCOPED_TRACE(path);
+    setenv("KREL_CAPTURE", path.c_str(), 1);
+    EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), said);
+  }
   unsetenv("KREL_CAPTURE");
 }
 

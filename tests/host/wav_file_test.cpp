@@ -97,6 +97,40 @@ TEST(WavFile, ADiskThatFillsKeepsTheWholeFramesWrittenUnderAMatchingHeader) {
   }
 }
 
+// A RIFF file counts its bytes in 32 bits: the largest holds kMaxDataBytes of sound, in whole
+// frames. Here a smaller file stands in for it. The sound stops there, on a frame's
+// edge, with no write failed; the file says it is full and takes nothing more.
+TEST(WavFile, TheSoundStopsWhereTheFileCanHoldNoMore) {
+  // One frame more and the file's length would pass 32 bits.
+  EXPECT_EQ(host::WavFile::kMaxDataBytes, 4'294'967'248u);
+  struct Case {
+    size_t first, second;  // frames appended, in two parts
+    bool firstFits, secondFits;
+    uint32_t framesKept;
+  };
+  const Case cases[] = {
+      {999, 1, true, true, 1000},    // to the last frame that fits
+      {999, 2, true, false, 1000},   // one frame past it, in the same append
+      {1000, 1, true, false, 1000},  // one frame past it, in the next
+      {1001, 5, false, false, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " + " << c.second);
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "out.wav";
+    const std::vector<pc::AudioFrame> frames = Ramp(c.first + c.second);
+    host::WavFile wav(4 * 1000);
+    ASSERT_TRUE(wav.Open(path));
+    EXPECT_EQ(wav.Append(std::span(frames).first(c.first)), c.firstFits);
+    EXPECT_EQ(wav.full(), !c.firstFits);
+    EXPECT_EQ(wav.Append(std::span(frames).subspan(c.first)), c.secondFits);
+    EXPECT_EQ(wav.full(), !c.secondFits);
+    EXPECT_EQ(wav.writeError(), 0);
+    EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+    ExpectHeaderMatchesFile(path, c.framesKept);
+  }
+}
+
 TEST(WavFile, AFileWhoseHeaderCannotBeWrittenIsRemoved) {
   testsupport::TempDir dir;
   const auto path = dir.path() / "out.wav";

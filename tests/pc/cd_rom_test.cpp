@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -518,8 +519,18 @@ TEST(CdRomWav, DiscEndsAtTheFirstNumberMissingAndSaysWhatItLeavesOut) {
     size_t tracks;     // 0: no disc
     const char* said;  // after the folder and "/": the warning or the error; "" none
   };
+  std::vector<int> everyNumber(99), pastTheLast(100), lastMissing(98);
+  std::iota(everyNumber.begin(), everyNumber.end(), 1);
+  std::iota(pastTheLast.begin(), pastTheLast.end(), 1);
+  std::iota(lastMissing.begin(), lastMissing.end(), 1);
+  lastMissing.back() = 99;
   const Case cases[] = {
       {"consecutive", {1, 2, 3}, 3, ""},
+      // A disc holds up to track 99, and nothing after it is looked at.
+      {"every number to the last", everyNumber, 99, ""},
+      {"a file past the last number", pastTheLast, 99, ""},
+      {"only the last after the gap", lastMissing, 97,
+       "track98.wav is missing, so the disc ends at track 97 and leaves out track99.wav"},
       {"one file after the gap",
        {1, 2, 4},
        2,
@@ -664,7 +675,7 @@ TEST(CdRomWav, TrackFilesAreReadOnFirstPlayAndOnlyAsTheyWereFound) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> change;  // between start and play
-    size_t frames;                                              // then read
+    size_t frames;                                             // then read
     const char* said;  // after the file's path and ": "; "" nothing
   };
   const Case cases[] = {

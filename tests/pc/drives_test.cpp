@@ -66,9 +66,8 @@ TEST(Drives, LinksAreFollowedOnlyWhileTheyStayInsideTheFolder) {
     bool allowed;
   };
   const Case cases[] = {
-      {"D:\\data\\real.kvd", true},   {"D:\\data\\alias.kvd", true},
-      {"D:\\DATA\\ALIAS.KVD", true},  {"D:\\more\\real.kvd", true},
-      {"D:\\leak.txt", false},        {"D:\\LEAK.TXT", false},
+      {"D:\\data\\real.kvd", true},   {"D:\\data\\alias.kvd", true},  {"D:\\DATA\\ALIAS.KVD", true},
+      {"D:\\more\\real.kvd", true},   {"D:\\leak.txt", false},        {"D:\\LEAK.TXT", false},
       {"D:\\Out\\secret.txt", false}, {"D:\\out\\SECRET.TXT", false},
   };
   for (const Case& c : cases) {
@@ -216,19 +215,19 @@ TEST(Drives, ReadIntoTwoPlacesAsTwoReadsAndTheLengthFoundOnOpening) {
     dir.Write("f.bin", bytes);
     for (uint32_t first = 0; first <= static_cast<uint32_t>(size) + 2; ++first) {
       for (const uint32_t second : {0u, 1u, 5u, static_cast<uint32_t>(size) + 3}) {
-        SCOPED_TRACE(testing::Message() << "size " << size << " parts " << first << " + "
-                                        << second);
+        SCOPED_TRACE(testing::Message()
+                     << "size " << size << " parts " << first << " + " << second);
         // Both sides start from the same filler, so bytes a read must not touch are seen.
         std::vector<char> a(first + 4, '#'), b(second + 4, '#');
         std::vector<char> a2 = a, b2 = b;
         int32_t length = 99;
-        const int h = pc::DosOpen("D:\F.BIN", pc::DosOpenMode::Read, &length);
+        const int h = pc::DosOpen("D:\\F.BIN", pc::DosOpenMode::Read, &length);
         ASSERT_GE(h, 0);
         EXPECT_EQ(length, size);
         EXPECT_EQ(pc::DosFileLength(h), length);
         const int32_t got = pc::DosReadTwo(h, a.data(), first, b.data(), second);
         pc::DosClose(h);
-        const int h2 = pc::DosOpen("D:\F.BIN", pc::DosOpenMode::Read);
+        const int h2 = pc::DosOpen("D:\\F.BIN", pc::DosOpenMode::Read);
         ASSERT_GE(h2, 0);
         const int32_t one = pc::DosRead(h2, a2.data(), first);
         const int32_t two = pc::DosRead(h2, b2.data(), second);
@@ -242,9 +241,9 @@ TEST(Drives, ReadIntoTwoPlacesAsTwoReadsAndTheLengthFoundOnOpening) {
   }
   // No length where the open fails or the file is opened to be written.
   int32_t length = 99;
-  EXPECT_EQ(pc::DosOpen("D:\none.bin", pc::DosOpenMode::Read, &length), -1);
+  EXPECT_EQ(pc::DosOpen("D:\\none.bin", pc::DosOpenMode::Read, &length), -1);
   EXPECT_EQ(length, -1);
-  const int w = pc::DosOpen("D:\F.BIN", pc::DosOpenMode::Write, &length);
+  const int w = pc::DosOpen("D:\\F.BIN", pc::DosOpenMode::Write, &length);
   ASSERT_GE(w, 0);
   EXPECT_EQ(length, -1);
   pc::DosClose(w);

@@ -31,6 +31,14 @@ TEST(SoundKitConfig, ReadsTheDigitalSection) {
       {"spaces, case and Unix line ends", "[digital]\n deviceid = 0XA001 \nDEVICEPORT=544\n", true,
        true, 2, static_cast<int32_t>(0xA001), 544, 0, 0},
       {"a value that is no number", "[DIGITAL]\r\nDeviceID=abc\r\n", true, true, 0, 0, 0, 0, 0},
+      {"a UTF-8 byte-order mark before the section",
+       "\xEF\xBB\xBF[DIGITAL]\r\nDeviceID=0xE016\r\nDevicePort=0x220\r\nDeviceDMA=1\r\n"
+       "DeviceIRQ=7\r\n",
+       true, true, 4, 0xE016, 0x220, 1, 7},
+      {"the mark's bytes anywhere else are text",
+       "[DIGITAL]\r\n\xEF\xBB\xBF"
+       "DeviceID=5\r\n",
+       true, true, 0, 0, 0, 0, 0},
   };
   for (const ConfigCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,13 +64,28 @@ TEST(SoundKitConfig, ReadsTheDigitalSection) {
 }
 
 TEST(SoundKitConfig, AValueThatIsNotWhollyANumberIsRefusedAndNeverStored) {
-  const char* const lines[] = {
-      "DeviceID=0x",          "DeviceID=0X",   "DeviceID=57376abc",
-      "DeviceID=5 ; channel", "DeviceID=10=3", "DeviceID=",
-      "DeviceID=0xE016g",     "DeviceID=0x-1", "DeviceID=99999999999",
-      "DeviceID=0x1FFFFFFFF", "DeviceID=1 2",  "DeviceID=+7",
+  using pc::KitNumberFault;
+  const std::pair<const char*, KitNumberFault> lines[] = {
+      {"DeviceID=0x", KitNumberFault::NotANumber},
+      {"DeviceID=0X", KitNumberFault::NotANumber},
+      {"DeviceID=57376abc", KitNumberFault::NotANumber},
+      {"DeviceID=5 ; channel", KitNumberFault::NotANumber},
+      {"DeviceID=10=3", KitNumberFault::NotANumber},
+      {"DeviceID=", KitNumberFault::NotANumber},
+      {"DeviceID=0xE016g", KitNumberFault::NotANumber},
+      {"DeviceID=0x-1", KitNumberFault::NotANumber},
+      {"DeviceID=1 2", KitNumberFault::NotANumber},
+      {"DeviceID=+7", KitNumberFault::NotANumber},
+      {"DeviceID=-", KitNumberFault::NotANumber},
+      {"DevicePort=5", KitNumberFault::Missing},
+      // One step past what 32 bits hold, each way.
+      {"DeviceID=2147483648", KitNumberFault::OutOfRange},
+      {"DeviceID=-2147483649", KitNumberFault::OutOfRange},
+      {"DeviceID=0x100000000", KitNumberFault::OutOfRange},
+      {"DeviceID=99999999999", KitNumberFault::OutOfRange},
+      {"DeviceID=0x1FFFFFFFF", KitNumberFault::OutOfRange},
   };
-  for (const char* line : lines) {
+  for (const auto& [line, why] : lines) {
     SCOPED_TRACE(line);
     testsupport::TempDir dir;
     pc::SetCurrentDirectoryFolder(dir.path());
@@ -71,8 +94,33 @@ TEST(SoundKitConfig, AValueThatIsNotWhollyANumberIsRefusedAndNeverStored) {
     ASSERT_EQ(pc::KitConfigOpen(config, "hmiset.cfg"), 1);
     ASSERT_TRUE(pc::KitConfigFindSection(config, "DIGITAL"));
     int32_t value = -1;
-    EXPECT_FALSE(pc::KitConfigReadNumber(config, "DeviceID", value));
+    KitNumberFault fault = KitNumberFault::None;
+    EXPECT_FALSE(pc::KitConfigReadNumber(config, "DeviceID", value, &fault));
     EXPECT_EQ(value, -1);
+    EXPECT_EQ(fault, why);
+  }
+}
+
+// On the edge of 32 bits each way, the number is read.
+TEST(SoundKitConfig, NumbersUpTo32BitsAreRead) {
+  const std::pair<const char*, int32_t> lines[] = {
+      {"DeviceID=2147483647", INT32_MAX},
+      {"DeviceID=-2147483648", INT32_MIN},
+      {"DeviceID=0xFFFFFFFF", -1},
+  };
+  for (const auto& [line, want] : lines) {
+    SCOPED_TRACE(line);
+    testsupport::TempDir dir;
+    pc::SetCurrentDirectoryFolder(dir.path());
+    dir.Write("hmiset.cfg", std::string("[DIGITAL]\r\n") + line + "\r\n");
+    pc::KitConfig config;
+    ASSERT_EQ(pc::KitConfigOpen(config, "hmiset.cfg"), 1);
+    ASSERT_TRUE(pc::KitConfigFindSection(config, "DIGITAL"));
+    int32_t value = 0;
+    pc::KitNumberFault fault = pc::KitNumberFault::Missing;
+    EXPECT_TRUE(pc::KitConfigReadNumber(config, "DeviceID", value, &fault));
+    EXPECT_EQ(value, want);
+    EXPECT_EQ(fault, pc::KitNumberFault::None);
   }
 }
 

@@ -114,6 +114,30 @@ TEST_F(DigitalSound, ConfigurationDecidesWhetherTheDriverRunsAndSaysWhatItLacks)
        0x220, 1, 0,
        "S_DigitalInit(): hmiset.cfg has no number for DeviceIRQ in its [DIGITAL] section: the "
        "sound driver is opened with 0 for DeviceIRQ\n"},
+      {"opens but cannot be read", kGoodConfig, 0x15, "dos-read", 0, 0, 0, 0, 0,
+       "S_DigitalInit(): cannot read hmiset.cfg (Input/output error): the game runs without "
+       "digital sound\n"},
+      {"saved with a byte-order mark",
+       "\xEF\xBB\xBF[DIGITAL]\r\nDeviceID=0xE016\r\n"
+       "DevicePort=0x220\r\nDeviceDMA=1\r\nDeviceIRQ=7\r\n",
+       0x15, nullptr, 1, 1, 0x220, 1, 7, ""},
+      {"device id out of range", "[DIGITAL]\r\nDeviceID=99999999999\r\n", 0x15, nullptr, 0, 0, 0, 0,
+       0,
+       "S_DigitalInit(): hmiset.cfg gives DeviceID as 99999999999, out of the range of a 32-bit "
+       "number: the game runs without digital sound\n"},
+      {"port out of range",
+       "[DIGITAL]\r\nDeviceID=0xE016\r\nDevicePort=0x1FFFFFFFF\r\n"
+       "DeviceDMA=1\r\nDeviceIRQ=7\r\n",
+       0x15, nullptr, 0, 1, 0, 0, 0,
+       "S_DigitalInit(): hmiset.cfg gives DevicePort as 0x1FFFFFFFF, out of the range of a "
+       "32-bit number: the sound driver is opened with 0 for DevicePort, DeviceDMA and "
+       "DeviceIRQ\n"},
+      {"a long number out of range is quoted in part",
+       "[DIGITAL]\r\nDeviceID=0xE016\r\nDevicePort=0x220\r\nDeviceDMA=1\r\n"
+       "DeviceIRQ=1234567890123456789012345\r\n",
+       0x15, nullptr, 0, 1, 0x220, 1, 0,
+       "S_DigitalInit(): hmiset.cfg gives DeviceIRQ as 123456789012345678901234..., out of the "
+       "range of a 32-bit number: the sound driver is opened with 0 for DeviceIRQ\n"},
       {"no device named, with nothing after it", "[DIGITAL]\r\nDeviceID=-1\r\n", 0x15, nullptr, 0,
        0, 0, 0, 0, ""},
       {"sound switched off", kGoodConfig, 0x17, nullptr, 1, 0, 0, 0, 0, ""},

@@ -336,7 +336,9 @@ TEST_F(DosLayer, FatalStopsPrintTheirMessagesAndExitWithFailure) {
        },
        "\nFile 'FOUR.DAT':File too large\n"},
       {"save that cannot be written", [](auto&) { S_SaveFile("Q:\\OUT.DAT", "x", 1); },
-       "\nFile 'Q:.OUT.DAT'::"},
+       "\nFile 'Q:.OUT.DAT~'::No such file or directory\n"},
+      {"a folder in the way of the save itself", [](auto&) { S_SaveFile("DIR.DAT", "x", 1); },
+       "\nFile 'DIR.DAT'::Is a directory\n"},
       {"33rd DOS block",
        [](auto&) {
          for (int i = 0; i < 33; ++i) S_AllocDosMemory(16);

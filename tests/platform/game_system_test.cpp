@@ -35,6 +35,40 @@ TEST(FatalExit, PrintsTheBannerAndTheMessage) {
   }
 }
 
+// A failure of a file is said once until something else is said of that file or it works
+// again; other files keep their own.
+TEST(ReportFileFailure, SaysAFilesFailureOnceUntilItChanges) {
+  struct Step {
+    const char* file;
+    const char* message;  // null: the file worked
+    bool said;
+  };
+  const Step steps[] = {
+      {"level2.kvd", "missing", true},  {"level2.kvd", "missing", false},
+      {"level3.kvd", "missing", true},  {"level2.kvd", "missing", false},
+      {"level2.kvd", "a folder", true}, {"level2.kvd", "missing", true},
+      {"level2.kvd", nullptr, false},   {"level2.kvd", "missing", true},
+      {"level3.kvd", "missing", false},
+  };
+  ForgetReportedFailures();
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE(i);
+    testing::internal::CaptureStderr();
+    if (s.message) {
+      ReportFileFailure(s.file, "%s: %s", s.file, s.message);
+    } else {
+      ForgetFileFailure(s.file);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              s.said ? std::string(s.file) + ": " + s.message + "\n" : "");
+  }
+  ForgetReportedFailures();
+  testing::internal::CaptureStderr();
+  ReportFileFailure("level3.kvd", "%s: %s", "level3.kvd", "missing");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "level3.kvd: missing\n");
+}
+
 TEST(FatalExit, EndsOnceSelectIsReleasedWithAnArenaHeld) {
   // Set up inside the child, so the held key and the arena stay out of later tests.
   EXPECT_EXIT(

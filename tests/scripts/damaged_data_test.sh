@@ -2,9 +2,11 @@
 # The programs on the demo data damaged one file at a time, on a current directory where
 # nothing can be written and on a full disk: each stops with exit code 1 and its reason where
 # it cannot go on, and where the game goes on (back to the title, without a picture, a movie,
-# the save, the screen grab or digital sound) it says on the error output what failed, once.
-# On a disk that fills under the run's own pictures or sound the run goes to its end, says the
-# first failure, and ends with 3, leaving a sound file whose header matches what it holds.
+# the save, the screen grab or digital sound) it says on the error output what failed, once,
+# however often it meets it. On a disk that fills under the run's own pictures or sound the
+# run goes to its end, says the first failure, and ends with 3, leaving a sound file whose
+# header matches what it holds and no picture cut short. The full disk is a file size limit
+# (ulimit -f) whose signal is left at its default, as a user's shell leaves it.
 # Usage: damaged_data_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR}" && pwd)
@@ -51,25 +53,43 @@ damage() {
       head -c $((size / 3)) /dev/zero |
         dd of="$file" bs=65536 seek=$((size / 3)) oflag=seek_bytes conv=notrunc status=none ;;
     full100) fsize=100 ;;
+    full8) fsize=8 ;;
     gone) rm "$file" ;;
     empty) : >"$file" ;;
     mistyped) sed -i 's/DeviceID=0x/DeviceID=x/' "$file" ;;
+    # As some editors save a UTF-8 text: a byte-order mark before the first line.
+    bom) printf '\xef\xbb\xbf' | cat - "$file" >"$file.new" && mv "$file.new" "$file" ;;
+    bigid) sed -i 's/^DeviceID=.*/DeviceID=99999999999\r/' "$file" ;;
+    bigport) sed -i 's/^DevicePort=.*/DevicePort=0x1FFFFFFFF\r/' "$file" ;;
+    # A file there that the player may not read; root reads anything, so the run is nobody's.
+    unreadable) chmod 000 "$file"
+      if ((EUID == 0)); then
+        chmod -R a+rwX "$work"/run && chmod 000 "$file" && chmod a+rx "$work"
+        # The build may lie where nobody cannot reach it.
+        bin=$work/run/bin && mkdir -m 755 "$bin" && cp "$build/${command[0]}" "$bin"/
+        as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+      fi ;;
     noirq) sed -i '/^DeviceIRQ=/d' "$file" ;;
     # Folders in the way of a save slot and of the settings in the current directory.
     blocked) mkdir "$cwd/savegame.0" "$cwd/settings.dat" ;;
+    # The same in the way of the temporary files their new contents are written to first.
+    blockedTemporary) mkdir "$cwd/savegame.0~" "$cwd/settings.dat~" ;;
     # The sound on a disk that fills at 1 MB; the pictures on one already full.
     fullsound) settings+=(KREL_WAV="$file"); fsize=1024 ;;
     fullpictures) settings+=(KREL_CAPTURE="$file" KREL_CAPTURE_FRAMES=every:30); fsize=0 ;;
+    # A disk that fills part-way through a picture: the small ones fit, the larger do not.
+    fullpictures15) settings+=(KREL_CAPTURE="$file" KREL_CAPTURE_FRAMES=every:30); fsize=15 ;;
   esac
 }
 
 run() {
   ulimit -f "$fsize"
-  trap '' XFSZ
-  exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV \
+  # Bash cannot give back a signal its caller set aside; env can.
+  exec env --default-signal=XFSZ -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE \
+    -u KREL_CAPTURE_FRAMES -u KREL_WAV \
     KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/run/cd \
     KREL_CWD="$work"/run/cwd KREL_INPUT="$work/$input.txt" KREL_RUN_LIMIT_MS="$limit" \
-    "${settings[@]}" timeout 600 "$build/${command[0]}" "${command[@]:1}"
+    "${settings[@]}" timeout 600 "${as[@]}" "$bin/${command[0]}" "${command[@]:1}"
 }
 
 # program (and its switches) | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
@@ -82,10 +102,14 @@ while IFS=';' read -r program how file input limit code said times; do
   mkdir "$work"/run
   cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
   settings=()
+  as=()
+  bin=$build
   fsize=unlimited
-  damage "$how" "$file"
   read -ra command <<<"$program"
-  before=$(ls -A "$work"/run/cwd)
+  damage "$how" "$file"
+  # The settings are written whole after a save, or not at all.
+  listing() { ls -A "$work"/run/cwd | grep -vx settings.dat || true; }
+  before=$(listing)
   status=0
   # The output goes through pipes, which the file size limit does not reach.
   (run 2>&1 >&3 | cat >"$work"/err) 3>&1 | cat >"$work"/out || status=$?
@@ -107,9 +131,26 @@ while IFS=';' read -r program how file input limit code said times; do
     echo "$case: something was written inside the folder in the way" >&2
     exit 1
   fi
-  if [[ $fsize != unlimited && $(ls -A "$work"/run/cwd) != "$before" ]]; then
+  if [[ $fsize != unlimited && $(listing) != "$before" ]]; then
     echo "$case: a file was left in the current directory on the full disk" >&2
     exit 1
+  fi
+  # A whole-file write never leaves its temporary file behind.
+  if [[ -n $(find "$work"/run/cwd -name '*~' -type f) ]]; then
+    echo "$case: a temporary file was left in the current directory" >&2
+    exit 1
+  fi
+  if [[ $how == blockedTemporary && -n $(ls -A "$work"/run/cwd/savegame.0~) ]]; then
+    echo "$case: something was written inside the folder in the way" >&2
+    exit 1
+  fi
+  # Every picture left ends as a PNG file ends.
+  if [[ $how == fullpictures* ]]; then
+    for picture in "$work/run/$file"/*.png; do
+      [[ -e $picture ]] || continue
+      [[ $(tail -c 8 "$picture" | head -c 4) == IEND ]] ||
+        { echo "$case: ${picture##*/} is cut short" >&2; exit 1; }
+    done
   fi
   if [[ $how == fullsound ]]; then
     wav=$work/run/$file
@@ -139,7 +180,6 @@ krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg has no n
 # A movie damaged mid-way, and the screen grab that cannot be written.
 krel;third;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): D:.fmv.vemo.rpl is damaged: it stopped at frame [0-9]+ of [0-9]+$;1
 krelpcx2 SGRAB;inTheWay;cwd/krel1.raw;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw: Is a directory$;1
-krelpcx2 SGRAB;full100;-;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw: File too large$;1
 # settings.dat, saved games and what stands in a file's place
 krel;cut10;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is cut short \(10 of its 46 bytes\). the defaults are used for what is missing$;1
 krel;sparse2G;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is longer than 46 bytes. only its first 46 are read$;1
@@ -153,10 +193,25 @@ krel;half;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav: cut shor
 krel;gone;cd/track01.wav;none;5000;1;^krel: KREL_CD .*/cd/track01\.wav: cannot open: No such file or directory$;1
 krel;folder;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): cannot read hmiset\.cfg \(Is a directory\): the game runs without digital sound$;1
 krel;noirq;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg has no number for DeviceIRQ in its \[DIGITAL\] section: the sound driver is opened with 0 for DeviceIRQ$;1
+krel;bom;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit;0
+krel;bigid;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg gives DeviceID as 99999999999, out of the range of a 32-bit number: the game runs without digital sound$;1
+krel;bigport;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg gives DevicePort as 0x1FFFFFFFF, out of the range of a 32-bit number: the sound driver is opened with 0 for DevicePort, DeviceDMA and DeviceIRQ$;1
 # The run's own pictures and sound on a full disk
 krel;fullsound;sound.wav;none;20000;3;^krel: cannot write .*/run/sound.wav: File too large. the sound in it stops after [0-9.]+ s$;1
 krelpcx1;fullsound;sound.wav;none;20000;3;^krelpcx1: cannot write .*/run/sound.wav: File too large. the sound in it stops after [0-9.]+ s$;1
 krel;fullpictures;captures;none;20000;3;^krel: (cannot write .*/run/captures/frame_000030.png: File too large|[0-9]+ more pictures could not be written to .*/run/captures)$;2
 krelpcx2;fullpictures;captures;none;20000;3;^krelpcx2: (cannot write .*/run/captures/frame_000030.png: File too large|[0-9]+ more pictures could not be written to .*/run/captures)$;2
+# A file size limit under the game's own files: the write fails as on a full disk, is said,
+# and the game goes on
+krel;full8;-;save;32000;0;^WriteSaveSlot\(\): Could not write savegame.0~, the temporary file for savegame.0: File too large$;1
+krelpcx2 SGRAB;full100;-;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw~, the temporary file for krel1.raw: File too large$;1
+krel;fullpictures15;captures;none;20000;3;^krel: cannot write .*/run/captures/frame_[0-9]+.png: File too large$;1
+# Folders in the way of the temporary files are named, not the files they stand for
+krel;blockedTemporary;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (savegame.0|settings.dat)~, the temporary file for (savegame.0|settings.dat): Is a directory$;2
+krelpcx2 SGRAB;inTheWay;cwd/krel1.raw~;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw~, the temporary file for krel1.raw: Is a directory$;1
+# A level there that cannot be read stops with the reason; a missing one, met by demo after
+# demo, is said once
+krel;unreadable;disc/data/level1.kvd;new-game;20000;1;^S_LoadLevel\(\): Could not open D:.data.level1.kvd: Permission denied$;1
+krel;gone;disc/data/level2.kvd;none;400000;0;^StartLevel\(\): Cannot find file 'D:.data.level2.kvd'$;1
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"

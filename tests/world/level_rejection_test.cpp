@@ -483,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelFatal, testing::ValuesIn(kFatalLevels),
 TEST(LevelFatal, MissingFileNamesThePath) {
   testsupport::LevelFixture fixture;
   EXPECT_EXIT(S_LoadLevel("data\\missing.kvd", 3), testing::ExitedWithCode(1),
-              "S_LoadLevel\\(\\): Could not open D:.data.missing\\.kvd");
+              "S_LoadLevel\\(\\): Could not open D:.data.missing\\.kvd: No such file or directory");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "pc/scheduler.h"
 #include "pc/sgl_library.h"
 #include "platform/dos_layer.h"
+#include "platform/game_system.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "render/view.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF7 = 0x41, kF8 = 0x42;
+constexpr uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF7 = 0x41,
+                  kF8 = 0x42;
 constexpr uint8_t kZ = 0x2C, kX = 0x2D;
 
 class ScreenKeysTest : public testsupport::PowerVrLayerTest {
@@ -100,9 +102,9 @@ TEST_F(ScreenKeysTest, ModeAndPageKeysReopenTheDevice) {
     uint8_t key;
     int32_t index, width, height, pages;
   } steps[] = {
-      {kF1, 0, 800, 600, 2},   {kF1, 0, 800, 600, 2},  {kF2, 1, 640, 480, 2},
-      {kF2, 2, 1024, 768, 2},  {kF2, 2, 1024, 768, 2}, {kF8, 1, 640, 480, 1},
-      {kF8, 1, 640, 480, 2},   {kF2, 2, 1024, 768, 2}, {kF8, 1, 640, 480, 1},
+      {kF1, 0, 800, 600, 2},  {kF1, 0, 800, 600, 2},  {kF2, 1, 640, 480, 2},
+      {kF2, 2, 1024, 768, 2}, {kF2, 2, 1024, 768, 2}, {kF8, 1, 640, 480, 1},
+      {kF8, 1, 640, 480, 2},  {kF2, 2, 1024, 768, 2}, {kF8, 1, 640, 480, 1},
   };
   int n = 0;
   for (const Step& s : steps) {
@@ -254,9 +256,11 @@ TEST_F(ScreenKeysTest, AScreenshotThatCannotBeWrittenIsSaidAndLeavesNoPart) {
        {Case{"folder in the way", "", true,
              "WriteScreenshot(): Could not write krel1.raw: Is a directory\n"},
         Case{"open fails", "dos-open", false,
-             "WriteScreenshot(): Could not write krel1.raw: Input/output error\n"},
+             "WriteScreenshot(): Could not write krel1.raw~, the temporary file for krel1.raw: "
+             "Input/output error\n"},
         Case{"write fails", "dos-write", false,
-             "WriteScreenshot(): Could not write krel1.raw: Input/output error\n"}}) {
+             "WriteScreenshot(): Could not write krel1.raw~, the temporary file for krel1.raw: "
+             "Input/output error\n"}}) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir_.path() / "krel1.raw");
     std::filesystem::remove(dir_.path() / "krel2.raw");
@@ -266,6 +270,7 @@ TEST_F(ScreenKeysTest, AScreenshotThatCannotBeWrittenIsSaidAndLeavesNoPart) {
       std::ofstream(dir_.path() / "krel1.raw") << "old";
     }
     ScreenshotCounter = 1;
+    ForgetReportedFailures();  // each case a run of its own
     if (*c.fault) pc::SetFault(c.fault);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(Press(kF7));
