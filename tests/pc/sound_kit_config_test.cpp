@@ -63,64 +63,52 @@ TEST(SoundKitConfig, ReadsTheDigitalSection) {
   }
 }
 
-TEST(SoundKitConfig, AValueThatIsNotWhollyANumberIsRefusedAndNeverStored) {
+// A value is read only when it is wholly one number of at most 32 bits; a refused one never
+// lands, and the reader says why it was refused.
+TEST(SoundKitConfig, AValueIsReadOnlyWhenWhollyANumberOf32Bits) {
   using pc::KitNumberFault;
-  const std::pair<const char*, KitNumberFault> lines[] = {
-      {"DeviceID=0x", KitNumberFault::NotANumber},
-      {"DeviceID=0X", KitNumberFault::NotANumber},
-      {"DeviceID=57376abc", KitNumberFault::NotANumber},
-      {"DeviceID=5 ; channel", KitNumberFault::NotANumber},
-      {"DeviceID=10=3", KitNumberFault::NotANumber},
-      {"DeviceID=", KitNumberFault::NotANumber},
-      {"DeviceID=0xE016g", KitNumberFault::NotANumber},
-      {"DeviceID=0x-1", KitNumberFault::NotANumber},
-      {"DeviceID=1 2", KitNumberFault::NotANumber},
-      {"DeviceID=+7", KitNumberFault::NotANumber},
-      {"DeviceID=-", KitNumberFault::NotANumber},
-      {"DevicePort=5", KitNumberFault::Missing},
-      // One step past what 32 bits hold, each way.
-      {"DeviceID=2147483648", KitNumberFault::OutOfRange},
-      {"DeviceID=-2147483649", KitNumberFault::OutOfRange},
-      {"DeviceID=0x100000000", KitNumberFault::OutOfRange},
-      {"DeviceID=99999999999", KitNumberFault::OutOfRange},
-      {"DeviceID=0x1FFFFFFFF", KitNumberFault::OutOfRange},
+  struct Case {
+    const char* line;
+    KitNumberFault fault;
+    int32_t value;  // what is read; -1, the value before, where it is refused
   };
-  for (const auto& [line, why] : lines) {
-    SCOPED_TRACE(line);
+  const Case cases[] = {
+      {"DeviceID=0x", KitNumberFault::NotANumber, -1},
+      {"DeviceID=0X", KitNumberFault::NotANumber, -1},
+      {"DeviceID=57376abc", KitNumberFault::NotANumber, -1},
+      {"DeviceID=5 ; channel", KitNumberFault::NotANumber, -1},
+      {"DeviceID=10=3", KitNumberFault::NotANumber, -1},
+      {"DeviceID=", KitNumberFault::NotANumber, -1},
+      {"DeviceID=0xE016g", KitNumberFault::NotANumber, -1},
+      {"DeviceID=0x-1", KitNumberFault::NotANumber, -1},
+      {"DeviceID=1 2", KitNumberFault::NotANumber, -1},
+      {"DeviceID=+7", KitNumberFault::NotANumber, -1},
+      {"DeviceID=-", KitNumberFault::NotANumber, -1},
+      {"DevicePort=5", KitNumberFault::Missing, -1},
+      // On the edge of 32 bits each way, and one step past it.
+      {"DeviceID=2147483647", KitNumberFault::None, INT32_MAX},
+      {"DeviceID=2147483648", KitNumberFault::OutOfRange, -1},
+      {"DeviceID=-2147483648", KitNumberFault::None, INT32_MIN},
+      {"DeviceID=-2147483649", KitNumberFault::OutOfRange, -1},
+      {"DeviceID=0xFFFFFFFE", KitNumberFault::None, -2},
+      {"DeviceID=0x100000000", KitNumberFault::OutOfRange, -1},
+      {"DeviceID=99999999999", KitNumberFault::OutOfRange, -1},
+      {"DeviceID=0x1FFFFFFFF", KitNumberFault::OutOfRange, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
     testsupport::TempDir dir;
     pc::SetCurrentDirectoryFolder(dir.path());
-    dir.Write("hmiset.cfg", std::string("[DIGITAL]\r\n") + line + "\r\n");
+    dir.Write("hmiset.cfg", std::string("[DIGITAL]\r\n") + c.line + "\r\n");
     pc::KitConfig config;
     ASSERT_EQ(pc::KitConfigOpen(config, "hmiset.cfg"), 1);
     ASSERT_TRUE(pc::KitConfigFindSection(config, "DIGITAL"));
     int32_t value = -1;
-    KitNumberFault fault = KitNumberFault::None;
-    EXPECT_FALSE(pc::KitConfigReadNumber(config, "DeviceID", value, &fault));
-    EXPECT_EQ(value, -1);
-    EXPECT_EQ(fault, why);
-  }
-}
-
-// On the edge of 32 bits each way, the number is read.
-TEST(SoundKitConfig, NumbersUpTo32BitsAreRead) {
-  const std::pair<const char*, int32_t> lines[] = {
-      {"DeviceID=2147483647", INT32_MAX},
-      {"DeviceID=-2147483648", INT32_MIN},
-      {"DeviceID=0xFFFFFFFF", -1},
-  };
-  for (const auto& [line, want] : lines) {
-    SCOPED_TRACE(line);
-    testsupport::TempDir dir;
-    pc::SetCurrentDirectoryFolder(dir.path());
-    dir.Write("hmiset.cfg", std::string("[DIGITAL]\r\n") + line + "\r\n");
-    pc::KitConfig config;
-    ASSERT_EQ(pc::KitConfigOpen(config, "hmiset.cfg"), 1);
-    ASSERT_TRUE(pc::KitConfigFindSection(config, "DIGITAL"));
-    int32_t value = 0;
-    pc::KitNumberFault fault = pc::KitNumberFault::Missing;
-    EXPECT_TRUE(pc::KitConfigReadNumber(config, "DeviceID", value, &fault));
-    EXPECT_EQ(value, want);
-    EXPECT_EQ(fault, pc::KitNumberFault::None);
+    KitNumberFault fault = KitNumberFault::Missing;
+    EXPECT_EQ(pc::KitConfigReadNumber(config, "DeviceID", value, &fault),
+              c.fault == KitNumberFault::None);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(fault, c.fault);
   }
 }
 
