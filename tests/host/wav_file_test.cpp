@@ -1,5 +1,5 @@
 // The WAV writer on a disk that fills: a file size limit (as `ulimit -f` sets it) stands in
-// for the full disk, with its signal ignored as the programs' callers do.
+// for the full disk, with its signal set aside as the host sets it aside for the programs.
 #include "host/wav_file.h"
 
 #include <gtest/gtest.h>
