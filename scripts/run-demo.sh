@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=$(cd "${1:?usage: scripts/run-demo.sh BUILD_DIR [krel arguments]}" && pwd)
 shift
 source scripts/demo-settings.sh
-check_demo_settings
+check_demo_settings "$build"
 "$build"/make_demo_data "$build"/demo-data
 export KREL_DRIVE_D=${KREL_DRIVE_D:-$build/demo-data/disc}
 export KREL_CD=${KREL_CD:-$build/demo-data/cd}

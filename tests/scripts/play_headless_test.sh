@@ -4,7 +4,8 @@
 # ImageMagick is there, and the sound under the build tree. The sheet is an extra: a montage
 # that cannot draw labels (no fonts) or that fails outright changes neither. A run that cannot
 # start names the setting at fault and leaves the earlier run's output as it was; so does a run
-# whose sound could not all be written.
+# whose sound could not all be written. Pictures, sound or a current folder aimed into the
+# folders the run replaces cannot start.
 # Usage: play_headless_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR}" && pwd)
@@ -71,8 +72,13 @@ echo "a montage without fonts gives a sheet without labels; one that fails, one 
 # script's bytes are escaped), and the earlier run's output stays.
 # Those the script checks itself stop before anything is written, with nothing on the output;
 # the largest limit the program takes passes, so the missing script after it is what stops.
+# The last rows aim into the folders the run replaces: into each, the folder itself from the
+# repo root through a ./, and through a link.
 # Columns: the setting named, who refuses it (script or program), the settings given.
 marker=$out/earlier-run.txt
+run=$build/play-headless.new
+within=$(realpath --relative-to="$here" "$build")/./play-headless.new
+ln -s "$run" "$fake"/link
 missing=$fake/my-input.txt
 binary=$fake/binary-input
 printf '\x7fELF\x02\x01\x01\x00\x1b[2J\n' >"$binary"
@@ -96,6 +102,12 @@ KREL_INPUT          script  KREL_INPUT=$missing
 KREL_INPUT          script  KREL_INPUT=$fake
 KREL_CAPTURE_FRAMES program KREL_CAPTURE_FRAMES=every:0
 KREL_INPUT          program KREL_INPUT=$binary
+KREL_CAPTURE        script  KREL_CAPTURE=$out/captures
+KREL_WAV            script  KREL_WAV=$out/sound.wav
+KREL_CWD            script  KREL_CWD=$out
+KREL_CAPTURE        script  KREL_CAPTURE=$within
+KREL_WAV            script  KREL_WAV=$run/sound.wav
+KREL_CWD            script  KREL_CWD=$fake/link/cwd
 CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
 
