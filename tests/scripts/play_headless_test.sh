@@ -156,11 +156,11 @@ echo "a run a signal cuts short ends as the signal stopped it and keeps the earl
 # A disk that fills under the sound (at 5 MB, past the largest file of the demo data, short of
 # the run's 7 MB of sound): the run goes to its end, says where the sound stops, ends with 3
 # and keeps the earlier run's output. Its output goes through pipes, which the limit does not
-# reach.
+# reach. SIGXFSZ is at its default, as a user's shell leaves it: the program answers a full
+# disk itself (env sets it, as bash cannot reset a signal ignored when it started).
 full_disk_run() {
   ulimit -f 5000
-  trap '' XFSZ
-  start KREL_WAV="$fake"/sound.wav
+  start --default-signal=XFSZ KREL_WAV="$fake"/sound.wav
 }
 echo "an earlier run" >"$marker"
 status=0
