@@ -2,9 +2,10 @@
 # Sourced by play.sh and run-demo.sh: the settings the demo run itself reads, checked before
 # anything is built, written or replaced, so that a run that cannot start costs nothing. A bad
 # one is named as the program names it, and the script stops with 1; the program checks the
-# rest itself.
+# rest itself. Usage: check_demo_settings BUILD_DIR
 check_demo_settings() {
-  local limit=${KREL_RUN_LIMIT_MS:-} input=${KREL_INPUT:-}
+  local build=${1:?usage: check_demo_settings BUILD_DIR}
+  local limit=${KREL_RUN_LIMIT_MS:-} input=${KREL_INPUT:-} name path folder
   # The program's own bound: the limit must still fit 64 bits in microseconds. The digits are
   # read as decimal (10#), leading zeros and all, as the program reads them.
   if [[ -n $limit ]] &&
@@ -22,4 +23,19 @@ check_demo_settings() {
     echo "krel: KREL_INPUT: cannot read $input: $why" >&2
     exit 1
   fi
+  # The headless run empties play-headless.new as it starts and puts it in play-headless's
+  # place when it ends well: pictures, sound or saves in either would go with them. The paths
+  # are compared resolved (a relative one from the repo root, where the program runs), so that
+  # neither a link nor a ./ hides one.
+  for name in KREL_CAPTURE KREL_WAV KREL_CWD; do
+    [[ -n ${!name:-} ]] || continue
+    path=$(realpath -m -- "${!name}")
+    for folder in "$build"/play-headless "$build"/play-headless.new; do
+      if [[ $path/ == "$(realpath -m -- "$folder")"/* ]]; then
+        echo "krel: $name: ${!name} is inside $folder, which each headless run replaces;" \
+          "choose a place outside it" >&2
+        exit 1
+      fi
+    done
+  done
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # A setting the run cannot start with is named now, not after the build.
 source scripts/demo-settings.sh
-check_demo_settings
+check_demo_settings "$PWD"/build
 scripts/install-deps.sh
 # One line for the build; its own output goes to a log that is named if it fails.
 mkdir -p build

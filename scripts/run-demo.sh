@@ -3,13 +3,14 @@
 # tree and runs BUILD_DIR/krel on it. With a display the game opens its window. Without one it
 # plays a bounded headless run (the title, the demo, then a new game from a scripted input),
 # writes its pictures, a contact sheet of them and the sound into BUILD_DIR/play-headless,
-# and says where they are. A run that does not end well leaves the earlier run's output there.
+# and says where they are. A run that does not end well, or that a signal cuts short, leaves
+# the earlier run's output there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:?usage: scripts/run-demo.sh BUILD_DIR [krel arguments]}" && pwd)
 shift
 source scripts/demo-settings.sh
-check_demo_settings
+check_demo_settings "$build"
 "$build"/make_demo_data "$build"/demo-data
 export KREL_DRIVE_D=${KREL_DRIVE_D:-$build/demo-data/disc}
 export KREL_CD=${KREL_CD:-$build/demo-data/cd}
@@ -38,19 +39,46 @@ fi
 export KREL_HOST=headless
 export KREL_INPUT=${KREL_INPUT:-$PWD/scripts/demo-input.txt}
 export KREL_RUN_LIMIT_MS=${KREL_RUN_LIMIT_MS:-80000}
+# Where the pictures and the sound are once the run has taken the earlier one's place.
+pictures=${KREL_CAPTURE:-$out/captures}
+sound=${KREL_WAV:-$out/sound.wav}
 export KREL_CAPTURE=${KREL_CAPTURE:-$run/captures}
 export KREL_CAPTURE_FRAMES=${KREL_CAPTURE_FRAMES:-every:60}
 export KREL_WAV=${KREL_WAV:-$run/sound.wav}
 echo "No display: running headless for $((10#$KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
+# Ctrl-C reaches the program as well, which quits as from its own quit and ends with 0: only
+# the signal, noted here, tells a part-run from a whole one. The program runs in the
+# background so that a signal sent to this script alone ends the wait and is passed on to
+# it; env gives it back the Ctrl-C and Ctrl-\ that bash takes from a background program, and
+# <&0 its input.
+interrupted=
+trap 'interrupted=INT' INT
+trap 'interrupted=TERM' TERM
+trap 'interrupted=HUP' HUP
+env --default-signal=INT,QUIT "$build"/krel "$@" <&0 &
+krel=$!
 status=0
-"$build"/krel "$@" || status=$?
+wait "$krel" || status=$?
+# A signal ends the wait, not the program: it is passed on, and the program's end waited for.
+while [[ -n $interrupted ]] && kill -0 "$krel" 2>/dev/null; do
+  kill -s TERM "$krel" 2>/dev/null || true
+  wait "$krel" || true
+done
+trap - INT TERM HUP
+kept="the earlier run's output in $out is kept; this run's pictures"
+if [[ -n $interrupted ]]; then
+  # A hung-up terminal takes no message; the end by the signal is what counts.
+  echo "Interrupted: $kept so far are in $KREL_CAPTURE and its sound in $KREL_WAV." >&2 || true
+  # Ended by the signal itself, so that a calling shell stops as well.
+  kill -s "$interrupted" "$$"
+  exit $((128 + $(kill -l "$interrupted")))
+fi
 if ((status != 0)); then
-  echo "The run ended with $status: the earlier run's output in $out is kept; this run's is in $run." >&2
+  echo "The run ended with $status: $kept are in $KREL_CAPTURE and its sound in $KREL_WAV." >&2
   exit "$status"
 fi
 rm -rf "$out"
 mv "$run" "$out"
-pictures=${KREL_CAPTURE/#"$run"/$out}
 if command -v montage >/dev/null; then
   # The sheet is an extra: when montage cannot make it, the script has said so in one line.
   scripts/contact-sheet.sh "$pictures" "$out/sheet.png" || true
@@ -58,4 +86,4 @@ else
   echo "No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
 fi
 echo "Pictures: $pictures"
-echo "Sound: ${KREL_WAV/#"$run"/$out}"
+echo "Sound: $sound"
