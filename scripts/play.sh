@@ -3,13 +3,19 @@
 # bundled demo data: in a window when there is a display, headless otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# A setting the run cannot start with is named now, not after the build.
+# A setting the run cannot start with, a build folder that cannot be written or one another
+# play command is using is named now, before anything is built, written or deleted.
 source scripts/demo-settings.sh
+source scripts/build-folder.sh
 check_demo_settings "$PWD"/build
+use_build_folder "$PWD"/build
 scripts/install-deps.sh
 # One line for the build; its own output goes to a log that is named if it fails.
-mkdir -p build
 log=$PWD/build/play-build.log
+if ! why=$({ : >"$log"; } 2>&1); then
+  echo "play.sh: cannot write the build's log $log: ${why##*: }" >&2
+  exit 1
+fi
 echo "Building the game and the demo data (normal configuration; log: $log)..."
 start=$SECONDS
 if ! scripts/build.sh normal make_demo_data krel >"$log" 2>&1; then

@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 build=$(cd "${1:?usage: scripts/run-demo.sh BUILD_DIR [krel arguments]}" && pwd)
 shift
 source scripts/demo-settings.sh
+source scripts/build-folder.sh
 check_demo_settings "$build"
+use_build_folder "$build"
 "$build"/make_demo_data "$build"/demo-data
 export KREL_DRIVE_D=${KREL_DRIVE_D:-$build/demo-data/disc}
 export KREL_CD=${KREL_CD:-$build/demo-data/cd}
@@ -58,11 +60,13 @@ trap 'interrupted=HUP' HUP
 env --default-signal=INT,QUIT "$build"/krel "$@" <&0 &
 krel=$!
 status=0
-wait "$krel" || status=$?
+# 2>/dev/null here and below: bash would say a program ended by a signal in a raw line of its
+# own; this script says it in its own words.
+wait "$krel" 2>/dev/null || status=$?
 # A signal ends the wait, not the program: it is passed on, and the program's end waited for.
 while [[ -n $interrupted ]] && kill -0 "$krel" 2>/dev/null; do
   kill -s TERM "$krel" 2>/dev/null || true
-  wait "$krel" || true
+  wait "$krel" 2>/dev/null || true
 done
 trap - INT TERM HUP
 kept="the earlier run's output in $out is kept; this run's pictures"
@@ -73,17 +77,26 @@ if [[ -n $interrupted ]]; then
   kill -s "$interrupted" "$$"
   exit $((128 + $(kill -l "$interrupted")))
 fi
+# A signal sent to the program alone ends it with 128 + the signal, as does one that kills it
+# outright: a part-run either way.
+if ((status > 128)) && signal=$(kill -l "$status" 2>/dev/null); then
+  echo "The run was cut short by SIG$signal: $kept so far are in $KREL_CAPTURE and its sound" \
+    "in $KREL_WAV." >&2
+  exit "$status"
+fi
 if ((status != 0)); then
   echo "The run ended with $status: $kept are in $KREL_CAPTURE and its sound in $KREL_WAV." >&2
   exit "$status"
 fi
 rm -rf "$out"
 mv "$run" "$out"
+# Where the run is, said before the sheet, which is an extra and may take its time.
+echo "Pictures: $pictures"
+echo "Sound: $sound"
 if command -v montage >/dev/null; then
-  # The sheet is an extra: when montage cannot make it, the script has said so in one line.
+  # When montage cannot make the sheet, or does not finish in time, the script has said so in
+  # one line.
   scripts/contact-sheet.sh "$pictures" "$out/sheet.png" || true
 else
   echo "No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
 fi
-echo "Pictures: $pictures"
-echo "Sound: $sound"

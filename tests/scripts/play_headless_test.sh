@@ -17,6 +17,12 @@ group=
 # A run left behind by a failed check is ended with the test.
 trap 'rm -rf "$log" "$err" "$fake"; [[ -z $group ]] || kill -KILL -- -"$group" 2>/dev/null' EXIT
 fail() { cat "$log" "$err" >&2; echo "$*" >&2; exit 1; }
+# Waits on the condition that follows, for a minute at most.
+within_a_minute() { local i; for ((i = 0; i < 600; i++)); do "$@" && return; sleep 0.1; done; false; }
+pictures() { (($(find "$1" -name 'frame_*.png' 2>/dev/null | wc -l) >= 3)); }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# Ended and gone, or ended and left for the machine's first process to take away.
+gone() { local state; state=$(ps -o stat= -p "$1") || return 0; [[ $state == Z* ]]; }
 # The play command as a user without a display starts it, with the settings given.
 clean=(env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE
   -u KREL_CAPTURE_FRAMES -u KREL_WAV -u KREL_RUN_LIMIT_MS)
@@ -40,10 +46,17 @@ else
 fi
 echo "headless run: $pictures pictures, sound and sheet in $out"
 
-# A montage first on the path that fails as ImageMagick without fonts does (on labels) or
-# on anything: short runs, each of which still names its pictures and ends with 0.
+# A montage first on the path that fails as ImageMagick without fonts does (on labels), on
+# anything, or that never ends (as on a machine short of memory, with a process of its own
+# under it): short runs, each of which still names its pictures, before the sheet, and ends
+# with 0, the last within its time for the sheet.
 cat >"$fake"/montage <<'MONTAGE'
 #!/usr/bin/env bash
+if [[ $FAKE_MONTAGE == hangs ]]; then
+  sleep 100000 &
+  echo $! >"$FAKE_MONTAGE_CHILD"
+  wait
+fi
 if [[ $FAKE_MONTAGE == fails || " $* " == *" -label "* ]]; then
   echo "montage: unable to read font \`helvetica'" >&2
   exit 1
@@ -51,21 +64,32 @@ fi
 echo sheet >"${!#}"
 MONTAGE
 chmod +x "$fake"/montage
-for kind in labels fails; do
-  play PATH="$fake:$PATH" FAKE_MONTAGE=$kind KREL_RUN_LIMIT_MS=2000 ||
+for kind in labels fails hangs; do
+  play PATH="$fake:$PATH" FAKE_MONTAGE=$kind FAKE_MONTAGE_CHILD="$fake"/montage-child \
+    SHEET_SECONDS=2 KREL_RUN_LIMIT_MS=2000 ||
     fail "with a montage that fails ($kind) the run ended with $?"
-  grep -q "$out/captures" "$log" || fail "with a montage that fails ($kind) no pictures are named"
+  grep -qxF "Pictures: $out/captures" "$log" ||
+    fail "with a montage that fails ($kind) no pictures are named"
+  [[ $(grep -n "^Sound: \|ontact sheet" "$log" | head -n 1) == *Sound:* ]] ||
+    fail "with a montage that fails ($kind) the sheet comes before the pictures and sound are named"
   [[ -s $out/captures/final.png ]] || fail "with a montage that fails ($kind) no final picture"
+  case $kind in
+    labels) said="Contact sheet without labels (montage: unable to read font" ;;
+    fails) said="No contact sheet: montage failed (montage: unable to read font" ;;
+    hangs) said="No contact sheet: montage did not finish within 2 s" ;;
+  esac
+  (($(grep -c "contact sheet\|Contact sheet" "$log") == 1)) && grep -qF "$said" "$log" ||
+    fail "with a montage that fails ($kind) the sheet is not said in one line"
   if [[ $kind == labels ]]; then
-    grep -q "Contact sheet without labels (montage: unable to read font" "$log" &&
-      [[ -s $out/sheet.png ]] || fail "no sheet without labels"
+    [[ -s $out/sheet.png ]] || fail "no sheet without labels"
   else
-    (($(grep -c "contact sheet\|Contact sheet" "$log") == 1)) &&
-      grep -q "No contact sheet: montage failed (montage: unable to read font" "$log" &&
-      [[ ! -e $out/sheet.png ]] || fail "the failed sheet is not said in one line"
+    [[ ! -e $out/sheet.png ]] || fail "with a montage that fails ($kind) a sheet is left"
+  fi
+  if [[ $kind == hangs ]] && ! within_a_minute gone "$(cat "$fake"/montage-child)"; then
+    fail "the hung montage's process is left"
   fi
 done
-echo "a montage without fonts gives a sheet without labels; one that fails, one line"
+echo "a montage without fonts gives a sheet without labels; one that fails or hangs, one line"
 
 # Runs that cannot start, after the good runs above: each ends with 1, its error output begins
 # with the setting at fault as the program itself names it, in printable text (a binary input
@@ -112,16 +136,17 @@ CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
 
 # A signal cuts the run short: Ctrl-C or a hang-up reaches the whole process group, the program
-# too, which quits as from its own quit and ends with 0; a SIGTERM may reach the script alone.
-# The part-run must not take the earlier run's place: the command ends as the signal stopped
-# it and names where the part-run's pictures and sound are. Each run starts in a session of its
-# own with every signal at its default, as from a terminal, with a limit it cannot reach, and
-# is signalled once it has written a few pictures.
-# Columns: the signal, sent to the process group or the script, the exit code, the pictures'
-# folder and the sound file.
-pictures() { (($(find "$1" -name 'frame_*.png' 2>/dev/null | wc -l) >= 3)); }
-ended() { ! kill -0 "$1" 2>/dev/null; }
-within_a_minute() { local i; for ((i = 0; i < 600; i++)); do "$@" && return; sleep 0.1; done; false; }
+# too; a SIGTERM may reach the script alone, and any signal may reach the program alone (a kill
+# from another terminal, a task manager, the machine's shutdown, the out-of-memory killer). The
+# program quits as from its own quit but ends with 128 + the signal, saying at what game time;
+# SIGKILL ends it on the spot. The part-run must not take the earlier run's place: the command
+# ends as the signal stopped it and names, in its own words, where the part-run's pictures and
+# sound are. Every picture left is whole, and the sound file's header gives what it holds, to
+# within the last second of sound (the header's last update before a kill). Each run starts in
+# a session of its own with every signal at its default, as from a terminal, with a limit it
+# cannot reach, and is signalled once it has written a few pictures.
+# Columns: the signal, sent to the process group, the script or the program, the exit code, the
+# pictures' folder and the sound file.
 while read -r signal to code pictures sound; do
   echo "an earlier run" >"$marker"
   earlier=$(ls "$out"/captures)
@@ -133,7 +158,11 @@ while read -r signal to code pictures sound; do
     >"$log" 2>"$err" &
   group=$!
   within_a_minute pictures "$pictures" || fail "with $signal to the $to the run wrote no pictures"
-  if [[ $to == group ]]; then kill -s "$signal" -- -"$group"; else kill -s "$signal" "$group"; fi
+  case $to in
+    group) kill -s "$signal" -- -"$group" ;;
+    script) kill -s "$signal" "$group" ;;
+    program) kill -s "$signal" "$(pgrep -s "$group" -x krel)" ;;
+  esac
   # 2>/dev/null: this shell would report the end by a signal on its error output.
   within_a_minute ended "$group" 2>/dev/null || fail "with $signal to the $to the run did not end"
   status=0
@@ -143,6 +172,25 @@ while read -r signal to code pictures sound; do
     "$err" || fail "with $signal to the $to the part-run's pictures and sound are not named"
   pictures "$pictures" && [[ -s $sound ]] ||
     fail "with $signal to the $to the part-run's pictures and sound are not where they are named"
+  if [[ $to == program ]]; then
+    grep -q "^The run was cut short by SIG$signal: the earlier run's output" "$err" ||
+      fail "with $signal to the $to the command does not say what cut the run short"
+  fi
+  if [[ $to == program && $signal != KILL ]]; then
+    grep -qE "^krel: SIG$signal: the run was cut short at [0-9]+\.[0-9] s of game time$" "$err" ||
+      fail "with $signal to the $to the program does not say when the run was cut"
+  fi
+  ! grep -qE "line [0-9]+: +[0-9]+ " "$err" || fail "with $signal to the $to a raw shell line is said"
+  for picture in "$pictures"/*.png; do
+    [[ $(tail -c 8 "$picture" | head -c 4) == IEND ]] ||
+      fail "with $signal to the $to ${picture##*/} is not whole"
+  done
+  length=$(stat -c %s "$sound")
+  riff=$(od -An -tu4 -j4 -N4 "$sound" | tr -d ' ')
+  data=$(od -An -tu4 -j40 -N4 "$sound" | tr -d ' ')
+  # A second of 22050 Hz 16-bit stereo, and the mix of one 120 Hz tick past it.
+  ((riff == data + 36 && data <= length - 44 && length - 44 - data <= 88200 + 4 * 184)) ||
+    fail "with $signal to the $to the sound's header gives $data bytes in a file of $length"
   [[ -f $marker && $(ls "$out"/captures) == "$earlier" ]] ||
     fail "with $signal to the $to the earlier run's output is gone"
   group=
@@ -173,3 +221,65 @@ grep -qF "this run's pictures are in $run/captures and its sound in $fake/sound.
 [[ -f $marker && -s $out/captures/final.png ]] ||
   fail "with the sound on a disk that fills the earlier run's output is gone"
 echo "a run whose sound could not be written ends with 3 and keeps the earlier run's output"
+
+# Two play commands at once in one build folder: the second is refused at once, before it
+# builds, writes or deletes anything, and says that another is using the folder, while the
+# first's part-run and the earlier run are untouched. A play.sh of a checkout whose build
+# folder is this one (through a link) is refused the same way. A run killed outright leaves
+# no hold on the folder: the next run plays.
+checkout=$fake/checkout
+mkdir -p "$checkout"
+cp -r "$here"/scripts "$checkout"/
+ln -s "$build" "$checkout"/build
+echo "an earlier run" >"$marker"
+earlier=$(ls "$out"/captures)
+rm -rf "$run"
+"${clean[@]}" --default-signal KREL_RUN_LIMIT_MS=18446744073709 setsid bash \
+  "$here"/scripts/run-demo.sh "$build" >"$log" 2>"$err" &
+group=$!
+within_a_minute pictures "$run"/captures || fail "the first of two runs wrote no pictures"
+for second in run-demo.sh play.sh; do
+  command=("$here"/scripts/run-demo.sh "$build")
+  [[ $second == run-demo.sh ]] || command=("$checkout"/scripts/play.sh)
+  before=$(find "$run"/captures -name 'frame_*.png' | wc -l)
+  status=0
+  "${clean[@]}" timeout 60 bash "${command[@]}" >"$fake"/second.log 2>&1 || status=$?
+  ((status == 1)) || fail "a second run ($second) beside the first ended with $status, not 1"
+  grep -qE "^$second: another play command \(process $group\) is using .*; this one stops without building or changing anything there$" \
+    "$fake"/second.log && (($(wc -l <"$fake"/second.log) == 1)) ||
+    { cat "$fake"/second.log >&2; fail "the second run ($second) does not say in one line that another uses the folder"; }
+  (($(find "$run"/captures -name 'frame_*.png' | wc -l) >= before)) && kill -0 "$group" ||
+    fail "the second run ($second) took the first one's pictures"
+  [[ -f $marker && $(ls "$out"/captures) == "$earlier" ]] ||
+    fail "the second run ($second) took the earlier run's output"
+done
+# In braces, with this shell's report of the end by a signal.
+{
+  kill -s KILL -- -"$group"
+  within_a_minute ended "$group" || fail "the first of two runs did not end"
+  wait "$group" || true
+} 2>/dev/null
+group=
+play KREL_RUN_LIMIT_MS=2000 || fail "after a run killed outright the next run ended with $?"
+echo "a second run beside the first is refused at once; a killed run holds nothing"
+
+# A build folder that cannot be written, or a checkout in which it cannot be made (another
+# user's checkout, run as oneself): play.sh says so with the reason, before anything is built,
+# and ends with 1. Root writes anything, so the run is nobody's when the test runs as root.
+as=()
+((EUID != 0)) || as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+for case in "no right to write in build" "no build, no right to write in the checkout"; do
+  rm -rf "$checkout"
+  mkdir -p "$checkout"
+  cp -r "$here"/scripts "$checkout"/
+  [[ $case == "no build"* ]] || mkdir "$checkout"/build
+  chmod -R a+rX "$fake"
+  chmod a-w "$checkout" "$checkout"/build 2>/dev/null || true
+  status=0
+  "${clean[@]}" "${as[@]}" timeout 60 bash "$checkout"/scripts/play.sh >"$log" 2>"$err" || status=$?
+  ((status == 1)) || fail "with $case play.sh ended with $status, not 1"
+  grep -qxF "play.sh: cannot write in the build folder $checkout/build: Permission denied" "$err" &&
+    (($(wc -l <"$err") == 1)) && [[ ! -s $log ]] || fail "with $case play.sh does not say why in one line"
+done
+chmod -R u+w "$checkout"
+echo "a build folder that cannot be written is said with the reason"
