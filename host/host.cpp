@@ -43,6 +43,8 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
 // A run that ended as it should but lost some of its own pictures or sound; a fatal stop (1)
 // keeps its own code.
 constexpr int kOutputsLostExitCode = 3;
+// A run a signal cut short ends as an interrupted command does: 128 and the signal's number.
+constexpr int kSignalExitCodeBase = 128;
 
 struct Session {
   std::string programName;
@@ -54,6 +56,8 @@ struct Session {
   uint64_t picturesLost = 0;
   uint64_t framesPresented = 0;
   bool quitting = false;
+  int cutBy = 0;        // the signal whose ask the quit routine is answering
+  pc::Nanos cutAt = 0;  // the machine time it was answered at
   std::chrono::steady_clock::time_point lastPump, lastShown;
   bool fileSizeSignalSetAside = false;
   struct sigaction fileSizeSignalBefore {};
@@ -74,13 +78,17 @@ std::function<void()>& QuitRoutine() {
   return quit;
 }
 
-// A signal or a closed window: the program ends the way it quits, asked once.
-void Quit() {
+// A signal (its number) or a closed window (0): the program ends the way it quits, asked once.
+void Quit(int signal) {
   Session& s = S();
   if (s.quitting) return;
   s.quitting = true;
+  s.cutBy = signal;
+  s.cutAt = pc::Now();
   if (!QuitRoutine()) pc::EndProgram(0);
   QuitRoutine()();
+  // The program was already ending by itself: it ends as it meant to, not cut short.
+  s.cutBy = 0;
 }
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -145,10 +153,10 @@ bool FinishSound() {
 void Poll() {
   Session& s = S();
   const auto now = std::chrono::steady_clock::now();
-  if (QuitSignalled()) Quit();
+  if (const int signal = QuitSignal()) Quit(signal);
   if (s.window && now - s.lastPump >= kPumpInterval) {
     s.lastPump = now;
-    if (PumpWindowEvents(s.framesPresented)) Quit();
+    if (PumpWindowEvents(s.framesPresented)) Quit(0);
     if (now - s.lastShown >= kRefreshInterval) {
       s.lastShown = now;
       ShowPicture(pc::CapturePicture());
@@ -224,7 +232,18 @@ int End(int exitCode) {
   }
   if (s.window) CloseWindow();
   std::fflush(stdout);
-  return exitCode == 0 && lost ? kOutputsLostExitCode : exitCode;
+  int code = exitCode == 0 && lost ? kOutputsLostExitCode : exitCode;
+  if (s.cutBy != 0) {
+    // A part-run is a part-run whatever it lost besides, which was said above: a script
+    // that runs the program must tell it from a whole run first. A fatal stop keeps its 1.
+    if (code == 0 || code == kOutputsLostExitCode) code = kSignalExitCodeBase + s.cutBy;
+    std::fprintf(stderr,
+                 "%s: %s: the run was cut short at %.1f s of game time; the game quit and the "
+                 "program ends with %d\n",
+                 s.programName.c_str(), QuitSignalName(s.cutBy), static_cast<double>(s.cutAt) / 1e9,
+                 code);
+  }
+  return code;
 }
 
 void SetHostLocalTime() {
@@ -292,6 +311,7 @@ void Stop() {
   s.window = false;
   s.framesPresented = 0;
   s.quitting = false;
+  s.cutBy = 0;
   RemoveQuitSignals();
   if (s.fileSizeSignalSetAside) {
     sigaction(SIGXFSZ, &s.fileSizeSignalBefore, nullptr);

@@ -12,6 +12,9 @@
 // into exit code 3, after the first failure and the count of the others have been said.
 // SIGTERM, SIGINT, SIGHUP and a closed window ask it to quit: the host answers at its next
 // service point with the program's quit routine (the game's own quit), then EndProgram(0).
+// A run a signal ended that way is a part-run: it ends with 128 + the signal's number (130
+// for SIGINT, 143 for SIGTERM, 129 for SIGHUP), before exit code 3, and says at what game
+// time it was cut; a closed window ends with 0.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +36,8 @@ void SetFrameWatcher(std::function<void(uint64_t frame)> watcher);
 
 // How the program quits when asked to from outside. It runs once, at a service point. It
 // returns only when the program is already ending by itself, which then goes on as it was;
-// without a routine the ask ends the program with 0. Start and Stop leave it in place.
+// without a routine the ask ends the program at once, as EndProgram(0) does. Start and Stop
+// leave it in place.
 void SetQuitRoutine(std::function<void()> quit);
 
 }  // namespace host

@@ -1,12 +1,14 @@
 #include "host/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
+#include <string>
 
 namespace host {
 namespace {
@@ -46,6 +48,22 @@ int WriteRows(std::FILE* file, const pc::Picture& picture) {
   return 0;
 }
 
+// A picture is written under a name of its own beside its final one, and renamed only once
+// whole: a run killed part-way through it leaves no cut-short picture under a picture's name.
+// The name is made with an exclusive create, so two writers into the folder never share one,
+// and ends in ".part", so that nothing that reads the folder's pictures takes it for one.
+int CreateTemporary(const std::filesystem::path& path, std::filesystem::path* temporary) {
+  static unsigned serial = 0;
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries; ++i) {
+    *temporary = path;
+    *temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
+    const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool WritePng(const std::filesystem::path& path, const pc::Picture& picture, std::string* why) {
@@ -54,13 +72,22 @@ bool WritePng(const std::filesystem::path& path, const pc::Picture& picture, std
     if (why) *why = "the picture's pixels do not fill its size";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  int error = file ? WriteRows(file, picture) : errno;
+  std::filesystem::path temporary;
+  const int fd = CreateTemporary(path, &temporary);
+  int error = fd >= 0 ? 0 : errno;
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && !file) {
+    error = errno;
+    ::close(fd);
+  }
+  if (file) error = WriteRows(file, picture);
   if (file && std::fclose(file) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error == 0) return true;
   if (why) *why = std::strerror(error);
-  std::error_code ec;
-  if (file) std::filesystem::remove(path, ec);
+  if (fd >= 0) ::unlink(temporary.c_str());
+  // A picture of an earlier run under this name is not this run's: it goes as well.
+  ::unlink(path.c_str());
   return false;
 }
 

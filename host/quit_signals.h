@@ -9,7 +9,9 @@ namespace host {
 void InstallQuitSignals();
 // Gives the signals back to whatever handled them before.
 void RemoveQuitSignals();
-// True once one of the signals has arrived since InstallQuitSignals.
-bool QuitSignalled();
+// The first of the signals to arrive since InstallQuitSignals; 0 while none has.
+int QuitSignal();
+// "SIGTERM", "SIGINT" or "SIGHUP".
+const char* QuitSignalName(int signal);
 
 }  // namespace host

@@ -38,6 +38,12 @@ bool PutU32At(int fd, uint32_t offset, uint32_t value) {
   return ::pwrite(fd, w.bytes().data(), w.size(), offset) == static_cast<ssize_t>(w.size());
 }
 
+// The header's two sizes, for `dataBytes` of sound.
+bool PutSizes(int fd, uint32_t dataBytes) {
+  return PutU32At(fd, kRiffSizeAt, kHeaderBytes - 8 + dataBytes) &&
+         PutU32At(fd, kDataSizeAt, dataBytes);
+}
+
 }  // namespace
 
 WavFile::~WavFile() {
@@ -52,6 +58,7 @@ bool WavFile::Open(const std::filesystem::path& path) {
   struct stat st {};
   regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   dataBytes_ = 0;
+  headerDataBytes_ = 0;
   full_ = false;
   writeError_ = 0;
   closeError_ = 0;
@@ -95,6 +102,15 @@ bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
     writeError_ = errno;
     return false;
   }
+  // A run killed outright never closes the file: its header is kept up to date a second of
+  // sound at a time, so the file plays up to there. A pipe or device has no header to fix.
+  if (regular_ && dataBytes_ - headerDataBytes_ >= kHeaderUpdateBytes) {
+    if (!PutSizes(fd_, dataBytes_)) {
+      writeError_ = errno;
+      return false;
+    }
+    headerDataBytes_ = dataBytes_;
+  }
   full_ = !fits;
   return fits;
 }
@@ -108,9 +124,8 @@ WavFile::Closing WavFile::Close() {
   // A write that failed part way may have left part of a frame: the file ends at the last
   // whole one.
   dataBytes_ -= dataBytes_ % kBytesPerFrame;
-  bool finished = (!regular_ || ::ftruncate(fd_, kHeaderBytes + dataBytes_) == 0) &&
-                  PutU32At(fd_, kRiffSizeAt, kHeaderBytes - 8 + dataBytes_) &&
-                  PutU32At(fd_, kDataSizeAt, dataBytes_);
+  bool finished =
+      (!regular_ || ::ftruncate(fd_, kHeaderBytes + dataBytes_) == 0) && PutSizes(fd_, dataBytes_);
   if (!finished) closeError_ = errno;
   if (::close(fd_) != 0 && finished) {
     finished = false;

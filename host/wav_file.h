@@ -1,7 +1,9 @@
 // A WAV file that grows as the sound output is drained: 16-bit stereo PCM at the output
 // rate. The sizes in the header are filled in when it is closed, from the bytes that really
 // reached the file: on a disk that fills, the sound stops where the first write failed and
-// the file keeps what it holds, in whole frames, under a header that says so.
+// the file keeps what it holds, in whole frames, under a header that says so. While the
+// file grows its header is brought up to date after every second of sound, so a file never
+// closed (its program killed) plays up to the last such second.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ class WavFile {
 
   // The most sound data a RIFF file's 32-bit sizes can count, in whole frames.
   static constexpr uint32_t kMaxDataBytes = (UINT32_MAX - 44) / 4 * 4;
+  // The header is brought up to date each time this much more sound (a second) is written.
+  static constexpr uint32_t kHeaderUpdateBytes = pc::kAudioRate * 4;
 
   explicit WavFile(uint32_t maxDataBytes = kMaxDataBytes) : maxDataBytes_(maxDataBytes) {}
   WavFile(const WavFile&) = delete;
@@ -32,8 +36,9 @@ class WavFile {
   // False, with errno set, when the file cannot be made or its header written; a file
   // half made is removed.
   bool Open(const std::filesystem::path& path);
-  // False when the frames could not all be written, for a failed write or because the file
-  // is full (the frames up to its end are written): from then on, nothing more is written.
+  // False when the frames could not all be written, for a failed write (of the sound or of
+  // the header's update) or because the file is full (the frames up to its end are
+  // written): from then on, nothing more is written.
   bool Append(std::span<const pc::AudioFrame> frames);
   Closing Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -53,6 +58,7 @@ class WavFile {
   bool regular_ = false;
   uint32_t maxDataBytes_;
   uint32_t dataBytes_ = 0;
+  uint32_t headerDataBytes_ = 0;  // the sound the header gives, until it is closed
   bool full_ = false;
   int writeError_ = 0;
   int closeError_ = 0;

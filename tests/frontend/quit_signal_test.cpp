@@ -1,8 +1,9 @@
 // SIGTERM at chosen moments of one scripted run of the whole program on the demo data: the
 // opening movie, the title, the passport, a level loading and played, the save-slot list, a
 // save being made, the ring. Each time the program must end through the game's own quit
-// with exit code 0, and every save and settings file left in the current directory must be
-// whole and read back; no temporary file may stay behind.
+// with the signal's exit code (143) and say it was cut short, and every save and settings
+// file left in the current directory must be whole and read back; no temporary file may
+// stay behind.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,6 +75,14 @@ struct Moment {
   int at_ms;   // machine time after the run's start when the signal is raised
   bool saved;  // a save was made before it
 };
+
+// The game time the run says it was cut short at, in seconds; -1 when it does not say so.
+double SaidCutAt(const std::string& log) {
+  const std::string said = "krel: SIGTERM: the run was cut short at ";
+  const size_t at = log.find(said);
+  if (at == std::string::npos || log.find(" s of game time", at) == std::string::npos) return -1;
+  return std::strtod(log.c_str() + at + said.size(), nullptr);
+}
 
 // Where the script is at each moment was seen in the run's pictures; the saves (and the
 // settings with them) are written between 20820 and 20830 and between 30800 and 30850.
@@ -138,10 +148,12 @@ TEST(QuitSignal, EndsThroughTheGamesQuitAndLeavesWholeFilesAtEveryMoment) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 143);
     EXPECT_NE(ReadText(log).find("Krel Zandor (build"), std::string::npos)
         << "the game's own quit did not run:\n"
         << ReadText(log);
+    // Answered at the next service point, well within a tenth of a second.
+    EXPECT_NEAR(SaidCutAt(ReadText(log)), (origin_ms + m.at_ms) / 1000.0, 0.1) << ReadText(log);
 
     const bool any_save = CheckCurrentDirectory(folders.cwd);
     if (m.saved) {
@@ -173,7 +185,7 @@ const WindowRun kWindowRuns[] = {
     {"ended while frozen on the slot list", {{18500, 1200}}, 19000},
 };
 
-TEST(QuitSignal, InAWindowFrozenAndThawedAroundTheSavesEndsWithZero) {
+TEST(QuitSignal, InAWindowFrozenAndThawedAroundTheSavesEndsAsCutShort) {
   const testsupport::TempDir root;
   tools::demo::WriteDemoData(root.path());
   const auto folders = tools::demo::DemoDataLayout(root.path());
@@ -229,7 +241,8 @@ TEST(QuitSignal, InAWindowFrozenAndThawedAroundTheSavesEndsWithZero) {
     waitpid(pids[i], &status, 0);
     const std::string log = ReadText(root.path() / ("stderr" + std::to_string(i) + ".txt"));
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 143) << log;
+    EXPECT_GT(SaidCutAt(log), 0) << log;
     EXPECT_NE(log.find("Krel Zandor (build"), std::string::npos)
         << "the game's own quit did not run:\n"
         << log;

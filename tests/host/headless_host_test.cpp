@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -201,6 +204,35 @@ TEST_F(HeadlessHost, PicturesThatCannotBeWrittenAreSaidOnceAndEndWithThree) {
       const bool blocked = std::ranges::find(c.blocked, std::string_view(name)) != c.blocked.end();
       EXPECT_EQ(std::filesystem::is_regular_file(dir.path() / "shots" / name), !blocked) << name;
     }
+  }
+}
+
+[[noreturn]] void PresentAFrameAndGetASignal(int signal) {
+  host::Start("test");
+  ShowDacRamp();
+  pc::FramePresented();
+  std::raise(signal);
+  pc::WaitForInterrupt();
+  std::exit(9);
+}
+
+// A run a signal cuts short that also lost a picture ends with the signal's code, not 3: it
+// is a part-run either way. The lost picture is still said, before the cut.
+TEST_F(HeadlessHost, ASignalOutranksLostPictures) {
+  setenv("KREL_CAPTURE_FRAMES", "1", 1);
+  std::filesystem::create_directories(dir.path() / "shots" / "frame_000001.png");
+  struct Case {
+    int signal, code;
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{SIGTERM, 143, "SIGTERM"}, Case{SIGINT, 130, "SIGINT"}, Case{SIGHUP, 129, "SIGHUP"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(PresentAFrameAndGetASignal(c.signal), ::testing::ExitedWithCode(c.code),
+                std::string("^test: cannot write .*shots/frame_000001.png: Is a directory\n") +
+                    "test: " + c.name + ": the run was cut short at [0-9.]+ s of game time; " +
+                    "the game quit and the program ends with " + std::to_string(c.code) + "\n$");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "shots" / "final.png"));
   }
 }
 
@@ -424,6 +456,119 @@ TEST(PngFile, RefusesPicturesWithoutPixels) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.png"));
   pc::Picture fine{1, 1, {1, 2, 3}};
   EXPECT_FALSE(host::WritePng(dir.path() / "no" / "such" / "c.png", fine));
+}
+
+// A picture of noise, which no compression makes small: its PNG is well over 10 KB.
+pc::Picture Noise() {
+  pc::Picture picture{64, 64, std::vector<uint8_t>(64 * 64 * 3)};
+  uint32_t seed = 12345;
+  for (uint8_t& byte : picture.rgb) {
+    seed = seed * 1103515245 + 12345;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  return picture;
+}
+
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+// Files may grow to `bytes` (as `ulimit -f` sets it), with the limit's signal ignored as the
+// host ignores it, or at its default, as a user's shell leaves it.
+void LimitFileSize(rlim_t bytes, bool signalIgnored) {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, signalIgnored ? SIG_IGN : SIG_DFL);
+}
+
+// Writes the picture with files limited to `limit` bytes and exits with 0 when it is
+// written, 1 when it is not for the reason `expected`, 2 for any other. (Under the limit the
+// error output, which goes to a file, may say nothing.)
+[[noreturn]] void WritePngWithin(rlim_t limit, const std::filesystem::path& path,
+                                 const pc::Picture& picture, std::string_view expected) {
+  LimitFileSize(limit, true);
+  std::string why;
+  if (host::WritePng(path, picture, &why)) std::exit(0);
+  std::exit(why == expected ? 1 : 2);
+}
+
+// A picture that cannot be written leaves nothing behind in its folder: not its temporary
+// file, nor a picture of an earlier run under its name, nor anything in a folder in its way.
+TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
+  const pc::Picture picture = Noise();
+  testsupport::TempDir sizing;
+  ASSERT_TRUE(host::WritePng(sizing.path() / "pic.png", picture));
+  const rlim_t whole = std::filesystem::file_size(sizing.path() / "pic.png");
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    bool earlier;  // a picture of an earlier run is there under the name
+    bool folderInTheWay;
+    const char* why;  // empty: written
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"a full disk", 0, false, false, "File too large", {"other.png"}},
+      {"a disk that fills part-way", 1000, false, false, "File too large", {"other.png"}},
+      {"a disk that fills one byte short",
+       whole - 1,
+       false,
+       false,
+       "File too large",
+       {"other.png"}},
+      {"a full disk over an earlier picture", 1000, true, false, "File too large", {"other.png"}},
+      {"a folder in the way",
+       RLIM_INFINITY,
+       false,
+       true,
+       "Is a directory",
+       {"other.png", "pic.png"}},
+      {"a disk with just room for it", whole, true, false, "", {"other.png", "pic.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    dir.Write("other.png", "another picture");
+    if (c.earlier) dir.Write("pic.png", "an earlier run's picture");
+    if (c.folderInTheWay) std::filesystem::create_directory(dir.path() / "pic.png");
+    const bool written = std::string_view(c.why).empty();
+    EXPECT_EXIT(WritePngWithin(c.limit, dir.path() / "pic.png", picture, c.why),
+                ::testing::ExitedWithCode(written ? 0 : 1), "");
+    EXPECT_EQ(Listing(dir.path()), c.left);
+    if (written) EXPECT_EQ(ReadPng(dir.path() / "pic.png")->rgb, picture.rgb);
+  }
+}
+
+// Killed by the file size limit's signal, left at its default, once the file passes 1000 bytes.
+[[noreturn]] void WritePngUntilKilled(const std::filesystem::path& path,
+                                      const pc::Picture& picture) {
+  LimitFileSize(1000, false);
+  host::WritePng(path, picture);
+  std::exit(0);
+}
+
+// A writer killed part-way through a picture (here by the file size limit's signal at its
+// default) leaves no picture under the name, only its temporary file, which no one takes for
+// a picture; the next writer of the name in the folder writes it whole beside that.
+TEST(PngFile, AWriterKilledPartWayLeavesNoPictureUnderItsName) {
+  testsupport::TempDir dir;
+  const pc::Picture picture = Noise();
+  EXPECT_EXIT(WritePngUntilKilled(dir.path() / "pic.png", picture),
+              ::testing::KilledBySignal(SIGXFSZ), "");
+  const std::vector<std::string> left = Listing(dir.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with("pic.png.") && left[0].ends_with(".part")) << left[0];
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / left[0]), 1000u);
+
+  ASSERT_TRUE(host::WritePng(dir.path() / "pic.png", picture));
+  EXPECT_EQ(ReadPng(dir.path() / "pic.png")->rgb, picture.rgb);
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"pic.png", left[0]}));
 }
 
 }  // namespace

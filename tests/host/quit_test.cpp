@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -23,18 +25,24 @@ void UseHost(bool window) {
   unsetenv("KREL_CAPTURE");
 }
 
-// The quit routine waits at service points, as the game's quit does while a key is still
-// held, and ends with 5; every ask after the first (here a second signal) is not answered
-// again. Exits 9 if the program goes on past the ask.
+// The quit routine says it ran, meets a second ask (a different signal) and waits at service
+// points, as the game's quit does while a key is still held, then ends with 0; the second
+// ask is not answered again. A headless run is asked at 2.5 s of game time. Exits 9 if the
+// program goes on past the ask.
 [[noreturn]] void AskToQuit(bool window, int signal) {
   host::Start("test");
   static int routines = 0;
   host::SetQuitRoutine([signal] {
     if (++routines != 1) std::exit(8);
-    std::raise(signal);
+    std::fprintf(stderr, "the quit routine ran\n");
+    std::raise(signal == SIGHUP ? SIGTERM : SIGHUP);
     for (int i = 0; i < 5; ++i) pc::WaitForInterrupt();
-    pc::EndProgram(5);
+    pc::EndProgram(0);
   });
+  if (!window) {
+    pc::AddPeriodicEvent(100, [] {});
+    while (pc::Now() < 2'500'000'000) pc::WaitForInterrupt();
+  }
   if (signal == 0) {
     SDL_Event e{};
     e.type = SDL_QUIT;
@@ -47,22 +55,60 @@ void UseHost(bool window) {
   std::exit(9);
 }
 
+// A signal is answered by the quit routine, and the run ends as an interrupted command does,
+// saying so after what the routine said; a closed window quits the same way and ends with 0.
 TEST(Quit, SignalsAndAClosedWindowEndThroughTheQuitRoutine) {
   struct Case {
     bool window;
     int signal;  // 0: the window is closed
+    int code;
+    std::string said;
   };
-  const Case cases[] = {{false, SIGTERM}, {false, SIGINT}, {false, SIGHUP}, {true, SIGTERM},
-                        {true, SIGINT},   {true, SIGHUP},  {true, 0}};
+  const std::string ran = "^the quit routine ran\n";
+  const std::string window =
+      "test: SIG[A-Z]+: the run was cut short at [0-9]+\\.[0-9] s of game time";
+  const Case cases[] = {
+      {false, SIGTERM, 143,
+       ran + "test: SIGTERM: the run was cut short at 2\\.5 s of game time; the game quit and "
+             "the program ends with 143\n$"},
+      {false, SIGINT, 130,
+       ran + "test: SIGINT: the run was cut short at 2\\.5 s of game time; the game quit and "
+             "the program ends with 130\n$"},
+      {false, SIGHUP, 129,
+       ran + "test: SIGHUP: the run was cut short at 2\\.5 s of game time; the game quit and "
+             "the program ends with 129\n$"},
+      {true, SIGTERM, 143, ran + window + "; the game quit and the program ends with 143\n$"},
+      {true, SIGINT, 130, ran + window + "; the game quit and the program ends with 130\n$"},
+      {true, SIGHUP, 129, ran + window + "; the game quit and the program ends with 129\n$"},
+      {true, 0, 0, ran + "$"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << (c.window ? "window" : "headless") << " signal " << c.signal);
     UseHost(c.window);
-    EXPECT_EXIT(AskToQuit(c.window, c.signal), ::testing::ExitedWithCode(5), "");
+    EXPECT_EXIT(AskToQuit(c.window, c.signal), ::testing::ExitedWithCode(c.code), c.said);
   }
 }
 
-// Without a quit routine an ask ends the program with 0, once the host is at a service point.
+// The routine's own end decides when it is not a normal one: a fatal stop in the middle of
+// the quit keeps its 1, and is still said to have been cut short.
+[[noreturn]] void FailWhileQuitting() {
+  host::Start("test");
+  host::SetQuitRoutine([] { pc::EndProgram(1); });
+  std::raise(SIGINT);
+  pc::WaitForInterrupt();
+  std::exit(9);
+}
+
+TEST(Quit, AFatalStopInTheQuitKeepsItsCode) {
+  UseHost(false);
+  EXPECT_EXIT(FailWhileQuitting(), ::testing::ExitedWithCode(1),
+              "^test: SIGINT: the run was cut short at 0\\.0 s of game time; the game quit and the "
+              "program ends with 1\n$");
+}
+
+// Without a quit routine an ask ends the program at once, once the host is at a service
+// point, as cut short.
 [[noreturn]] void SignalWithoutRoutine() {
   host::Start("test");
   host::SetQuitRoutine(nullptr);
@@ -71,23 +117,29 @@ TEST(Quit, SignalsAndAClosedWindowEndThroughTheQuitRoutine) {
   std::exit(9);
 }
 
-TEST(Quit, WithoutARoutineASignalEndsWithZero) {
+TEST(Quit, WithoutARoutineASignalEndsAsCutShort) {
   UseHost(false);
-  EXPECT_EXIT(SignalWithoutRoutine(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(SignalWithoutRoutine(), ::testing::ExitedWithCode(143),
+              "^test: SIGTERM: the run was cut short at 0\\.0 s of game time; the game quit and "
+              "the program ends with 143\n$");
 }
 
-// A program already ending by itself declines the ask: it goes on and ends as it meant to.
-[[noreturn]] void SignalWhileEnding() {
+// A program already ending by itself declines the ask: it goes on and ends as it meant to,
+// with its own code and nothing said of a signal.
+[[noreturn]] void SignalWhileEnding(int code) {
   host::Start("test");
   host::SetQuitRoutine([] {});
   std::raise(SIGTERM);
   for (int i = 0; i < 5; ++i) pc::WaitForInterrupt();
-  pc::EndProgram(6);
+  pc::EndProgram(code);
 }
 
 TEST(Quit, ARoutineThatReturnsLeavesTheEndToTheProgram) {
   UseHost(false);
-  EXPECT_EXIT(SignalWhileEnding(), ::testing::ExitedWithCode(6), "");
+  for (const int code : {0, 6}) {
+    SCOPED_TRACE(code);
+    EXPECT_EXIT(SignalWhileEnding(code), ::testing::ExitedWithCode(code), "^$");
+  }
 }
 
 TEST(Quit, StopGivesTheSignalsBack) {

@@ -1,5 +1,6 @@
 // The WAV writer on a disk that fills: a file size limit (as `ulimit -f` sets it) stands in
 // for the full disk, with its signal set aside as the host sets it aside for the programs.
+// And its header while it grows, for a program killed before it closes the file.
 #include "host/wav_file.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -152,6 +154,63 @@ TEST(WavFile, AFileWhoseHeaderCannotBeWrittenIsRemoved) {
   }
   EXPECT_EQ(wav.closeError(), EFBIG);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The sizes the header gives, read from the file as a player would find it at this moment.
+std::pair<uint32_t, uint32_t> HeaderSizes(const std::filesystem::path& path) {
+  const std::vector<uint8_t> wav = ReadFile(path);
+  ByteReader r(wav);
+  r.Skip(4);
+  const uint32_t riff = r.U32();
+  r.Skip(32);
+  const uint32_t data = r.U32();
+  EXPECT_TRUE(r.ok());
+  return {riff, data};
+}
+
+// A file never closed (its program killed) gives in its header the sound it held at the
+// last second of sound: one frame short of a second leaves the header where it was, the
+// frame that makes the second brings it up to date, however the sound came in.
+TEST(WavFile, TheHeaderIsBroughtUpToDateAtEverySecondOfSound) {
+  constexpr uint32_t kSecond = 22050;
+  EXPECT_EQ(host::WavFile::kHeaderUpdateBytes, kSecond * 4);
+  struct Case {
+    const char* name;
+    std::vector<size_t> appends;  // frames, one append each
+    uint32_t headerFrames;        // what the header gives after the last of them
+  };
+  const Case cases[] = {
+      {"nothing yet", {}, 0},
+      {"one frame short of a second", {kSecond - 1}, 0},
+      {"a second in two parts", {kSecond - 1, 1}, kSecond},
+      {"a second at once", {kSecond}, kSecond},
+      {"past a second at once", {kSecond + 7}, kSecond + 7},
+      {"in small parts, one frame short of the second second",
+       {1000, kSecond - 1000, kSecond - 1},
+       kSecond},
+      {"in small parts, to the second second", {1000, kSecond - 1000, kSecond}, 2 * kSecond},
+      {"a second and a half, then one frame short of a second more",
+       {kSecond * 3 / 2, kSecond - 1},
+       kSecond * 3 / 2},
+      {"a second and a half, then a second more", {kSecond * 3 / 2, kSecond}, kSecond * 5 / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "out.wav";
+    host::WavFile wav;
+    ASSERT_TRUE(wav.Open(path));
+    uint32_t total = 0;
+    for (const size_t frames : c.appends) {
+      ASSERT_TRUE(wav.Append(Ramp(frames)));
+      total += static_cast<uint32_t>(frames);
+    }
+    ASSERT_EQ(ReadFile(path).size(), 44u + total * 4u);  // every frame is in the file
+    EXPECT_EQ(HeaderSizes(path), std::pair(36 + c.headerFrames * 4, c.headerFrames * 4));
+    // Closing gives the whole of it, as ever.
+    EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+    EXPECT_EQ(HeaderSizes(path), std::pair(36 + total * 4, total * 4));
+  }
 }
 
 // A device is written through and never cut or removed.

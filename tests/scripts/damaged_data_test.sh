@@ -215,3 +215,37 @@ krel;unreadable;disc/data/level1.kvd;new-game;20000;1;^S_LoadLevel\(\): Could no
 krel;gone;disc/data/level2.kvd;none;400000;0;^StartLevel\(\): Cannot find file 'D:.data.level2.kvd'$;1
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"
+
+# A run killed outright (SIGKILL, as the out-of-memory killer or a power cut ends it) once it
+# has written more than two seconds of sound and a few pictures: every picture under a
+# picture's name is whole, and the sound file's header gives the sound it held at most a
+# second (and one drain of the mix) before the kill.
+rm -rf "$work"/run
+mkdir "$work"/run
+cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
+env -u DISPLAY -u WAYLAND_DISPLAY KREL_HOST=headless KREL_DRIVE_D="$work"/run/disc \
+  KREL_CD="$work"/run/cd KREL_CWD="$work"/run/cwd KREL_INPUT="$work"/none.txt \
+  KREL_RUN_LIMIT_MS=18446744073709 KREL_CAPTURE="$work"/run/captures KREL_CAPTURE_FRAMES=every:1 \
+  KREL_WAV="$work"/run/sound.wav "$build"/krel >/dev/null 2>"$work"/err &
+krel=$!
+under_way() {
+  (($(find "$work"/run/captures -name 'frame_*.png' 2>/dev/null | wc -l) >= 5)) &&
+    (($(stat -c %s "$work"/run/sound.wav 2>/dev/null || echo 0) > 44 + 2 * 88200))
+}
+for ((i = 0; i < 600; i++)); do under_way && break; sleep 0.1; done
+under_way || { kill -KILL "$krel"; cat "$work"/err >&2; echo "the run to be killed wrote too little" >&2; exit 1; }
+kill -KILL "$krel"
+wait "$krel" 2>/dev/null || true
+for picture in "$work"/run/captures/*.png; do
+  [[ $(tail -c 8 "$picture" | head -c 4) == IEND ]] ||
+    { echo "killed run: ${picture##*/} is cut short" >&2; exit 1; }
+done
+wav=$work/run/sound.wav
+held=$(($(stat -c %s "$wav") - 44))
+riff=$(od -An -tu4 -j4 -N4 "$wav" | tr -d ' ')
+data=$(od -An -tu4 -j40 -N4 "$wav" | tr -d ' ')
+((data >= 88200 && data % 4 == 0 && riff == data + 36 && data <= held && held - data < 88200 + 4096)) || {
+  echo "killed run: the sound file's header says $riff and $data bytes for $held bytes of sound" >&2
+  exit 1
+}
+echo "a run killed outright leaves whole pictures and a sound header at most a second behind"
