@@ -66,11 +66,13 @@ int OpenFile(std::string_view dosPath, DosOpenMode mode, int32_t* length) {
   }
   // Only regular files open for reading; asked of the open file itself, a device or pipe
   // in its place is never waited on (O_NONBLOCK does nothing to a regular file).
-  const int flags = mode == DosOpenMode::Read    ? O_RDONLY | O_NONBLOCK
-                    : mode == DosOpenMode::Write ? O_WRONLY | O_CREAT | O_TRUNC
-                                                 : O_RDWR | O_NONBLOCK;
+  // A new file is made only where nothing stands, a link included: O_EXCL follows none.
+  const int flags = mode == DosOpenMode::Read        ? O_RDONLY | O_NONBLOCK
+                    : mode == DosOpenMode::Write     ? O_WRONLY | O_CREAT | O_TRUNC
+                    : mode == DosOpenMode::CreateNew ? O_WRONLY | O_CREAT | O_EXCL
+                                                     : O_RDWR | O_NONBLOCK;
   const int fd = OpenDosPath(dosPath, flags);
-  if (fd < 0 || mode == DosOpenMode::Write) return fd;
+  if (fd < 0 || mode == DosOpenMode::Write || mode == DosOpenMode::CreateNew) return fd;
   struct stat status;
   const bool known = ::fstat(fd, &status) == 0;
   if (!known || !S_ISREG(status.st_mode)) {

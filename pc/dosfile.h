@@ -15,6 +15,7 @@ namespace pc {
 enum class DosOpenMode {
   Read,       // existing file, read only
   Write,      // create or truncate, write only
+  CreateNew,  // DOS's "create new file": write only, and EEXIST when anything has the name
   ReadWrite,  // existing file, read and write
 };
 

@@ -274,31 +274,71 @@ void S_SaveFile(const char* name, const void* buffer, uint32_t size) {
   if (!failure) return;
   errno = failure.error;
   // The file named is the one the failure was met on.
-  const std::string temporary = TemporaryFileName(name);
-  S_SystemErrorExitWithErrorText("File '%s':", failure.onTemporary ? temporary.c_str() : name);
+  S_SystemErrorExitWithErrorText("File '%s':",
+                                 failure.onTemporary ? failure.temporary.c_str() : name);
 }
 
-std::string TemporaryFileName(const char* name) {
-  return std::string(name) + "~";
+namespace {
+
+// Each step's own reason: a step that worked can leave errno set by the lookups inside it.
+// A failure the stand-in reports without one (an injected fault) is an I/O error.
+int FailedError() {
+  return errno ? errno : EIO;
+}
+
+}  // namespace
+
+WholeFileWrite::WholeFileWrite(const char* name) : name_(name) {
+  failure_.onTemporary = true;
+  for (int n = 1; n <= kTemporaryNames; ++n) {
+    failure_.temporary = name_ + "~" + std::to_string(n);
+    errno = 0;
+    handle_ = pc::DosOpen(failure_.temporary, pc::DosOpenMode::CreateNew);
+    if (handle_ >= 0) {
+      made_ = true;
+      return;
+    }
+    failure_.error = FailedError();
+    if (failure_.error != EEXIST) return;
+  }
+}
+
+WholeFileWrite::~WholeFileWrite() {
+  Drop();
+}
+
+void WholeFileWrite::Drop() {
+  if (handle_ >= 0) pc::DosClose(handle_);
+  handle_ = -1;
+  if (made_) pc::DosRemove(failure_.temporary);
+  made_ = false;
+}
+
+WholeFileFailure WholeFileWrite::Finish(const void* data, uint32_t size) {
+  if (!made_) return failure_;
+  WholeFileFailure failure{0, true, failure_.temporary};
+  errno = 0;
+  if (pc::DosWrite(handle_, data, size) != static_cast<int32_t>(size))
+    failure.error = FailedError();
+  errno = 0;
+  const int closed = pc::DosClose(handle_);
+  handle_ = -1;
+  if (closed != 0 && !failure) failure.error = FailedError();
+  errno = 0;
+  if (!failure && !pc::DosRename(failure.temporary, name_)) {
+    failure.error = FailedError();
+    failure.onTemporary = false;
+  }
+  if (failure) {
+    Drop();
+  } else {
+    made_ = false;  // it is the file itself now
+  }
+  return failure;
 }
 
 WholeFileFailure ReplaceWholeFile(const char* name, const void* data, uint32_t size) {
-  const std::string temporary = TemporaryFileName(name);
-  // Each step's own reason: a step that worked can leave errno set by the lookups inside it.
-  // A failure the stand-in reports without one (an injected fault) is an I/O error.
-  auto failed = [] { return errno ? errno : EIO; };
-  errno = 0;
-  const int file = pc::DosOpen(temporary, pc::DosOpenMode::Write);
-  if (file < 0) return {failed(), true};
-  errno = 0;
-  int error = pc::DosWrite(file, data, size) == static_cast<int32_t>(size) ? 0 : failed();
-  errno = 0;
-  if (pc::DosClose(file) != 0 && !error) error = failed();
-  WholeFileFailure failure{error, true};
-  errno = 0;
-  if (!error && !pc::DosRename(temporary, name)) failure = {failed(), false};
-  if (failure) pc::DosRemove(temporary);
-  return failure;
+  return WholeFileWrite(name).Finish(data, size);
 }
 
 int32_t S_FileSize(const char* name) {

@@ -61,17 +61,39 @@ constexpr int32_t kLoadQuiet = 0x01;
 void* S_LoadFile(const char* name, void* buffer, uint32_t capacity, int32_t flags);
 // Writes `size` bytes as the whole file; nothing when buffer is null.
 void S_SaveFile(const char* name, const void* buffer, uint32_t size);
-// What a whole-file write met: no error, or the reason (an errno value) and whether it was
-// met on the temporary file rather than at the rename over the file itself.
+// What a whole-file write met: no error, or the reason (an errno value), the temporary file
+// the write went through (or tried to make) and whether the failure was met there rather than
+// at the rename over the file itself.
 struct WholeFileFailure {
   int error = 0;
   bool onTemporary = false;
+  std::string temporary;
   explicit operator bool() const { return error != 0; }
 };
-// The temporary file a whole-file write of `name` goes through: `name` followed by "~".
-std::string TemporaryFileName(const char* name);
-// Writes `size` bytes under TemporaryFileName(name) and renames that over `name`, so a failed
-// write never spoils the old file. On a failure the temporary file is gone again.
+// How many temporary names one file's writes try: "name~1" to "name~1000".
+constexpr int kTemporaryNames = 1000;
+// A whole-file write of `name` in its two steps. The start makes a temporary file of the
+// write's own, the first of "name~1", "name~2", ... that nothing has yet, so that two programs
+// saving in one folder never write into one file; a temporary file of another writer, or one
+// left by a writer stopped mid-way, is passed by and never touched. Finish writes the bytes
+// there and renames it over `name`, so a failed write never spoils the old file. On a failure,
+// or a write never finished, the temporary file is gone again.
+class WholeFileWrite {
+ public:
+  explicit WholeFileWrite(const char* name);
+  ~WholeFileWrite();
+  WholeFileWrite(const WholeFileWrite&) = delete;
+  WholeFileWrite& operator=(const WholeFileWrite&) = delete;
+  WholeFileFailure Finish(const void* data, uint32_t size);
+
+ private:
+  void Drop();
+  std::string name_;
+  WholeFileFailure failure_;  // what making the temporary file met
+  int handle_ = -1;           // the temporary file while it is open
+  bool made_ = false;         // the temporary file is this write's and still there
+};
+// Both steps at once.
 WholeFileFailure ReplaceWholeFile(const char* name, const void* data, uint32_t size);
 // The file's size, or -1 when it cannot be opened or sought.
 int32_t S_FileSize(const char* name);

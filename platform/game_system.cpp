@@ -199,9 +199,8 @@ void ForgetReportedFailures() {
 int SaveNotWritten(const char* routine, const char* file, const WholeFileFailure& failure) {
   const char* why = pc::DosErrorText(failure.error);
   if (failure.onTemporary) {
-    const std::string temporary = TemporaryFileName(file);
     ReportFileFailure(file, "%s(): Could not write %s, the temporary file for %s: %s", routine,
-                      temporary.c_str(), file, why);
+                      failure.temporary.c_str(), file, why);
   } else {
     ReportFileFailure(file, "%s(): Could not write %s: %s", routine, file, why);
   }

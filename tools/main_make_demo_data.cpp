@@ -1,4 +1,5 @@
 // Writes the bundled demo data: make_demo_data FOLDER
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_demo_data FOLDER\n");
     return 2;
   }
+  // A file size limit is met as a full disk is, and said with its reason.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     tools::demo::WriteDemoData(argv[1]);
   } catch (const std::exception& e) {

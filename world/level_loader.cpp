@@ -1116,6 +1116,19 @@ int S_LoadLevel(const char* name, int level) {
     }
   }
   pc::DosClose(handle);
+  // A file without its whole header holds no version to speak of: it is said for what it is.
+  const int32_t held = std::max<int32_t>(headGot, 0);
+  if (held == 0) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer, "Level %d (%s) is empty", level, path);
+    FatalExit(MessageBuffer);
+  }
+  if (held < static_cast<int32_t>(sizeof head)) {
+    std::snprintf(MessageBuffer, sizeof MessageBuffer,
+                  "Level %d (%s) is cut short: it holds %d byte%s of the %d every level starts "
+                  "with",
+                  level, path, held, held == 1 ? "" : "s", static_cast<int>(sizeof head));
+    FatalExit(MessageBuffer);
+  }
   if (version != kLevelVersion) {
     std::snprintf(MessageBuffer, sizeof MessageBuffer,
                   "Level %d (%s) is version %d (this game code is version %d)", level, path,

@@ -60,6 +60,8 @@ void ForgetFrontEnd() {
   // The part of a game frame the control phase carries across levels: a level played
   // before would shift every later frame by up to one.
   FrameAccumulator = 0;
+  // Nothing said yet about any file, as at the start of a run.
+  ForgetReportedFailures();
 }
 
 void FrontEndTest::SetUp() {

@@ -13,6 +13,7 @@
 #include "frontend/inventory.h"
 #include "frontend/save_games.h"
 #include "pc/faults.h"
+#include "platform/game_system.h"
 #include "render/overlay.h"
 #include "render/text_strings.h"
 #include "tests/frontend/front_end_fixture.h"
@@ -22,6 +23,7 @@
 #include "world/effects.h"
 #include "world/items.h"
 #include "world/level_data.h"
+#include "world/level_loader.h"
 #include "world/triggers.h"
 
 namespace {
@@ -154,20 +156,40 @@ TEST_F(LevelSequenceTest, StatisticsShowTheLevelsCountsAndUseUpTheSecretBits) {
 
 TEST_F(LevelSequenceTest, LevelNumbersFromOutsideAreCheckedBeforeTheyNameAFile) {
   PlaceLevel(3, PlayableLevel());
+  // The training level is there: a number let through would load it in the level's place.
+  PlaceLevel(kTrainingLevel, PlayableLevel());
   struct Case {
     int32_t n;
     int16_t saved_level;
     int32_t current;  // the current level afterwards
+    const char* said;
   };
   // Saved positions outside the levels, the title and itself; requests outside the table;
   // then a level whose file is missing, asked for and restored.
-  const Case cases[] = {{21, 22, 0}, {21, -1, 0}, {21, 20, 0}, {21, 21, 0}, {21, 0x7fff, 0},
-                        {40, 3, 0},  {-3, 3, 0},  {22, 3, 0},  {5, 3, 5},   {21, 5, 5}};
+  const std::string missing =
+      "StartLevel(): Cannot find file '" + std::string(MakeDataPath(LevelFileNames[5])) + "'\n";
+  const Case cases[] = {
+      {21, 22, 0, "StartLevel(): Level 22 is not a level\n"},
+      {21, -1, 0, "StartLevel(): Level -1 is not a level\n"},
+      {21, 20, 0, "StartLevel(): Level 20 is not a level\n"},
+      {21, 21, 0, "StartLevel(): Level 21 is not a level\n"},
+      {21, 0x7fff, 0, "StartLevel(): Level 32767 is not a level\n"},
+      {40, 3, 0, "StartLevel(): Level 40 is not a level\n"},
+      {-3, 3, 0, "StartLevel(): Level -3 is not a level\n"},
+      {22, 3, 0, "StartLevel(): Level 22 is not a level\n"},
+      {5, 3, 5, missing.c_str()},
+      {21, 5, 5, missing.c_str()},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.n << " " << c.saved_level);
     SaveGame.level_number = c.saved_level;
     CurrentLevel = 9;
-    EXPECT_EQ(StartLevel(c.n), 0) << c.n << " " << c.saved_level;
-    EXPECT_EQ(CurrentLevel, c.current) << c.n << " " << c.saved_level;
+    EXPECT_EQ(StartLevel(c.n), 0);
+    EXPECT_EQ(CurrentLevel, c.current);
+    ForgetReportedFailures();  // each case a run of its own
+    ::testing::internal::CaptureStderr();
+    ReportLevelFailure();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
   }
   // A position the game saved on level 3 is restored.
   ASSERT_EQ(StartLevel(3), 1);
@@ -176,6 +198,17 @@ TEST_F(LevelSequenceTest, LevelNumbersFromOutsideAreCheckedBeforeTheyNameAFile) 
   CurrentLevel = 9;
   EXPECT_EQ(StartLevel(21), 1);
   EXPECT_EQ(CurrentLevel, 3);
+}
+
+// Each level file's failure is kept under its own name: one said, then another's, then the
+// first again is not said twice.
+TEST_F(LevelSequenceTest, EachLevelFilesFailureIsSaidOnce) {
+  ::testing::internal::CaptureStderr();
+  for (const int32_t n : {6, 7, 6, 7, 6}) EXPECT_EQ(PlayLevel(n), kFlowTitle) << n;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "StartLevel(): Cannot find file '" + std::string(MakeDataPath(LevelFileNames[6])) +
+                "'\nStartLevel(): Cannot find file '" +
+                std::string(MakeDataPath(LevelFileNames[7])) + "'\n");
 }
 
 TEST_F(LevelSequenceTest, ALevelThatDoesNotLoadReturnsToTheTitle) {

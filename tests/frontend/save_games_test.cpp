@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -214,6 +215,7 @@ class SaveSlots : public testing::Test {
     pc::ClearFaults();
     pc::SetCurrentDirectoryFolder(dir_.path());
     ForgetSlots();
+    ForgetReportedFailures();
   }
   // The slot list as the program starts, for the tests that follow in this process.
   void TearDown() override {
@@ -273,7 +275,7 @@ TEST_F(SaveSlots, ScanListsEmptySlotsAndSelectsTheNewestSave) {
   EXPECT_EQ(SaveCounter, 9);
   EXPECT_EQ(SavedGameCount, 3);
   EXPECT_EQ(std::string(SaveSlotLines[5]), std::string(LevelTitleTable[3]) + " 8");
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "savegame.5~"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "savegame.5~1"));
 }
 
 TEST_F(SaveSlots, ALongTitleIsCutToTheLineAndTheField) {
@@ -442,14 +444,38 @@ TEST_F(SaveSlots, AFailedWriteKeepsTheOldSave) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(WriteSaveSlot(&block, kSaveGameBlockBytes, 1), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "WriteSaveSlot(): Could not write savegame.1~, the temporary file for savegame.1: "
+              "WriteSaveSlot(): Could not write savegame.1~1, the temporary file for savegame.1: "
               "Input/output error\n");
     pc::ClearFaults();
     EXPECT_EQ(Read(1), old_bytes);
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "savegame.1~"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "savegame.1~1"));
     EXPECT_EQ(SaveCounter, counter);
     EXPECT_EQ(SavedGameCount, count);
     EXPECT_STREQ(SaveSlotLines[1], "Old 3");
+  }
+}
+
+// A failure is said once however often it comes, but a save that worked in between makes the
+// next failure news: it is said again.
+TEST_F(SaveSlots, AFailureAfterASaveThatWorkedIsSaidAgain) {
+  const SaveGameBlock block = MarkedBlock();
+  const std::string said =
+      "WriteSaveSlot(): Could not write savegame.2~1, the temporary file for savegame.2: "
+      "Input/output error\n";
+  struct Step {
+    bool fails;
+    const char* said;
+  };
+  const Step steps[] = {{true, said.c_str()}, {true, ""},  {false, ""},
+                        {true, said.c_str()}, {false, ""}, {true, said.c_str()}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE(i);
+    if (s.fails) pc::SetFault("dos-write");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(WriteSaveSlot(&block, kSaveGameBlockBytes, 2), s.fails ? 0 : 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), s.said);
+    pc::ClearFaults();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ class SettingsTest : public ::testing::Test {
     pc::InstallMachine();
     pc::SetCurrentDirectoryFolder(dir_.path());
     Set(kStart);
+    ForgetReportedFailures();
   }
   std::filesystem::path File() const { return dir_.path() / "settings.dat"; }
   std::string ReadFile() const {
@@ -108,7 +110,7 @@ TEST_F(SettingsTest, QuittingWithoutAFileWritesTheStartValuesIn46Bytes) {
   const std::string bytes = ReadFile();
   ASSERT_EQ(bytes.size(), 46u);
   EXPECT_EQ(bytes, Image(kStart));
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "settings.dat~"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "settings.dat~1"));
 }
 
 TEST_F(SettingsTest, WrittenValuesReadBackUnchanged) {
@@ -275,14 +277,41 @@ TEST_F(SettingsTest, OddValuesAreKeptOrBroughtIntoRangeFieldByField) {
 
 TEST_F(SettingsTest, AFailedWriteKeepsTheOldFile) {
   dir_.Write("settings.dat", Image(kChosen));
-  // The temporary name is taken by a folder, so the new file cannot be made.
-  std::filesystem::create_directory(dir_.path() / "settings.dat~");
+  // A folder left at the first temporary name is passed by; the next one cannot be written.
+  std::filesystem::create_directory(dir_.path() / "settings.dat~1");
+  pc::SetFault("dos-write");
   ::testing::internal::CaptureStderr();
   WriteSettings();
+  pc::ClearFaults();
   EXPECT_EQ(ReadFile(), Image(kChosen));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "WriteSettings(): Could not write settings.dat~, the temporary file for settings.dat: "
-            "Is a directory\n");
+            "WriteSettings(): Could not write settings.dat~2, the temporary file for "
+            "settings.dat: Input/output error\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "settings.dat~2"));
+}
+
+// A failure is said once however often it comes, but a write that worked in between makes the
+// next failure news: it is said again.
+TEST_F(SettingsTest, AFailureAfterAWriteThatWorkedIsSaidAgain) {
+  const std::string said =
+      "WriteSettings(): Could not write settings.dat~1, the temporary file for settings.dat: "
+      "Input/output error\n";
+  struct Step {
+    bool fails;
+    const char* said;
+  };
+  const Step steps[] = {{true, said.c_str()}, {true, ""},  {false, ""},
+                        {true, said.c_str()}, {false, ""}, {true, said.c_str()}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE(i);
+    if (s.fails) pc::SetFault("dos-write");
+    ::testing::internal::CaptureStderr();
+    WriteSettings();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), s.said);
+    pc::ClearFaults();
+    EXPECT_EQ(std::filesystem::exists(File()), i >= 2);
+  }
 }
 
 TEST_F(SettingsTest, RandomBytesNeverLeaveAValueOutOfRange) {

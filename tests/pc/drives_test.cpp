@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,11 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+std::string ReadHostFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST(Drives, MapsLettersCaseInsensitivelyIntoTheirFolder) {
   testsupport::TempDir dir;
@@ -117,6 +124,45 @@ TEST(Drives, OnlyRegularFilesOpenAndAWriteKeepsTheSpellingFound) {
     EXPECT_EQ(std::string(buf), "new!") << path;
     pc::DosClose(r);
   }
+}
+
+// "Create new file" makes a file only where nothing has the name, in any spelling, and
+// leaves what is there as it was.
+TEST(Drives, CreateNewMakesOnlyAFileWhereNothingIs) {
+  testsupport::TempDir dir;
+  dir.Write("cwd/Save.0~1", "kept");
+  dir.Write("cwd/folder~1/inside", "x");
+  dir.Write("outside", "y");
+  const auto cwd = dir.path() / "cwd";
+  std::filesystem::create_symlink(dir.path() / "outside", cwd / "link~1");
+  std::filesystem::create_symlink(cwd / "nowhere", cwd / "dangling~1");
+  pc::SetCurrentDirectoryFolder(cwd);
+  struct Case {
+    const char* path;
+    int error;  // 0 when the file is made
+  };
+  const Case cases[] = {
+      {"save.0~1", EEXIST}, {"SAVE.0~1", EEXIST},   {"folder~1", EEXIST},
+      {"link~1", ELOOP},    {"dangling~1", EEXIST}, {"save.0~2", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    const int h = pc::DosOpen(c.path, pc::DosOpenMode::CreateNew);
+    if (c.error) {
+      EXPECT_EQ(h, -1);
+      EXPECT_EQ(errno, c.error);
+      continue;
+    }
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(pc::DosWrite(h, "new", 3), 3);
+    EXPECT_EQ(pc::DosClose(h), 0);
+  }
+  EXPECT_EQ(ReadHostFile(cwd / "Save.0~1"), "kept");
+  EXPECT_EQ(ReadHostFile(cwd / "save.0~2"), "new");
+  EXPECT_EQ(ReadHostFile(dir.path() / "outside"), "y");
+  EXPECT_FALSE(std::filesystem::exists(cwd / "nowhere"));
+  EXPECT_EQ(pc::DosOpen("save.0~2", pc::DosOpenMode::CreateNew), -1);
 }
 
 // A file that does not open says why, in errno and in the words the game's messages use:

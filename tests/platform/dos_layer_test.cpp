@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 #include "pc/adapter.h"
 #include "pc/call_log.h"
 #include "pc/cd_rom.h"
+#include "pc/faults.h"
 #include "pc/game_port.h"
 #include "pc/interrupts.h"
 #include "pc/local_clock.h"
@@ -48,6 +51,14 @@ std::vector<std::string> Calls() {
 std::string ReadHostFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The names in a folder, sorted.
+std::set<std::string> Names(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 TEST_F(DosLayer, StartsAndStopsTheDevicesInOrder) {
@@ -276,7 +287,119 @@ TEST_F(DosLayer, SavesWholeFilesAfterResettingTheClock) {
   EXPECT_EQ(LogOf({"int1a"}).size(), 2u);
   S_SaveFile("OUT.DAT", "ab", 2);
   EXPECT_EQ(ReadHostFile(dir_.path() / "OUT.DAT"), "ab");
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "OUT.DAT~"));
+  EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"OUT.DAT"});
+}
+
+// Two writers of one file, each begun before either finishes: both succeed, and the file is
+// whole, the bytes of the one that finished last.
+TEST_F(DosLayer, TwoWritersOfOneFileNeverMeetInATemporaryFile) {
+  struct Case {
+    const char* name;
+    bool firstFinishesLast;
+  };
+  for (const Case& c : {Case{"the first begun finishes last", true},
+                        Case{"the first begun finishes first", false}}) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("SAVE.0", "old");
+    WholeFileWrite first("SAVE.0");
+    WholeFileWrite second("SAVE.0");
+    WholeFileWrite& early = c.firstFinishesLast ? second : first;
+    WholeFileWrite& late = c.firstFinishesLast ? first : second;
+    const std::string earlyBytes(3000, 'e');
+    const std::string lateBytes(2000, 'l');
+    const WholeFileFailure one = early.Finish(earlyBytes.data(), 3000);
+    EXPECT_EQ(one.error, 0);
+    EXPECT_EQ(ReadHostFile(dir_.path() / "SAVE.0"), earlyBytes);
+    const WholeFileFailure two = late.Finish(lateBytes.data(), 2000);
+    EXPECT_EQ(two.error, 0);
+    EXPECT_NE(one.temporary, two.temporary);
+    EXPECT_EQ(ReadHostFile(dir_.path() / "SAVE.0"), lateBytes);
+    EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"SAVE.0"});
+  }
+}
+
+// What a writer stopped mid-way left (a temporary cut short, a folder of that name) is passed
+// by and left as it was: the next write of the file is whole.
+TEST_F(DosLayer, LeftoversOfStoppedWritersNeitherBlockNorSpoilAWrite) {
+  dir_.Write("SAVE.0", "old");
+  dir_.Write("save.0~1", "cut sh");
+  dir_.Write("SAVE.0~2/inside", "x");
+  const WholeFileFailure failure = ReplaceWholeFile("SAVE.0", "new bytes", 9);
+  EXPECT_EQ(failure.error, 0);
+  EXPECT_EQ(failure.temporary, "SAVE.0~3");
+  EXPECT_EQ(ReadHostFile(dir_.path() / "SAVE.0"), "new bytes");
+  EXPECT_EQ(ReadHostFile(dir_.path() / "save.0~1"), "cut sh");
+  EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"SAVE.0", "SAVE.0~2", "save.0~1"}));
+}
+
+// Every temporary name up to the last is tried; with all of them taken the write fails on the
+// last, and the old file stays.
+TEST_F(DosLayer, AWholeFileWriteTriesTheTemporaryNamesUpToTheLast) {
+  dir_.Write("SAVE.0", "old");
+  for (int n = 1; n < kTemporaryNames; ++n) dir_.Write("SAVE.0~" + std::to_string(n), "");
+  const std::string last = "SAVE.0~" + std::to_string(kTemporaryNames);
+  WholeFileFailure failure = ReplaceWholeFile("SAVE.0", "new", 3);
+  EXPECT_EQ(failure.error, 0);
+  EXPECT_EQ(failure.temporary, last);
+  EXPECT_EQ(ReadHostFile(dir_.path() / "SAVE.0"), "new");
+
+  dir_.Write(last, "");
+  failure = ReplaceWholeFile("SAVE.0", "newer", 5);
+  EXPECT_EQ(failure.error, EEXIST);
+  EXPECT_TRUE(failure.onTemporary);
+  EXPECT_EQ(failure.temporary, last);
+  EXPECT_EQ(ReadHostFile(dir_.path() / "SAVE.0"), "new");
+  EXPECT_EQ(std::filesystem::file_size(dir_.path() / last), 0u);
+}
+
+// A failed write names the file it failed on, keeps the old file and leaves no temporary file
+// of its own; a leftover of another writer in the way stays.
+TEST_F(DosLayer, AFailedWholeFileWriteNamesWhereAndLeavesNoTemporary) {
+  struct Case {
+    const char* name;
+    const char* fault;   // "" none
+    const char* target;  // the file written
+    bool leftover;       // a stopped writer's temporary at "~1"
+    int error;
+    bool onTemporary;
+    const char* temporary;
+  };
+  const Case cases[] = {
+      {"the temporary cannot be made", "dos-open", "SAVE.0", false, EIO, true, "SAVE.0~1"},
+      {"the temporary cannot be written", "dos-write", "SAVE.0", false, EIO, true, "SAVE.0~1"},
+      {"the next temporary cannot be written", "dos-write", "SAVE.0", true, EIO, true, "SAVE.0~2"},
+      {"a folder in the file's place", "", "DIR.DAT", false, EISDIR, false, "DIR.DAT~1"},
+      {"a folder in the file's place and a leftover", "", "DIR.DAT", true, EISDIR, false,
+       "DIR.DAT~2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directory(dir_.path());
+    const bool folder = std::string(c.target) == "DIR.DAT";
+    dir_.Write(folder ? "DIR.DAT/old" : c.target, "old");
+    std::set<std::string> before = Names(dir_.path());
+    if (c.leftover) before.insert(dir_.Write(std::string(c.target) + "~1", "left").filename());
+    if (*c.fault) pc::SetFault(c.fault);
+    const WholeFileFailure failure = ReplaceWholeFile(c.target, "new", 3);
+    pc::ClearFaults();
+    EXPECT_EQ(failure.error, c.error);
+    EXPECT_EQ(failure.onTemporary, c.onTemporary);
+    EXPECT_EQ(failure.temporary, c.temporary);
+    EXPECT_EQ(Names(dir_.path()), before);
+    if (c.leftover) EXPECT_EQ(ReadHostFile(dir_.path() / (std::string(c.target) + "~1")), "left");
+    EXPECT_EQ(ReadHostFile(folder ? dir_.path() / "DIR.DAT" / "old" : dir_.path() / c.target),
+              "old");
+  }
+}
+
+// A write begun and never finished takes its temporary file away with it.
+TEST_F(DosLayer, AnUnfinishedWholeFileWriteRemovesItsTemporary) {
+  {
+    WholeFileWrite write("SAVE.0");
+    EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"SAVE.0~1"});
+  }
+  EXPECT_TRUE(Names(dir_.path()).empty());
 }
 
 TEST_F(DosLayer, ResetsTheDosClockFromTheRealTimeClock) {
@@ -336,7 +459,7 @@ TEST_F(DosLayer, FatalStopsPrintTheirMessagesAndExitWithFailure) {
        },
        "\nFile 'FOUR.DAT':File too large\n"},
       {"save that cannot be written", [](auto&) { S_SaveFile("Q:\\OUT.DAT", "x", 1); },
-       "\nFile 'Q:.OUT.DAT~'::No such file or directory\n"},
+       "\nFile 'Q:.OUT.DAT~1'::No such file or directory\n"},
       {"a folder in the way of the save itself", [](auto&) { S_SaveFile("DIR.DAT", "x", 1); },
        "\nFile 'DIR.DAT'::Is a directory\n"},
       {"33rd DOS block",

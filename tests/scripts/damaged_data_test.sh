@@ -14,6 +14,29 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build"/make_demo_data "$work"/demo >/dev/null
 
+# make_demo_data where it may not write, as a user without the right (root writes anything,
+# so as root it runs as nobody), and under a file size limit: the folder or file it could not
+# make, with the system's reason, and exit code 1.
+mkdir -p "$work"/tool/bin "$work"/tool/locked "$work"/tool/lockeddata/disc/data "$work"/tool/full
+cp "$build"/make_demo_data "$work"/tool/bin/
+chmod -R a+rwX "$work"/tool && chmod a+x "$work" && chmod 755 "$work"/tool
+chmod a-w "$work"/tool/locked "$work"/tool/lockeddata/disc/data
+as=()
+((EUID != 0)) || as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+# output folder | file size limit (KB) | what the error output says (a grep -E expression)
+while IFS='|' read -r out fsize said; do
+  status=0
+  (ulimit -f "$fsize"
+    exec env --default-signal=XFSZ "${as[@]}" "$work"/tool/bin/make_demo_data "$out") \
+    >/dev/null 2>"$work"/err || status=$?
+  [[ $status -eq 1 ]] && grep -qxE "$said" "$work"/err ||
+    { cat "$work"/err >&2; echo "make_demo_data into $out (limit $fsize) ended with $status" >&2; exit 1; }
+done <<LIST
+$work/tool/locked|unlimited|make_demo_data: cannot make the folder $work/tool/locked/disc/data: Permission denied
+$work/tool/lockeddata|unlimited|make_demo_data: cannot write $work/tool/lockeddata/disc/data/gym.kvd: Permission denied
+$work/tool/full|100|make_demo_data: cannot write $work/tool/full/disc/data/gym.kvd: File too large
+LIST
+
 # Keys at their times (ms), tapped; the title's ring is up by 10 s.
 keys() {
   while (($#)); do
@@ -72,8 +95,11 @@ damage() {
     noirq) sed -i '/^DeviceIRQ=/d' "$file" ;;
     # Folders in the way of a save slot and of the settings in the current directory.
     blocked) mkdir "$cwd/savegame.0" "$cwd/settings.dat" ;;
-    # The same in the way of the temporary files their new contents are written to first.
-    blockedTemporary) mkdir "$cwd/savegame.0~" "$cwd/settings.dat~" ;;
+    # What writers stopped mid-way left at the first temporary names the saves would take: a
+    # folder and a file cut short. Each save passes them by and leaves them as they are.
+    leftovers) mkdir "$cwd/savegame.0~1" "$cwd/settings.dat~1"
+      printf 'cut sh' >"$cwd/savegame.0~2"
+      left=("$cwd/savegame.0~2") ;;
     # The sound on a disk that fills at 1 MB; the pictures on one already full.
     fullsound) settings+=(KREL_WAV="$file"); fsize=1024 ;;
     fullpictures) settings+=(KREL_CAPTURE="$file" KREL_CAPTURE_FRAMES=every:30); fsize=0 ;;
@@ -103,6 +129,7 @@ while IFS=';' read -r program how file input limit code said times; do
   cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
   settings=()
   as=()
+  left=()
   bin=$build
   fsize=unlimited
   read -ra command <<<"$program"
@@ -131,18 +158,25 @@ while IFS=';' read -r program how file input limit code said times; do
     echo "$case: something was written inside the folder in the way" >&2
     exit 1
   fi
+  # A folder at a temporary name is passed by: the grab is written whole all the same.
+  if [[ $how == inTheWay && $file == *~1 && $(stat -c %s "$work/run/${file%~1}") != 921600 ]]; then
+    echo "$case: ${file%~1} is not one whole screen grab" >&2
+    exit 1
+  fi
   if [[ $fsize != unlimited && $(listing) != "$before" ]]; then
     echo "$case: a file was left in the current directory on the full disk" >&2
     exit 1
   fi
-  # A whole-file write never leaves its temporary file behind.
-  if [[ -n $(find "$work"/run/cwd -name '*~' -type f) ]]; then
+  # A whole-file write never leaves its temporary file behind, nor touches another's.
+  if [[ $(find "$work"/run/cwd -name '*~*' -type f | sort) != "${left[*]}" ]]; then
     echo "$case: a temporary file was left in the current directory" >&2
     exit 1
   fi
-  if [[ $how == blockedTemporary && -n $(ls -A "$work"/run/cwd/savegame.0~) ]]; then
-    echo "$case: something was written inside the folder in the way" >&2
-    exit 1
+  if [[ $how == leftovers ]]; then
+    [[ -z $(ls -A "$work"/run/cwd/savegame.0~1) && $(cat "$work"/run/cwd/savegame.0~2) == 'cut sh' ]] ||
+      { echo "$case: what the stopped writers left was changed" >&2; exit 1; }
+    [[ $(stat -c %s "$work"/run/cwd/savegame.0) == 10675 ]] ||
+      { echo "$case: savegame.0 is not one whole save" >&2; exit 1; }
   fi
   # Every picture left ends as a PNG file ends.
   if [[ $how == fullpictures* ]]; then
@@ -203,16 +237,17 @@ krel;fullpictures;captures;none;20000;3;^krel: (cannot write .*/run/captures/fra
 krelpcx2;fullpictures;captures;none;20000;3;^krelpcx2: (cannot write .*/run/captures/frame_000030.png: File too large|[0-9]+ more pictures could not be written to .*/run/captures)$;2
 # A file size limit under the game's own files: the write fails as on a full disk, is said,
 # and the game goes on
-krel;full8;-;save;32000;0;^WriteSaveSlot\(\): Could not write savegame.0~, the temporary file for savegame.0: File too large$;1
-krelpcx2 SGRAB;full100;-;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw~, the temporary file for krel1.raw: File too large$;1
+krel;full8;-;save;32000;0;^WriteSaveSlot\(\): Could not write savegame.0~1, the temporary file for savegame.0: File too large$;1
+krelpcx2 SGRAB;full100;-;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw~1, the temporary file for krel1.raw: File too large$;1
 krel;fullpictures15;captures;none;20000;3;^krel: cannot write .*/run/captures/frame_[0-9]+.png: File too large$;1
-# Folders in the way of the temporary files are named, not the files they stand for
-krel;blockedTemporary;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (savegame.0|settings.dat)~, the temporary file for (savegame.0|settings.dat): Is a directory$;2
-krelpcx2 SGRAB;inTheWay;cwd/krel1.raw~;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw~, the temporary file for krel1.raw: Is a directory$;1
+# What a writer stopped mid-way left at a temporary name neither blocks a save nor is said
+krel;leftovers;-;save;32000;0;^Write(SaveSlot|Settings);0
+krelpcx2 SGRAB;inTheWay;cwd/krel1.raw~1;grab;30000;0;^WriteScreenshot;0
 # A level there that cannot be read stops with the reason; a missing one, met by demo after
 # demo, is said once
 krel;unreadable;disc/data/level1.kvd;new-game;20000;1;^S_LoadLevel\(\): Could not open D:.data.level1.kvd: Permission denied$;1
 krel;gone;disc/data/level2.kvd;none;400000;0;^StartLevel\(\): Cannot find file 'D:.data.level2.kvd'$;1
+krel;empty;disc/data/level1.kvd;new-game;20000;1;^Level 1 \(D:.data.level1.kvd\) is empty$;1
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"
 

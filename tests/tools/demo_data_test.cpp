@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "display/display_layer.h"
@@ -45,6 +46,40 @@ void DrawRoomsOnly(int16_t room) {
 std::vector<char> Slurp(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What stands in the way of the first file or its folder is named with the system's reason.
+TEST(DemoData, AFileThatCannotBeWrittenIsNamedWithTheReason) {
+  struct Case {
+    const char* name;
+    const char* inTheWay;  // a folder made at this place, or a file where it ends in "!"
+    const char* what;      // the message: this, the output folder, then `where`
+    const char* where;
+  };
+  const Case cases[] = {
+      {"a folder in the first file's place", "disc/data/gym.kvd", "cannot write ",
+       "/disc/data/gym.kvd: Is a directory"},
+      {"a file in its folder's place", "disc/data!", "cannot make the folder ", "/disc/data: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    std::string place = c.inTheWay;
+    if (place.back() == '!') {
+      place.pop_back();
+      dir.Write(place, "x");
+    } else {
+      std::filesystem::create_directories(dir.path() / place);
+    }
+    try {
+      tools::demo::WriteDemoData(dir.path());
+      ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+      const std::string said = e.what();
+      EXPECT_EQ(said.rfind(c.what + dir.path().string() + c.where, 0), 0u) << said;
+      EXPECT_GT(said.size(), said.find(": ") + 2) << "no reason: " << said;
+    }
+  }
 }
 
 TEST(DemoData, IsTheSameEveryTime) {

@@ -138,8 +138,9 @@ TEST(LevelFixups, ALoadThatFailsEarlyLeavesNothingOfTheLevelBefore) {
   ASSERT_EQ(fixture.LoadBytes(written.bytes), 1) << MessageBuffer;
   for (const auto& [name, value] : LevelCounts()) ASSERT_NE(value, 0) << name;
 
-  // Only the version word: the load fails in its first block, long before the boxes.
-  const std::vector<uint8_t> cut(written.bytes.begin(), written.bytes.begin() + 4);
+  // Only the version and the page count: the load fails in its first block, long before the
+  // boxes.
+  const std::vector<uint8_t> cut(written.bytes.begin(), written.bytes.begin() + 8);
   ASSERT_EQ(fixture.LoadBytes(cut), 0);
   for (const auto& [name, value] : LevelCounts()) EXPECT_EQ(value, 0) << name;
 }

@@ -2,6 +2,7 @@
 // block, or stops the game where a bad level always did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -70,7 +71,9 @@ TEST(LevelTruncation, EveryBlockBoundaryFailsInItsOwnReader) {
   for (size_t b = 1; b < written.blocks.size(); ++b) {
     const tools::LevelBlock& block = written.blocks[b];
     for (size_t extra : {size_t{0}, size_t{1}}) {
-      std::vector<uint8_t> cut(written.bytes.begin(), written.bytes.begin() + block.offset + extra);
+      // A file shorter than a level's first eight bytes is a stop of its own (LevelFatal).
+      const size_t at = std::max<size_t>(block.offset + extra, 8);
+      std::vector<uint8_t> cut(written.bytes.begin(), written.bytes.begin() + at);
       std::memset(MessageBuffer, 0, sizeof MessageBuffer);
       EXPECT_EQ(fixture.LoadBytes(cut), 0) << block.name << " +" << extra;
       EXPECT_EQ(std::string(MessageBuffer).rfind(ReaderOf(block.name), 0), 0u)
@@ -439,12 +442,40 @@ std::vector<uint8_t> Written(const std::function<void(LevelDescription&)>& chang
   return tools::WriteLevel(level).bytes;
 }
 
+// The first `count` bytes of a good level: its version, then part of its page count.
+std::vector<uint8_t> FirstBytes(size_t count) {
+  std::vector<uint8_t> bytes = tools::WriteLevel(tools::MinimalLevel()).bytes;
+  bytes.resize(count);
+  return bytes;
+}
+
 const FatalLevel kFatalLevels[] = {
     {"Version31", [] { return Written([](LevelDescription& l) { l.version = 31; }); },
      "Level 1 \\(D:.data.test\\.kvd\\) is version 31 \\(this game code is version 32\\)"},
     {"Version33", [] { return Written([](LevelDescription& l) { l.version = 33; }); },
      "Level 1 \\(D:.data.test\\.kvd\\) is version 33 \\(this game code is version 32\\)"},
-    {"Empty", [] { return std::vector<uint8_t>{}; }, "is version 0 "},
+    {"Empty", [] { return std::vector<uint8_t>{}; }, "Level 1 \\(D:.data.test\\.kvd\\) is empty\n"},
+    {"OneByte", [] { return FirstBytes(1); },
+     "Level 1 \\(D:.data.test\\.kvd\\) is cut short: it holds 1 byte of the 8 every level "
+     "starts with\n"},
+    {"ThreeBytes", [] { return FirstBytes(3); }, "is cut short: it holds 3 bytes of the 8 "},
+    {"FourBytes", [] { return FirstBytes(4); }, "is cut short: it holds 4 bytes of the 8 "},
+    {"SevenBytes", [] { return FirstBytes(7); }, "is cut short: it holds 7 bytes of the 8 "},
+    {"SevenBytesOfVersion31",
+     [] {
+       std::vector<uint8_t> bytes = Written([](LevelDescription& l) { l.version = 31; });
+       bytes.resize(7);
+       return bytes;
+     },
+     "Level 1 \\(D:.data.test\\.kvd\\) is cut short: it holds 7 bytes of the 8 every level "
+     "starts with\n"},
+    {"EightBytesOfVersion31",
+     [] {
+       std::vector<uint8_t> bytes = Written([](LevelDescription& l) { l.version = 31; });
+       bytes.resize(8);
+       return bytes;
+     },
+     "Level 1 \\(D:.data.test\\.kvd\\) is version 31 \\(this game code is version 32\\)"},
     {"ItemObject191",
      [] {
        return Written([](LevelDescription& l) {
@@ -479,6 +510,18 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelFatal, testing::ValuesIn(kFatalLevels),
                          [](const testing::TestParamInfo<FatalLevel>& info) {
                            return std::string(info.param.name);
                          });
+
+// Eight bytes are a whole header: a good version and a page count the file does not hold go
+// the loader's own way, as any level cut short after its header does.
+TEST(LevelTruncation, EightBytesAreAWholeHeader) {
+  testsupport::LevelFixture fixture;
+  const std::vector<uint8_t> bytes = FirstBytes(8);
+  const int32_t pages = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24;
+  ASSERT_GT(pages, 0);
+  EXPECT_EQ(fixture.LoadBytes(bytes), 0);
+  EXPECT_EQ(std::string(MessageBuffer),
+            "LoadTexturePages(): Bad page count " + std::to_string(pages));
+}
 
 TEST(LevelFatal, MissingFileNamesThePath) {
   testsupport::LevelFixture fixture;

@@ -1,7 +1,11 @@
 #include "tools/demo/demo_data.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 #include "tools/demo/demo_levels.h"
 #include "tools/demo/media.h"
@@ -11,12 +15,26 @@ namespace tools::demo {
 
 namespace {
 
+// A failure names the file or folder and the system's reason, so the one who runs the
+// builder knows what to free or put right.
+[[noreturn]] void Failed(const char* what, const std::filesystem::path& path, int error) {
+  throw std::runtime_error(std::string(what) + " " + path.string() + ": " +
+                           std::strerror(error ? error : EIO));
+}
+
 void WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
-  std::filesystem::create_directories(file.parent_path());
+  std::error_code made;
+  std::filesystem::create_directories(file.parent_path(), made);
+  if (made) Failed("cannot make the folder", file.parent_path(), made.value());
+  errno = 0;
   std::FILE* f = std::fopen(file.c_str(), "wb");
-  const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && std::fclose(f) != 0) throw std::runtime_error("cannot write " + file.string());
-  if (!ok) throw std::runtime_error("cannot write " + file.string());
+  if (!f) Failed("cannot write", file, errno);
+  // The first failure's reason: the close of a file whose write failed can set another.
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  int error = written ? 0 : errno;
+  errno = 0;
+  if (std::fclose(f) != 0 && written) error = errno ? errno : EIO;
+  if (!written || error) Failed("cannot write", file, error);
 }
 
 }  // namespace

@@ -256,10 +256,10 @@ TEST_F(ScreenKeysTest, AScreenshotThatCannotBeWrittenIsSaidAndLeavesNoPart) {
        {Case{"folder in the way", "", true,
              "WriteScreenshot(): Could not write krel1.raw: Is a directory\n"},
         Case{"open fails", "dos-open", false,
-             "WriteScreenshot(): Could not write krel1.raw~, the temporary file for krel1.raw: "
+             "WriteScreenshot(): Could not write krel1.raw~1, the temporary file for krel1.raw: "
              "Input/output error\n"},
         Case{"write fails", "dos-write", false,
-             "WriteScreenshot(): Could not write krel1.raw~, the temporary file for krel1.raw: "
+             "WriteScreenshot(): Could not write krel1.raw~1, the temporary file for krel1.raw: "
              "Input/output error\n"}}) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir_.path() / "krel1.raw");
@@ -281,7 +281,7 @@ TEST_F(ScreenKeysTest, AScreenshotThatCannotBeWrittenIsSaidAndLeavesNoPart) {
     } else {
       EXPECT_EQ(ReadFile(dir_.path() / "krel1.raw"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     }
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "krel1.raw~"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "krel1.raw~1"));
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(Press(kF7));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
