@@ -48,11 +48,10 @@ export KREL_CAPTURE=${KREL_CAPTURE:-$run/captures}
 export KREL_CAPTURE_FRAMES=${KREL_CAPTURE_FRAMES:-every:60}
 export KREL_WAV=${KREL_WAV:-$run/sound.wav}
 echo "No display: running headless for $((10#$KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
-# Ctrl-C reaches the program as well, which quits as from its own quit and ends with 0: only
-# the signal, noted here, tells a part-run from a whole one. The program runs in the
-# background so that a signal sent to this script alone ends the wait and is passed on to
-# it; env gives it back the Ctrl-C and Ctrl-\ that bash takes from a background program, and
-# <&0 its input.
+# A signal to the program, Ctrl-C to the group too, ends it with 128 + the signal; one sent
+# to this script alone is noted here and passed on. The program runs in the background so
+# that such a signal ends the wait; env gives it back the Ctrl-C and Ctrl-\ that bash takes
+# from a background program, and <&0 its input.
 interrupted=
 trap 'interrupted=INT' INT
 trap 'interrupted=TERM' TERM

@@ -177,7 +177,7 @@ while read -r signal to code pictures sound; do
       fail "with $signal to the $to the command does not say what cut the run short"
   fi
   if [[ $to == program && $signal != KILL ]]; then
-    grep -qE "^krel: SIG$signal: the run was cut short at [0-9]+\.[0-9] s of game time$" "$err" ||
+    grep -qE "^krel: SIG$signal: the run was cut short at [0-9]+\.[0-9] s of game time; the game quit and the program ends with $code$" "$err" ||
       fail "with $signal to the $to the program does not say when the run was cut"
   fi
   ! grep -qE "line [0-9]+: +[0-9]+ " "$err" || fail "with $signal to the $to a raw shell line is said"
@@ -198,6 +198,10 @@ done <<SIGNALS
 INT   group   130  $run/captures          $run/sound.wav
 TERM  script  143  $fake/part-pictures    $fake/part-sound.wav
 HUP   group   129  $run/captures          $run/sound.wav
+INT   program 130  $run/captures          $run/sound.wav
+TERM  program 143  $fake/part-pictures    $fake/part-sound.wav
+HUP   program 129  $run/captures          $run/sound.wav
+KILL  program 137  $run/captures          $run/sound.wav
 SIGNALS
 echo "a run a signal cuts short ends as the signal stopped it and keeps the earlier run's output"
 
