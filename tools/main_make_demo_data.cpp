@@ -1,6 +1,7 @@
 // Writes the bundled demo data: make_demo_data FOLDER
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "tools/demo/demo_data.h"
 
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
   }
   try {
     tools::demo::WriteDemoData(argv[1]);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "make_demo_data: not enough memory to write the demo data in %s\n",
+                 argv[1]);
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;
