@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -288,6 +289,16 @@ std::unique_ptr<InputScriptPlayer> LoadInputScript(const std::filesystem::path& 
 }
 
 }  // namespace
+
+void EndForWantOfMemory() {
+  std::fprintf(stderr, "%s: not enough memory to go on\n", S().programName.c_str());
+  try {
+    pc::EndProgram(1);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::exit(1);
+  }
+}
 
 void SetFrameWatcher(std::function<void(uint64_t frame)> watcher) {
   Watcher() = std::move(watcher);

@@ -30,6 +30,11 @@ void Start(std::string_view programName);
 // window thread outlives the test that opened it.
 void Stop();
 
+// Where memory ran out and nothing could go on without it: says so in one line
+// ("<program>: not enough memory to go on") and ends the program with 1 through
+// pc::EndProgram, whose own end, if memory fails it too, is cut short rather than crash.
+[[noreturn]] void EndForWantOfMemory();
+
 // Called at every presented frame with its number (from 1), after its capture: a test that
 // runs the whole program reads the game's state there. Start and Stop leave it in place.
 void SetFrameWatcher(std::function<void(uint64_t frame)> watcher);

@@ -1,9 +1,11 @@
 #include "host/window_host.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -100,6 +102,10 @@ bool InvisibleDriverNotAskedFor(std::string_view driver) {
   return true;
 }
 
+// ALSA writes its own lines to stderr when it finds no card (eight of them for a machine
+// with none); SDL's reason for the failed open says it in one, and we say that.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 bool OpenWindow(std::string_view title, std::string& error) {
@@ -133,6 +139,7 @@ bool OpenWindow(std::string_view title, std::string& error) {
   SDL_RenderPresent(w.renderer);
 
   // Sound is welcome but not needed: without a device the game plays silent.
+  snd_lib_error_set_handler(QuietAlsa);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
     want.freq = pc::kAudioRate;
@@ -142,6 +149,10 @@ bool OpenWindow(std::string_view title, std::string& error) {
     want.callback = FillAudio;
     w.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (w.audio) SDL_PauseAudioDevice(w.audio, 0);
+  }
+  if (!w.audio) {
+    std::fprintf(stderr, "%s: no sound device (%s): the game plays without sound\n", name.c_str(),
+                 SDL_GetError());
   }
   OpenJoystick();
   return true;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "base/byte_reader.h"
 #include "pc/audio_mix.h"
@@ -692,10 +693,18 @@ std::string ReadTrackSamples(DiscTrack& track) {
            silent;
   }
   const uint64_t bytes = std::min(now->dataBytes, then.dataBytes);
-  std::vector<uint8_t> data;
-  if (!ReadAt(open.file, now->dataOffset, static_cast<size_t>(bytes), data, error))
-    return name + error + silent;
-  track.audio = DecodePcm(data, *now);
+  // A track is held whole, some megabytes: on a machine short of memory the game goes on
+  // without that music rather than not at all.
+  try {
+    if (FaultActive("cd-track-memory")) throw std::bad_alloc();
+    std::vector<uint8_t> data;
+    if (!ReadAt(open.file, now->dataOffset, static_cast<size_t>(bytes), data, error))
+      return name + error + silent;
+    track.audio = DecodePcm(data, *now);
+  } catch (const std::bad_alloc&) {
+    track.audio = {};
+    return name + "not enough memory to hold it" + silent;
+  }
   if (track.audio.size() < then.Frames()) {
     return name + "cut short since the start: it holds " +
            Seconds(track.audio.size(), then.rate, false) + " of the " +

@@ -94,7 +94,8 @@ std::optional<WavSound> ReadWav(std::span<const uint8_t> bytes, std::string& err
 // are no longer of the same format where they were found when the disc went in leaves
 // the track silent; one that grew gives no more than the frames laid out for it. Gives
 // a line naming the file, what went wrong and what the track does, or nothing when it read
-// as it was found.
+// as it was found; so does a track that there is not memory enough to hold (or the fault
+// "cd-track-memory"), which stays silent too.
 std::string ReadTrackSamples(DiscTrack& track);
 
 // The INT 2Fh service. A drive exists only after CdAttachDrive.

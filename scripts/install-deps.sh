@@ -2,7 +2,7 @@
 # Installs what the build needs on a fresh Debian machine; does nothing when it is all there.
 # Needs root or sudo to install; without either it names what is missing and how to get it.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libpng-dev zlib1g-dev
+pkgs=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libasound2-dev libpng-dev zlib1g-dev
   libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "tools/demo/demo_data.h"
 
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   try {
     tools::demo::WriteDemoData(argv[1]);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "make_demo_data: not enough memory to write the demo data in %s\n",
+                 argv[1]);
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;

@@ -142,7 +142,7 @@ int32_t CheckFreeMemory() {
     if (block == nullptr) {
       std::printf("Could only allocate %dMB, %dMB of free memory is required.\n", had,
                   MemoryNeedMb);
-      return 0;
+      return 1;  // the program cannot run: a stop, not a quit, so a caller sees it failed
     }
     pc::FreeHostMemory(block);
     had = n;

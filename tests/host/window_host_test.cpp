@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "host/host.h"
@@ -143,6 +144,33 @@ TEST(WindowHost, AWavFileIsRefusedInAWindowAndKeptWhenTheRunIsHeadless) {
   unsetenv("KREL_WAV");
   unsetenv("KREL_CAPTURE");
   unsetenv("WAYLAND_DISPLAY");
+}
+
+// Without a sound device the window opens all the same and the game says, in one line of
+// its own, that it plays without sound; ALSA's own lines about the missing card are not
+// shown. An ALSA configuration that names no device stands for a machine without a card.
+TEST(WindowHost, WithoutASoundDeviceTheWindowOpensSilentAndSaysSoOnce) {
+  testsupport::TempDir dir;
+  const auto noCards = dir.path() / "alsa.conf";
+  std::ofstream(noCards) << "";
+  struct Case {
+    const char* audioDriver;
+    const char* said;  // the whole of stderr
+  };
+  const Case cases[] = {
+      {"alsa", "^krel: no sound device \\(ALSA: [^\n]+\\): the game plays without sound\n$"},
+      {"no-such-driver",
+       "^krel: no sound device \\([^\n]*no-such-driver[^\n]*\\): the game plays without "
+       "sound\n$"},
+      {"dummy", "^$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.audioDriver);
+    UseDummyDrivers();
+    setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
+    setenv("ALSA_CONFIG_PATH", noCards.c_str(), 1);
+    EXPECT_EXIT(StartAndTellTheClock(), ::testing::ExitedWithCode(3), c.said);
+  }
 }
 
 TEST(WindowHost, GuessedWindowWithoutDisplayRunsHeadless) {

@@ -776,24 +776,39 @@ TEST_F(CdRom, ATrackFromAFileIsHeardWhenPlayed) {
   for (size_t i = at + 17640; i < out.size(); ++i) ASSERT_EQ(out[i].left, 0) << i;
 }
 
-// A track file removed while the game runs is said where the drive says it, once, with the
-// system's reason, when the track is first heard; played again it says nothing more.
+// A track file removed while the game runs, or one there is not memory enough to hold, is
+// said where the drive says it, once, when the track is first heard; the track is silent and
+// the drive goes on: played again it says nothing more.
 TEST_F(CdRom, ATrackThatCannotBeReadWhenFirstHeardIsSaidOnce) {
-  std::vector<std::string> said;
-  pc::CdSetWarningSink([&](const std::string& line) { said.push_back(line); });
-  FolderDisc folder;
-  std::filesystem::remove(folder.track2);
-  pc::CdInsertDisc(std::move(folder.disc));
-  for (int play = 0; play < 2; ++play) {
-    ASSERT_EQ(Play(75, 75), 0x300);
-    const auto out = Run(1200);
-    EXPECT_TRUE(
-        std::all_of(out.begin(), out.end(), [](const AudioFrame& f) { return f.left == 0; }));
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> harm;
+    const char* said;  // after the file's path and ": "
+  };
+  const Case cases[] = {
+      {"removed", [](auto& path) { std::filesystem::remove(path); },
+       "cannot open: No such file or directory; the track is silent"},
+      {"no memory to hold it", [](auto&) { pc::SetFault("cd-track-memory"); },
+       "not enough memory to hold it; the track is silent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> said;
+    pc::CdSetWarningSink([&](const std::string& line) { said.push_back(line); });
+    FolderDisc folder;
+    c.harm(folder.track2);
+    pc::CdInsertDisc(std::move(folder.disc));
+    for (int play = 0; play < 2; ++play) {
+      ASSERT_EQ(Play(75, 75), 0x300);
+      const auto out = Run(1200);
+      EXPECT_TRUE(
+          std::all_of(out.begin(), out.end(), [](const AudioFrame& f) { return f.left == 0; }));
+      EXPECT_FALSE(pc::CdAudioBusy());  // the play ran its course
+    }
+    EXPECT_EQ(said, std::vector<std::string>{folder.track2.string() + ": " + c.said});
+    pc::CdSetWarningSink(nullptr);
+    pc::ClearFaults();
   }
-  EXPECT_EQ(said, std::vector<std::string>{folder.track2.string() +
-                                           ": cannot open: No such file or directory; the track is "
-                                           "silent"});
-  pc::CdSetWarningSink(nullptr);
 }
 
 }  // namespace

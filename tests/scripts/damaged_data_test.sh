@@ -6,13 +6,19 @@
 # however often it meets it. On a disk that fills under the run's own pictures or sound the
 # run goes to its end, says the first failure, and ends with 3, leaving a sound file whose
 # header matches what it holds and no picture cut short. The full disk is a file size limit
-# (ulimit -f) whose signal is left at its default, as a user's shell leaves it.
+# (ulimit -f) whose signal is left at its default, as a user's shell leaves it. Short of
+# memory (ulimit -v), each program and the demo data's maker stop with one line that says so,
+# or go on without what could not be held, saying so once; never a crash. Those rows are left
+# out of the sanitizer build, whose runtime reserves more address space than any limit leaves:
+# its CMakeCache.txt has KREL_SANITIZE on.
 # Usage: damaged_data_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build"/make_demo_data "$work"/demo >/dev/null
+sanitized=0
+grep -qiE '^KREL_SANITIZE:BOOL=(ON|1|TRUE|YES|Y)$' "$build"/CMakeCache.txt && sanitized=1
 
 # make_demo_data where it may not write, as a user without the right (root writes anything,
 # so as root it runs as nobody), and under a file size limit: the folder or file it could not
@@ -54,7 +60,8 @@ keys 10000 Enter 12000 Enter 25000 F7 >"$work"/grab.txt
 : >"$work"/none.txt
 
 # The damage, done to a fresh copy of the data drive and current directory; it may add host
-# settings to the run and limit the size of the files it writes (KB, as ulimit -f).
+# settings to the run and limit the size of the files it writes (KB, as ulimit -f) or the
+# memory it has (KB, as ulimit -v).
 damage() {
   local file=$work/run/$2 cwd=$work/run/cwd
   case $1 in
@@ -76,6 +83,7 @@ damage() {
       head -c $((size / 3)) /dev/zero |
         dd of="$file" bs=65536 seek=$((size / 3)) oflag=seek_bytes conv=notrunc status=none ;;
     full100) fsize=100 ;;
+    memory*) vsize=${1#memory} ;;
     full8) fsize=8 ;;
     gone) rm "$file" ;;
     empty) : >"$file" ;;
@@ -108,8 +116,11 @@ damage() {
   esac
 }
 
+# The program runs in the run's folder: what it is given to write by a relative name lands there.
 run() {
   ulimit -f "$fsize"
+  ulimit -v "$vsize"
+  cd "$work"/run
   # Bash cannot give back a signal its caller set aside; env can.
   exec env --default-signal=XFSZ -u DISPLAY -u WAYLAND_DISPLAY -u KREL_CAPTURE \
     -u KREL_CAPTURE_FRAMES -u KREL_WAV \
@@ -123,6 +134,7 @@ run() {
 # Lines of the list that start with # name the group of rows below them.
 while IFS=';' read -r program how file input limit code said times; do
   [[ $program == \#* ]] && continue
+  [[ $how == memory* ]] && ((sanitized)) && continue
   case="$program with ${file##*/} damaged ($how)"
   rm -rf "$work"/run
   mkdir "$work"/run
@@ -132,6 +144,7 @@ while IFS=';' read -r program how file input limit code said times; do
   left=()
   bin=$build
   fsize=unlimited
+  vsize=unlimited
   read -ra command <<<"$program"
   damage "$how" "$file"
   # The settings are written whole after a save, or not at all.
@@ -146,7 +159,7 @@ while IFS=';' read -r program how file input limit code said times; do
     { cat "$work"/err >&2; echo "$case: the error output says '$said' $found times, not $times" >&2; exit 1; }
   # A setting the host refuses (its message starts with the program's name) stops before the
   # game starts, with no banner.
-  if ((code == 1)) && [[ $said != "^$program: "* ]]; then
+  if ((code == 1)) && [[ $said != "^${command[0]}: "* ]]; then
     grep -q "^Krel Zandor (build" "$work"/err ||
       { cat "$work"/err >&2; echo "$case: no banner before the reason" >&2; exit 1; }
   fi
@@ -248,6 +261,12 @@ krelpcx2 SGRAB;inTheWay;cwd/krel1.raw~1;grab;30000;0;^WriteScreenshot;0
 krel;unreadable;disc/data/level1.kvd;new-game;20000;1;^S_LoadLevel\(\): Could not open D:.data.level1.kvd: Permission denied$;1
 krel;gone;disc/data/level2.kvd;none;400000;0;^StartLevel\(\): Cannot find file 'D:.data.level2.kvd'$;1
 krel;empty;disc/data/level1.kvd;new-game;20000;1;^Level 1 \(D:.data.level1.kvd\) is empty$;1
+# Short of memory: at the start, where a CD track would be held, and for the demo data's maker
+krel;memory35000;-;none;12000;1;^krel: not enough memory to go on$;1
+krelpcx1;memory31000;-;none;12000;1;^krelpcx1: not enough memory to go on$;1
+krel;memory60000;-;none;12000;0;^krel: KREL_CD .*/cd/track02\.wav: not enough memory to hold it. the track is silent$;1
+krelpcx2;memory60000;-;none;12000;0;^krelpcx2: KREL_CD .*/cd/track02\.wav: not enough memory to hold it. the track is silent$;1
+make_demo_data made;memory18000;-;none;0;1;^make_demo_data: not enough memory to write the demo data in made$;1
 LIST
 echo "damaged data: each failure stopped with its reason or was said once where the game went on"
 

@@ -167,9 +167,9 @@ TEST(PowerVrChecks, FreeMemory) {
   } cases[] = {
       {64, 20, -1, ""},
       {20, 20, -1, ""},
-      {15, 20, 0, "Could only allocate 15MB, 20MB of free memory is required.\n"},
+      {15, 20, 1, "Could only allocate 15MB, 20MB of free memory is required.\n"},
       {15, 12, -1, ""},
-      {0, 12, 0, "Could only allocate 0MB, 12MB of free memory is required.\n"},
+      {0, 12, 1, "Could only allocate 0MB, 12MB of free memory is required.\n"},
   };
   for (const Case& c : cases) {
     pc::SetFreeHostMemory(c.freeMb * 1048576);
@@ -239,11 +239,11 @@ TEST(PowerVrChecks, TheStepsInOrderAndSwitchesDoNotMoveTheDriverPath) {
   EXPECT_EQ(MemoryNeedMb, 20);
   EXPECT_EQ(pc::UvbeState().installs, 1);
 
-  // Too little memory ends with code 0; a driver failure hands its message on.
+  // Too little memory ends with code 1; a driver failure hands its message on.
   pc::SetPciDevices({{0x0100, pc::kPciVendorNec, pc::kPciDeviceMidas4}});
   pc::SetFreeHostMemory(5 * 1048576);
   lines = Printed([&] { result = RunPowerVrChecks(kPcx1, again.argc(), again.argv()); });
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(lines, "\nPowerVR Midas4 (PCX1) found.\nWill try and run in 16MB.\n"
                    "Could only allocate 5MB, 12MB of free memory is required.\n");
   pc::SetFreeHostMemory(pc::kDefaultFreeHostMemory);
