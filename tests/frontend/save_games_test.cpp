@@ -24,6 +24,7 @@
 #include "pc/faults.h"
 #include "pc/machine.h"
 #include "platform/game_system.h"
+#include "tests/frontend/failure_said_again.h"
 #include "tests/support/temp_dir.h"
 #include "world/level_data.h"
 #include "world/player/player.h"
@@ -462,21 +463,9 @@ TEST_F(SaveSlots, AFailureAfterASaveThatWorkedIsSaidAgain) {
   const std::string said =
       "WriteSaveSlot(): Could not write savegame.2~1, the temporary file for savegame.2: "
       "Input/output error\n";
-  struct Step {
-    bool fails;
-    const char* said;
-  };
-  const Step steps[] = {{true, said.c_str()}, {true, ""},  {false, ""},
-                        {true, said.c_str()}, {false, ""}, {true, said.c_str()}};
-  for (size_t i = 0; i < std::size(steps); ++i) {
-    const Step& s = steps[i];
-    SCOPED_TRACE(i);
-    if (s.fails) pc::SetFault("dos-write");
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(WriteSaveSlot(&block, kSaveGameBlockBytes, 2), s.fails ? 0 : 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), s.said);
-    pc::ClearFaults();
-  }
+  ExpectFailureSaidAgainAfterAWrite(
+      [&](bool fails) { EXPECT_EQ(WriteSaveSlot(&block, kSaveGameBlockBytes, 2), fails ? 0 : 1); },
+      said);
 }
 
 }  // namespace

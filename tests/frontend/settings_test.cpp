@@ -22,6 +22,7 @@
 #include "platform/game_system.h"
 #include "platform/input.h"
 #include "render/view.h"
+#include "tests/frontend/failure_said_again.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -296,22 +297,7 @@ TEST_F(SettingsTest, AFailureAfterAWriteThatWorkedIsSaidAgain) {
   const std::string said =
       "WriteSettings(): Could not write settings.dat~1, the temporary file for settings.dat: "
       "Input/output error\n";
-  struct Step {
-    bool fails;
-    const char* said;
-  };
-  const Step steps[] = {{true, said.c_str()}, {true, ""},  {false, ""},
-                        {true, said.c_str()}, {false, ""}, {true, said.c_str()}};
-  for (size_t i = 0; i < std::size(steps); ++i) {
-    const Step& s = steps[i];
-    SCOPED_TRACE(i);
-    if (s.fails) pc::SetFault("dos-write");
-    ::testing::internal::CaptureStderr();
-    WriteSettings();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), s.said);
-    pc::ClearFaults();
-    EXPECT_EQ(std::filesystem::exists(File()), i >= 2);
-  }
+  ExpectFailureSaidAgainAfterAWrite([](bool) { WriteSettings(); }, said);
 }
 
 TEST_F(SettingsTest, RandomBytesNeverLeaveAValueOutOfRange) {

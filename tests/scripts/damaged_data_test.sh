@@ -44,13 +44,7 @@ $work/tool/full|100|make_demo_data: cannot write $work/tool/full/disc/data/gym.k
 LIST
 
 # Keys at their times (ms), tapped; the title's ring is up by 10 s.
-keys() {
-  while (($#)); do
-    echo "$1 down $2"
-    echo "$(($1 + 150)) up $2"
-    shift 2
-  done
-}
+source "$(dirname "$0")"/input_keys.sh
 # Enter opens the passport on "New Game" and a second Enter chooses it.
 keys 10000 Enter 12000 Enter >"$work"/new-game.txt
 # The same, then in level 1 F5 opens the passport's save slots and Enter saves in the first.
