@@ -68,10 +68,11 @@ while [[ -n $interrupted ]] && kill -0 "$krel" 2>/dev/null; do
   wait "$krel" 2>/dev/null || true
 done
 trap - INT TERM HUP
-kept="the earlier run's output in $out is kept; this run's pictures"
+kept="the earlier run's output in $out is kept"
+part="$kept; this run's pictures so far are in $KREL_CAPTURE and its sound in $KREL_WAV."
 if [[ -n $interrupted ]]; then
   # A hung-up terminal takes no message; the end by the signal is what counts.
-  echo "Interrupted: $kept so far are in $KREL_CAPTURE and its sound in $KREL_WAV." >&2 || true
+  echo "Interrupted: $part" >&2 || true
   # Ended by the signal itself, so that a calling shell stops as well.
   kill -s "$interrupted" "$$"
   exit $((128 + $(kill -l "$interrupted")))
@@ -79,12 +80,12 @@ fi
 # A signal sent to the program alone ends it with 128 + the signal, as does one that kills it
 # outright: a part-run either way.
 if ((status > 128)) && signal=$(kill -l "$status" 2>/dev/null); then
-  echo "The run was cut short by SIG$signal: $kept so far are in $KREL_CAPTURE and its sound" \
-    "in $KREL_WAV." >&2
+  echo "The run was cut short by SIG$signal: $part" >&2
   exit "$status"
 fi
 if ((status != 0)); then
-  echo "The run ended with $status: $kept are in $KREL_CAPTURE and its sound in $KREL_WAV." >&2
+  echo "The run ended with $status: $kept; this run's pictures are in $KREL_CAPTURE and its" \
+    "sound in $KREL_WAV." >&2
   exit "$status"
 fi
 rm -rf "$out"

@@ -154,14 +154,20 @@ TEST_F(HeadlessHost, EndingWritesTheFinalPictureAndTheSoundAndExitsWithTheCode) 
   pc::EndProgram(code);
 }
 
-// The disk fills after a thousand frames of sound (the file size limit of `ulimit -f`).
-[[noreturn]] void PlaySoundOnAFullDiskAndEnd(int code) {
+// Files may grow to `bytes` (as `ulimit -f` sets it), with the limit's signal ignored as the
+// host ignores it, or at its default, as a user's shell leaves it.
+void LimitFileSize(rlim_t bytes, bool signalIgnored) {
   rlimit limit{};
   getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = 44 + 4 * 1000;
+  limit.rlim_cur = bytes;
   setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, signalIgnored ? SIG_IGN : SIG_DFL);
+}
+
+// The disk fills after a thousand frames of sound (the file size limit of `ulimit -f`).
+[[noreturn]] void PlaySoundOnAFullDiskAndEnd(int code) {
   // The limit's signal as a user's shell leaves it: it would end the program mid-write.
-  std::signal(SIGXFSZ, SIG_DFL);
+  LimitFileSize(44 + 4 * 1000, false);
   PlaySoundAndEnd(code);
 }
 
@@ -475,16 +481,6 @@ std::vector<std::string> Listing(const std::filesystem::path& folder) {
     names.push_back(entry.path().filename().string());
   std::ranges::sort(names);
   return names;
-}
-
-// Files may grow to `bytes` (as `ulimit -f` sets it), with the limit's signal ignored as the
-// host ignores it, or at its default, as a user's shell leaves it.
-void LimitFileSize(rlim_t bytes, bool signalIgnored) {
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, signalIgnored ? SIG_IGN : SIG_DFL);
 }
 
 // Writes the picture with files limited to `limit` bytes and exits with 0 when it is

@@ -44,7 +44,7 @@ $work/tool/full|100|make_demo_data: cannot write $work/tool/full/disc/data/gym.k
 LIST
 
 # Keys at their times (ms), tapped; the title's ring is up by 10 s.
-source "$(dirname "$0")"/input_keys.sh
+source "$(dirname "$0")"/common.sh
 # Enter opens the passport on "New Game" and a second Enter chooses it.
 keys 10000 Enter 12000 Enter >"$work"/new-game.txt
 # The same, then in level 1 F5 opens the passport's save slots and Enter saves in the first.
@@ -189,16 +189,13 @@ while IFS=';' read -r program how file input limit code said times; do
   if [[ $how == fullpictures* ]]; then
     for picture in "$work/run/$file"/*.png; do
       [[ -e $picture ]] || continue
-      [[ $(tail -c 8 "$picture" | head -c 4) == IEND ]] ||
-        { echo "$case: ${picture##*/} is cut short" >&2; exit 1; }
+      whole_png "$picture" || { echo "$case: ${picture##*/} is cut short" >&2; exit 1; }
     done
   fi
   if [[ $how == fullsound ]]; then
     wav=$work/run/$file
     [[ -f $wav ]] || { echo "$case: no sound file left" >&2; exit 1; }
-    length=$(stat -c %s "$wav")
-    riff=$(od -An -tu4 -j4 -N4 "$wav" | tr -d ' ')
-    data=$(od -An -tu4 -j40 -N4 "$wav" | tr -d ' ')
+    wav_sizes "$wav"
     ((riff == length - 8 && data == length - 44 && data % 4 == 0)) || {
       echo "$case: the header says $riff and $data bytes in a file of $length" >&2
       exit 1
@@ -285,13 +282,11 @@ under_way || { kill -KILL "$krel"; cat "$work"/err >&2; echo "the run to be kill
 kill -KILL "$krel"
 wait "$krel" 2>/dev/null || true
 for picture in "$work"/run/captures/*.png; do
-  [[ $(tail -c 8 "$picture" | head -c 4) == IEND ]] ||
-    { echo "killed run: ${picture##*/} is cut short" >&2; exit 1; }
+  whole_png "$picture" || { echo "killed run: ${picture##*/} is cut short" >&2; exit 1; }
 done
 wav=$work/run/sound.wav
-held=$(($(stat -c %s "$wav") - 44))
-riff=$(od -An -tu4 -j4 -N4 "$wav" | tr -d ' ')
-data=$(od -An -tu4 -j40 -N4 "$wav" | tr -d ' ')
+wav_sizes "$wav"
+held=$((length - 44))
 ((data >= 88200 && data % 4 == 0 && riff == data + 36 && data <= held && held - data < 88200 + 4096)) || {
   echo "killed run: the sound file's header says $riff and $data bytes for $held bytes of sound" >&2
   exit 1

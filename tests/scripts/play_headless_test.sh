@@ -17,6 +17,7 @@ group=
 # A run left behind by a failed check is ended with the test.
 trap 'rm -rf "$log" "$err" "$fake"; [[ -z $group ]] || kill -KILL -- -"$group" 2>/dev/null' EXIT
 fail() { cat "$log" "$err" >&2; echo "$*" >&2; exit 1; }
+source "$here"/tests/scripts/common.sh
 # Waits on the condition that follows, for a minute at most.
 within_a_minute() { local i; for ((i = 0; i < 600; i++)); do "$@" && return; sleep 0.1; done; false; }
 pictures() { (($(find "$1" -name 'frame_*.png' 2>/dev/null | wc -l) >= 3)); }
@@ -182,12 +183,9 @@ while read -r signal to code pictures sound; do
   fi
   ! grep -qE "line [0-9]+: +[0-9]+ " "$err" || fail "with $signal to the $to a raw shell line is said"
   for picture in "$pictures"/*.png; do
-    [[ $(tail -c 8 "$picture" | head -c 4) == IEND ]] ||
-      fail "with $signal to the $to ${picture##*/} is not whole"
+    whole_png "$picture" || fail "with $signal to the $to ${picture##*/} is not whole"
   done
-  length=$(stat -c %s "$sound")
-  riff=$(od -An -tu4 -j4 -N4 "$sound" | tr -d ' ')
-  data=$(od -An -tu4 -j40 -N4 "$sound" | tr -d ' ')
+  wav_sizes "$sound"
   # A second of 22050 Hz 16-bit stereo, and the mix of one 120 Hz tick past it.
   ((riff == data + 36 && data <= length - 44 && length - 44 - data <= 88200 + 4 * 184)) ||
     fail "with $signal to the $to the sound's header gives $data bytes in a file of $length"

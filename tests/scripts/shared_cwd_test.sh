@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Keys at their times (ms), tapped: a new game, then in level 1 every 1.5 s F5 opens the
 # passport's save slots and Enter saves in the first, as a player saving often would.
-source "$(dirname "$0")"/input_keys.sh
+source "$(dirname "$0")"/common.sh
 limit=400000
 {
   keys 10000 Enter 12000 Enter
