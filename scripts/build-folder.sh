@@ -2,33 +2,87 @@
 # Sourced by play.sh and run-demo.sh: the build folder a play command builds and runs in. It
 # must take files, and it serves one play command at a time: a second one would delete the
 # folder the first is writing its run into, or build under it. Usage: use_build_folder DIR
-# (the folder is made when missing). A folder that cannot be written, or that another play
-# command holds, is said in one line and the script stops with 1, before it builds, writes or
-# deletes anything.
+# (the folder is made when missing). A folder that cannot be written, a lock that cannot be
+# taken, or one another play command holds, is said in one line and the script stops with 1,
+# before it builds, writes or deletes anything.
+
+# lock_holder LOCK: who holds the lock, in words: the play command that took it while it runs,
+# or else a program such a command started and that still runs when the command itself was
+# killed outright (its game, a compiler of its build). Every process the command starts
+# inherits the lock, which is what keeps the folder theirs.
+lock_holder() {
+  local lock=$1 taker fd pid first=
+  taker=$(cat -- "$lock" 2>/dev/null) || true
+  for fd in /proc/[0-9]*/fd/*; do
+    pid=${fd#/proc/}
+    pid=${pid%%/*}
+    # This command, and the subshell that runs this, hold it too.
+    [[ $pid != "$$" && $pid != "$BASHPID" && $fd -ef $lock ]] 2>/dev/null || continue
+    if [[ $pid == "$taker" ]]; then
+      echo "another play command (process $pid) is using"
+      return
+    fi
+    [[ -n $first ]] && ((first < pid)) || first=$pid
+  done
+  if [[ -n $first ]]; then
+    echo "$(cat "/proc/$first/comm" 2>/dev/null || echo a program) (process $first)," \
+      "which an earlier play command started, is still using"
+  else
+    echo "another play command is using"
+  fi
+}
+
 use_build_folder() {
-  local dir=${1:?usage: use_build_folder DIR} why probe lock
+  local dir=${1:?usage: use_build_folder DIR} why probe lock fd status
+  local name
+  name=$(basename "$0")
   if ! why=$(mkdir -p -- "$dir" 2>&1) || ! probe=$(mktemp -p "$dir" .play-probe.XXXXXX 2>&1); then
     why=${why:-$probe}
-    echo "$(basename "$0"): cannot write in the build folder $dir: ${why##*: }" >&2
+    echo "$name: cannot write in the build folder $dir: ${why##*: }" >&2
     exit 1
   fi
   rm -f -- "$probe"
   # The lock is the kernel's, on an open file, so it goes with the last process that holds
-  # it: a play command killed outright leaves nothing held, while the game it started keeps
-  # the folder until it ends. play.sh hands it on to run-demo.sh as descriptor 9, which the
-  # programs it starts inherit.
+  # it: a play command killed outright leaves nothing held once all it started has ended.
+  # play.sh hands it on to run-demo.sh as an open descriptor, which the programs it starts
+  # inherit in turn; bash chooses the descriptor, clear of its own.
   lock=$dir/play.lock
-  if ! [[ /dev/fd/9 -ef $lock ]]; then
+  for fd in /dev/fd/*; do
+    [[ $fd -ef $lock ]] && break
+    fd=
+  done
+  if [[ -z $fd ]]; then
     if ! why=$({ : >>"$lock"; } 2>&1); then
-      echo "$(basename "$0"): cannot write $lock: ${why##*: }" >&2
+      echo "$name: cannot write $lock: ${why##*: }" >&2
       exit 1
     fi
-    exec 9>>"$lock"
+    # A descriptor limit too small for one more open file fails the redirection with a
+    # reason that does not name the limit.
+    if ! { exec {fd}>>"$lock"; } 2>/dev/null; then
+      echo "$name: cannot open $lock to lock the build folder: the limit on open files" \
+        "($(ulimit -n), ulimit -n) leaves no descriptor for it" >&2
+      exit 1
+    fi
+    fd=/dev/fd/$fd
   fi
-  if ! flock -n 9; then
-    echo "$(basename "$0"): another play command (process $(cat "$lock" 2>/dev/null || echo "unknown"))" \
-      "is using $dir; this one stops without building or changing anything there" >&2
+  status=0
+  why=$(flock -n -E 75 "${fd#/dev/fd/}" 2>&1) || status=$?
+  if ((status == 75)); then
+    echo "$name: $(lock_holder "$lock") $dir; this one stops without building or changing" \
+      "anything there" >&2
+    exit 1
+  elif ((status != 0)); then
+    echo "$name: cannot lock $lock: ${why##*: }" >&2
     exit 1
   fi
   echo $$ >"$lock"
+}
+
+# earlier_run_kept OUT: what a command cut short keeps of the run folder OUT, in words.
+earlier_run_kept() {
+  if [[ -d $1 ]]; then
+    echo "the earlier run's output in $1 is kept"
+  else
+    echo "there is no earlier run's output in $1 to keep"
+  fi
 }

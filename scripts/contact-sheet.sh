@@ -21,24 +21,43 @@ limit=${SHEET_SECONDS:-60}
 # What montage complains of on its error output is kept, to be named when it fails. timeout
 # runs montage in a process group of its own, so as to end all of it, and kills it when it
 # does not end on being asked; the terminal's Ctrl-C no longer reaches that group, so a
-# signal to this script is passed on to it.
-errors=$(mktemp)
+# signal to this script is passed on to it. The complaints are kept beside the sheet, not in
+# TMPDIR, which may not be there.
+if ! errors=$(mktemp "$out.XXXXXX" 2>&1); then
+  echo "No contact sheet: cannot write in $(dirname -- "$out"): ${errors##*: }" >&2
+  exit 1
+fi
 maker=
 trap 'rm -f "$errors"' EXIT
 for signal in INT TERM HUP; do
   trap "[[ -z \$maker ]] || kill -s TERM \$maker 2>/dev/null; rm -f \"\$out\" \"\$errors\"; trap - $signal; kill -s $signal \$\$" "$signal"
 done
 sheet() {
+  began=$SECONDS
   timeout -k 5 "$limit" montage "$@" -geometry 320x240+2+2 -tile 6x "${pick[@]}" "$out" \
     >/dev/null 2>"$errors" &
   maker=$!
   local status=0
-  wait "$maker" || status=$?
+  # 2>/dev/null: bash would say a montage ended by a signal in a raw line of its own.
+  wait "$maker" 2>/dev/null || status=$?
   maker=
   return "$status"
 }
 # Nothing half-made is left to look like a sheet.
 give_up() { rm -f "$out"; echo "No contact sheet: $1" >&2; exit 1; }
+# A montage that ended other than by making the sheet: out of time (timeout's own code, or its
+# SIGKILL for one that would not end on being asked), ended by a signal from elsewhere (the
+# out-of-memory killer's SIGKILL), or failed, in its own words when it has any.
+said_why() {
+  local status=$1 said=$2 signal
+  if ((status == 124 || (status == 137 && SECONDS - began >= limit))); then
+    give_up "montage did not finish within $limit s"
+  fi
+  if ((status > 128)) && signal=$(kill -l "$status" 2>/dev/null); then
+    give_up "montage was ended by SIG$signal${said:+ ($said)}"
+  fi
+  give_up "montage failed ${said:+($said)}${said:-with exit code $status}"
+}
 count="${#pick[@]} of ${#files[@]} pictures"
 status=0
 sheet -label '%t' -pointsize 10 || status=$?
@@ -47,11 +66,11 @@ if ((status == 0)); then
   echo "Contact sheet: $out ($count)"
   exit 0
 fi
-if ((status == 124 || status == 137)); then give_up "montage did not finish within $limit s"; fi
+# Only a montage that failed in its own words may have failed on the labels alone.
+[[ -n $labels ]] && ((status < 124)) || said_why "$status" "$labels"
 # An ImageMagick without fonts cannot draw the labels; the pictures alone still make a sheet.
 status=0
 sheet || status=$?
 plain=$(head -n 1 "$errors")
-if ((status == 124 || status == 137)); then give_up "montage did not finish within $limit s"; fi
-((status == 0)) || give_up "montage failed ($plain)"
+((status == 0)) || said_why "$status" "$plain"
 echo "Contact sheet without labels ($labels): $out ($count)"

@@ -23,14 +23,14 @@ check_demo_settings() {
     echo "krel: KREL_INPUT: cannot read $input: $why" >&2
     exit 1
   fi
-  # The headless run empties play-headless.new as it starts and puts it in play-headless's
-  # place when it ends well: pictures, sound or saves in either would go with them. The paths
-  # are compared resolved (a relative one from the repo root, where the program runs), so that
-  # neither a link nor a ./ hides one.
+  # The headless run empties play-headless.new as it starts and, when it ends well, puts it in
+  # play-headless's place by way of play-headless.next and play-headless.old: pictures, sound
+  # or saves in any of them would go with them. The paths are compared resolved (a relative
+  # one from the repo root, where the program runs), so that neither a link nor a ./ hides one.
   for name in KREL_CAPTURE KREL_WAV KREL_CWD; do
     [[ -n ${!name:-} ]] || continue
     path=$(realpath -m -- "${!name}")
-    for folder in "$build"/play-headless "$build"/play-headless.new; do
+    for folder in "$build"/play-headless{,.new,.next,.old}; do
       if [[ $path/ == "$(realpath -m -- "$folder")"/* ]]; then
         echo "krel: $name: ${!name} is inside $folder, which each headless run replaces;" \
           "choose a place outside it" >&2

@@ -1,41 +1,89 @@
 #!/usr/bin/env bash
 # scripts/run-demo.sh BUILD_DIR [krel arguments]: writes the bundled demo data into the build
-# tree and runs BUILD_DIR/krel on it. With a display the game opens its window. Without one it
-# plays a bounded headless run (the title, the demo, then a new game from a scripted input),
-# writes its pictures, a contact sheet of them and the sound into BUILD_DIR/play-headless,
-# and says where they are. A run that does not end well, or that a signal cuts short, leaves
-# the earlier run's output there.
+# tree and runs BUILD_DIR/krel on it. With a display the game opens its window. Without one, or
+# with one that cannot take the window, it plays a bounded headless run (the title, the demo,
+# then a new game from a scripted input), writes its pictures, a contact sheet of them and the
+# sound into BUILD_DIR/play-headless, and says where they are. A run that does not end well,
+# or that a signal cuts short, leaves the earlier run's output there. A signal ends the whole
+# command in any of its steps (scripts/steps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/steps.sh
 build=$(cd "${1:?usage: scripts/run-demo.sh BUILD_DIR [krel arguments]}" && pwd)
 shift
 source scripts/demo-settings.sh
 source scripts/build-folder.sh
 check_demo_settings "$build"
 use_build_folder "$build"
-"$build"/make_demo_data "$build"/demo-data
+
+# The run is written into play-headless.new. Once it has ended well it becomes
+# play-headless.next, a whole run waiting to take the earlier one's place; the earlier one is
+# set aside as play-headless.old, the new one renamed in, and the old one deleted. A command
+# killed outright at any point leaves a whole run in play-headless, or one in .next that the
+# next command puts there before it deletes anything: only a part-run in .new, or an old
+# run once a newer one is in place, is ever deleted.
+out=$build/play-headless
+run=$out.new
+next=$out.next
+old=$out.old
+take_place() {
+  if [[ -d $next ]]; then
+    if [[ -e $out ]]; then
+      rm -rf -- "$old"
+      mv -T -- "$out" "$old"
+    fi
+    mv -T -- "$next" "$out"
+  elif [[ ! -e $out && -d $old ]]; then
+    mv -T -- "$old" "$out"
+  fi
+  rm -rf -- "$old"
+}
+# Signals are held off while the folders change places (the command notes them and acts once
+# the change is done): renames cut in the middle would leave no run where either is looked for.
+(trap '' INT TERM HUP; take_place)
+kept=$(earlier_run_kept "$out")
+step_cut "the start" "$kept"
+
+run_step "$build"/make_demo_data "$build"/demo-data
+step_cut "the writing of the demo data" "$kept"
+((step_status == 0)) || exit "$step_status"
 export KREL_DRIVE_D=${KREL_DRIVE_D:-$build/demo-data/disc}
 export KREL_CD=${KREL_CD:-$build/demo-data/cd}
 
 host=${KREL_HOST:-}
+guessed=
 if [[ -z $host ]]; then
+  guessed=1
   if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then host=window; else host=headless; fi
 fi
+headless="No display"
 if [[ $host != headless ]]; then
-  export KREL_CWD=${KREL_CWD:-$build/demo-data/cwd}
-  exec "$build"/krel "$@"
+  run_step KREL_CWD="${KREL_CWD:-$build/demo-data/cwd}" "$build"/krel "$@"
+  # A display that cannot take the window (one nobody serves, a screen of too few colours):
+  # the program has said why in one line, and the headless run is played instead.
+  if [[ -n $guessed && $step_status == 4 && -z $step_caught ]]; then
+    headless="No window"
+  else
+    # The program says itself when SIGINT, SIGTERM or SIGHUP cut its run short.
+    [[ -z $step_caught ]] || step_end "$step_caught"
+    if ((step_status > 128)) && signal=$(kill -l "$step_status" 2>/dev/null); then
+      case $signal in
+        INT | TERM | HUP) ;;
+        *) echo "The game was cut short by SIG$signal." >&2 ;;
+      esac
+    fi
+    exit "$step_status"
+  fi
 fi
 
 # The run writes into a folder of its own, which takes the earlier run's place only when the
 # program has ended well: one the program refuses, or that fails, leaves the earlier run's
 # pictures and sound as they were. Its current directory is its own too, so no saved game of
 # a played session changes the run.
-out=$build/play-headless
-run=$build/play-headless.new
-rm -rf "$run"
-mkdir -p "$run"
+rm -rf -- "$run"
+mkdir -p -- "$run"
 if [[ -z ${KREL_CWD:-} ]]; then
-  cp -r "$build"/demo-data/cwd "$run"/cwd
+  cp -r -- "$build"/demo-data/cwd "$run"/cwd
   export KREL_CWD=$run/cwd
 fi
 export KREL_HOST=headless
@@ -47,56 +95,45 @@ sound=${KREL_WAV:-$out/sound.wav}
 export KREL_CAPTURE=${KREL_CAPTURE:-$run/captures}
 export KREL_CAPTURE_FRAMES=${KREL_CAPTURE_FRAMES:-every:60}
 export KREL_WAV=${KREL_WAV:-$run/sound.wav}
-echo "No display: running headless for $((10#$KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
-# A signal to the program, Ctrl-C to the group too, ends it with 128 + the signal; one sent
-# to this script alone is noted here and passed on. The program runs in the background so
-# that such a signal ends the wait; env gives it back the Ctrl-C and Ctrl-\ that bash takes
-# from a background program, and <&0 its input.
-interrupted=
-trap 'interrupted=INT' INT
-trap 'interrupted=TERM' TERM
-trap 'interrupted=HUP' HUP
-env --default-signal=INT,QUIT "$build"/krel "$@" <&0 &
-krel=$!
-status=0
-# 2>/dev/null here and below: bash would say a program ended by a signal in a raw line of its
-# own; this script says it in its own words.
-wait "$krel" 2>/dev/null || status=$?
-# A signal ends the wait, not the program: it is passed on, and the program's end waited for.
-while [[ -n $interrupted ]] && kill -0 "$krel" 2>/dev/null; do
-  kill -s TERM "$krel" 2>/dev/null || true
-  wait "$krel" 2>/dev/null || true
-done
-trap - INT TERM HUP
-kept="the earlier run's output in $out is kept"
-part="$kept; this run's pictures so far are in $KREL_CAPTURE and its sound in $KREL_WAV."
-if [[ -n $interrupted ]]; then
-  # A hung-up terminal takes no message; the end by the signal is what counts.
-  echo "Interrupted: $part" >&2 || true
-  # Ended by the signal itself, so that a calling shell stops as well.
-  kill -s "$interrupted" "$$"
-  exit $((128 + $(kill -l "$interrupted")))
+step_cut "the start" "$kept"
+echo "$headless: running headless for $((10#$KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
+
+# made SO_FAR: what this run has written and where, in words; SO_FAR is "so far " for a run
+# cut short. Only what is there is named.
+made() {
+  local pictures=0 sound=0
+  [[ -d $KREL_CAPTURE ]] && pictures=1
+  [[ -f $KREL_WAV ]] && sound=1
+  case $pictures$sound in
+    11) echo "this run's pictures $1are in $KREL_CAPTURE and its sound in $KREL_WAV" ;;
+    10) echo "this run's pictures $1are in $KREL_CAPTURE; it wrote no sound" ;;
+    01) echo "this run wrote no pictures; its sound $1is in $KREL_WAV" ;;
+    00) echo "this run wrote no pictures and no sound" ;;
+  esac
+}
+
+run_step "$build"/krel "$@"
+# A signal to the program alone, or a kill outright, cuts it short as well: a part-run.
+step_cut "the run" "$kept; $(made "so far ")."
+if ((step_status != 0)); then
+  echo "The run ended with $step_status: $kept; $(made "")." >&2
+  exit "$step_status"
 fi
-# A signal sent to the program alone ends it with 128 + the signal, as does one that kills it
-# outright: a part-run either way.
-if ((status > 128)) && signal=$(kill -l "$status" 2>/dev/null); then
-  echo "The run was cut short by SIG$signal: $part" >&2
-  exit "$status"
-fi
-if ((status != 0)); then
-  echo "The run ended with $status: $kept; this run's pictures are in $KREL_CAPTURE and its" \
-    "sound in $KREL_WAV." >&2
-  exit "$status"
-fi
-rm -rf "$out"
-mv "$run" "$out"
+(
+  trap '' INT TERM HUP
+  mv -T -- "$run" "$next"
+  take_place
+)
+whole="this run's pictures are in $pictures and its sound in $sound; no contact sheet was made"
+step_cut "the change of run folders" "this run has taken the earlier one's place; $whole"
 # Where the run is, said before the sheet, which is an extra and may take its time.
 echo "Pictures: $pictures"
 echo "Sound: $sound"
 if command -v montage >/dev/null; then
   # When montage cannot make the sheet, or does not finish in time, the script has said so in
-  # one line.
-  scripts/contact-sheet.sh "$pictures" "$out/sheet.png" || true
+  # one line; the command goes on.
+  run_step scripts/contact-sheet.sh "$pictures" "$out/sheet.png"
+  step_cut "the contact sheet" "$whole"
 else
   echo "No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
 fi

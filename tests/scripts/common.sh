@@ -20,3 +20,26 @@ wav_sizes() {
   riff=$(od -An -tu4 -j4 -N4 "$1" | tr -d ' ')
   data=$(od -An -tu4 -j40 -N4 "$1" | tr -d ' ')
 }
+
+# within_a_minute COMMAND...: waits for the condition, for a minute at most.
+within_a_minute() { local i; for ((i = 0; i < 600; i++)); do "$@" && return; sleep 0.1; done; false; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# Ended and gone, or ended and left for the machine's first process to take away.
+gone() { local state; state=$(ps -o stat= -p "$1") || return 0; [[ $state == Z* ]]; }
+
+# holders FILE: the processes that hold FILE open, one number a line. Everything a play command
+# starts inherits its build folder's lock, so this finds what is left of one.
+holders() {
+  local fd pid
+  for fd in /proc/[0-9]*/fd/*; do
+    [[ $fd -ef $1 ]] 2>/dev/null || continue
+    pid=${fd#/proc/}
+    echo "${pid%%/*}"
+  done | sort -un
+}
+# end_holders FILE: ends outright every process that holds FILE open, and waits for them.
+end_holders() {
+  local pid
+  for pid in $(holders "$1"); do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in $(holders "$1"); do within_a_minute gone "$pid" || true; done
+}

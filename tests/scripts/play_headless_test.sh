@@ -15,15 +15,10 @@ err=$(mktemp)
 fake=$(mktemp -d)
 group=
 # A run left behind by a failed check is ended with the test.
-trap 'rm -rf "$log" "$err" "$fake"; [[ -z $group ]] || kill -KILL -- -"$group" 2>/dev/null' EXIT
+trap 'rm -rf "$log" "$err" "$fake"; [[ -z $group ]] || end_holders "$build"/play.lock' EXIT
 fail() { cat "$log" "$err" >&2; echo "$*" >&2; exit 1; }
 source "$here"/tests/scripts/common.sh
-# Waits on the condition that follows, for a minute at most.
-within_a_minute() { local i; for ((i = 0; i < 600; i++)); do "$@" && return; sleep 0.1; done; false; }
 pictures() { (($(find "$1" -name 'frame_*.png' 2>/dev/null | wc -l) >= 3)); }
-ended() { ! kill -0 "$1" 2>/dev/null; }
-# Ended and gone, or ended and left for the machine's first process to take away.
-gone() { local state; state=$(ps -o stat= -p "$1") || return 0; [[ $state == Z* ]]; }
 # The play command as a user without a display starts it, with the settings given.
 clean=(env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE
   -u KREL_CAPTURE_FRAMES -u KREL_WAV -u KREL_RUN_LIMIT_MS)
@@ -48,9 +43,10 @@ fi
 echo "headless run: $pictures pictures, sound and sheet in $out"
 
 # A montage first on the path that fails as ImageMagick without fonts does (on labels), on
-# anything, or that never ends (as on a machine short of memory, with a process of its own
-# under it): short runs, each of which still names its pictures, before the sheet, and ends
-# with 0, the last within its time for the sheet.
+# anything, that never ends (as on a machine short of memory, with a process of its own under
+# it), that is killed outright (the out-of-memory killer), or that fails without a word: short
+# runs, each of which still names its pictures, before the sheet, says what became of the
+# sheet in one line of its own, and ends with 0, the hung one within its time for the sheet.
 cat >"$fake"/montage <<'MONTAGE'
 #!/usr/bin/env bash
 if [[ $FAKE_MONTAGE == hangs ]]; then
@@ -58,6 +54,10 @@ if [[ $FAKE_MONTAGE == hangs ]]; then
   echo $! >"$FAKE_MONTAGE_CHILD"
   wait
 fi
+case $FAKE_MONTAGE in
+  killed) kill -s KILL $$ ;;  # as the out-of-memory killer ends it
+  silent) exit 1 ;;
+esac
 if [[ $FAKE_MONTAGE == fails || " $* " == *" -label "* ]]; then
   echo "montage: unable to read font \`helvetica'" >&2
   exit 1
@@ -65,7 +65,7 @@ fi
 echo sheet >"${!#}"
 MONTAGE
 chmod +x "$fake"/montage
-for kind in labels fails hangs; do
+for kind in labels fails hangs killed silent; do
   play PATH="$fake:$PATH" FAKE_MONTAGE=$kind FAKE_MONTAGE_CHILD="$fake"/montage-child \
     SHEET_SECONDS=2 KREL_RUN_LIMIT_MS=2000 ||
     fail "with a montage that fails ($kind) the run ended with $?"
@@ -78,9 +78,12 @@ for kind in labels fails hangs; do
     labels) said="Contact sheet without labels (montage: unable to read font" ;;
     fails) said="No contact sheet: montage failed (montage: unable to read font" ;;
     hangs) said="No contact sheet: montage did not finish within 2 s" ;;
+    killed) said="No contact sheet: montage was ended by SIGKILL" ;;
+    silent) said="No contact sheet: montage failed with exit code 1" ;;
   esac
   (($(grep -c "contact sheet\|Contact sheet" "$log") == 1)) && grep -qF "$said" "$log" ||
     fail "with a montage that fails ($kind) the sheet is not said in one line"
+  ! grep -qE "line [0-9]+: +[0-9]+ " "$log" || fail "with a montage that fails ($kind) a raw shell line is said"
   if [[ $kind == labels ]]; then
     [[ -s $out/sheet.png ]] || fail "no sheet without labels"
   else
@@ -90,7 +93,12 @@ for kind in labels fails hangs; do
     fail "the hung montage's process is left"
   fi
 done
-echo "a montage without fonts gives a sheet without labels; one that fails or hangs, one line"
+# A TMPDIR that is not there changes nothing: no raw line, the sheet is made.
+play PATH="$fake:$PATH" FAKE_MONTAGE=labels TMPDIR="$fake"/no-such-folder KREL_RUN_LIMIT_MS=2000 ||
+  fail "with a TMPDIR that is not there the run ended with $?"
+[[ -s $out/sheet.png ]] && ! grep -qi "mktemp\|No such file" "$log" ||
+  fail "with a TMPDIR that is not there the sheet is not made, or a raw line is said"
+echo "a montage without fonts gives a sheet without labels; one that fails, hangs or is killed, one line"
 
 # Runs that cannot start, after the good runs above: each ends with 1, its error output begins
 # with the setting at fault as the program itself names it, in printable text (a binary input
@@ -116,6 +124,10 @@ while read -r named by settings; do
   head -n 1 "$err" | grep -q "^krel: $named" || fail "with $settings $named is not named first"
   ! LC_ALL=C grep -q $'[^\t -~]' "$err" || fail "with $settings the error output holds control bytes"
   [[ $by == program || ! -s $log ]] || fail "with $settings the run went on before stopping"
+  # The closing line names only what the run wrote.
+  while read -r named_path; do
+    [[ -e $named_path ]] || fail "with $settings the closing line names $named_path, which is not there"
+  done < <(grep -oE "(pictures|sound) (so far )?(are|is|in) [^ ;]*[^ ;.]" "$err" | awk '{print $NF}')
   [[ -f $marker && -s $out/captures/final.png ]] ||
     fail "with $settings the earlier run's output is gone"
 done <<CASES
@@ -127,6 +139,7 @@ KREL_INPUT          script  KREL_INPUT=$missing
 KREL_INPUT          script  KREL_INPUT=$fake
 KREL_CAPTURE_FRAMES program KREL_CAPTURE_FRAMES=every:0
 KREL_INPUT          program KREL_INPUT=$binary
+KREL_CAPTURE        program KREL_CAPTURE=$binary/captures
 KREL_CAPTURE        script  KREL_CAPTURE=$out/captures
 KREL_WAV            script  KREL_WAV=$out/sound.wav
 KREL_CWD            script  KREL_CWD=$out
@@ -162,7 +175,7 @@ while read -r signal to code pictures sound; do
   case $to in
     group) kill -s "$signal" -- -"$group" ;;
     script) kill -s "$signal" "$group" ;;
-    program) kill -s "$signal" "$(pgrep -s "$group" -x krel)" ;;
+    program) kill -s "$signal" "$(pgrep -P "$group" -x krel)" ;;
   esac
   # 2>/dev/null: this shell would report the end by a signal on its error output.
   within_a_minute ended "$group" 2>/dev/null || fail "with $signal to the $to the run did not end"
@@ -227,8 +240,9 @@ echo "a run whose sound could not be written ends with 3 and keeps the earlier r
 # Two play commands at once in one build folder: the second is refused at once, before it
 # builds, writes or deletes anything, and says that another is using the folder, while the
 # first's part-run and the earlier run are untouched. A play.sh of a checkout whose build
-# folder is this one (through a link) is refused the same way. A run killed outright leaves
-# no hold on the folder: the next run plays.
+# folder is this one (through a link) is refused the same way. A command killed outright
+# leaves its game playing on, in a session of its own: the next command is refused, naming the
+# game, a live process, and once the game has ended the next run plays.
 checkout=$fake/checkout
 mkdir -p "$checkout"
 cp -r "$here"/scripts "$checkout"/
@@ -255,15 +269,22 @@ for second in run-demo.sh play.sh; do
   [[ -f $marker && $(ls "$out"/captures) == "$earlier" ]] ||
     fail "the second run ($second) took the earlier run's output"
 done
+game=$(pgrep -P "$group" -x krel)
 # In braces, with this shell's report of the end by a signal.
 {
   kill -s KILL -- -"$group"
   within_a_minute ended "$group" || fail "the first of two runs did not end"
   wait "$group" || true
 } 2>/dev/null
+status=0
+"${clean[@]}" timeout 60 bash "$here"/scripts/run-demo.sh "$build" >"$fake"/second.log 2>&1 || status=$?
+((status == 1)) && kill -0 "$game" &&
+  grep -qxF "run-demo.sh: krel (process $game), which an earlier play command started, is still using $build; this one stops without building or changing anything there" \
+    "$fake"/second.log || { cat "$fake"/second.log >&2; fail "after the command was killed outright its game is not named"; }
+end_holders "$build"/play.lock
 group=
 play KREL_RUN_LIMIT_MS=2000 || fail "after a run killed outright the next run ended with $?"
-echo "a second run beside the first is refused at once; a killed run holds nothing"
+echo "a second run beside the first is refused at once; a killed command's game is named"
 
 # A build folder that cannot be written, or a checkout in which it cannot be made (another
 # user's checkout, run as oneself): play.sh says so with the reason, before anything is built,

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# The play command (play.sh) in each of its steps: a SIGINT, SIGTERM or SIGHUP to the command
+# alone or to its process group during the build, the demo data, the change of run folders or
+# the contact sheet ends the whole command with 128 + the signal and one line that says what
+# was cut short and what is kept; once it has ended nothing it started runs and the build
+# folder's lock is free. A command killed outright as its run takes the earlier one's place
+# leaves a whole run, the earlier or the new, where the next command finds it and never
+# deletes it. A command killed outright during its build leaves its build running: the next
+# one is refused, naming a live process. A lock that cannot be taken for a small descriptor
+# limit, and demo data killed outright, are said in one line each.
+# The command runs in a checkout and build folder of the test's own, whose programs are
+# BUILD_DIR's; stand-ins on the PATH (cmake, montage, mv, rm) and in the build folder
+# (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
+# Usage: play_steps_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+source "$here"/tests/scripts/common.sh
+co=$work/checkout
+fb=$co/build
+bin=$work/bin
+out=$fb/play-headless
+trap 'end_holders "$fb"/play.lock; rm -rf "$work"' EXIT
+fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
+
+mkdir -p "$co" "$fb" "$bin"
+cp -r "$here"/scripts "$co"/
+ln -s "$build"/krel "$fb"/krel
+# A stand-in holds its step: a child of its own, both numbers noted for the test, until the
+# test lets it go or the step is ended.
+cat >"$bin"/hold.sh <<'HOLD'
+sleep 100000 &
+echo "$$ $!" >>"$HELD"
+until [[ -e $GO ]]; do sleep 0.05; done
+kill -s KILL $!
+HOLD
+cat >"$bin"/cmake <<'STANDIN'
+#!/usr/bin/env bash
+[[ $HOLD != build ]] || source "$BIN"/hold.sh
+STANDIN
+cat >"$bin"/montage <<'STANDIN'
+#!/usr/bin/env bash
+[[ $HOLD != sheet ]] || source "$BIN"/hold.sh
+echo sheet >"${!#}"
+STANDIN
+# The renames and the removal of the change of run folders, held where the last argument ends
+# as the test names it ("mv:.next" holds `mv ... play-headless.next`); rm only once there is
+# something to remove.
+for tool in mv rm; do
+  there=
+  [[ $tool == mv ]] || there=' && -e ${!#}'
+  cat >"$bin"/$tool <<STANDIN
+#!/usr/bin/env bash
+if [[ \$HOLD == $tool:* && \${!#} == *"\${HOLD#$tool:}"$there ]]; then
+  source "\$BIN"/hold.sh
+fi
+exec $(command -v $tool) "\$@"
+STANDIN
+done
+cat >"$fb"/make_demo_data <<STANDIN
+#!/usr/bin/env bash
+case \$HOLD in
+  demo) source "\$BIN"/hold.sh ;;
+  demo-killed) kill -s KILL \$\$ ;;  # as the out-of-memory killer ends it
+esac
+[[ -d \$1/disc ]] || exec "$build"/make_demo_data "\$@"
+STANDIN
+chmod +x "$bin"/* "$fb"/make_demo_data
+
+# play [SETTING=VALUE...]: starts the command in a session of its own, with every signal at
+# its default, as from a terminal, without a display, under the limits `limits` gives
+# (prlimit's options); its process number is in `group`.
+limits=()
+play() {
+  rm -f "$work"/held "$work"/go
+  env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE \
+    -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" BIN="$bin" \
+    HELD="$work"/held GO="$work"/go HOLD= KREL_RUN_LIMIT_MS=2000 "$@" \
+    prlimit "${limits[@]}" setsid bash "$co"/scripts/play.sh >"$work"/out 2>"$work"/err &
+  group=$!
+}
+# finish: waits for the command to end and sets `status` to its exit code.
+finish() {
+  # 2>/dev/null: this shell would report the end by a signal on its error output.
+  within_a_minute ended "$group" 2>/dev/null || fail "the command did not end"
+  status=0
+  wait "$group" 2>/dev/null || status=$?
+}
+held() { [[ -s $work/held ]]; }
+# The only line of the error output, which must be the one given.
+said_alone() { [[ $(cat "$work"/err) == "$1" ]]; }
+whole() { [[ -s $1/captures/final.png && -s $1/sound.wav ]]; }
+# A whole earlier run of many pictures, marked, is in place before each row.
+earlier() {
+  rm -rf "$out" "$out".*
+  cp -r "$work"/earlier "$out"
+  echo "the earlier run" >"$out"/earlier-run.txt
+}
+play KREL_CAPTURE_FRAMES=every:1
+finish
+((status == 0)) || fail "the first run ended with $status"
+cp -r "$out" "$work"/earlier
+kept="the earlier run's output in $out is kept"
+
+# A signal in a step: the stand-in holding the step, the signal, sent to the command alone
+# (script) or to its process group (group), and the step as the line names it.
+while read -r step signal to phase; do
+  earlier
+  play HOLD="$step"
+  within_a_minute held || fail "the $step step was not reached"
+  case $to in
+    script) kill -s "$signal" "$group" ;;
+    group) kill -s "$signal" -- -"$group" ;;
+  esac
+  finish
+  row="with SIG$signal to the $to during the $step step"
+  ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
+  if [[ $step == sheet ]]; then
+    said_alone "Interrupted by SIG$signal during $phase: this run's pictures are in $out/captures and its sound in $out/sound.wav; no contact sheet was made" &&
+      whole "$out" && [[ ! -e $out/earlier-run.txt && ! -e $out/sheet.png ]] ||
+      fail "$row the sheet is not said to be cut short, or the run is not in place"
+  else
+    said_alone "Interrupted by SIG$signal during $phase: $kept" && [[ -e $out/earlier-run.txt ]] ||
+      fail "$row the step is not said to be cut short, or the earlier run is gone"
+  fi
+  for pid in $(cat "$work"/held); do within_a_minute gone "$pid" || fail "$row process $pid runs on"; done
+  flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
+done <<ROWS
+build  INT   script  the build
+build  TERM  script  the build
+build  HUP   group   the build
+demo   INT   script  the writing of the demo data
+demo   TERM  script  the writing of the demo data
+demo   INT   group   the writing of the demo data
+sheet  INT   script  the contact sheet
+sheet  TERM  script  the contact sheet
+sheet  HUP   group   the contact sheet
+ROWS
+echo "a signal in the build, the demo data or the sheet ends the whole command, in one line"
+
+# The change of run folders: the rename or removal held, the signal and where it goes, and the
+# run play-headless holds in the end (the new one or the earlier one). A signal waits for the
+# change to be done; a kill outright leaves a whole run in play-headless or in
+# play-headless.next, and the next command, refused by the program once it has put things
+# right, leaves it in play-headless.
+while read -r step signal to ends; do
+  earlier
+  play HOLD="$step"
+  within_a_minute held || fail "the change of run folders was not reached at $step"
+  kill -s "$signal" -- -"$group"
+  row="with SIG$signal at $step"
+  if [[ $signal != KILL ]]; then
+    touch "$work"/go
+    finish
+    ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
+    said_alone "Interrupted by SIG$signal during the change of run folders: this run has taken the earlier one's place; this run's pictures are in $out/captures and its sound in $out/sound.wav; no contact sheet was made" ||
+      fail "$row the command does not say what it did"
+  else
+    finish
+    whole "$out" || whole "$out".next || fail "$row no whole run is left"
+    play KREL_CAPTURE_FRAMES=every:0
+    finish
+    ((status == 1)) || fail "$row the next command ended with $status"
+  fi
+  whole "$out" && [[ ! -e $out.next && ! -e $out.old ]] || fail "$row the run folders are not put right"
+  [[ $ends == earlier && -e $out/earlier-run.txt || $ends == new && ! -e $out/earlier-run.txt ]] ||
+    fail "$row play-headless does not hold the $ends run"
+done <<ROWS
+mv:.next          TERM  script  new
+mv:.old           INT   group   new
+rm:.old           HUP   group   new
+mv:.next          KILL  group   earlier
+mv:.old           KILL  group   new
+mv:play-headless  KILL  group   new
+rm:.old           KILL  group   new
+ROWS
+echo "a signal or a kill as the run takes the earlier one's place leaves a whole run in place"
+
+# Killed outright during its build, the command leaves the build running with the folder; the
+# next command names a live process of it.
+earlier
+play HOLD=build
+within_a_minute held || fail "the build was not reached"
+kill -s KILL "$group"
+finish
+play
+finish
+[[ $status == 1 && $(cat "$work"/err) =~ ^play\.sh:\ .*\(process\ ([0-9]+)\),\ which\ an\ earlier\ play\ command\ started,\ is\ still\ using\ $fb\;\ this\ one\ stops\ without\ building\ or\ changing\ anything\ there$ ]] &&
+  kill -0 "${BASH_REMATCH[1]}" || fail "after a command killed in its build no live process is named"
+end_holders "$fb"/play.lock
+echo "after a command killed in its build, the next names a live process of it"
+
+# Demo data killed outright, and a descriptor limit that leaves none for the lock.
+earlier
+play HOLD=demo-killed
+finish
+((status == 137)) && said_alone "The writing of the demo data was cut short by SIGKILL: $kept" ||
+  fail "demo data killed outright ended the command with $status, not said in one line"
+for limit in 8 10; do
+  earlier
+  limits=(--nofile="$limit")
+  play
+  finish
+  limits=()
+  ((status == 1)) && said_alone "play.sh: cannot open $fb/play.lock to lock the build folder: the limit on open files ($limit, ulimit -n) leaves no descriptor for it" ||
+    fail "under ulimit -n $limit the command ended with $status, not said in one line"
+done
+echo "demo data killed outright, and a lock that cannot be opened, are said in one line"
