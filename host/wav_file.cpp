@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/byte_writer.h"
+#include "pc/faults.h"
 
 namespace host {
 namespace {
@@ -32,7 +33,13 @@ size_t Put(int fd, const ByteWriter& w) {
   return done;
 }
 
+// Tests: "wav-header-full" is a disk that is full when the header is rewritten in place,
+// which no file size limit can make fail.
 bool PutU32At(int fd, uint32_t offset, uint32_t value) {
+  if (pc::FaultActive("wav-header-full")) {
+    errno = ENOSPC;
+    return false;
+  }
   ByteWriter w;
   w.U32(value);
   return ::pwrite(fd, w.bytes().data(), w.size(), offset) == static_cast<ssize_t>(w.size());

@@ -71,7 +71,10 @@ int32_t FmvStopTimer() {
 
 int32_t FmvOpen(RplState** state, RplProgressRoutine progress, int32_t progressInterval,
                 const std::string& path, int32_t ringSize) {
-  if (RPL_Open(state, progress, progressInterval, path, ringSize) != 0) return kFmvOpenFailed;
+  // No memory for the ring is said as such; whatever else stops the open, as the open failing.
+  if (const int32_t error = RPL_Open(state, progress, progressInterval, path, ringSize)) {
+    return error == kRplNoMemory ? kRplNoMemory : kFmvOpenFailed;
+  }
   RplState* s = *state;
   s->clockStartTick = s->clockOffset = s->clockReferenceTick = s->clockPauseTick = 0;
   s->clockStarted = 0;

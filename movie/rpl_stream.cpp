@@ -6,6 +6,7 @@
 
 #include "movie/video_decoder.h"
 #include "pc/dosfile.h"
+#include "pc/host_memory.h"
 
 RplFrameDecodeRoutine RplFrameDecoder = RPL_VideoStreamDecode;
 RplListNode* RplOpenMovies = nullptr;
@@ -233,13 +234,18 @@ RplState* RPL_NewState(int32_t ringSize) {
   if (ringSize < kRplSectorSize) return nullptr;
   auto* state = new (std::nothrow) RplState{};
   if (!state) return nullptr;
-  state->ring.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ringSize)]());
+  state->ring.reset(static_cast<uint8_t*>(pc::AllocateHostMemory(static_cast<size_t>(ringSize))));
   if (!state->ring) {
     delete state;
     return nullptr;
   }
+  std::memset(state->ring.get(), 0, static_cast<size_t>(ringSize));
   state->descriptor = -1;
   return state;
+}
+
+void RplRingFree::operator()(uint8_t* ring) const {
+  pc::FreeHostMemory(ring);
 }
 
 void RPL_FreeState(RplState* state) {

@@ -38,8 +38,13 @@ constexpr int32_t kRplStepVideo = 2;
 constexpr int32_t kRplStepSound = 3;
 constexpr int32_t kRplAbsent = 999999;  // chunk index of a consumer the movie is played without
 
+// The ring comes from the extender's heap, whose free memory the machine may say is short.
+struct RplRingFree {
+  void operator()(uint8_t* ring) const;
+};
+
 struct RplState {
-  std::unique_ptr<uint8_t[]> ring;
+  std::unique_ptr<uint8_t[], RplRingFree> ring;
   int descriptor;
   RplHeader header;
   std::string fileName;

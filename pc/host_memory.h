@@ -1,6 +1,6 @@
-// The extender's heap as a program sees it before it starts: how much it can allocate.
-// Tests set the free figure to reach the game's low-memory message; at power-on there is
-// plenty.
+// The extender's heap as a program sees it: how much it can allocate before it starts, and
+// the movie player's read ring. Tests set the free figure to reach the game's low-memory
+// message and a movie that cannot be given its ring; at power-on there is plenty.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "pc/adapter.h"
+#include "pc/host_memory.h"
 #include "pc/keyboard_controller.h"
 #include "pc/memory.h"
 #include "pc/scheduler.h"
@@ -186,6 +187,30 @@ TEST_F(MovieRequests, MoviesThatCannotPlayReturnOne) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(presented_, c.frames);
     EXPECT_TRUE(*c.said ? said.starts_with(c.said) : said.empty()) << said;
+  }
+}
+
+// A movie whose 1 MB read ring the heap cannot give is skipped with the player's own code for
+// no memory, not as a file that failed to open; one byte more and it plays, and the ring goes
+// back to the heap either way.
+TEST_F(MovieRequests, AMovieWithoutMemoryForItsRingIsSaidAsNoMemory) {
+  PlaceMovie(kLogoMovie, FlatMovie(64, 48));
+  struct Case {
+    uint64_t free;
+    int frames;
+    const char* said;
+  };
+  for (const Case& c :
+       {Case{1048576, 18, ""},
+        Case{1048575, 0, "PlayMovie(): Could not play D:\\fmv\\vemo.rpl (error 15)\n"}}) {
+    SCOPED_TRACE(c.free);
+    pc::SetFreeHostMemory(c.free);
+    presented_ = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PlayMovie(kLogoMovie, 1), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(presented_, c.frames);
+    EXPECT_EQ(pc::FreeHostMemoryBytes(), c.free);
   }
 }
 

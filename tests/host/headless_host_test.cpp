@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -23,6 +24,8 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/open_descriptors.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 #include "tools/wav_writer.h"
@@ -464,6 +467,23 @@ TEST(PngFile, RefusesPicturesWithoutPixels) {
   EXPECT_FALSE(host::WritePng(dir.path() / "no" / "such" / "c.png", fine));
 }
 
+// A picture is made as any file a program writes, 0666 less the umask: for all to read
+// under the usual 022, for its owner alone under 077.
+TEST(PngFile, APictureTakesItsModeFromTheUmask) {
+  testsupport::TempDir dir;
+  const pc::Picture picture{1, 1, {1, 2, 3}};
+  const mode_t saved = ::umask(0);
+  for (const auto [mask, mode] : {std::pair<mode_t, mode_t>{0, 0666}, {022, 0644}, {077, 0600}}) {
+    ::umask(mask);
+    const std::filesystem::path path = dir.path() / ("umask" + std::to_string(mask) + ".png");
+    EXPECT_TRUE(host::WritePng(path, picture));
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, mode) << "umask " << std::oct << mask;
+  }
+  ::umask(saved);
+}
+
 // A picture of noise, which no compression makes small: its PNG is well over 10 KB.
 pc::Picture Noise() {
   pc::Picture picture{64, 64, std::vector<uint8_t>(64 * 64 * 3)};
@@ -538,6 +558,27 @@ TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
                 ::testing::ExitedWithCode(written ? 0 : 1), "");
     EXPECT_EQ(Listing(dir.path()), c.left);
     if (written) EXPECT_EQ(ReadPng(dir.path() / "pic.png")->rgb, picture.rgb);
+  }
+}
+
+// A picture that cannot be written gives its temporary file's descriptor back, whether the
+// disk was full from the start or fills part-way through it (one byte short of it); one with
+// just room leaves none open either.
+TEST(PngFile, AFailedWriteClosesItsTemporary) {
+  const pc::Picture picture = Noise();
+  testsupport::TempDir dir;
+  ASSERT_TRUE(host::WritePng(dir.path() / "sizing.png", picture));
+  const rlim_t whole = std::filesystem::file_size(dir.path() / "sizing.png");
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{1000}, whole - 1, whole}) {
+    SCOPED_TRACE(limit);
+    const int before = testsupport::OpenDescriptors();
+    std::string why;
+    {
+      testsupport::FileSizeLimit limited(limit);
+      EXPECT_EQ(host::WritePng(dir.path() / "pic.png", picture, &why), limit == whole);
+    }
+    EXPECT_EQ(why, limit == whole ? "" : "File too large");
+    EXPECT_EQ(testsupport::OpenDescriptors(), before);
   }
 }
 

@@ -4,39 +4,20 @@
 #include "host/wav_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 #include <fstream>
 #include <utility>
 #include <vector>
 
 #include "base/byte_reader.h"
+#include "pc/faults.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 std::vector<pc::AudioFrame> Ramp(size_t count) {
   std::vector<pc::AudioFrame> frames(count);
@@ -97,6 +78,30 @@ TEST(WavFile, ADiskThatFillsKeepsTheWholeFramesWrittenUnderAMatchingHeader) {
     EXPECT_DOUBLE_EQ(wav.seconds(), c.framesKept / 22050.0);
     ExpectHeaderMatchesFile(path, c.framesKept);
   }
+}
+
+// A disk that fills just as the header is rewritten in place: the sound stops there, as at a
+// failed write of the sound, with the system's reason. One frame short of the second no
+// rewrite comes, so nothing fails; the frame that makes the second brings the rewrite. The
+// sound written up to it stays, and the header is fixed to it at the close.
+TEST(WavFile, AHeaderUpdateThatFailsStopsTheSoundWithItsReason) {
+  constexpr size_t kSecond = host::WavFile::kHeaderUpdateBytes / 4;
+  testsupport::TempDir dir;
+  const auto path = dir.path() / "out.wav";
+  const std::vector<pc::AudioFrame> frames = Ramp(kSecond + 10);
+  host::WavFile wav;
+  ASSERT_TRUE(wav.Open(path));
+  pc::SetFault("wav-header-full");
+  EXPECT_TRUE(wav.Append(std::span(frames).first(kSecond - 1)));
+  EXPECT_EQ(wav.writeError(), 0);
+  EXPECT_FALSE(wav.Append(std::span(frames).subspan(kSecond - 1, 1)));
+  EXPECT_EQ(wav.writeError(), ENOSPC);
+  EXPECT_DOUBLE_EQ(wav.seconds(), 1.0);
+  EXPECT_FALSE(wav.Append(std::span(frames).subspan(kSecond)));
+  EXPECT_EQ(std::filesystem::file_size(path), 44 + kSecond * 4);
+  pc::ClearFaults();
+  EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+  ExpectHeaderMatchesFile(path, kSecond);
 }
 
 // A RIFF file counts its bytes in 32 bits: the largest holds kMaxDataBytes of sound, in whole

@@ -28,6 +28,8 @@
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "tests/platform/machine_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/open_descriptors.h"
 
 namespace {
 
@@ -390,6 +392,37 @@ TEST_F(DosLayer, AFailedWholeFileWriteNamesWhereAndLeavesNoTemporary) {
     if (c.leftover) EXPECT_EQ(ReadHostFile(dir_.path() / (std::string(c.target) + "~1")), "left");
     EXPECT_EQ(ReadHostFile(folder ? dir_.path() / "DIR.DAT" / "old" : dir_.path() / c.target),
               "old");
+  }
+}
+
+// A whole-file write that fails gives its temporary file's descriptor back: on a disk full
+// from the start, on one that fills part-way (one byte short of the file), and at a write
+// refused outright; one with just room for the file leaves none open either.
+TEST_F(DosLayer, AFailedWholeFileWriteClosesItsTemporary) {
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    const char* fault;  // "" none
+    int error;
+  };
+  const Case cases[] = {
+      {"a full disk", 0, "", EFBIG},
+      {"a disk that fills part-way", 2, "", EFBIG},
+      {"a disk with just room", 3, "", 0},
+      {"a write refused", RLIM_INFINITY, "dos-write", EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = testsupport::OpenDescriptors();
+    if (*c.fault) pc::SetFault(c.fault);
+    WholeFileFailure failure;
+    {
+      testsupport::FileSizeLimit limit(c.limit);
+      failure = ReplaceWholeFile("SAVE.0", "new", 3);
+    }
+    pc::ClearFaults();
+    EXPECT_EQ(failure.error, c.error);
+    EXPECT_EQ(testsupport::OpenDescriptors(), before);
   }
 }
 
