@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Two programs saving into one current directory at the same time, again and again: neither
-# says a save failed, both end with 0, and the save and the settings left are whole, with no
+# Three programs saving into one current directory at the same time, again and again: none
+# says a save failed, each ends with 0, and the save and the settings left are whole, with no
 # temporary file beside them.
 # Usage: shared_cwd_test.sh BUILD_DIR
 set -euo pipefail
@@ -9,13 +9,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build"/make_demo_data "$work"/demo >/dev/null
 
-# Keys at their times (ms), tapped: a new game, then in level 1 every 1.5 s F5 opens the
-# passport's save slots and Enter saves in the first, as a player saving often would.
+# Keys at their times (ms), tapped: a new game, then in level 1 every 3 s F5 opens the
+# passport's save slots and Enter saves in the first, as a player saving often would. The
+# passport takes Enter from about 1.5 s after F5, and every F5 of this rhythm saves, so that
+# the writers meet as often as they can in a short run.
 source "$(dirname "$0")"/common.sh
-limit=400000
+limit=100000
 {
   keys 10000 Enter 12000 Enter
-  for ((t = 25000; t < limit - 2000; t += 1500)); do keys "$t" F5 $((t + 600)) Enter; done
+  for ((t = 25000; t < limit - 2000; t += 3000)); do keys "$t" F5 $((t + 1600)) Enter; done
 } >"$work"/saves.txt
 
 run() {
@@ -25,17 +27,20 @@ run() {
     timeout 600 "$build/$1"
 }
 
-# A few rounds: the writers meet only where their saves fall at the same moment.
+# A few rounds: the writers meet only where their saves fall at the same moment, which they do
+# most while they keep pace, from their start. Three meet far more often than two, on two
+# cores as on many, for the same seconds of game time.
 for round in 1 2 3; do
   rm -rf "$work"/cwd
   cp -r "$work"/demo/cwd "$work"/cwd
-  (run krel >"$work"/out1 2>"$work"/err1) &
-  first=$!
-  (run krel >"$work"/out2 2>"$work"/err2) &
-  second=$!
-  for writer in 1 2; do
+  writers=()
+  for writer in 1 2 3; do
+    (run krel >"$work"/out$writer 2>"$work"/err$writer) &
+    writers+=($!)
+  done
+  for ((writer = 1; writer <= ${#writers[@]}; writer++)); do
     status=0
-    if ((writer == 1)); then wait "$first" || status=$?; else wait "$second" || status=$?; fi
+    wait "${writers[writer - 1]}" || status=$?
     err=$work/err$writer
     ((status == 0)) || { cat "$err" >&2; echo "round $round: writer $writer ended with $status" >&2; exit 1; }
     if grep -q "Could not write" "$err"; then
@@ -49,4 +54,4 @@ for round in 1 2 3; do
   leftover=$(find "$work"/cwd -name '*~*')
   [[ -z $leftover ]] || { echo "round $round: temporary files left: $leftover" >&2; exit 1; }
 done
-echo "shared current directory: two writers saved side by side, and nothing failed"
+echo "shared current directory: three writers saved side by side, and nothing failed"
