@@ -46,6 +46,8 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
 constexpr int kOutputsLostExitCode = 3;
 // A run a signal cut short ends as an interrupted command does: 128 and the signal's number.
 constexpr int kSignalExitCodeBase = 128;
+// A window guessed from the display settings that cannot open: the caller may run headless.
+constexpr int kNoWindowExitCode = 4;
 
 struct Session {
   std::string programName;
@@ -92,9 +94,9 @@ void Quit(int signal) {
   s.cutBy = 0;
 }
 
-[[noreturn]] void Refuse(const std::string& message) {
+[[noreturn]] void Refuse(const std::string& message, int exitCode = 1) {
   std::fprintf(stderr, "%s: %s\n", S().programName.c_str(), message.c_str());
-  std::exit(1);
+  std::exit(exitCode);
 }
 
 // What went wrong with a track file of the disc, at start or when the track is first heard.
@@ -392,12 +394,15 @@ void Start(std::string_view programName) {
   if (s.settings.kind == HostKind::Window) {
     s.window = OpenWindow(programName, error);
     if (!s.window && s.settings.kindGiven) Refuse("cannot open a window: " + error);
+    // A headless run nobody asked for would go on unseen, with no end, no pictures and no
+    // input: the player is told, and whoever started the program may run it headless.
     if (!s.window)
-      std::fprintf(stderr, "%s: no window (%s), running headless\n", s.programName.c_str(),
-                   error.c_str());
+      Refuse("no window: " + error + "; KREL_HOST=headless runs the game without one",
+             kNoWindowExitCode);
   }
-  // A window plays the sound through the speakers: a WAV asked for would stay empty. Known
-  // only once the window is open, since a guessed one that cannot open runs headless.
+  // A window plays the sound through the speakers: a WAV asked for would stay empty. Said
+  // once the window is open: a guessed one that cannot open ends with 4, and the headless run
+  // that may follow writes the WAV.
   if (s.window && s.settings.wav) {
     CloseWindow();
     Refuse(

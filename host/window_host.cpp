@@ -2,12 +2,15 @@
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
+#include <wayland-client-core.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "host/key_names.h"
@@ -102,6 +105,62 @@ bool InvisibleDriverNotAskedFor(std::string_view driver) {
   return true;
 }
 
+// The displays the environment names, as a player reads them, or empty when it names none.
+std::string NamedDisplays() {
+  std::string named;
+  if (const char* x = std::getenv("DISPLAY"))
+    named = std::string("the X display \"") + x + "\" (DISPLAY)";
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY")) {
+    if (!named.empty()) named += " and ";
+    named += std::string("the Wayland display \"") + wayland + "\" (WAYLAND_DISPLAY)";
+  }
+  return named;
+}
+
+// Without SDL_VIDEODRIVER, SDL tries every driver it has. Only those of the displays the
+// environment names can show the window there, so only those are tried: a named display
+// that does not open is then said as such, not as a fall back to an invisible driver, and
+// Wayland's library says nothing of its own ("XDG_RUNTIME_DIR is invalid") where no Wayland
+// display is named. With no display named the console's and invisible drivers are left.
+// A driver the player names in SDL_VIDEODRIVER is his choice.
+void ChooseVideoDrivers() {
+  if (std::getenv("SDL_VIDEODRIVER")) return;
+  const bool x = std::getenv("DISPLAY") != nullptr;
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view driver = SDL_GetVideoDriver(i);
+    const bool wanted = driver == "x11" ? x : driver == "wayland" ? wayland : !x && !wayland;
+    if (!wanted) continue;
+    if (!list.empty()) list += ',';
+    list += driver;
+  }
+  if (!list.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
+}
+
+// Wayland's library says why it cannot connect in a line of its own on the error output
+// ("error: XDG_RUNTIME_DIR is invalid or not set in the environment."). While SDL opens the
+// display its first such line is kept, to be said as part of our reason; later ones are
+// printed as the library prints them.
+std::string& WaylandSaid() {
+  static std::string said;
+  return said;
+}
+
+void KeepWaylandLine(const char* format, va_list args) {
+  if (!WaylandSaid().empty()) return;
+  std::array<char, 512> line;
+  std::vsnprintf(line.data(), line.size(), format, args);
+  std::string_view text = line.data();
+  if (text.starts_with("error: ")) text.remove_prefix(7);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '.')) text.remove_suffix(1);
+  WaylandSaid() = text;
+}
+
+void PrintWaylandLine(const char* format, va_list args) {
+  std::vfprintf(stderr, format, args);
+}
+
 // ALSA writes its own lines to stderr when it finds no card (eight of them for a machine
 // with none); SDL's reason for the failed open says it in one, and we say that.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -112,8 +171,17 @@ bool OpenWindow(std::string_view title, std::string& error) {
   WindowState& w = W();
   // The host's own handlers answer SIGINT and SIGTERM; SDL is not to replace them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
-    error = SDL_GetError();
+  const std::string displays = NamedDisplays();
+  ChooseVideoDrivers();
+  WaylandSaid().clear();
+  wl_log_set_handler_client(KeepWaylandLine);
+  const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == 0;
+  wl_log_set_handler_client(PrintWaylandLine);
+  if (!started) {
+    // Tried on the named displays' drivers alone, SDL fails only where none of them opens.
+    error = std::getenv("SDL_VIDEODRIVER") || displays.empty() ? SDL_GetError()
+                                                               : displays + " cannot be opened";
+    if (!WaylandSaid().empty()) error += " (Wayland: " + WaylandSaid() + ")";
     SDL_Quit();  // whatever did start before the failure
     return false;
   }
@@ -126,10 +194,26 @@ bool OpenWindow(std::string_view title, std::string& error) {
   const std::string name(title);
   w.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kLogicalWidth * 3 / 2, kLogicalHeight * 3 / 2, SDL_WINDOW_RESIZABLE);
-  if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+  // The picture is a small one that SDL's software renderer scales well enough, and that
+  // way no GL driver is loaded: Mesa's crashes under an address-space limit and, where it
+  // cannot load, prints lines of its own. The window's framebuffer would otherwise go
+  // through a GL texture as well.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The renderer draws on the window's surface; made first, its failure keeps its own reason.
+  if (w.window && SDL_GetWindowSurface(w.window))
+    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
   if (!w.renderer) {
-    error = SDL_GetError();
+    const std::string why = SDL_GetError();
+    const bool noFormat = w.window && SDL_GetWindowPixelFormat(w.window) == SDL_PIXELFORMAT_UNKNOWN;
     CloseWindow();
+    // No memory for the window is no memory for the game either: the program ends as it
+    // does wherever memory runs out.
+    if (why == "Out of memory") throw std::bad_alloc();
+    // A screen whose pixels SDL has no format for (an 8-bit one) has nothing to draw on.
+    error = noFormat
+                ? "SDL cannot draw on the screen" + (displays.empty() ? "" : " of " + displays) +
+                      ", whose pixel format it does not know"
+                : why;
     return false;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");

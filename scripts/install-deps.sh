@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the build needs on a fresh Debian machine; does nothing when it is all there.
-# Needs root or sudo to install; without either it names what is missing and how to get it.
+# Installs what the build needs on a fresh Debian machine, and the packages named on its
+# command line (the tests name xvfb); does nothing when it is all there. Needs root or sudo
+# to install; without either it names what is missing and how to get it.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libasound2-dev libpng-dev zlib1g-dev
-  libbenchmark-dev)
+  libbenchmark-dev libwayland-dev "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,7 +8,8 @@
 # a third to half a second each just to start).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# The window test runs the programs under X servers of its own.
+scripts/install-deps.sh xvfb
 jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 # What a window's system libraries keep at exit, by name; any other leak still fails.

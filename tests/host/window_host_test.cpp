@@ -85,10 +85,11 @@ TEST(WindowHost, AskedForWindowWithoutDisplayStopsWithAMessage) {
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), "krel: cannot open a window");
 }
 
-// Exits 3 when the host opened a window (real clock), 4 when it runs headless.
+// Exits 3 when the host opened a window (real clock), 5 when it runs headless (4 is the
+// host's own, for a guessed window that cannot open).
 [[noreturn]] void StartAndTellTheClock() {
   host::Start("krel");
-  std::exit(pc::GetClockKind() == pc::ClockKind::Real ? 3 : 4);
+  std::exit(pc::GetClockKind() == pc::ClockKind::Real ? 3 : 5);
 }
 
 TEST(WindowHost, InvisibleDriversCountAsAWindowOnlyWhenAskedFor) {
@@ -117,9 +118,8 @@ TEST(WindowHost, InvisibleDriversCountAsAWindowOnlyWhenAskedFor) {
 }
 
 // A window plays the sound through the speakers: a WAV file asked for is refused before
-// anything is written, as a guessed window is too; one that could not open and runs
-// headless writes it.
-TEST(WindowHost, AWavFileIsRefusedInAWindowAndKeptWhenTheRunIsHeadless) {
+// anything is written, as a guessed window is too.
+TEST(WindowHost, AWavFileIsRefusedInAWindow) {
   testsupport::TempDir dir;
   const auto wav = dir.path() / "sound.wav";
   setenv("KREL_WAV", wav.c_str(), 1);
@@ -134,13 +134,6 @@ TEST(WindowHost, AWavFileIsRefusedInAWindowAndKeptWhenTheRunIsHeadless) {
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), refusal);
   EXPECT_FALSE(std::filesystem::exists(wav));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "shots"));
-
-  setenv("WAYLAND_DISPLAY", "no-such-display", 1);
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  host::Start("krel");
-  EXPECT_EQ(pc::GetClockKind(), pc::ClockKind::Virtual);
-  EXPECT_TRUE(std::filesystem::exists(wav));
-  host::Stop();
   unsetenv("KREL_WAV");
   unsetenv("KREL_CAPTURE");
   unsetenv("WAYLAND_DISPLAY");
@@ -173,15 +166,74 @@ TEST(WindowHost, WithoutASoundDeviceTheWindowOpensSilentAndSaysSoOnce) {
   }
 }
 
-TEST(WindowHost, GuessedWindowWithoutDisplayRunsHeadless) {
-  unsetenv("KREL_HOST");
-  // A display named but not there. (An X display name makes SDL start its D-Bus
-  // connection, which it never frees; the Wayland name does not.)
-  unsetenv("DISPLAY");
-  setenv("WAYLAND_DISPLAY", "no-such-display", 1);
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  host::Start("krel");
-  EXPECT_EQ(pc::GetClockKind(), pc::ClockKind::Virtual);
+// A window the display settings guess that cannot open ends the program with 4, before
+// anything is written, in one line that says why and what to set; asked for by KREL_HOST it
+// ends with 1 and the same reason, and KREL_HOST=headless runs headless on the same settings
+// without a word. The display is a Wayland one nobody serves (an X display name would make
+// SDL start its D-Bus connection, which it never frees). Wayland's library's own line about
+// a missing runtime folder is said in our line, not on its own.
+TEST(WindowHost, AGuessedWindowThatCannotOpenEndsWithFourBeforeAnythingIsWritten) {
+  testsupport::TempDir dir;
+  const auto runtime = dir.path() / "runtime";
+  std::filesystem::create_directory(runtime);
+  const auto wav = dir.path() / "sound.wav";
+  const auto shots = dir.path() / "shots";
+  struct Case {
+    const char* host;         // KREL_HOST, or null
+    const char* videoDriver;  // SDL_VIDEODRIVER, or null
+    bool runtimeFolder;       // XDG_RUNTIME_DIR set to an empty folder, or not set
+    int exitCode;
+    const char* said;  // the whole of stderr
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, true, 4,
+       "^krel: no window: the Wayland display \"no-such-display\" \\(WAYLAND_DISPLAY\\) cannot "
+       "be opened; KREL_HOST=headless runs the game without one\n$"},
+      {nullptr, nullptr, false, 4,
+       "^krel: no window: the Wayland display \"no-such-display\" \\(WAYLAND_DISPLAY\\) cannot "
+       "be opened \\(Wayland: XDG_RUNTIME_DIR is invalid or not set in the environment\\); "
+       "KREL_HOST=headless runs the game without one\n$"},
+      {nullptr, "no-such-driver", true, 4,
+       "^krel: no window: [^\n]*no-such-driver[^\n]*; KREL_HOST=headless runs the game without "
+       "one\n$"},
+      {"window", nullptr, false, 1,
+       "^krel: cannot open a window: the Wayland display \"no-such-display\" "
+       "\\(WAYLAND_DISPLAY\\) cannot be opened \\(Wayland: XDG_RUNTIME_DIR is invalid or not "
+       "set in the environment\\)\n$"},
+      {"headless", nullptr, false, 5, "^$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host ? c.host : "guessed") + ", SDL_VIDEODRIVER " +
+                 (c.videoDriver ? c.videoDriver : "not set") +
+                 (c.runtimeFolder ? ", a runtime folder" : ""));
+    if (c.host)
+      setenv("KREL_HOST", c.host, 1);
+    else
+      unsetenv("KREL_HOST");
+    if (c.videoDriver)
+      setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+    else
+      unsetenv("SDL_VIDEODRIVER");
+    if (c.runtimeFolder)
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("DISPLAY");
+    setenv("WAYLAND_DISPLAY", "no-such-display", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("KREL_WAV", wav.c_str(), 1);
+    setenv("KREL_CAPTURE", shots.c_str(), 1);
+    EXPECT_EXIT(StartAndTellTheClock(), ::testing::ExitedWithCode(c.exitCode), c.said);
+    // Only the headless run has begun its sound file and its pictures' folder.
+    const bool headless = c.exitCode == 5;
+    EXPECT_EQ(std::filesystem::exists(wav), headless);
+    EXPECT_EQ(std::filesystem::exists(shots), headless);
+    std::filesystem::remove_all(wav);
+    std::filesystem::remove_all(shots);
+  }
+  unsetenv("KREL_WAV");
+  unsetenv("KREL_CAPTURE");
+  unsetenv("WAYLAND_DISPLAY");
 }
 
 }  // namespace

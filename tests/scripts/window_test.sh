@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The programs started by hand where DISPLAY guesses a window (KREL_HOST not set). On a display
+# nobody serves, and on an X server whose 8-bit screen the window cannot draw on, each ends at
+# once with exit code 4 and one line that names the reason and KREL_HOST=headless, having
+# written nothing. In a real window under an address-space limit (ulimit -v), low, middle and
+# high, the program either plays until its run limit (exit 0) or stops with one line of its
+# own (exit 1); never a signal, never a library's own line, and no GL driver is loaded into
+# a window that opened. The limits are left out of the sanitizer build, whose runtime reserves
+# more address space than any limit leaves (its CMakeCache.txt has KREL_SANITIZE on); it
+# plays the window without one.
+# Usage: window_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: window_test.sh BUILD_DIR}" && pwd)
+work=$(mktemp -d)
+servers=()
+# The X servers end with the test, however it ends.
+finish() {
+  local pid
+  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
+fail() { echo "$*" >&2; exit 1; }
+# Running, not ended and waiting to be waited for.
+alive() { local state; state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]; }
+command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/install-deps.sh xvfb installs it)"
+"$build"/make_demo_data "$work"/demo >/dev/null
+sanitized=0
+grep -qiE '^KREL_SANITIZE:BOOL=(ON|1|TRUE|YES|Y)$' "$build"/CMakeCache.txt && sanitized=1
+# SDL's D-Bus connection, made for any X display named, lives as long as the process; the
+# sanitizer's count of what it was told to pass by is not the program's output.
+supp=$(cd "$(dirname "$0")"/../.. && pwd)/tests/support/window_leaks.supp
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp}:print_suppressions=0
+
+# x_server SCREEN: an X server of our own with one screen (WIDTHxHEIGHTxDEPTH); sets `display`
+# once it takes connections (Xvfb then writes its display number).
+x_server() {
+  local fd number
+  exec {fd}< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 "$1" 2>>"$work"/xvfb.err)
+  servers+=("$!")
+  read -r -t 20 -u "$fd" number ||
+    { cat "$work"/xvfb.err >&2; fail "Xvfb with a $1 screen did not start within 20 s"; }
+  display=:$number
+}
+
+# A display number nobody serves: no socket for it, named or abstract.
+dead=99
+while [[ -e /tmp/.X11-unix/X$dead ]] || grep -q "@/tmp/.X11-unix/X$dead\$" /proc/net/unix; do
+  ((++dead))
+done
+
+# run PROGRAM DISPLAY: the program as a player starts it, on a fresh copy of the demo data,
+# with pictures and sound asked for; sets `status` and `took` (ms).
+run() {
+  rm -rf "$work"/run
+  mkdir "$work"/run
+  cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
+  local start
+  start=$(date +%s%N)
+  status=0
+  env -u KREL_HOST -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u KREL_INPUT DISPLAY="$2" \
+    SDL_AUDIODRIVER=dummy KREL_DRIVE_D="$work"/run/disc KREL_CD="$work"/run/cd \
+    KREL_CWD="$work"/run/cwd KREL_CAPTURE="$work"/run/captures KREL_WAV="$work"/run/sound.wav \
+    KREL_RUN_LIMIT_MS=5000 timeout 60 "$build/$1" >"$work"/out 2>"$work"/err || status=$?
+  took=$((($(date +%s%N) - start) / 1000000))
+}
+
+# A display that cannot take the window, and what the one line says.
+x_server 320x200x8
+eight=$display
+while IFS='|' read -r program display said; do
+  case="$program on $display"
+  run "$program" "$display"
+  [[ $status -eq 4 ]] || { cat "$work"/err >&2; fail "$case ended with $status, not 4"; }
+  [[ $(cat "$work"/err) == "$program: no window: $said; KREL_HOST=headless runs the game without one" ]] ||
+    { cat "$work"/err >&2; fail "$case: not the one line that says why there is no window"; }
+  [[ ! -s $work/out ]] || { cat "$work"/out >&2; fail "$case: something on the standard output"; }
+  ((took < 10000)) || fail "$case took $took ms to end"
+  [[ ! -e $work/run/captures && ! -e $work/run/sound.wav ]] || fail "$case wrote pictures or sound"
+  [[ $(ls -A "$work"/run/cwd) == $(ls -A "$work"/demo/cwd) ]] ||
+    fail "$case changed its current directory"
+done <<LIST
+krel|:$dead|the X display ":$dead" (DISPLAY) cannot be opened
+krelpcx1|:$dead|the X display ":$dead" (DISPLAY) cannot be opened
+krelpcx2|:$dead|the X display ":$dead" (DISPLAY) cannot be opened
+krel|$eight|SDL cannot draw on the screen of the X display "$eight" (DISPLAY), whose pixel format it does not know
+LIST
+echo "no window: exit code 4 and the reason in one line, at once, nothing written"
+
+# play LIMIT: krel in a window of the 24-bit X server, its address space limited to LIMIT KB
+# (or unlimited). Once it shows its first picture, no GL driver is in its memory.
+x_server 1024x768x24
+play() {
+  rm -rf "$work"/run
+  mkdir "$work"/run
+  cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
+  (ulimit -v "$1"
+    exec env -u KREL_HOST -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u KREL_INPUT -u KREL_WAV \
+      DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_DRIVE_D="$work"/run/disc \
+      KREL_CD="$work"/run/cd KREL_CWD="$work"/run/cwd KREL_CAPTURE="$work"/run/captures \
+      KREL_CAPTURE_FRAMES=1 KREL_RUN_LIMIT_MS=3000 "$build"/krel) >"$work"/out 2>"$work"/err &
+  local krel=$! i
+  for ((i = 0; i < 300; i++)); do
+    [[ -e $work/run/captures/frame_000001.png ]] && break
+    alive "$krel" || break
+    sleep 0.1
+  done
+  if alive "$krel" && grep -E '(_dri|libGL[^/]*)\.so' "/proc/$krel/maps" >"$work"/gl; then
+    kill -KILL "$krel"
+    fail "krel in a window (ulimit -v $1) loaded a GL driver: $(awk '{print $6}' "$work"/gl | sort -u)"
+  fi
+  status=0
+  wait "$krel" || status=$?
+}
+
+# ulimit -v (KB) | exit code | the whole error output (a grep -E expression)
+while IFS='|' read -r limit code said; do
+  [[ $limit != unlimited ]] && ((sanitized)) && continue
+  case="krel in a window under ulimit -v $limit"
+  play "$limit"
+  ((status < 128)) || { cat "$work"/err >&2; fail "$case was ended by a signal ($status)"; }
+  [[ $status -eq $code ]] || { cat "$work"/err >&2; fail "$case ended with $status, not $code"; }
+  [[ $(cat "$work"/err) =~ ^$said$ ]] || { cat "$work"/err >&2; fail "$case said other than: $said"; }
+done <<LIST
+35000|1|krel: not enough memory to go on
+50000|1|krel: not enough memory to go on
+120000|0|
+300000|0|
+700000|0|
+unlimited|0|
+LIST
+echo "a window under an address-space limit plays or says it has not enough memory, never a signal"
