@@ -43,3 +43,32 @@ end_holders() {
   for pid in $(holders "$1"); do kill -KILL "$pid" 2>/dev/null || true; done
   for pid in $(holders "$1"); do within_a_minute gone "$pid" || true; done
 }
+
+# x_server SCREEN: an X server of our own with one screen (WIDTHxHEIGHTxDEPTH); sets `display`
+# once it takes connections (Xvfb then writes its display number). Its complaints go to
+# $work/xvfb.err; end_x_servers, in the test's EXIT trap, ends every one.
+x_servers=()
+x_server() {
+  local fd number
+  exec {fd}< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 "$1" 2>>"$work"/xvfb.err)
+  x_servers+=("$!")
+  if ! read -r -t 20 -u "$fd" number; then
+    cat "$work"/xvfb.err >&2
+    echo "Xvfb with a $1 screen did not start within 20 s" >&2
+    exit 1
+  fi
+  display=:$number
+}
+end_x_servers() {
+  local pid
+  for pid in "${x_servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+
+# unserved_display: a display number nobody serves: no socket for it, named or abstract.
+unserved_display() {
+  local number=99
+  while [[ -e /tmp/.X11-unix/X$number ]] || grep -q "@/tmp/.X11-unix/X$number\$" /proc/net/unix; do
+    ((++number))
+  done
+  echo "$number"
+}

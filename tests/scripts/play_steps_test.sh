@@ -7,7 +7,8 @@
 # leaves a whole run, the earlier or the new, where the next command finds it and never
 # deletes it. A command killed outright during its build leaves its build running: the next
 # one is refused, naming a live process. A lock that cannot be taken for a small descriptor
-# limit, and demo data killed outright, are said in one line each.
+# limit, and demo data killed outright, are said in one line each. A display that cannot take
+# the window (one nobody serves, an X server of too few colours) plays the bounded headless run.
 # The command runs in a checkout and build folder of the test's own, whose programs are
 # BUILD_DIR's; stand-ins on the PATH (cmake, montage, mv, rm) and in the build folder
 # (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
@@ -21,7 +22,7 @@ co=$work/checkout
 fb=$co/build
 bin=$work/bin
 out=$fb/play-headless
-trap 'end_holders "$fb"/play.lock; rm -rf "$work"' EXIT
+trap 'end_holders "$fb"/play.lock; end_x_servers; rm -rf "$work"' EXIT
 fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
 
 mkdir -p "$co" "$fb" "$bin"
@@ -207,3 +208,20 @@ for limit in 8 10; do
     fail "under ulimit -n $limit the command ended with $status, not said in one line"
 done
 echo "demo data killed outright, and a lock that cannot be opened, are said in one line"
+
+# A display that cannot take the window: the program's one line says why, and the command
+# plays the bounded headless run in its place, pictures and all, and ends with 0.
+command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/install-deps.sh xvfb installs it)"
+x_server 320x200x8
+for display in ":$(unserved_display)" "$display"; do
+  earlier
+  play DISPLAY="$display" SDL_AUDIODRIVER=dummy
+  finish
+  ((status == 0)) || fail "with DISPLAY=$display the command ended with $status"
+  [[ $(cat "$work"/err) =~ ^krel:\ no\ window:\ .*\;\ KREL_HOST=headless\ runs\ the\ game\ without\ one$ ]] ||
+    fail "with DISPLAY=$display the error output is not the program's one line"
+  grep -qx "No window: running headless for 2 s of game time (input: $co/scripts/demo-input.txt)." \
+    "$work"/out && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
+    fail "with DISPLAY=$display the headless run was not played"
+done
+echo "a display that cannot take the window plays the headless run"

@@ -12,11 +12,10 @@
 set -euo pipefail
 build=$(cd "${1:?usage: window_test.sh BUILD_DIR}" && pwd)
 work=$(mktemp -d)
-servers=()
+source "$(dirname "$0")"/common.sh
 # The X servers end with the test, however it ends.
 finish() {
-  local pid
-  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  end_x_servers
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -33,22 +32,7 @@ grep -qiE '^KREL_SANITIZE:BOOL=(ON|1|TRUE|YES|Y)$' "$build"/CMakeCache.txt && sa
 supp=$(cd "$(dirname "$0")"/../.. && pwd)/tests/support/window_leaks.supp
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp}:print_suppressions=0
 
-# x_server SCREEN: an X server of our own with one screen (WIDTHxHEIGHTxDEPTH); sets `display`
-# once it takes connections (Xvfb then writes its display number).
-x_server() {
-  local fd number
-  exec {fd}< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 "$1" 2>>"$work"/xvfb.err)
-  servers+=("$!")
-  read -r -t 20 -u "$fd" number ||
-    { cat "$work"/xvfb.err >&2; fail "Xvfb with a $1 screen did not start within 20 s"; }
-  display=:$number
-}
-
-# A display number nobody serves: no socket for it, named or abstract.
-dead=99
-while [[ -e /tmp/.X11-unix/X$dead ]] || grep -q "@/tmp/.X11-unix/X$dead\$" /proc/net/unix; do
-  ((++dead))
-done
+dead=$(unserved_display)
 
 # run PROGRAM DISPLAY: the program as a player starts it, on a fresh copy of the demo data,
 # with pictures and sound asked for; sets `status` and `took` (ms).
