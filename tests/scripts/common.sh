@@ -2,6 +2,12 @@
 # Sourced by the program tests: the input scripts they write, and what a run's pictures and
 # sound file hold.
 
+# In the sanitizer build: SDL's D-Bus connection, made for any X display named (a window that
+# could not open too), lives as long as the process; the sanitizer's count of what it was told
+# to pass by is not the program's output.
+leaks=$(cd "$(dirname "${BASH_SOURCE[0]}")"/../.. && pwd)/tests/support/window_leaks.supp
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$leaks}:print_suppressions=0
+
 # keys TIME_MS KEY [TIME_MS KEY ...]: an input script's lines for keys tapped at their times.
 keys() {
   while (($#)); do

@@ -27,10 +27,6 @@ command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/install-deps.
 "$build"/make_demo_data "$work"/demo >/dev/null
 sanitized=0
 grep -qiE '^KREL_SANITIZE:BOOL=(ON|1|TRUE|YES|Y)$' "$build"/CMakeCache.txt && sanitized=1
-# SDL's D-Bus connection, made for any X display named, lives as long as the process; the
-# sanitizer's count of what it was told to pass by is not the program's output.
-supp=$(cd "$(dirname "$0")"/../.. && pwd)/tests/support/window_leaks.supp
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp}:print_suppressions=0
 
 dead=$(unserved_display)
 
