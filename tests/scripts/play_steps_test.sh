@@ -34,7 +34,8 @@ cat >"$bin"/hold.sh <<'HOLD'
 sleep 100000 &
 echo "$$ $!" >>"$HELD"
 until [[ -e $GO ]]; do sleep 0.05; done
-kill -s KILL $!
+# 2>/dev/null: bash would say the child's end by the signal on the step's error output.
+{ kill -s KILL $! && wait $!; } 2>/dev/null
 HOLD
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
