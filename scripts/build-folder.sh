@@ -6,25 +6,29 @@
 # taken, or one another play command holds, is said in one line and the script stops with 1,
 # before it builds, writes or deletes anything.
 
+# lock_holders FILE: the processes that hold FILE open, one number a line, lowest first.
+# Everything a play command starts inherits its build folder's lock.
+lock_holders() {
+  local fd pid pids=()
+  for fd in /proc/[0-9]*/fd/*; do
+    [[ $fd -ef $1 ]] 2>/dev/null || continue
+    pid=${fd#/proc/}
+    pids+=("${pid%%/*}")
+  done
+  ((${#pids[@]} == 0)) || printf '%s\n' "${pids[@]}" | sort -nu
+}
+
 # lock_holder LOCK: who holds the lock, in words: the play command that took it while it runs,
 # or else a program such a command started and that still runs when the command itself was
-# killed outright (its game, a compiler of its build). Every process the command starts
-# inherits the lock, which is what keeps the folder theirs.
+# killed outright (its game, a compiler of its build). Asked once this command has let go of
+# the lock, so that only the others are found.
 lock_holder() {
-  local lock=$1 taker fd pid first=
+  local lock=$1 taker first
   taker=$(cat -- "$lock" 2>/dev/null) || true
-  for fd in /proc/[0-9]*/fd/*; do
-    pid=${fd#/proc/}
-    pid=${pid%%/*}
-    # This command, and the subshell that runs this, hold it too.
-    [[ $pid != "$$" && $pid != "$BASHPID" && $fd -ef $lock ]] 2>/dev/null || continue
-    if [[ $pid == "$taker" ]]; then
-      echo "another play command (process $pid) is using"
-      return
-    fi
-    [[ -n $first ]] && ((first < pid)) || first=$pid
-  done
-  if [[ -n $first ]]; then
+  first=$(lock_holders "$lock" | head -n 1)
+  if [[ -n $taker ]] && lock_holders "$lock" | grep -qx -- "$taker"; then
+    echo "another play command (process $taker) is using"
+  elif [[ -n $first ]]; then
     echo "$(cat "/proc/$first/comm" 2>/dev/null || echo a program) (process $first)," \
       "which an earlier play command started, is still using"
   else
@@ -51,6 +55,7 @@ use_build_folder() {
     [[ $fd -ef $lock ]] && break
     fd=
   done
+  fd=${fd#/dev/fd/}
   if [[ -z $fd ]]; then
     if ! why=$({ : >>"$lock"; } 2>&1); then
       echo "$name: cannot write $lock: ${why##*: }" >&2
@@ -63,11 +68,11 @@ use_build_folder() {
         "($(ulimit -n), ulimit -n) leaves no descriptor for it" >&2
       exit 1
     fi
-    fd=/dev/fd/$fd
   fi
   status=0
-  why=$(flock -n -E 75 "${fd#/dev/fd/}" 2>&1) || status=$?
+  why=$(flock -n -E 75 "$fd" 2>&1) || status=$?
   if ((status == 75)); then
+    exec {fd}>&-
     echo "$name: $(lock_holder "$lock") $dir; this one stops without building or changing" \
       "anything there" >&2
     exit 1

@@ -33,5 +33,6 @@ if ((step_status != 0)); then
   exit 1
 fi
 echo "Built in $((SECONDS - start)) s."
+# A signal noted since the build ended would go with the exec.
 step_cut "the build" "$kept"
 exec scripts/run-demo.sh build "$@"

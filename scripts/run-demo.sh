@@ -26,21 +26,27 @@ out=$build/play-headless
 run=$out.new
 next=$out.next
 old=$out.old
-take_place() {
-  if [[ -d $next ]]; then
-    if [[ -e $out ]]; then
-      rm -rf -- "$old"
-      mv -T -- "$out" "$old"
+# change_places [RUN]: makes the folder RUN, a run that ended well, the one waiting (.next), then
+# puts whatever run is waiting in play-headless's place; with no RUN it finishes a change a
+# killed command left. Signals are held off meanwhile (the command notes them and acts once the
+# change is done): renames cut in the middle would leave no run where either is looked for.
+change_places() {
+  (
+    trap '' INT TERM HUP
+    [[ -z ${1:-} ]] || mv -T -- "$1" "$next"
+    if [[ -d $next ]]; then
+      if [[ -e $out ]]; then
+        rm -rf -- "$old"
+        mv -T -- "$out" "$old"
+      fi
+      mv -T -- "$next" "$out"
+    elif [[ ! -e $out && -d $old ]]; then
+      mv -T -- "$old" "$out"
     fi
-    mv -T -- "$next" "$out"
-  elif [[ ! -e $out && -d $old ]]; then
-    mv -T -- "$old" "$out"
-  fi
-  rm -rf -- "$old"
+    rm -rf -- "$old"
+  )
 }
-# Signals are held off while the folders change places (the command notes them and acts once
-# the change is done): renames cut in the middle would leave no run where either is looked for.
-(trap '' INT TERM HUP; take_place)
+change_places
 kept=$(earlier_run_kept "$out")
 step_cut "the start" "$kept"
 
@@ -119,11 +125,7 @@ if ((step_status != 0)); then
   echo "The run ended with $step_status: $kept; $(made "")." >&2
   exit "$step_status"
 fi
-(
-  trap '' INT TERM HUP
-  mv -T -- "$run" "$next"
-  take_place
-)
+change_places "$run"
 whole="this run's pictures are in $pictures and its sound in $sound; no contact sheet was made"
 step_cut "the change of run folders" "this run has taken the earlier one's place; $whole"
 # Where the run is, said before the sheet, which is an extra and may take its time.

@@ -33,21 +33,14 @@ ended() { ! kill -0 "$1" 2>/dev/null; }
 # Ended and gone, or ended and left for the machine's first process to take away.
 gone() { local state; state=$(ps -o stat= -p "$1") || return 0; [[ $state == Z* ]]; }
 
-# holders FILE: the processes that hold FILE open, one number a line. Everything a play command
-# starts inherits its build folder's lock, so this finds what is left of one.
-holders() {
-  local fd pid
-  for fd in /proc/[0-9]*/fd/*; do
-    [[ $fd -ef $1 ]] 2>/dev/null || continue
-    pid=${fd#/proc/}
-    echo "${pid%%/*}"
-  done | sort -un
-}
-# end_holders FILE: ends outright every process that holds FILE open, and waits for them.
+# The play command's own look at who holds its build folder's lock (lock_holders).
+source "$(dirname "${BASH_SOURCE[0]}")"/../../scripts/build-folder.sh
+# end_holders LOCK: ends outright every process that holds a play command's lock, what is left
+# of one, and waits for them.
 end_holders() {
   local pid
-  for pid in $(holders "$1"); do kill -KILL "$pid" 2>/dev/null || true; done
-  for pid in $(holders "$1"); do within_a_minute gone "$pid" || true; done
+  for pid in $(lock_holders "$1"); do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in $(lock_holders "$1"); do within_a_minute gone "$pid" || true; done
 }
 
 # x_server SCREEN: an X server of our own with one screen (WIDTHxHEIGHTxDEPTH); sets `display`

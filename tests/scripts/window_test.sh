@@ -21,8 +21,6 @@ finish() {
 }
 trap finish EXIT
 fail() { echo "$*" >&2; exit 1; }
-# Running, not ended and waiting to be waited for.
-alive() { local state; state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]; }
 command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/install-deps.sh xvfb installs it)"
 "$build"/make_demo_data "$work"/demo >/dev/null
 sanitized=0
@@ -30,12 +28,17 @@ grep -qiE '^KREL_SANITIZE:BOOL=(ON|1|TRUE|YES|Y)$' "$build"/CMakeCache.txt && sa
 
 dead=$(unserved_display)
 
-# run PROGRAM DISPLAY: the program as a player starts it, on a fresh copy of the demo data,
-# with pictures and sound asked for; sets `status` and `took` (ms).
-run() {
+# A fresh copy of the demo data in $work/run, for one run.
+fresh_run() {
   rm -rf "$work"/run
   mkdir "$work"/run
   cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
+}
+
+# run PROGRAM DISPLAY: the program as a player starts it, on a fresh copy of the demo data,
+# with pictures and sound asked for; sets `status` and `took` (ms).
+run() {
+  fresh_run
   local start
   start=$(date +%s%N)
   status=0
@@ -72,9 +75,7 @@ echo "no window: exit code 4 and the reason in one line, at once, nothing writte
 # (or unlimited). Once it shows its first picture, no GL driver is in its memory.
 x_server 1024x768x24
 play() {
-  rm -rf "$work"/run
-  mkdir "$work"/run
-  cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
+  fresh_run
   (ulimit -v "$1"
     exec env -u KREL_HOST -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u KREL_INPUT -u KREL_WAV \
       DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_DRIVE_D="$work"/run/disc \
@@ -83,10 +84,10 @@ play() {
   local krel=$! i
   for ((i = 0; i < 300; i++)); do
     [[ -e $work/run/captures/frame_000001.png ]] && break
-    alive "$krel" || break
+    gone "$krel" && break
     sleep 0.1
   done
-  if alive "$krel" && grep -E '(_dri|libGL[^/]*)\.so' "/proc/$krel/maps" >"$work"/gl; then
+  if ! gone "$krel" && grep -E '(_dri|libGL[^/]*)\.so' "/proc/$krel/maps" >"$work"/gl; then
     kill -KILL "$krel"
     fail "krel in a window (ulimit -v $1) loaded a GL driver: $(awk '{print $6}' "$work"/gl | sort -u)"
   fi
