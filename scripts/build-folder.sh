@@ -18,15 +18,23 @@ lock_holders() {
   ((${#pids[@]} == 0)) || printf '%s\n' "${pids[@]}" | sort -nu
 }
 
+# lock_taker LOCK: the play command that took the lock, when it still holds it.
+lock_taker() {
+  local taker
+  taker=$(cat -- "$1" 2>/dev/null) || true
+  [[ -n $taker && $taker != "$$" ]] && lock_holders "$1" | grep -qx -- "$taker" && echo "$taker"
+}
+
 # lock_holder LOCK: who holds the lock, in words: the play command that took it while it runs,
 # or else a program such a command started and that still runs when the command itself was
-# killed outright (its game, a compiler of its build). Asked once this command has let go of
+# killed outright (its game, a compiler of its build), as long as its step's keeper takes to
+# end it, or longer where the keeper itself was killed. Asked once this command has let go of
 # the lock, so that only the others are found.
 lock_holder() {
   local lock=$1 taker first
-  taker=$(cat -- "$lock" 2>/dev/null) || true
+  taker=$(lock_taker "$lock") || true
   first=$(lock_holders "$lock" | head -n 1)
-  if [[ -n $taker ]] && lock_holders "$lock" | grep -qx -- "$taker"; then
+  if [[ -n $taker ]]; then
     echo "another play command (process $taker) is using"
   elif [[ -n $first ]]; then
     echo "$(cat "/proc/$first/comm" 2>/dev/null || echo a program) (process $first)," \
@@ -71,6 +79,16 @@ use_build_folder() {
   fi
   status=0
   why=$(flock -n -E 75 "$fd" 2>&1) || status=$?
+  # A play command killed outright leaves its step for a few seconds, until the step's keeper
+  # has ended it: a command started right after waits for that rather than be refused.
+  if ((status == 75)) && [[ -z $(lock_taker "$lock") ]]; then
+    status=0
+    why=$(flock -w 10 -E 75 "$fd" 2>&1) || status=$?
+    if ((status > 128)) && declare -F step_cut >/dev/null; then
+      step_status=$status
+      step_cut "the wait for the build folder" "nothing was built or changed"
+    fi
+  fi
   if ((status == 75)); then
     exec {fd}>&-
     echo "$name: $(lock_holder "$lock") $dir; this one stops without building or changing" \

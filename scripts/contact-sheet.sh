@@ -21,7 +21,8 @@ limit=${SHEET_SECONDS:-60}
 # What montage complains of on its error output is kept, to be named when it fails. timeout
 # runs montage in a process group of its own, so as to end all of it, and kills it when it
 # does not end on being asked; the terminal's Ctrl-C no longer reaches that group, so a
-# signal to this script is passed on to it. The complaints are kept beside the sheet, not in
+# signal to this script is passed on to it (bash, which cannot end by SIGQUIT, exits with its
+# code). The complaints are kept beside the sheet, not in
 # TMPDIR, which may not be there.
 if ! errors=$(mktemp "$out.XXXXXX" 2>&1); then
   echo "No contact sheet: cannot write in $(dirname -- "$out"): ${errors##*: }" >&2
@@ -29,8 +30,8 @@ if ! errors=$(mktemp "$out.XXXXXX" 2>&1); then
 fi
 maker=
 trap 'rm -f "$errors"' EXIT
-for signal in INT TERM HUP; do
-  trap "[[ -z \$maker ]] || kill -s TERM \$maker 2>/dev/null; rm -f \"\$out\" \"\$errors\"; trap - $signal; kill -s $signal \$\$" "$signal"
+for signal in INT QUIT TERM HUP; do
+  trap "[[ -z \$maker ]] || kill -s TERM \$maker 2>/dev/null; rm -f \"\$out\" \"\$errors\"; trap - $signal; kill -s $signal \$\$; exit $((128 + $(kill -l $signal)))" "$signal"
 done
 sheet() {
   began=$SECONDS
@@ -58,12 +59,16 @@ said_why() {
   fi
   give_up "montage failed ${said:+($said)}${said:-with exit code $status}"
 }
+# made LINE: says the sheet is made. A signal that cuts the line short (a full pipe) ends the
+# script through its trap, which takes the sheet away; any other failure to write is said as
+# the second try meets it.
+made() { echo "$1" 2>/dev/null || echo "$1"; }
 count="${#pick[@]} of ${#files[@]} pictures"
 status=0
 sheet -label '%t' -pointsize 10 || status=$?
 labels=$(head -n 1 "$errors")
 if ((status == 0)); then
-  echo "Contact sheet: $out ($count)"
+  made "Contact sheet: $out ($count)"
   exit 0
 fi
 # Only a montage that failed in its own words may have failed on the labels alone.
@@ -73,4 +78,4 @@ status=0
 sheet || status=$?
 plain=$(head -n 1 "$errors")
 ((status == 0)) || said_why "$status" "$plain"
-echo "Contact sheet without labels ($labels): $out ($count)"
+made "Contact sheet without labels ($labels): $out ($count)"

@@ -1,26 +1,43 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a fresh Debian machine, and the packages named on its
 # command line (the tests name xvfb); does nothing when it is all there. Needs root or sudo
-# to install; without either it names what is missing and how to get it.
-set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libasound2-dev libpng-dev zlib1g-dev
-  libbenchmark-dev libwayland-dev "$@")
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-((${#missing[@]})) || exit 0
-install=(apt-get install -y --no-install-recommends "${missing[@]}")
-if [[ $(id -u) -eq 0 ]]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive "${install[@]}"
-elif command -v sudo >/dev/null; then
-  # sudo starts the command with a clean environment: the setting goes on its command line.
-  sudo apt-get update
-  sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
-else
-  echo "Missing packages: ${missing[*]}" >&2
-  echo "Install them as root, then run this again:" >&2
-  echo "  apt-get update && DEBIAN_FRONTEND=noninteractive ${install[*]}" >&2
-  exit 1
+# to install; without either it names what is missing and how to get it. play.sh sources it,
+# to say in its own words a check or an installation that a signal cut short.
+deps_packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libasound2-dev
+  libpng-dev zlib1g-dev libbenchmark-dev libwayland-dev)
+
+# missing_packages PACKAGE...: sets `missing` to those of the packages that are not installed.
+# A check that a signal cut short (Ctrl-C, Ctrl-\) is no answer: it returns 128 + the signal,
+# and no package is taken for missing.
+missing_packages() {
+  local listed status=0 p
+  missing=()
+  listed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null) || status=$?
+  ((status <= 128)) || return "$status"
+  for p in "$@"; do
+    [[ $'\n'$listed$'\n' == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
+  done
+}
+
+# install_packages: installs the packages `missing` names, as root or through sudo, and returns
+# the installation's exit code; without either it says what to do and returns 1.
+install_packages() {
+  local install=(apt-get install -y --no-install-recommends "${missing[@]}")
+  if [[ $(id -u) -eq 0 ]]; then
+    apt-get update && DEBIAN_FRONTEND=noninteractive "${install[@]}"
+  elif command -v sudo >/dev/null; then
+    # sudo starts the command with a clean environment: the setting goes on its command line.
+    sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
+  else
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them as root, then run this again:" >&2
+    echo "  apt-get update && DEBIAN_FRONTEND=noninteractive ${install[*]}" >&2
+    return 1
+  fi
+}
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  set -euo pipefail
+  missing_packages "${deps_packages[@]}" "$@"
+  ((${#missing[@]} == 0)) || install_packages
 fi

@@ -13,17 +13,25 @@ check_demo_settings "$PWD"/build
 use_build_folder "$PWD"/build
 kept=$(earlier_run_kept "$PWD"/build/play-headless)
 step_cut "the start" "$kept"
-# In the foreground: sudo may ask for a password on the terminal, and an installation is let
-# finish rather than cut halfway; a signal ends the command once it has.
-scripts/install-deps.sh
-step_cut "the installation of packages" "$kept"
+# The check of the packages the build needs, and their installation, run in the foreground:
+# sudo may ask for a password on the terminal, and an installation is let finish rather than
+# cut halfway; a signal to the command alone ends it once the installation has.
+source scripts/install-deps.sh
+step_status=0
+missing_packages "${deps_packages[@]}" || step_status=$?
+step_cut "the package check" "$kept"
+if ((${#missing[@]})); then
+  install_packages || step_status=$?
+  step_cut "the installation of packages" "$kept"
+  ((step_status == 0)) || exit "$step_status"
+fi
 # One line for the build; its own output goes to a log that is named if it fails.
 log=$PWD/build/play-build.log
 if ! why=$({ : >"$log"; } 2>&1); then
   echo "play.sh: cannot write the build's log $log: ${why##*: }" >&2
   exit 1
 fi
-echo "Building the game and the demo data (normal configuration; log: $log)..."
+say "Building the game and the demo data (normal configuration; log: $log)..."
 start=$SECONDS
 run_step scripts/build.sh normal make_demo_data krel >"$log" 2>&1
 step_cut "the build" "$kept"
@@ -32,7 +40,7 @@ if ((step_status != 0)); then
   echo "The build failed; its whole output is in $log" >&2
   exit 1
 fi
-echo "Built in $((SECONDS - start)) s."
-# A signal noted since the build ended would go with the exec.
-step_cut "the build" "$kept"
-exec scripts/run-demo.sh build "$@"
+say "Built in $((SECONDS - start)) s."
+# The run goes on in this same process, whose traps note a signal that comes from here on:
+# none is lost between the build and the run.
+source scripts/run-demo.sh build "$@"

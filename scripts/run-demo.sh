@@ -5,7 +5,7 @@
 # then a new game from a scripted input), writes its pictures, a contact sheet of them and the
 # sound into BUILD_DIR/play-headless, and says where they are. A run that does not end well,
 # or that a signal cuts short, leaves the earlier run's output there. A signal ends the whole
-# command in any of its steps (scripts/steps.sh).
+# command in any of its steps (scripts/steps.sh). play.sh runs it in its own process (source).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/steps.sh
@@ -32,7 +32,7 @@ old=$out.old
 # change is done): renames cut in the middle would leave no run where either is looked for.
 change_places() {
   (
-    trap '' INT TERM HUP
+    trap '' INT QUIT TERM HUP
     [[ -z ${1:-} ]] || mv -T -- "$1" "$next"
     if [[ -d $next ]]; then
       if [[ -e $out ]]; then
@@ -70,11 +70,15 @@ if [[ $host != headless ]]; then
   if [[ -n $guessed && $step_status == 4 && -z $step_caught ]]; then
     headless="No window"
   else
-    # The program says itself when SIGINT, SIGTERM or SIGHUP cut its run short.
-    [[ -z $step_caught ]] || step_end "$step_caught"
+    # The program says itself when SIGINT, SIGQUIT, SIGTERM or SIGHUP cut its run short; the
+    # command says it only when the game did not end on being asked and was ended outright.
+    if [[ -n $step_caught ]]; then
+      [[ -z $step_killed ]] || step_cut "the game" ""
+      step_end "$step_caught"
+    fi
     if ((step_status > 128)) && signal=$(kill -l "$step_status" 2>/dev/null); then
       case $signal in
-        INT | TERM | HUP) ;;
+        INT | QUIT | TERM | HUP) ;;
         *) echo "The game was cut short by SIG$signal." >&2 ;;
       esac
     fi
@@ -102,7 +106,7 @@ export KREL_CAPTURE=${KREL_CAPTURE:-$run/captures}
 export KREL_CAPTURE_FRAMES=${KREL_CAPTURE_FRAMES:-every:60}
 export KREL_WAV=${KREL_WAV:-$run/sound.wav}
 step_cut "the start" "$kept"
-echo "$headless: running headless for $((10#$KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
+say "$headless: running headless for $((10#$KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
 
 # made SO_FAR: what this run has written and where, in words; SO_FAR is "so far " for a run
 # cut short. Only what is there is named.
@@ -126,16 +130,19 @@ if ((step_status != 0)); then
   exit "$step_status"
 fi
 change_places "$run"
-whole="this run's pictures are in $pictures and its sound in $sound; no contact sheet was made"
-step_cut "the change of run folders" "this run has taken the earlier one's place; $whole"
+whole="this run's pictures are in $pictures and its sound in $sound"
+step_cut "the change of run folders" "this run has taken the earlier one's place; $whole; no contact sheet was made"
 # Where the run is, said before the sheet, which is an extra and may take its time.
-echo "Pictures: $pictures"
-echo "Sound: $sound"
+say "Pictures: $pictures"
+say "Sound: $sound"
 if command -v montage >/dev/null; then
   # When montage cannot make the sheet, or does not finish in time, the script has said so in
-  # one line; the command goes on.
+  # one line; the command goes on. A sheet that was made before a signal could stop it is
+  # named as made.
   run_step scripts/contact-sheet.sh "$pictures" "$out/sheet.png"
-  step_cut "the contact sheet" "$whole"
+  sheet="no contact sheet was made"
+  [[ ! -s $out/sheet.png ]] || sheet="the contact sheet is $out/sheet.png"
+  step_cut "the contact sheet" "$whole; $sheet"
 else
-  echo "No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
+  say "No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
 fi

@@ -1,81 +1,210 @@
 #!/usr/bin/env bash
 # Sourced by play.sh and run-demo.sh: how the play command runs its steps (the build, the demo
-# data, the game, the contact sheet), so that a signal ends the whole command alike in every
-# one of them. Each step runs in the background in a session of its own, so that all it starts
-# can be ended together; this script waits for it. A SIGINT, SIGTERM or SIGHUP to the command
-# alone or to its process group (Ctrl-C, a hang-up) is noted and passed on to the whole step,
-# whose end is waited for, and whatever the step left running is ended too: once the command
-# has ended, nothing it started runs or prints, and the build folder's lock is free. The
-# command then says in one line what was cut short and ends as the signal ended it.
+# data, the game, the contact sheet), so that the terminal's keys and every signal reach the whole
+# of a step alike. Each step runs in a session of its own, under a keeper (this file run as a
+# program) that leads the session, so that all the step starts can be found and ended together;
+# the command waits for the keeper.
+# - SIGINT, SIGQUIT, SIGTERM or SIGHUP to the command alone or to its process group (Ctrl-C,
+#   Ctrl-\, a kill, a hang-up) is noted and passed on to the step each time it comes, so that a
+#   second one reaches a step that could not act on the first. A step that has not ended 30 s
+#   after the first is ended outright, and the command says so. Whatever the step left running
+#   is ended with it: once the command has ended, nothing it started runs or prints, and the
+#   build folder's lock is free. The command then says in one line what was cut short and ends
+#   with 128 + the signal.
+# - Ctrl-Z (SIGTSTP) stops every process of the step, then the command; when the command goes
+#   on (fg, bg, any SIGCONT) so does the step.
+# - The command's end, a kill outright included, ends the step: the kernel tells the keeper
+#   (its parent-death signal), which ends its session within a few seconds.
 
-step_caught=  # the first signal (INT, TERM or HUP) that reached this command
-step_pid=     # the running step, once it leads a session of its own
+# The folder of the scripts, for the keeper.
+steps_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# step_pause SECONDS: waits on a pipe nobody writes to: `read -t` waits without a process of
+# its own that Ctrl-Z would stop, and a signal's trap runs as it comes. Where no descriptor is
+# left for the pipe, sleep waits.
+step_sleeper=${step_sleeper:-}
+step_pause() {
+  [[ -n $step_sleeper ]] || { exec {step_sleeper}<> <(:); } 2>/dev/null || step_sleeper=
+  if [[ -n $step_sleeper ]]; then read -r -t "$1" -u "$step_sleeper" || true; else sleep "$1"; fi
+}
+
+# session_scan SID: sets `members` to the processes of session SID but its leader, and
+# `stopped` to those of them that are stopped or ending.
+session_scan() {
+  local file stat
+  members=()
+  stopped=()
+  for file in /proc/[0-9]*/stat; do
+    { read -r stat <"$file"; } 2>/dev/null || continue
+    # After the program's name, which may hold anything: state, parent, group, session.
+    [[ ${stat##*) } =~ ^(.)\ [0-9]+\ [0-9]+\ ([0-9]+)\  ]] && ((BASH_REMATCH[2] == $1)) || continue
+    stat=${file#/proc/}
+    stat=${stat%/stat}
+    ((stat != $1)) || continue
+    members+=("$stat")
+    [[ ${BASH_REMATCH[1]} != [TtZX] ]] || stopped+=("$stat")
+  done
+}
+
+# session_send SID SIGNAL: sends SIGNAL to every process of session SID but its leader.
+session_send() {
+  local pid
+  session_scan "$1"
+  for pid in "${members[@]}"; do kill -s "$2" "$pid" 2>/dev/null || true; done
+}
+
+# session_stop SID: stops every process of session SID but its leader, and waits (two seconds
+# at most) until all are stopped: one may have started another meanwhile.
+session_stop() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    session_scan "$1"
+    ((${#members[@]} > ${#stopped[@]})) || return 0
+    session_send "$1" STOP
+    step_pause 0.02
+  done
+}
+
+# session_end SID TENTHS: asks every process of session SID but its leader to end (SIGTERM, a
+# second time after a second for a program that could not act on the first), gives them TENTHS
+# of a second in all, then ends outright those still there.
+session_end() {
+  local i
+  session_send "$1" TERM
+  session_send "$1" CONT
+  for ((i = 0; i < $2; i++)); do
+    session_scan "$1"
+    ((${#members[@]})) || return 0
+    ((i != 10)) || session_send "$1" TERM
+    step_pause 0.1
+  done
+  session_send "$1" KILL
+}
+
+# The keeper: steps.sh COMMAND_PID STEP...: runs STEP, waits for it and ends with its exit
+# code. The terminal's keys and the command's signals are for the step; the keeper waits on
+# them all, and only the command's end (SIGUSR1, the parent-death signal) makes it end the
+# session. The step gets back the Ctrl-C and Ctrl-\ that bash takes from a background command.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  command_pid=$1
+  shift
+  trap '' INT QUIT TERM HUP
+  # Told or not, the keeper ends the session once the command is gone.
+  orphaned() {
+    local stat
+    { read -r stat <"/proc/$$/stat"; } 2>/dev/null
+    [[ ${stat##*) } =~ ^.\ ([0-9]+) ]] && ((BASH_REMATCH[1] == command_pid)) && return
+    session_end $$ 30
+    exit 1
+  }
+  trap orphaned USR1
+  env --default-signal=INT,QUIT,TERM,HUP "$@" &
+  step=$!
+  # bash would say a step ended by a signal in a raw line of its own; the command says it in
+  # its own words. The keeper has nothing else to say.
+  exec 2>/dev/null
+  # The command may have ended before the kernel was asked to tell.
+  orphaned
+  while kill -0 "$step"; do wait "$step" || true; done
+  status=0
+  wait "$step" || status=$?
+  exit "$status"
+fi
+
+step_caught=${step_caught:-} # the first signal (INT, QUIT, TERM or HUP) that reached the command
+step_pid=                    # the running step's keeper, once it leads a session of its own
 step_status=0
+step_killed=                 # the step did not end on being asked and was ended outright
 
 # A signal may come while no step runs (it is then acted on after the current command) or
-# while one does (it is passed on at once, as the wait for the step ends only with the step).
+# while one does (it is passed on at once to the step's process group, as the terminal would
+# send it; the keeper, in that group too, leaves it to the step).
 step_signal() {
   step_caught=${step_caught:-$1}
   [[ -z $step_pid ]] || kill -s "$1" -- -"$step_pid" 2>/dev/null || true
 }
 trap 'step_signal INT' INT
+trap 'step_signal QUIT' QUIT
 trap 'step_signal TERM' TERM
 trap 'step_signal HUP' HUP
+
+# Ctrl-Z during a step: the step is stopped first, then the command, as the terminal stops a
+# job. Whatever lets the command go on (fg, bg, a SIGCONT) lets the step go on too.
+step_stop() {
+  [[ -z $step_pid ]] || session_stop "$step_pid"
+  trap - TSTP
+  kill -s TSTP $$
+  trap step_stop TSTP
+  [[ -z $step_pid ]] || session_send "$step_pid" CONT
+}
 
 # run_step COMMAND...: runs COMMAND as a step and waits for it; sets step_status to its exit
 # code. Standard output and error are the caller's; redirect the call to send them elsewhere.
 run_step() {
   local pid stat i
-  # env gives the step back the Ctrl-C and Ctrl-\ that bash takes from a background command.
-  setsid env --default-signal=INT,QUIT "$@" &
+  step_killed=
+  setsid setpriv --pdeathsig USR1 bash "$steps_dir"/steps.sh $$ "$@" &
   pid=$!
   # Until setsid has made the session there is no group to signal: a signal that came in the
   # meantime is passed on once there is.
   until { read -r stat <"/proc/$pid/stat"; } 2>/dev/null &&
-    [[ $stat =~ \)\ .\ [0-9]+\ ([0-9]+) ]] && ((BASH_REMATCH[1] == pid)); do
+    [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] && ((BASH_REMATCH[1] == pid)); do
     kill -0 "$pid" 2>/dev/null || break
   done
   step_pid=$pid
+  trap step_stop TSTP
   [[ -z $step_caught ]] || kill -s "$step_caught" -- -"$pid" 2>/dev/null || true
   while kill -0 "$pid" 2>/dev/null; do
     wait "$pid" 2>/dev/null || true
     # A step that does not end on being asked is ended outright after a while.
     if [[ -n $step_caught ]]; then
-      for ((i = 0; i < 300; i++)); do kill -0 "$pid" 2>/dev/null && sleep 0.1 || break; done
-      kill -s KILL -- -"$pid" 2>/dev/null || true
+      for ((i = 0; i < 300; i++)); do kill -0 "$pid" 2>/dev/null && step_pause 0.1 || break; done
+      if kill -0 "$pid" 2>/dev/null; then
+        step_killed=1
+        session_send "$pid" KILL
+        kill -s KILL "$pid" 2>/dev/null || true
+      fi
     fi
   done
+  trap - TSTP
   step_status=0
   # 2>/dev/null: bash would say a step ended by a signal in a raw line of its own; the command
   # says it in its own words.
   wait "$pid" 2>/dev/null || step_status=$?
   step_pid=
   # What the step started and left behind in its session ends with it.
-  kill -s TERM -- -"$pid" 2>/dev/null || return 0
-  for ((i = 0; i < 50; i++)); do kill -0 -- -"$pid" 2>/dev/null && sleep 0.1 || return 0; done
-  kill -s KILL -- -"$pid" 2>/dev/null || true
+  session_end "$pid" 50
 }
 
-# step_end SIGNAL: ends the command as the signal would have, for the caller's shell to see.
+# step_end SIGNAL: ends the command as the signal would have, for the caller's shell to see;
+# SIGQUIT, whose end would dump the shell's core, with its exit code.
 step_end() {
   trap - "$1"
-  kill -s "$1" "$$"
+  [[ $1 == QUIT ]] || kill -s "$1" $$
   exit $((128 + $(kill -l "$1")))
 }
 
 # step_cut PHASE KEPT: after a step, or at a point between steps: a signal that reached the
 # command, or one that ended the step by itself (the out-of-memory killer's SIGKILL, a kill
 # from another terminal), is said in one line, with what is kept, and ends the command with
-# 128 + the signal. PHASE names the step ("the build"), KEPT what is left as it was.
+# 128 + the signal. PHASE names the step ("the build"), KEPT what is left as it was. A step that
+# did not end on being asked is said to have been ended outright.
 step_cut() {
-  local phase=$1 kept=$2 signal
+  local phase=$1 kept=$2 signal outright=
+  [[ -z $step_killed ]] || outright=", which did not end within 30 s of it and was ended outright"
   if [[ -n $step_caught ]]; then
     # A hung-up terminal takes no message; the end by the signal is what counts.
-    echo "Interrupted by SIG$step_caught during $phase: $kept" >&2 || true
+    echo "Interrupted by SIG$step_caught during $phase$outright${kept:+: $kept}" >&2 || true
     step_end "$step_caught"
   fi
   if ((step_status > 128)) && signal=$(kill -l "$step_status" 2>/dev/null); then
     echo "${phase^} was cut short by SIG$signal: $kept" >&2 || true
     exit "$step_status"
   fi
+}
+
+# say LINE: the command's own line on its output. A signal that cuts the write short (its
+# reader has stopped reading, a full pipe) leaves it unsaid: the command goes on to say the
+# signal. Any other failure to write ends the command as before.
+say() {
+  printf '%s\n' "$1" 2>/dev/null || [[ -n $step_caught ]] || printf '%s\n' "$1"
 }

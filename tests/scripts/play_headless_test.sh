@@ -175,7 +175,8 @@ while read -r signal to code pictures sound; do
   case $to in
     group) kill -s "$signal" -- -"$group" ;;
     script) kill -s "$signal" "$group" ;;
-    program) kill -s "$signal" "$(pgrep -P "$group" -x krel)" ;;
+    # The game is the child of its step's keeper, the command's child.
+    program) kill -s "$signal" "$(pgrep -x krel -P "$(pgrep -d, -P "$group")")" ;;
   esac
   # 2>/dev/null: this shell would report the end by a signal on its error output.
   within_a_minute ended "$group" 2>/dev/null || fail "with $signal to the $to the run did not end"
@@ -269,22 +270,19 @@ for second in run-demo.sh play.sh; do
   [[ -f $marker && $(ls "$out"/captures) == "$earlier" ]] ||
     fail "the second run ($second) took the earlier run's output"
 done
-game=$(pgrep -P "$group" -x krel)
+game=$(pgrep -x krel -P "$(pgrep -d, -P "$group")")
 # In braces, with this shell's report of the end by a signal.
 {
   kill -s KILL -- -"$group"
   within_a_minute ended "$group" || fail "the first of two runs did not end"
   wait "$group" || true
 } 2>/dev/null
-status=0
-"${clean[@]}" timeout 60 bash "$here"/scripts/run-demo.sh "$build" >"$fake"/second.log 2>&1 || status=$?
-((status == 1)) && kill -0 "$game" &&
-  grep -qxF "run-demo.sh: krel (process $game), which an earlier play command started, is still using $build; this one stops without building or changing anything there" \
-    "$fake"/second.log || { cat "$fake"/second.log >&2; fail "after the command was killed outright its game is not named"; }
-end_holders "$build"/play.lock
 group=
-play KREL_RUN_LIMIT_MS=2000 || fail "after a run killed outright the next run ended with $?"
-echo "a second run beside the first is refused at once; a killed command's game is named"
+# The game of a command killed outright is ended by its step's keeper within seconds; a command
+# started at once waits for that, then plays.
+play KREL_RUN_LIMIT_MS=2000 || fail "right after a run killed outright the next run ended with $?"
+gone "$game" || fail "the game of a command killed outright runs on"
+echo "a second run beside the first is refused at once; a killed command's game ends with it"
 
 # A build folder that cannot be written, or a checkout in which it cannot be made (another
 # user's checkout, run as oneself): play.sh says so with the reason, before anything is built,

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# The play command (play.sh) in each of its steps: a SIGINT, SIGTERM or SIGHUP to the command
-# alone or to its process group during the build, the demo data, the change of run folders or
-# the contact sheet ends the whole command with 128 + the signal and one line that says what
-# was cut short and what is kept; once it has ended nothing it started runs and the build
-# folder's lock is free. A command killed outright as its run takes the earlier one's place
-# leaves a whole run, the earlier or the new, where the next command finds it and never
-# deletes it. A command killed outright during its build leaves its build running: the next
-# one is refused, naming a live process. A lock that cannot be taken for a small descriptor
-# limit, and demo data killed outright, are said in one line each. A display that cannot take
-# the window (one nobody serves, an X server of too few colours) plays the bounded headless run.
+# The play command (play.sh) in each of its steps: a SIGINT, SIGQUIT, SIGTERM or SIGHUP to the
+# command alone or to its process group during the build, the demo data, the change of run
+# folders or the contact sheet reaches the step itself and ends the whole command with 128 + the
+# signal and one line that says what was cut short and what is kept; once it has ended nothing
+# it started runs and the build folder's lock is free. A step that takes its time to clean up
+# after the signal, and what it leaves behind, are given that time. A command killed outright as
+# its run takes the earlier one's place leaves a whole run, the earlier or the new, where the
+# next command finds it and never deletes it. A command killed outright during its build leaves
+# nothing running for more than a few seconds, and a command started at once plays; where its
+# step's keeper was killed too, the next one names a live process of what is left. A lock file
+# that cannot be written, a lock that cannot be taken for a small descriptor limit, and demo
+# data killed outright, are said in one line each. A display that cannot take the window (one
+# nobody serves, an X server of too few colours) plays the bounded headless run.
 # The command runs in a checkout and build folder of the test's own, whose programs are
 # BUILD_DIR's; stand-ins on the PATH (cmake, montage, mv, rm) and in the build folder
 # (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
 # Usage: play_steps_test.sh BUILD_DIR
 set -euo pipefail
+ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
 build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -29,13 +33,25 @@ mkdir -p "$co" "$fb" "$bin"
 cp -r "$here"/scripts "$co"/
 ln -s "$build"/krel "$fb"/krel
 # A stand-in holds its step: a child of its own, both numbers noted for the test, until the
-# test lets it go or the step is ended.
+# test lets it go or the step is ended. It notes in $HEARD each signal that reached it, then
+# ends by it; with SLOW set it takes a second to clean up first, and so does the child it
+# leaves behind, once asked to end (SIGTERM): each notes in $CLEANED that it got that far. (bash
+# cannot end by SIGQUIT, which it ignores: it exits with the code.)
 cat >"$bin"/hold.sh <<'HOLD'
-sleep 100000 &
+if [[ -n $SLOW ]]; then
+  bash -c 'trap "sleep 1; echo child >>\"$CLEANED\"; exit 0" TERM; while :; do sleep 0.05; done' &
+else
+  sleep 100000 &
+fi
+# bash would say the child's end by a signal on the step's error output.
+exec 2>/dev/null
+for signal in INT QUIT TERM HUP; do
+  trap "echo $signal >>\"\$HEARD\"; [[ -z \$SLOW ]] || { sleep 1; echo step >>\"\$CLEANED\"; }
+    trap - $signal; kill -s $signal \$\$; exit $((128 + $(kill -l $signal)))" $signal
+done
 echo "$$ $!" >>"$HELD"
 until [[ -e $GO ]]; do sleep 0.05; done
-# 2>/dev/null: bash would say the child's end by the signal on the step's error output.
-{ kill -s KILL $! && wait $!; } 2>/dev/null
+kill -s KILL $! && wait $!
 HOLD
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
@@ -75,10 +91,11 @@ chmod +x "$bin"/* "$fb"/make_demo_data
 # (prlimit's options); its process number is in `group`.
 limits=()
 play() {
-  rm -f "$work"/held "$work"/go
+  rm -f "$work"/held "$work"/go "$work"/heard "$work"/cleaned
   env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE \
     -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" BIN="$bin" \
-    HELD="$work"/held GO="$work"/go HOLD= KREL_RUN_LIMIT_MS=2000 "$@" \
+    HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
+    KREL_RUN_LIMIT_MS=2000 "$@" \
     prlimit "${limits[@]}" setsid bash "$co"/scripts/play.sh >"$work"/out 2>"$work"/err &
   group=$!
 }
@@ -106,8 +123,9 @@ cp -r "$out" "$work"/earlier
 kept="the earlier run's output in $out is kept"
 
 # A signal in a step: the stand-in holding the step, the signal, sent to the command alone
-# (script) or to its process group (group), and the step as the line names it.
-while read -r step signal to phase; do
+# (script) or to its process group (group), the signal the stand-in must hear (the contact
+# sheet passes SIGTERM on to montage) and the step as the line names it.
+while read -r step signal to hears phase; do
   earlier
   play HOLD="$step"
   within_a_minute held || fail "the $step step was not reached"
@@ -126,20 +144,38 @@ while read -r step signal to phase; do
     said_alone "Interrupted by SIG$signal during $phase: $kept" && [[ -e $out/earlier-run.txt ]] ||
       fail "$row the step is not said to be cut short, or the earlier run is gone"
   fi
+  # The step itself heard the signal: not ended outright once the command had waited for it.
+  [[ $(cat "$work"/heard 2>/dev/null) == "$hears" ]] || fail "$row the step did not hear SIG$hears alone"
   for pid in $(cat "$work"/held); do within_a_minute gone "$pid" || fail "$row process $pid runs on"; done
   flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
 done <<ROWS
-build  INT   script  the build
-build  TERM  script  the build
-build  HUP   group   the build
-demo   INT   script  the writing of the demo data
-demo   TERM  script  the writing of the demo data
-demo   INT   group   the writing of the demo data
-sheet  INT   script  the contact sheet
-sheet  TERM  script  the contact sheet
-sheet  HUP   group   the contact sheet
+build  INT   script  INT   the build
+build  TERM  script  TERM  the build
+build  QUIT  script  QUIT  the build
+build  HUP   group   HUP   the build
+demo   INT   script  INT   the writing of the demo data
+demo   TERM  script  TERM  the writing of the demo data
+demo   INT   group   INT   the writing of the demo data
+demo   QUIT  group   QUIT  the writing of the demo data
+sheet  INT   script  TERM  the contact sheet
+sheet  TERM  script  TERM  the contact sheet
+sheet  HUP   group   TERM  the contact sheet
+sheet  QUIT  script  TERM  the contact sheet
 ROWS
-echo "a signal in the build, the demo data or the sheet ends the whole command, in one line"
+echo "a signal in the build, the demo data or the sheet reaches the step and ends the whole command, in one line"
+
+# A step that cleans up after the signal takes its time, and so does what it leaves behind
+# once asked to end: neither is cut short.
+earlier
+play HOLD=build SLOW=1
+within_a_minute held || fail "the build was not reached"
+kill -s INT "$group"
+finish
+((status == 130)) && said_alone "Interrupted by SIGINT during the build: $kept" ||
+  fail "a build that cleans up after SIGINT ended the command with $status, not in one line"
+[[ $(sort "$work"/cleaned 2>/dev/null | tr '\n' ' ') == "child step " ]] ||
+  fail "a step, or what it left behind, was ended before it had cleaned up"
+echo "a step and what it leaves behind have the time to clean up"
 
 # The change of run folders: the rename or removal held, the signal and where it goes, and the
 # run play-headless holds in the end (the new one or the earlier one). A signal waits for the
@@ -179,19 +215,48 @@ rm:.old           KILL  group   new
 ROWS
 echo "a signal or a kill as the run takes the earlier one's place leaves a whole run in place"
 
-# Killed outright during its build, the command leaves the build running with the folder; the
-# next command names a live process of it.
+# Killed outright during its build (SIGKILL to its whole process group), the command leaves
+# nothing running for more than a few seconds: its step's keeper ends the step. A command
+# started at once waits for that and plays.
 earlier
 play HOLD=build
 within_a_minute held || fail "the build was not reached"
-kill -s KILL "$group"
+kill -s KILL -- -"$group"
+finish
+play
+finish
+((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
+  fail "the command after one killed in its build ended with $status"
+for pid in $(cat "$work"/held); do gone "$pid" || fail "process $pid of the killed command runs on"; done
+echo "a command killed outright in its build leaves nothing running, and the next one plays"
+
+# Where the step's keeper was killed outright as well, what the step left runs on with the
+# folder: the next command waits for it a while, then names a live process of it.
+earlier
+play HOLD=build
+within_a_minute held || fail "the build was not reached"
+read -r holder _ <"$work"/held
+read -r stat <"/proc/$holder/stat"
+[[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] || fail "no session for process $holder"
+kill -s KILL -- -"$group" "${BASH_REMATCH[1]}"
 finish
 play
 finish
 [[ $status == 1 && $(cat "$work"/err) =~ ^play\.sh:\ .*\(process\ ([0-9]+)\),\ which\ an\ earlier\ play\ command\ started,\ is\ still\ using\ $fb\;\ this\ one\ stops\ without\ building\ or\ changing\ anything\ there$ ]] &&
-  kill -0 "${BASH_REMATCH[1]}" || fail "after a command killed in its build no live process is named"
+  kill -0 "${BASH_REMATCH[1]}" || fail "after a command and its keeper were killed no live process is named"
 end_holders "$fb"/play.lock
-echo "after a command killed in its build, the next names a live process of it"
+echo "what a killed command left with no keeper is named by the next command"
+
+# A lock file that cannot be written, in a folder that can.
+earlier
+rm -f "$fb"/play.lock
+mkdir "$fb"/play.lock
+play
+finish
+rmdir "$fb"/play.lock
+((status == 1)) && said_alone "play.sh: cannot write $fb/play.lock: Is a directory" ||
+  fail "a lock file that is a folder ended the command with $status, not said in one line"
+echo "a lock file that cannot be written is said in one line"
 
 # Demo data killed outright, and a descriptor limit that leaves none for the lock.
 earlier
