@@ -90,13 +90,14 @@ chmod +x "$bin"/* "$fb"/make_demo_data
 # its default, as from a terminal, without a display, under the limits `limits` gives
 # (prlimit's options); its process number is in `group`.
 limits=()
+output=$work/out
 play() {
   rm -f "$work"/held "$work"/go "$work"/heard "$work"/cleaned
   env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE \
     -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" BIN="$bin" \
     HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
     KREL_RUN_LIMIT_MS=2000 "$@" \
-    prlimit "${limits[@]}" setsid bash "$co"/scripts/play.sh >"$work"/out 2>"$work"/err &
+    prlimit "${limits[@]}" setsid bash "$co"/scripts/play.sh >"$output" 2>"$work"/err &
   group=$!
 }
 # finish: waits for the command to end and sets `status` to its exit code.
@@ -223,11 +224,12 @@ play HOLD=build
 within_a_minute held || fail "the build was not reached"
 kill -s KILL -- -"$group"
 finish
+killed=$(cat "$work"/held)
 play
 finish
 ((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
   fail "the command after one killed in its build ended with $status"
-for pid in $(cat "$work"/held); do gone "$pid" || fail "process $pid of the killed command runs on"; done
+for pid in $killed; do gone "$pid" || fail "process $pid of the killed command runs on"; done
 echo "a command killed outright in its build leaves nothing running, and the next one plays"
 
 # Where the step's keeper was killed outright as well, what the step left runs on with the
@@ -291,3 +293,41 @@ for display in ":$(unserved_display)" "$display"; do
     fail "with DISPLAY=$display the headless run was not played"
 done
 echo "a display that cannot take the window plays the headless run"
+
+# Killed outright (SIGKILL to its whole process group) during a game in a window, the command
+# leaves its game running only for the few seconds its step's keeper takes to end it; the next
+# command plays.
+x_server 1024x768x24
+earlier
+play DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_CAPTURE="$work"/window KREL_CAPTURE_FRAMES=every:1
+within_a_minute eval '[[ -e $work/window/frame_000002.png ]]' || fail "the window game did not start"
+game=$(lock_holders "$fb"/play.lock | while read -r pid; do
+  [[ $(cat "/proc/$pid/comm" 2>/dev/null) != krel ]] || echo "$pid"
+done)
+[[ -n $game ]] || fail "the window game is not found"
+kill -s KILL -- -"$group"
+finish
+for ((i = 0; i < 100; i++)); do gone "$game" && break; sleep 0.1; done
+gone "$game" || fail "the window game of a command killed outright runs on after 10 s"
+play
+finish
+((status == 0)) && whole "$out" || fail "after a window game killed outright the next command ended with $status"
+echo "a command killed outright during a window game ends its game within seconds"
+
+# A signal while the command's output is blocked (a full pipe nobody reads) is said as any
+# other, not as a failed write.
+earlier
+mkfifo "$work"/pipe
+exec {pipe}<>"$work"/pipe
+head -c 65536 /dev/zero >&"$pipe"
+output=$work/pipe
+play
+output=$work/out
+within_a_minute eval '[[ $(cat /proc/$group/wchan 2>/dev/null) == *pipe_write ]]' ||
+  fail "the command's output was not blocked"
+kill -s INT "$group"
+finish
+exec {pipe}>&-
+((status == 130)) && said_alone "Interrupted by SIGINT during the build: $kept" ||
+  fail "a signal while the output was blocked ended the command with $status, not said in one line"
+echo "a signal while the command's output is blocked is said in one line"
