@@ -8,8 +8,9 @@
 # a third to half a second each just to start).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The window test runs the programs under X servers of its own.
-scripts/install-deps.sh xvfb
+# The window tests run the programs under X servers of their own; the terminal test types the
+# play command into a shell in a pseudo-terminal from python.
+scripts/install-deps.sh xvfb python3
 jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 # What a window's system libraries keep at exit, by name; any other leak still fails.

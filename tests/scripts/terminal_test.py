@@ -1,0 +1,435 @@
+#!/usr/bin/env python3
+"""The play command typed into an interactive shell in a pseudo-terminal, as a player runs it,
+and the terminal's keys pressed in each of its steps:
+- Ctrl-Z stops the step with the command (every process of the step's session is stopped, as
+  /proc shows), `fg` lets it go on, and the command ends as it would have; Ctrl-Z then
+  `kill %1` ends it with 143 and its one line, true to what was done.
+- Ctrl-\\ ends the command and its step with 131 and one line, in the package check, the build,
+  the demo data, the run and the sheet; Ctrl-C in the package check with 130 and its line. A
+  check cut short installs nothing.
+- With the game's X server stopped (SIGSTOP), two Ctrl-C end the window game and the command
+  at once, in one line.
+Nothing the command started runs once it has ended, and the build folder's lock is free.
+The command runs in a checkout and build folder of the test's own, whose programs are
+BUILD_DIR's; stand-ins on the PATH (cmake, montage, dpkg-query, apt-get, sudo) and in the
+build folder (make_demo_data) hold a step, counting time, until the test lets it go.
+Usage: terminal_test.py BUILD_DIR
+"""
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = os.path.abspath(sys.argv[1])
+HERE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+WORK = tempfile.mkdtemp()
+CO = os.path.join(WORK, "checkout")
+FB = os.path.join(CO, "build")
+BIN = os.path.join(WORK, "bin")
+OUT = os.path.join(FB, "play-headless")
+ERR = os.path.join(WORK, "err")
+HELD = os.path.join(WORK, "held")
+GO = os.path.join(WORK, "go")
+COUNT = os.path.join(WORK, "count")
+INSTALLED = os.path.join(WORK, "installed")
+KEPT = f"the earlier run's output in {OUT} is kept"
+SLOW = 120  # seconds any awaited condition may take, a sanitizer build on a busy machine too
+
+
+class Failure(Exception):
+    pass
+
+
+def fail(message):
+    raise Failure(message)
+
+
+def within(condition, what, seconds=SLOW):
+    """Waits for a real condition, for a bounded time."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.05)
+    fail(f"{what}: not within {seconds} s")
+
+
+def write(path, text, mode=0o755):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, mode)
+
+
+# A stand-in holds its step until the test lets it go: it notes its number, then counts
+# twentieths of a second in COUNT, so that the test sees whether it runs.
+HOLD = """
+trap 'exit 131' QUIT  # as a program ends by it (bash itself would not)
+exec 2>/dev/null  # bash would say its sleep's end by a signal
+echo $$ >>"$HELD"
+n=0
+until [[ -e $GO ]]; do echo $((++n)) >"$COUNT"; sleep 0.05; done
+"""
+
+
+def set_up():
+    os.makedirs(FB)
+    os.makedirs(BIN)
+    shutil.copytree(os.path.join(HERE, "scripts"), os.path.join(CO, "scripts"))
+    os.symlink(os.path.join(BUILD, "krel"), os.path.join(FB, "krel"))
+    write(os.path.join(BIN, "hold.sh"), HOLD)
+    write(os.path.join(BIN, "cmake"), '#!/usr/bin/env bash\n[[ $HOLD != build ]] || source "$BIN"/hold.sh\n')
+    write(os.path.join(BIN, "montage"),
+          '#!/usr/bin/env bash\n[[ $HOLD != sheet ]] || source "$BIN"/hold.sh\necho sheet >"${!#}"\n')
+    real = shutil.which("dpkg-query")
+    write(os.path.join(BIN, "dpkg-query"),
+          f'#!/usr/bin/env bash\n[[ $HOLD != check ]] || source "$BIN"/hold.sh\nexec {real} "$@"\n')
+    # An installation is only noted: the check of a machine that has everything never asks.
+    for tool in ("apt-get", "sudo"):
+        write(os.path.join(BIN, tool), f'#!/usr/bin/env bash\necho "{tool} $*" >>"{INSTALLED}"\n')
+    write(os.path.join(FB, "make_demo_data"),
+          '#!/usr/bin/env bash\n[[ $HOLD != demo ]] || source "$BIN"/hold.sh\n'
+          f'[[ -d $1/disc ]] || exec "{BUILD}"/make_demo_data "$@"\n')
+
+
+def proc_stat(pid):
+    """(state, session) of a process, or None once it has gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            rest = f.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return None
+    return rest[0], int(rest[3])
+
+
+def session_of(pid):
+    stat = proc_stat(pid)
+    if stat is None:
+        fail(f"process {pid} has gone")
+    return stat[1]
+
+
+def members(session):
+    """The processes of a session but its leader (the step's keeper), with their states."""
+    found = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit() and int(name) != session:
+            stat = proc_stat(int(name))
+            if stat and stat[1] == session and stat[0] != "Z":
+                found[int(name)] = stat[0]
+    return found
+
+
+def lock_free():
+    with open(os.path.join(FB, "play.lock"), "a") as f:
+        try:
+            fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
+
+
+class Terminal:
+    """An interactive bash in a pseudo-terminal of its own: what it shows, and keys typed."""
+
+    def __init__(self, env):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(CO)
+            os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "-i"], env)
+        self.seen = ""
+        self.type("PS1='$ '; stty -echoctl; ulimit -c 0")
+
+    def read(self):
+        while select.select([self.fd], [], [], 0.05)[0]:
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.seen += data.decode(errors="replace")
+
+    def type(self, text):
+        os.write(self.fd, text.encode() + b"\r")
+
+    def key(self, byte):
+        os.write(self.fd, byte)
+
+    def expect(self, pattern, what, since=0):
+        """Waits until the terminal has shown PATTERN (after position SINCE); returns its match."""
+        found = []
+
+        def shown():
+            self.read()
+            match = re.compile(pattern, re.M).search(self.seen, since)
+            if match:
+                found.append(match)
+            return bool(match)
+
+        within(shown, what)
+        return found[0]
+
+    def status(self):
+        """The last foreground command's exit code, as the shell says it."""
+        mark = len(self.seen)
+        self.type('echo "status=$?"')
+        return int(self.expect(r"^status=(\d+)", "the shell's prompt after the command", mark).group(1))
+
+    def close(self):
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def clean():
+    for path in (HELD, GO, COUNT, ERR, INSTALLED):
+        if os.path.exists(path):
+            os.remove(path)
+
+
+def held():
+    """The stand-in holding its step, once it does."""
+    within(lambda: os.path.exists(HELD) and os.path.getsize(HELD) > 0, "the step was not reached")
+    with open(HELD) as f:
+        return int(f.read().split()[0])
+
+
+def count():
+    with open(COUNT) as f:
+        text = f.read().strip()
+    return int(text) if text else 0
+
+
+def err():
+    with open(ERR) as f:
+        return f.read()
+
+
+def said_alone(line, row):
+    if err() != line + "\n":
+        fail(f"{row}: the error output is not the one line {line!r} but {err()!r}")
+
+
+def nothing_left(session, row):
+    within(lambda: not members(session), f"{row}: the step's processes end")
+    within(lock_free, f"{row}: the build folder's lock is free")
+
+
+def first_capture():
+    captures = os.path.join(OUT + ".new", "captures")
+    return os.path.isdir(captures) and any(n.endswith(".png") for n in os.listdir(captures))
+
+
+def krel_of_this_test():
+    """The game this test's command started: it holds the command's lock."""
+    lock = os.path.join(FB, "play.lock")
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/comm") as f:
+                if f.read().strip() != "krel":
+                    continue
+            fds = os.listdir(f"/proc/{name}/fd")
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                if os.path.samefile(f"/proc/{name}/fd/{fd}", lock):
+                    return int(name)
+            except OSError:
+                pass
+    return None
+
+
+# Each step, as a row reaches it (HOLD names it): where the terminal's output of the row
+# starts, the step's session (none for the package check, which runs in the command's own)
+# and the process that shows it is there (the stand-in, or the game).
+def reach(term, step, extra=""):
+    clean()
+    mark = len(term.seen)
+    term.type(f"HOLD={step} {extra} bash scripts/play.sh 2>{ERR}")
+    if step == "game":
+        within(first_capture, "the run did not start")
+        within(krel_of_this_test, "the game is not found")
+        pid = krel_of_this_test()
+    else:
+        pid = held()
+    return mark, None if step == "check" else session_of(pid), pid
+
+
+PHASES = {"check": "the package check", "build": "the build", "demo": "the writing of the demo data",
+          "game": "the run", "sheet": "the contact sheet"}
+LONG_RUN = "KREL_RUN_LIMIT_MS=36000000"
+
+
+def game_ends_saying(name, code, said):
+    """The game's own line, then the command's, end the error output: before them only the
+    text screen the game leaves as it ends."""
+    return re.search(
+        rf"(\A|\n)krel: {name}: the run was cut short at [0-9.]+ s of game time; the game quit "
+        rf"and the program ends with {code}\n" + re.escape(
+            f"Interrupted by {name} during the run: {KEPT}; this run's pictures so far are in "
+            f"{OUT}.new/captures and its sound in {OUT}.new/sound.wav.") + r"\n\Z", said)
+
+
+def stopped_then_fg(term, step):
+    row = f"Ctrl-Z then fg during {PHASES[step]}"
+    mark, session, pid = reach(term, step, LONG_RUN if step == "game" else "")
+    term.key(b"\x1a")
+    term.expect(r"Stopped", f"{row}: the shell does not say the job stopped", mark)
+    within(lambda: members(session) and all(s == "T" for s in members(session).values()),
+           f"{row}: every process of the step is stopped")
+    before = count() if step != "game" else 0
+    term.type("fg")
+    within(lambda: all(s != "T" for s in members(session).values()),
+           f"{row}: the step goes on after fg")
+    if step == "game":
+        term.key(b"\x03")
+    else:
+        within(lambda: count() > before, f"{row}: the step counts on after fg")
+        open(GO, "w").close()
+    status = term.status()
+    if step == "game":
+        if status != 130 or not game_ends_saying("SIGINT", 130, err()):
+            fail(f"{row}, then Ctrl-C: ended with {status}, said {err()!r}")
+    elif status != 0 or err():
+        fail(f"{row}: the command ended with {status}, said {err()!r}")
+    nothing_left(session, row)
+
+
+def stopped_then_killed(term, step):
+    row = f"Ctrl-Z then kill %1 during {PHASES[step]}"
+    mark, session, pid = reach(term, step, LONG_RUN if step == "game" else "")
+    term.key(b"\x1a")
+    term.expect(r"Stopped", f"{row}: the shell does not say the job stopped", mark)
+    within(lambda: members(session) and all(s == "T" for s in members(session).values()),
+           f"{row}: every process of the step is stopped")
+    mark = len(term.seen)
+    # The shell takes the job for running once it has seen it go on, then waits for it.
+    term.type('kill %1; until [[ -z $(jobs -s) ]]; do sleep 0.05; done; wait %1; echo "status=$?"')
+    status = int(term.expect(r"^status=(\d+)", f"{row}: the command ends", mark).group(1))
+    if status != 143:
+        fail(f"{row}: the command ended with {status}")
+    if step == "sheet":
+        said_alone(f"Interrupted by SIGTERM during the contact sheet: this run's pictures are in "
+                   f"{OUT}/captures and its sound in {OUT}/sound.wav; no contact sheet was made", row)
+        if os.path.exists(os.path.join(OUT, "sheet.png")):
+            fail(f"{row}: a sheet was made after all")
+    elif step == "game":
+        if not game_ends_saying("SIGTERM", 143, err()):
+            fail(f"{row}: said {err()!r}")
+    else:
+        said_alone(f"Interrupted by SIGTERM during {PHASES[step]}: {KEPT}", row)
+    nothing_left(session, row)
+
+
+def quit_key(term, step, key=b"\x1c", name="SIGQUIT", code=131):
+    keys = "Ctrl-C" if code == 130 else "Ctrl-\\"
+    row = f"{keys} during {PHASES[step]}"
+    mark, session, pid = reach(term, step, LONG_RUN if step == "game" else "")
+    term.key(key)
+    status = term.status()
+    if status != code:
+        fail(f"{row}: the command ended with {status}")
+    if step == "game":
+        if not game_ends_saying(name, code, err()):
+            fail(f"{row}: said {err()!r}")
+    elif step == "sheet":
+        said_alone(f"Interrupted by {name} during the contact sheet: this run's pictures are in "
+                   f"{OUT}/captures and its sound in {OUT}/sound.wav; no contact sheet was made", row)
+    else:
+        said_alone(f"Interrupted by {name} during {PHASES[step]}: {KEPT}", row)
+    if os.path.exists(INSTALLED):
+        fail(f"{row}: packages were installed")
+    if step == "check":
+        within(lambda: proc_stat(pid) is None, f"{row}: the check ends")
+        within(lock_free, f"{row}: the build folder's lock is free")
+    else:
+        nothing_left(session, row)
+
+
+def stuck_display(term):
+    """Two Ctrl-C end a window game whose X server has stopped answering, in one line."""
+    row = "two Ctrl-C with the game's X server stopped"
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                             "1024x768x24"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        number = xvfb.stdout.readline().decode().strip()
+        if not number:
+            fail("Xvfb did not start")
+        clean()
+        captures = os.path.join(WORK, "window-captures")
+        shutil.rmtree(captures, ignore_errors=True)
+        term.type(f"DISPLAY=:{number} SDL_AUDIODRIVER=dummy KREL_CAPTURE={captures} "
+                  f"KREL_CAPTURE_FRAMES=every:1 bash scripts/play.sh 2>{ERR}")
+        within(lambda: os.path.isdir(captures) and len(os.listdir(captures)) > 2,
+               f"{row}: the window game did not start")
+        xvfb.send_signal(signal.SIGSTOP)
+        # The game is blocked on its display once it presents no more pictures.
+        def blocked():
+            before = len(os.listdir(captures))
+            time.sleep(0.5)
+            return len(os.listdir(captures)) == before
+        within(blocked, f"{row}: the game goes on without its display")
+        term.key(b"\x03")
+        term.key(b"\x03")
+        status = term.status()
+        if status != 130 or not re.fullmatch(r"krel: [^\n]*SIGINT[^\n]*ends at once with 130\n", err()):
+            fail(f"{row}: the command ended with {status}, said {err()!r}")
+        within(lambda: krel_of_this_test() is None, f"{row}: the game ends")
+        within(lock_free, f"{row}: the build folder's lock is free")
+    finally:
+        xvfb.send_signal(signal.SIGCONT)
+        xvfb.kill()
+        xvfb.wait()
+
+
+def main():
+    set_up()
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith("KREL_")}
+    env.update(PATH=f"{BIN}:{os.environ['PATH']}", BIN=BIN, HELD=HELD, GO=GO, COUNT=COUNT,
+               HOLD="", KREL_RUN_LIMIT_MS="2000", TERM="dumb")
+    term = Terminal(env)
+    try:
+        # A first whole run, so that there is an earlier run to keep.
+        term.type(f"bash scripts/play.sh 2>{ERR}")
+        if term.status() != 0:
+            fail(f"the first run failed: {err()}")
+        for step in ("build", "game", "sheet"):
+            stopped_then_fg(term, step)
+            stopped_then_killed(term, step)
+        print("Ctrl-Z stops the step with the command; fg lets it go on, kill %1 ends it in one line")
+        for step in ("check", "build", "demo", "game", "sheet"):
+            quit_key(term, step)
+        quit_key(term, "check", b"\x03", "SIGINT", 130)
+        print("Ctrl-\\ ends the command and its step in one line; a check cut short installs nothing")
+        stuck_display(term)
+        print("two Ctrl-C end a game whose display has stopped answering, in one line")
+    except Failure as failure:
+        term.read()
+        print(term.seen[-3000:], file=sys.stderr)
+        print(failure, file=sys.stderr)
+        return 1
+    finally:
+        term.close()
+        holders = subprocess.run(["fuser", os.path.join(FB, "play.lock")], capture_output=True,
+                                 text=True).stdout.split() if shutil.which("fuser") else []
+        for pid in holders:
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except (ProcessLookupError, ValueError):
+                pass
+        shutil.rmtree(WORK, ignore_errors=True)
+    return 0
+
+
+sys.exit(main())
