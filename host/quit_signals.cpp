@@ -11,8 +11,9 @@ struct QuitSignalKind {
   const char* name;
 };
 
+// SIGQUIT (Ctrl-\) is one more way to quit, not a request for a core dump.
 constexpr QuitSignalKind kSignals[] = {
-    {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
 
 volatile std::sig_atomic_t signalled = 0;
 bool installed = false;

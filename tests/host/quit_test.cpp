@@ -77,9 +77,13 @@ TEST(Quit, SignalsAndAClosedWindowEndThroughTheQuitRoutine) {
       {false, SIGHUP, 129,
        ran + "test: SIGHUP: the run was cut short at 2\\.5 s of game time; the game quit and "
              "the program ends with 129\n$"},
+      {false, SIGQUIT, 131,
+       ran + "test: SIGQUIT: the run was cut short at 2\\.5 s of game time; the game quit and "
+             "the program ends with 131\n$"},
       {true, SIGTERM, 143, ran + window + "; the game quit and the program ends with 143\n$"},
       {true, SIGINT, 130, ran + window + "; the game quit and the program ends with 130\n$"},
       {true, SIGHUP, 129, ran + window + "; the game quit and the program ends with 129\n$"},
+      {true, SIGQUIT, 131, ran + window + "; the game quit and the program ends with 131\n$"},
       {true, 0, 0, ran + "$"},
   };
   for (const Case& c : cases) {
