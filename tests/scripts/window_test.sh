@@ -13,8 +13,11 @@ set -euo pipefail
 build=$(cd "${1:?usage: window_test.sh BUILD_DIR}" && pwd)
 work=$(mktemp -d)
 source "$(dirname "$0")"/common.sh
-# The X servers end with the test, however it ends.
+# The X servers end with the test, however it ends; one stopped by a row goes on first, and a
+# program a failed row left running goes.
 finish() {
+  [[ -n ${stuck:-} ]] && kill -KILL "$stuck" 2>/dev/null
+  ((${#x_servers[@]})) && kill -CONT "${x_servers[@]}" 2>/dev/null
   end_x_servers
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -112,3 +115,41 @@ done <<LIST
 unlimited|0|
 LIST
 echo "a window under an address-space limit plays or says it has not enough memory, never a signal"
+
+# krel in a window of an X server that stops answering (SIGSTOP) once the game shows its first
+# picture: the game waits on the display for ever and never comes back to answer a signal. One
+# signal only notes the ask; a second ends the program at once with its exit code and one line.
+x_server 640x480x24
+stopped_display=$display stopped_server=${x_servers[-1]}
+# on_display PID: the program's main thread waits on the display.
+on_display() { [[ $(cat "/proc/$1/wchan" 2>/dev/null) == poll_schedule_timeout* ]]; }
+while IFS='|' read -r first second code said; do
+  case="krel on a stopped X server, $first then $second"
+  fresh_run
+  env -u KREL_HOST -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u KREL_INPUT -u KREL_WAV \
+    DISPLAY="$stopped_display" SDL_AUDIODRIVER=dummy KREL_DRIVE_D="$work"/run/disc \
+    KREL_CD="$work"/run/cd KREL_CWD="$work"/run/cwd KREL_CAPTURE="$work"/run/captures \
+    KREL_CAPTURE_FRAMES=1 "$build"/krel >"$work"/out 2>"$work"/err &
+  stuck=$!
+  within_a_minute test -e "$work"/run/captures/frame_000001.png || fail "$case: no first picture"
+  kill -STOP "$stopped_server"
+  within_a_minute on_display "$stuck" || fail "$case: the game does not wait on the display"
+  kill -"$first" "$stuck"
+  sleep 1
+  gone "$stuck" && { cat "$work"/err >&2; fail "$case: ended at the first signal"; }
+  start=$(date +%s%N)
+  kill -"$second" "$stuck"
+  within_a_minute gone "$stuck" || fail "$case: still running after the second signal"
+  took=$((($(date +%s%N) - start) / 1000000))
+  status=0
+  wait "$stuck" || status=$?
+  stuck=
+  kill -CONT "$stopped_server"
+  [[ $status -eq $code ]] || { cat "$work"/err >&2; fail "$case ended with $status, not $code"; }
+  ((took < 3000)) || fail "$case took $took ms to end after the second signal"
+  [[ $(cat "$work"/err) == "krel: $said: the program ends at once with $code" ]] ||
+    { cat "$work"/err >&2; fail "$case: not the one line that says it ends at once"; }
+done <<LIST
+TERM|TERM|143|SIGTERM came again before the game could act on the first
+LIST
+echo "a program stuck on a stopped display ends at once at a second signal"
