@@ -44,8 +44,6 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
 // A run that ended as it should but lost some of its own pictures or sound; a fatal stop (1)
 // keeps its own code.
 constexpr int kOutputsLostExitCode = 3;
-// A run a signal cut short ends as an interrupted command does: 128 and the signal's number.
-constexpr int kSignalExitCodeBase = 128;
 // A window guessed from the display settings that cannot open: the caller may run headless.
 constexpr int kNoWindowExitCode = 4;
 
@@ -132,6 +130,12 @@ void AppendSound(std::span<const pc::AudioFrame> frames) {
                s.wav.seconds());
 }
 
+// A second signal ends the program from its handler: the sound file is left true to its last
+// whole frame.
+void MakeSoundHeaderTrue() {
+  S().wav.MakeHeaderTrueAtOnce();
+}
+
 void DrainAudio() {
   std::array<pc::AudioFrame, 1024> frames;
   while (size_t got = pc::AudioRead(frames)) {
@@ -156,7 +160,7 @@ bool FinishSound() {
 void Poll() {
   Session& s = S();
   const auto now = std::chrono::steady_clock::now();
-  if (const int signal = QuitSignal()) Quit(signal);
+  if (const int signal = TakeQuitSignal()) Quit(signal);
   if (s.window && now - s.lastPump >= kPumpInterval) {
     s.lastPump = now;
     if (PumpWindowEvents(s.framesPresented)) Quit(0);
@@ -358,7 +362,7 @@ void Start(std::string_view programName) {
   Session& s = S();
   Stop();  // a fresh session, whatever an earlier start in this process left
   s.programName = programName;
-  InstallQuitSignals();
+  InstallQuitSignals(programName, MakeSoundHeaderTrue);
   // A file that passes the size limit (ulimit -f) fails its write with "File too large", as
   // on a full disk, instead of ending the program mid-write.
   struct sigaction ignore {};

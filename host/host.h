@@ -14,11 +14,14 @@
 // The program ends through pc::EndProgram, which lets the host finish its files first. A
 // picture or sound of the host's own that could not be written turns the normal end (0)
 // into exit code 3, after the first failure and the count of the others have been said.
-// SIGTERM, SIGINT, SIGHUP and a closed window ask it to quit: the host answers at its next
-// service point with the program's quit routine (the game's own quit), then EndProgram(0).
-// A run a signal ended that way is a part-run: it ends with 128 + the signal's number (130
-// for SIGINT, 143 for SIGTERM, 129 for SIGHUP), before exit code 3, and says at what game
-// time it was cut; a closed window ends with 0.
+// SIGTERM, SIGINT, SIGHUP, SIGQUIT and a closed window ask it to quit: the host answers at
+// its next service point with the program's quit routine (the game's own quit), then
+// EndProgram(0). A run a signal ended that way is a part-run: it ends with 128 + the
+// signal's number (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP, 131 for SIGQUIT), before
+// exit code 3, and says at what game time it was cut; a closed window ends with 0. A second
+// signal that comes before the host has taken the first (the program is stuck, say on a
+// display that stopped answering) ends it at once from the handler, with 128 + that
+// signal's number, the WAV file's header made true first (host/quit_signals.h).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,13 @@
 #include "host/quit_signals.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <iterator>
+
+#include "host/error_output.h"
 
 namespace host {
 namespace {
@@ -11,24 +17,81 @@ struct QuitSignalKind {
   const char* name;
 };
 
+// SIGQUIT (Ctrl-\) is one more way to quit, not a request for a core dump.
 constexpr QuitSignalKind kSignals[] = {
-    {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
 
-volatile std::sig_atomic_t signalled = 0;
+// The ask once the host has taken it.
+constexpr int kTaken = -1;
+
+// 0, the first signal's number, or kTaken. The handlers run on whatever thread the signal
+// meets (SDL has threads of its own), so it changes only by compare-and-swap.
+std::atomic<int> ask{0};
+std::atomic<void (*)()> lastAct{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
+
 bool installed = false;
 struct sigaction before[std::size(kSignals)];
+// The handler may not reach for a std::string; the name is kept in a plain buffer.
+char programName[64];
 
-// Runs at any instruction of the program: it may only note the signal. The first one is
-// the one the run ends by; the others are blocked while it runs, so none overwrites it.
+// A line the handler builds without the library's formatting, which may take a lock or
+// memory.
+class SignalLine {
+ public:
+  SignalLine& operator<<(const char* words) {
+    while (*words && used_ < sizeof text_) text_[used_++] = *words++;
+    return *this;
+  }
+  SignalLine& operator<<(int number) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number > 0);
+    while (count > 0 && used_ < sizeof text_) text_[used_++] = digits[--count];
+    return *this;
+  }
+  std::string_view text() const { return {text_, used_}; }
+
+ private:
+  char text_[256];
+  size_t used_ = 0;
+};
+
+// A second ask before the host took the first: the program may be stuck where it never
+// comes back to the host (a display that stopped answering), so it ends here and now.
+[[noreturn]] void EndAtOnce(int first, int second) {
+  if (void (*act)() = lastAct.load()) act();
+  const int code = kSignalExitCodeBase + second;
+  SignalLine line;
+  line << programName << ": " << QuitSignalName(second);
+  if (first == second)
+    line << " came again before the game could act on the first";
+  else
+    line << " came after " << QuitSignalName(first) << ", before the game could act on it";
+  line << ": the program ends at once with " << code << "\n";
+  SayOnErrorOutput(line.text());
+  ::_exit(code);
+}
+
 void NoteSignal(int number) {
-  if (signalled == 0) signalled = number;
+  int seen = 0;
+  if (ask.compare_exchange_strong(seen, number) || seen == kTaken) return;
+  EndAtOnce(seen, number);
 }
 
 }  // namespace
 
-void InstallQuitSignals() {
+void InstallQuitSignals(std::string_view name, void (*act)()) {
   RemoveQuitSignals();
-  signalled = 0;
+  const size_t length = std::min(name.size(), sizeof programName - 1);
+  std::copy_n(name.begin(), length, programName);
+  programName[length] = '\0';
+  lastAct = act;
+  ask = 0;
   struct sigaction action {};
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
@@ -46,8 +109,11 @@ void RemoveQuitSignals() {
   installed = false;
 }
 
-int QuitSignal() {
-  return signalled;
+int TakeQuitSignal() {
+  int seen = ask.load();
+  while (seen > 0 && !ask.compare_exchange_weak(seen, kTaken)) {
+  }
+  return std::max(seen, 0);
 }
 
 const char* QuitSignalName(int signal) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "base/byte_writer.h"
 #include "pc/faults.h"
@@ -33,22 +34,26 @@ size_t Put(int fd, const ByteWriter& w) {
   return done;
 }
 
+// The header's two sizes, for `dataBytes` of sound. Takes no memory: a signal handler calls it.
+bool WriteSizes(int fd, uint32_t dataBytes) {
+  const std::pair<uint32_t, uint32_t> sizes[] = {{kRiffSizeAt, kHeaderBytes - 8 + dataBytes},
+                                                 {kDataSizeAt, dataBytes}};
+  for (const auto& [offset, value] : sizes) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    if (::pwrite(fd, bytes, sizeof bytes, offset) != sizeof bytes) return false;
+  }
+  return true;
+}
+
 // Tests: "wav-header-full" is a disk that is full when the header is rewritten in place,
 // which no file size limit can make fail.
-bool PutU32At(int fd, uint32_t offset, uint32_t value) {
+bool PutSizes(int fd, uint32_t dataBytes) {
   if (pc::FaultActive("wav-header-full")) {
     errno = ENOSPC;
     return false;
   }
-  ByteWriter w;
-  w.U32(value);
-  return ::pwrite(fd, w.bytes().data(), w.size(), offset) == static_cast<ssize_t>(w.size());
-}
-
-// The header's two sizes, for `dataBytes` of sound.
-bool PutSizes(int fd, uint32_t dataBytes) {
-  return PutU32At(fd, kRiffSizeAt, kHeaderBytes - 8 + dataBytes) &&
-         PutU32At(fd, kDataSizeAt, dataBytes);
+  return WriteSizes(fd, dataBytes);
 }
 
 }  // namespace
@@ -83,7 +88,11 @@ bool WavFile::Open(const std::filesystem::path& path) {
   w.U16(16);
   w.Text("data");
   w.U32(0);
-  if (Put(fd_, w) == w.size()) return true;
+  if (Put(fd_, w) == w.size()) {
+    wholeFrameBytes_ = 0;
+    if (regular_) headerFd_ = fd_;
+    return true;
+  }
   const int error = errno;
   ::close(fd_);
   fd_ = -1;
@@ -105,6 +114,8 @@ bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
   }
   const size_t written = Put(fd_, w);
   dataBytes_ += static_cast<uint32_t>(written);
+  // Counted only once the write is over: one a signal met half way counts for nothing.
+  wholeFrameBytes_ = dataBytes_ - dataBytes_ % kBytesPerFrame;
   if (written != w.size()) {
     writeError_ = errno;
     return false;
@@ -126,6 +137,16 @@ double WavFile::seconds() const {
   return static_cast<double>(dataBytes_ / kBytesPerFrame) / pc::kAudioRate;
 }
 
+void WavFile::MakeHeaderTrueAtOnce() const {
+  const int fd = headerFd_;
+  if (fd < 0) return;
+  const uint32_t bytes = wholeFrameBytes_;
+  // What follows the last frame counted (part of a frame, a write met half way) goes; the
+  // header says the frames before it whether or not that can be done.
+  [[maybe_unused]] const int cut = ::ftruncate(fd, kHeaderBytes + bytes);
+  WriteSizes(fd, bytes);
+}
+
 WavFile::Closing WavFile::Close() {
   if (fd_ < 0) return Closing::Whole;
   // A write that failed part way may have left part of a frame: the file ends at the last
@@ -134,6 +155,7 @@ WavFile::Closing WavFile::Close() {
   bool finished =
       (!regular_ || ::ftruncate(fd_, kHeaderBytes + dataBytes_) == 0) && PutSizes(fd_, dataBytes_);
   if (!finished) closeError_ = errno;
+  headerFd_ = -1;
   if (::close(fd_) != 0 && finished) {
     finished = false;
     closeError_ = errno;

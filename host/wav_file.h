@@ -3,9 +3,11 @@
 // reached the file: on a disk that fills, the sound stops where the first write failed and
 // the file keeps what it holds, in whole frames, under a header that says so. While the
 // file grows its header is brought up to date after every second of sound, so a file never
-// closed (its program killed) plays up to the last such second.
+// closed (its program killed) plays up to the last such second; a program that ends at once
+// from a signal handler makes it true to the last frame first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -42,6 +44,10 @@ class WavFile {
   bool Append(std::span<const pc::AudioFrame> frames);
   Closing Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // For a program about to end at once: the header's sizes are made to say the whole frames
+  // that have reached the file, and anything after them is cut off. Safe in a signal handler,
+  // on any thread.
+  void MakeHeaderTrueAtOnce() const;
 
   // The system's error number of the failed write, or of the header at Close; 0 for none.
   int writeError() const { return writeError_; }
@@ -62,6 +68,11 @@ class WavFile {
   bool full_ = false;
   int writeError_ = 0;
   int closeError_ = 0;
+  // What MakeHeaderTrueAtOnce reads: the file while its header can be made true (one of our
+  // own, open), or -1, and the bytes of the whole frames counted in it so far.
+  std::atomic<int> headerFd_{-1};
+  std::atomic<uint32_t> wholeFrameBytes_{0};
+  static_assert(std::atomic<uint32_t>::is_always_lock_free);
 };
 
 }  // namespace host

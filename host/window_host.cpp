@@ -6,13 +6,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
+#include "host/error_output.h"
 #include "host/key_names.h"
 #include "host/key_release_hold.h"
 #include "pc/audio_out.h"
@@ -25,6 +32,8 @@ namespace {
 // A monitor shows every mode at 4:3.
 constexpr int kLogicalWidth = 640;
 constexpr int kLogicalHeight = 480;
+// How long the window may take to open before the player is told what it waits for.
+constexpr auto kSlowOpening = std::chrono::seconds(5);
 
 struct WindowState {
   SDL_Window* window = nullptr;
@@ -161,37 +170,88 @@ void PrintWaylandLine(const char* format, va_list args) {
   std::vfprintf(stderr, format, args);
 }
 
+// A display that answers slowly or not at all (an X server stopped, a stalled ssh link) keeps
+// the window from opening, and the game with it, saying nothing: after a while the player is
+// told, once, what it waits for and how to end it.
+// Where no thread can be had (an address-space limit), the window opens without the notice.
+class SlowOpeningNotice {
+ public:
+  explicit SlowOpeningNotice(std::string line) {
+    try {
+      waiter_ = std::thread([this, line = std::move(line)] {
+        std::unique_lock lock(mutex_);
+        if (!opened_.wait_for(lock, kSlowOpening, [this] { return done_; })) SayOnErrorOutput(line);
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~SlowOpeningNotice() {
+    if (!waiter_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    opened_.notify_one();
+    waiter_.join();
+  }
+  SlowOpeningNotice(const SlowOpeningNotice&) = delete;
+  SlowOpeningNotice& operator=(const SlowOpeningNotice&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool done_ = false;
+  std::thread waiter_;
+};
+
+// The first line with something on it, as our reason: Xlib says why a display refused us in
+// a line of its own, and an empty one after it.
+std::string FirstLineSaid(std::string_view said) {
+  while (!said.empty()) {
+    const size_t end = said.find('\n');
+    std::string_view line = said.substr(0, end);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+      line.remove_suffix(1);
+    if (!line.empty()) return std::string(line);
+    said = end == std::string_view::npos ? std::string_view{} : said.substr(end + 1);
+  }
+  return {};
+}
+
 // ALSA writes its own lines to stderr when it finds no card (eight of them for a machine
 // with none); SDL's reason for the failed open says it in one, and we say that.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-}  // namespace
-
-bool OpenWindow(std::string_view title, std::string& error) {
+// SDL, the display and the window, up to the first picture shown (black).
+bool OpenDisplayAndWindow(const std::string& name, const std::string& displays,
+                          std::string& error) {
   WindowState& w = W();
-  // The host's own handlers answer SIGINT and SIGTERM; SDL is not to replace them.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const std::string displays = NamedDisplays();
   ChooseVideoDrivers();
   WaylandSaid().clear();
   wl_log_set_handler_client(KeepWaylandLine);
+  // Xlib says why a display refused us (its authorization) on the error output, in lines of
+  // its own; they are taken aside, to be said in ours.
+  ErrorOutputTurnedAside aside;
   const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == 0;
+  const std::string said = aside.PutBack();
   wl_log_set_handler_client(PrintWaylandLine);
   if (!started) {
     // Tried on the named displays' drivers alone, SDL fails only where none of them opens.
     error = std::getenv("SDL_VIDEODRIVER") || displays.empty() ? SDL_GetError()
                                                                : displays + " cannot be opened";
+    if (const std::string why = FirstLineSaid(said); !why.empty()) error += " (" + why + ")";
     if (!WaylandSaid().empty()) error += " (Wayland: " + WaylandSaid() + ")";
     SDL_Quit();  // whatever did start before the failure
     return false;
   }
+  // A display that opened: whatever was said on the way is not ours to hide.
+  SayOnErrorOutput(said);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (InvisibleDriverNotAskedFor(driver ? driver : "")) {
     error = std::string("no display (SDL offers only its invisible \"") + driver + "\" driver)";
     SDL_Quit();
     return false;
   }
-  const std::string name(title);
   w.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kLogicalWidth * 3 / 2, kLogicalHeight * 3 / 2, SDL_WINDOW_RESIZABLE);
   // The picture is a small one that SDL's software renderer scales well enough, and that
@@ -221,6 +281,23 @@ bool OpenWindow(std::string_view title, std::string& error) {
   SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
   SDL_RenderClear(w.renderer);
   SDL_RenderPresent(w.renderer);
+  return true;
+}
+
+}  // namespace
+
+bool OpenWindow(std::string_view title, std::string& error) {
+  WindowState& w = W();
+  // The host's own handlers answer the quit signals; SDL is not to replace them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const std::string name(title);
+  const std::string displays = NamedDisplays();
+  {
+    SlowOpeningNotice notice(name + ": still waiting for " +
+                             (displays.empty() ? "the display" : displays) +
+                             " to open the window; a second Ctrl-C ends the program at once\n");
+    if (!OpenDisplayAndWindow(name, displays, error)) return false;
+  }
 
   // Sound is welcome but not needed: without a device the game plays silent.
   snd_lib_error_set_handler(QuietAlsa);

@@ -1,20 +1,29 @@
 // Asks to quit from outside the program (signals, a closed window) and the player's keys on
 // their way from the window to the keyboard controller.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "host/host.h"
 #include "host/key_release_hold.h"
+#include "pc/audio_out.h"
 #include "pc/keyboard_controller.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/scheduler.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -77,9 +86,13 @@ TEST(Quit, SignalsAndAClosedWindowEndThroughTheQuitRoutine) {
       {false, SIGHUP, 129,
        ran + "test: SIGHUP: the run was cut short at 2\\.5 s of game time; the game quit and "
              "the program ends with 129\n$"},
+      {false, SIGQUIT, 131,
+       ran + "test: SIGQUIT: the run was cut short at 2\\.5 s of game time; the game quit and "
+             "the program ends with 131\n$"},
       {true, SIGTERM, 143, ran + window + "; the game quit and the program ends with 143\n$"},
       {true, SIGINT, 130, ran + window + "; the game quit and the program ends with 130\n$"},
       {true, SIGHUP, 129, ran + window + "; the game quit and the program ends with 129\n$"},
+      {true, SIGQUIT, 131, ran + window + "; the game quit and the program ends with 131\n$"},
       {true, 0, 0, ran + "$"},
   };
   for (const Case& c : cases) {
@@ -149,6 +162,102 @@ TEST(Quit, StopGivesTheSignalsBack) {
   struct sigaction now {};
   sigaction(SIGTERM, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// Writes the frames of sound, notes the first ask, tells the test it is ready and blocks in
+// a read nobody answers (it holds the pipe's other end itself), never coming to a service
+// point again. Exits 9 if the read ever returns.
+[[noreturn]] void NotedThenStuck(int first, size_t frames, int ready, int never) {
+  host::Start("test");
+  pc::AudioWrite(std::vector<pc::AudioFrame>(frames, pc::AudioFrame{1, -1}));
+  std::raise(first);
+  char byte = 0;
+  if (::write(ready, &byte, 1) == 1) {
+    [[maybe_unused]] const ssize_t got = ::read(never, &byte, 1);
+  }
+  std::_Exit(9);
+}
+
+// The child's wait status once it has ended, within `seconds`; -1 when it has not (it is
+// then killed).
+int EndOfChild(pid_t pid, int seconds) {
+  // Through syscall: this C library's header for it lacks C linkage.
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  pollfd ended{fd, POLLIN, 0};
+  const bool inTime = fd >= 0 && poll(&ended, 1, seconds * 1000) == 1;
+  if (fd >= 0) ::close(fd);
+  if (!inTime) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return inTime ? status : -1;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Stuck where it never comes to a service point, a program that has noted one ask ends at
+// once at a second, from the handler: with the second's exit code, in one line that names
+// both, and with its sound file's header true to the last whole frame. With over a second of
+// sound the header was last brought up to date at the second, under a second never.
+TEST(Quit, ASecondAskBeforeTheFirstIsTakenEndsTheProgramAtOnce) {
+  struct Case {
+    int first, second;
+    size_t frames;
+    int code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {SIGTERM, SIGTERM, pc::kAudioRate + 1000, 143,
+       "test: SIGTERM came again before the game could act on the first: the program ends at "
+       "once with 143\n"},
+      {SIGTERM, SIGINT, 100, 130,
+       "test: SIGINT came after SIGTERM, before the game could act on it: the program ends at "
+       "once with 130\n"},
+      {SIGHUP, SIGQUIT, 0, 131,
+       "test: SIGQUIT came after SIGHUP, before the game could act on it: the program ends at "
+       "once with 131\n"},
+      {SIGQUIT, SIGHUP, pc::kAudioRate, 129,
+       "test: SIGHUP came after SIGQUIT, before the game could act on it: the program ends at "
+       "once with 129\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+    testsupport::TempDir dir;
+    const auto wav = dir.path() / "out.wav";
+    const auto said = dir.path() / "stderr.txt";
+    UseHost(false);
+    setenv("KREL_WAV", wav.c_str(), 1);
+    int ready[2], never[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(never), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ::dup2(::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), 2);
+      NotedThenStuck(c.first, c.frames, ready[1], never[0]);
+    }
+    ::close(ready[1]);
+    pollfd readied{ready[0], POLLIN, 0};
+    char byte;
+    const bool stuck = poll(&readied, 1, 10'000) == 1 && ::read(ready[0], &byte, 1) == 1;
+    EXPECT_TRUE(stuck) << ReadText(said);
+    if (stuck) kill(pid, c.second);
+    const int status = EndOfChild(pid, 10);
+    for (const int fd : {ready[0], never[0], never[1]}) ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    EXPECT_EQ(ReadText(said), c.said);
+
+    const std::string bytes = ReadText(wav);
+    ASSERT_EQ(bytes.size(), 44 + c.frames * 4);
+    ByteReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    r.Skip(4);
+    EXPECT_EQ(r.U32(), bytes.size() - 8);
+    r.Skip(32);
+    EXPECT_EQ(r.U32(), c.frames * 4);
+  }
 }
 
 std::vector<uint8_t> DrainKeyboard() {

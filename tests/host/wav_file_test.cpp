@@ -3,7 +3,9 @@
 // And its header while it grows, for a program killed before it closes the file.
 #include "host/wav_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -50,7 +52,7 @@ void ExpectHeaderMatchesFile(const std::filesystem::path& path, uint32_t frames)
 
 // The disk fills on a frame's edge, inside a frame and one byte short of it: the file keeps
 // the whole frames that reached it, the header says so, and nothing is written after the
-// first failure.
+// first failure. So it is too when the header is made true at once, before the close.
 TEST(WavFile, ADiskThatFillsKeepsTheWholeFramesWrittenUnderAMatchingHeader) {
   struct Case {
     rlim_t limit;
@@ -74,6 +76,9 @@ TEST(WavFile, ADiskThatFillsKeepsTheWholeFramesWrittenUnderAMatchingHeader) {
     EXPECT_EQ(wav.Append(std::span(frames).first(3000)), fits);
     EXPECT_EQ(wav.writeError(), fits ? 0 : EFBIG);
     EXPECT_EQ(wav.Append(std::span(frames).subspan(3000)), fits);
+    // A program that ends at once from a signal handler leaves the file as a close would.
+    wav.MakeHeaderTrueAtOnce();
+    ExpectHeaderMatchesFile(path, c.framesKept);
     EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
     EXPECT_DOUBLE_EQ(wav.seconds(), c.framesKept / 22050.0);
     ExpectHeaderMatchesFile(path, c.framesKept);
@@ -212,10 +217,30 @@ TEST(WavFile, TheHeaderIsBroughtUpToDateAtEverySecondOfSound) {
     }
     ASSERT_EQ(ReadFile(path).size(), 44u + total * 4u);  // every frame is in the file
     EXPECT_EQ(HeaderSizes(path), std::pair(36 + c.headerFrames * 4, c.headerFrames * 4));
-    // Closing gives the whole of it, as ever.
+    // Made true at once, or closed, it gives the whole of it.
+    wav.MakeHeaderTrueAtOnce();
+    EXPECT_EQ(HeaderSizes(path), std::pair(36 + total * 4, total * 4));
     EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
     EXPECT_EQ(HeaderSizes(path), std::pair(36 + total * 4, total * 4));
   }
+}
+
+// Once closed, the file's descriptor may be another file's: making the header true at once
+// then writes nowhere.
+TEST(WavFile, AClosedFileIsNotMadeTrueAgain) {
+  testsupport::TempDir dir;
+  host::WavFile wav;
+  ASSERT_TRUE(wav.Open(dir.path() / "out.wav"));
+  EXPECT_TRUE(wav.Append(Ramp(10)));
+  EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+  const auto other = dir.path() / "other";
+  const std::vector<uint8_t> bytes(100, 0xAA);
+  std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 100);
+  const int fd = ::open(other.c_str(), O_RDWR | O_CLOEXEC);  // the lowest free, as the WAV's was
+  ASSERT_GE(fd, 0);
+  wav.MakeHeaderTrueAtOnce();
+  ::close(fd);
+  EXPECT_EQ(ReadFile(other), bytes);
 }
 
 // A device is written through and never cut or removed.

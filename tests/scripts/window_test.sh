@@ -13,8 +13,11 @@ set -euo pipefail
 build=$(cd "${1:?usage: window_test.sh BUILD_DIR}" && pwd)
 work=$(mktemp -d)
 source "$(dirname "$0")"/common.sh
-# The X servers end with the test, however it ends.
+# The X servers end with the test, however it ends; one stopped by a row goes on first, and a
+# program a failed row left running goes.
 finish() {
+  [[ -n ${stuck:-} ]] && kill -KILL "$stuck" 2>/dev/null
+  ((${#x_servers[@]})) && kill -CONT "${x_servers[@]}" 2>/dev/null
   end_x_servers
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -112,3 +115,73 @@ done <<LIST
 unlimited|0|
 LIST
 echo "a window under an address-space limit plays or says it has not enough memory, never a signal"
+
+# krel in a window of an X server that stops answering (SIGSTOP), before the program starts or
+# once the game shows its first picture: the program waits on the display for ever and never
+# comes back to answer a signal. One that waits to open the window says so after a few
+# seconds. One signal only notes the ask; a second ends the program at once with its exit code
+# and one line.
+x_server 640x480x24
+stopped_display=$display stopped_server=${x_servers[-1]}
+waiting="krel: still waiting for the X display \"$stopped_display\" (DISPLAY) to open the window; a second Ctrl-C ends the program at once"
+# on_display PID: the program's main thread waits on the display.
+on_display() { [[ $(cat "/proc/$1/wchan" 2>/dev/null) == poll_schedule_timeout* ]]; }
+# stopped when | first signal | second | exit code | the last line but its end
+while IFS='|' read -r when first second code said; do
+  case="krel on an X server stopped $when, SIG$first then SIG$second"
+  fresh_run
+  [[ $when == before* ]] && kill -STOP "$stopped_server"
+  env -u KREL_HOST -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u KREL_INPUT -u KREL_WAV \
+    DISPLAY="$stopped_display" SDL_AUDIODRIVER=dummy KREL_DRIVE_D="$work"/run/disc \
+    KREL_CD="$work"/run/cd KREL_CWD="$work"/run/cwd KREL_CAPTURE="$work"/run/captures \
+    KREL_CAPTURE_FRAMES=1 "$build"/krel >"$work"/out 2>"$work"/err &
+  stuck=$!
+  expected="krel: $said: the program ends at once with $code"
+  if [[ $when == before* ]]; then
+    within_a_minute grep -q 'still waiting' "$work"/err || fail "$case: not said what it waits for"
+    expected=$waiting$'\n'$expected
+  else
+    within_a_minute test -e "$work"/run/captures/frame_000001.png || fail "$case: no first picture"
+    kill -STOP "$stopped_server"
+  fi
+  within_a_minute on_display "$stuck" || fail "$case: the game does not wait on the display"
+  kill -"$first" "$stuck"
+  sleep 1
+  gone "$stuck" && { cat "$work"/err >&2; fail "$case: ended at the first signal"; }
+  start=$(date +%s%N)
+  kill -"$second" "$stuck"
+  within_a_minute gone "$stuck" || fail "$case: still running after the second signal"
+  took=$((($(date +%s%N) - start) / 1000000))
+  status=0
+  wait "$stuck" || status=$?
+  stuck=
+  kill -CONT "$stopped_server"
+  [[ $status -eq $code ]] || { cat "$work"/err >&2; fail "$case ended with $status, not $code"; }
+  ((took < 3000)) || fail "$case took $took ms to end after the second signal"
+  [[ $(cat "$work"/err) == "$expected" ]] ||
+    { cat "$work"/err >&2; fail "$case: not the lines that say what it waits for and that it ends"; }
+done <<LIST
+after its first picture|TERM|TERM|143|SIGTERM came again before the game could act on the first
+before it starts|INT|INT|130|SIGINT came again before the game could act on the first
+LIST
+echo "a program stuck on a stopped display says so and ends at once at a second signal"
+
+# An X server that refuses us: with no cookie and with a wrong one. Xlib's reason is said in our
+# one line, nothing of its own.
+# The server takes every cookie in its file, whatever display it was written for.
+xauth -f "$work"/cookies add :0 . 00112233445566778899aabbccddeeff 2>/dev/null
+exec {fd}< <(exec Xvfb -displayfd 1 -nolisten tcp -auth "$work"/cookies 2>>"$work"/xvfb.err)
+x_servers+=("$!")
+read -r -t 20 -u "$fd" number || fail "Xvfb with a cookie did not start within 20 s"
+xauth -f "$work"/wrong add ":$number" . ffeeddccbbaa99887766554433221100 2>/dev/null
+while IFS='|' read -r cookies said; do
+  case="krel on an X server that refuses $cookies"
+  XAUTHORITY="$work/$cookies" run krel ":$number"
+  [[ $status -eq 4 ]] || { cat "$work"/err >&2; fail "$case ended with $status, not 4"; }
+  [[ $(cat "$work"/err) == "krel: no window: the X display \":$number\" (DISPLAY) cannot be opened ($said); KREL_HOST=headless runs the game without one" ]] ||
+    { cat "$work"/err >&2; fail "$case: not the one line with the display's reason"; }
+done <<LIST
+none|Authorization required, but no authorization protocol specified
+wrong|Invalid MIT-MAGIC-COOKIE-1 key
+LIST
+echo "a display that refuses us: its reason in our one line"
