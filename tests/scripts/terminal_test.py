@@ -379,7 +379,10 @@ def stuck_display(term):
             time.sleep(0.5)
             return len(os.listdir(captures)) == before
         within(blocked, f"{row}: the game goes on without its display")
+        # Two presses, as a player makes them: two signals the kernel has not yet delivered
+        # are one.
         term.key(b"\x03")
+        time.sleep(0.5)
         term.key(b"\x03")
         status = term.status()
         if status != 130 or not re.fullmatch(r"krel: [^\n]*SIGINT[^\n]*ends at once with 130\n", err()):
