@@ -15,10 +15,13 @@
 # The command runs in a checkout and build folder of the test's own, whose programs are
 # BUILD_DIR's; stand-ins on the PATH (cmake, montage, mv, rm) and in the build folder
 # (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
-# Usage: play_steps_test.sh BUILD_DIR
+# The rows run in two parts, each a test of its own: `signals`, the signals in each step, and
+# `ends`, the change of run folders, the kills outright, the lock, the displays and the output.
+# Usage: play_steps_test.sh BUILD_DIR signals|ends
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
@@ -123,6 +126,7 @@ finish
 cp -r "$out" "$work"/earlier
 kept="the earlier run's output in $out is kept"
 
+if [[ $part == signals ]]; then
 # A signal in a step: the stand-in holding the step, the signal, sent to the command alone
 # (script) or to its process group (group), the signal the stand-in must hear (the contact
 # sheet passes SIGTERM on to montage) and the step as the line names it.
@@ -177,7 +181,9 @@ finish
 [[ $(sort "$work"/cleaned 2>/dev/null | tr '\n' ' ') == "child step " ]] ||
   fail "a step, or what it left behind, was ended before it had cleaned up"
 echo "a step and what it leaves behind have the time to clean up"
+fi
 
+if [[ $part == ends ]]; then
 # The change of run folders: the rename or removal held, the signal and where it goes, and the
 # run play-headless holds in the end (the new one or the earlier one). A signal waits for the
 # change to be done; a kill outright leaves a whole run in play-headless or in
@@ -331,3 +337,4 @@ exec {pipe}>&-
 ((status == 130)) && said_alone "Interrupted by SIGINT during the build: $kept" ||
   fail "a signal while the output was blocked ended the command with $status, not said in one line"
 echo "a signal while the command's output is blocked is said in one line"
+fi
