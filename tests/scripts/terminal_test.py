@@ -280,13 +280,20 @@ def game_ends_saying(name, code, said):
             f"{OUT}.new/captures and its sound in {OUT}.new/sound.wav.") + r"\n\Z", said)
 
 
-def stopped_then_fg(term, step):
-    row = f"Ctrl-Z then fg during {PHASES[step]}"
-    mark, session, pid = reach(term, step, LONG_RUN if step == "game" else "")
+def stopped(term, step, row):
+    """Reaches the step and presses Ctrl-Z: the shell says the job stopped, and every process of
+    the step is stopped. Returns the step's session."""
+    mark, session, _ = reach(term, step, LONG_RUN if step == "game" else "")
     term.key(b"\x1a")
     term.expect(r"Stopped", f"{row}: the shell does not say the job stopped", mark)
     within(lambda: members(session) and all(s == "T" for s in members(session).values()),
            f"{row}: every process of the step is stopped")
+    return session
+
+
+def stopped_then_fg(term, step):
+    row = f"Ctrl-Z then fg during {PHASES[step]}"
+    session = stopped(term, step, row)
     before = count() if step != "game" else 0
     term.type("fg")
     within(lambda: all(s != "T" for s in members(session).values()),
@@ -307,11 +314,7 @@ def stopped_then_fg(term, step):
 
 def stopped_then_killed(term, step):
     row = f"Ctrl-Z then kill %1 during {PHASES[step]}"
-    mark, session, pid = reach(term, step, LONG_RUN if step == "game" else "")
-    term.key(b"\x1a")
-    term.expect(r"Stopped", f"{row}: the shell does not say the job stopped", mark)
-    within(lambda: members(session) and all(s == "T" for s in members(session).values()),
-           f"{row}: every process of the step is stopped")
+    session = stopped(term, step, row)
     mark = len(term.seen)
     # The shell takes the job for running once it has seen it go on, then waits for it.
     term.type('kill %1; until [[ -z $(jobs -s) ]]; do sleep 0.05; done; wait %1; echo "status=$?"')
