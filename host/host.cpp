@@ -164,6 +164,7 @@ void Poll() {
   if (s.window && now - s.lastPump >= kPumpInterval) {
     s.lastPump = now;
     if (PumpWindowEvents(s.framesPresented)) Quit(0);
+    if (WindowLost()) pc::EndProgram(1);
     if (now - s.lastShown >= kRefreshInterval) {
       s.lastShown = now;
       ShowPicture(pc::CapturePicture());

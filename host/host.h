@@ -11,6 +11,8 @@
 //   Window: real clock; an SDL window showing the adapter's picture at 4:3, keyboard,
 //   joystick and sound; closing the window ends the program. Scripted input, captures
 //   and the run limit work here too; a WAV file is refused, the sound goes to the speakers.
+//   An X display whose connection breaks under the game ends it with 1, after one line
+//   that says so.
 // The program ends through pc::EndProgram, which lets the host finish its files first. A
 // picture or sound of the host's own that could not be written turns the normal end (0)
 // into exit code 3, after the first failure and the count of the others have been said.

@@ -1,6 +1,8 @@
 #include "host/window_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <alsa/asoundlib.h>
 #include <wayland-client-core.h>
 
@@ -43,6 +45,8 @@ struct WindowState {
   SDL_AudioDeviceID audio = 0;
   SDL_Joystick* joystick = nullptr;
   KeyReleaseHold keys;
+  std::string title;  // the program's name, which begins our lines
+  bool displayLost = false;
 };
 
 WindowState& W() {
@@ -114,11 +118,15 @@ bool InvisibleDriverNotAskedFor(std::string_view driver) {
   return true;
 }
 
+// SDL opens the X display DISPLAY names.
+std::string XDisplayWords(const char* name) {
+  return std::string("the X display \"") + name + "\" (DISPLAY)";
+}
+
 // The displays the environment names, as a player reads them, or empty when it names none.
 std::string NamedDisplays() {
   std::string named;
-  if (const char* x = std::getenv("DISPLAY"))
-    named = std::string("the X display \"") + x + "\" (DISPLAY)";
+  if (const char* x = std::getenv("DISPLAY")) named = XDisplayWords(x);
   if (const char* wayland = std::getenv("WAYLAND_DISPLAY")) {
     if (!named.empty()) named += " and ";
     named += std::string("the Wayland display \"") + wayland + "\" (WAYLAND_DISPLAY)";
@@ -218,6 +226,25 @@ std::string FirstLineSaid(std::string_view said) {
   return {};
 }
 
+// Returning from Xlib's exit handler makes every later call on the broken display return at
+// once: the game goes on to its next service point, where the host ends it.
+void GoOnWithoutTheDisplay(Display*, void*) {}
+
+// An X display that dies under the game (its server killed, the link cut): Xlib's own
+// handler would say so in its words. Said here in ours, once. On the connection the window
+// is on, Xlib then lets the game go on to its next service point, where the host ends it
+// with 1; on SDL's second one, which we cannot reach, Xlib ends the program with 1 itself.
+int SayTheDisplayLost(Display* display) {
+  WindowState& w = W();
+  if (w.displayLost) return 0;
+  w.displayLost = true;
+  std::fprintf(stderr,
+               "%s: the connection to %s was lost: the window is gone and the game "
+               "cannot go on\n",
+               w.title.c_str(), XDisplayWords(DisplayString(display)).c_str());
+  return 0;
+}
+
 // ALSA writes its own lines to stderr when it finds no card (eight of them for a machine
 // with none); SDL's reason for the failed open says it in one, and we say that.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -252,8 +279,14 @@ bool OpenDisplayAndWindow(const std::string& name, const std::string& displays,
     SDL_Quit();
     return false;
   }
+  // Set after SDL's start, which may set its own.
+  XSetIOErrorHandler(SayTheDisplayLost);
   w.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kLogicalWidth * 3 / 2, kLogicalHeight * 3 / 2, SDL_WINDOW_RESIZABLE);
+  SDL_SysWMinfo system;
+  SDL_VERSION(&system.version);
+  if (w.window && SDL_GetWindowWMInfo(w.window, &system) && system.subsystem == SDL_SYSWM_X11)
+    XSetIOErrorExitHandler(system.info.x11.display, GoOnWithoutTheDisplay, nullptr);
   // The picture is a small one that SDL's software renderer scales well enough, and that
   // way no GL driver is loaded: Mesa's crashes under an address-space limit and, where it
   // cannot load, prints lines of its own. The window's framebuffer would otherwise go
@@ -292,6 +325,7 @@ bool OpenWindow(std::string_view title, std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const std::string name(title);
   const std::string displays = NamedDisplays();
+  w.title = name;
   {
     SlowOpeningNotice notice(name + ": still waiting for " +
                              (displays.empty() ? "the display" : displays) +
@@ -351,6 +385,10 @@ bool PumpWindowEvents(uint64_t framesPresented) {
   return closed;
 }
 
+bool WindowLost() {
+  return W().displayLost;
+}
+
 void ShowPicture(const pc::Picture& picture) {
   WindowState& w = W();
   if (!w.renderer || picture.width <= 0 || picture.height <= 0) return;
@@ -372,11 +410,18 @@ void CloseWindow() {
   WindowState& w = W();
   if (w.audio) SDL_CloseAudioDevice(w.audio);
   CloseJoystick();
-  if (w.texture) SDL_DestroyTexture(w.texture);
-  if (w.renderer) SDL_DestroyRenderer(w.renderer);
-  if (w.window) SDL_DestroyWindow(w.window);
+  const bool lost = w.displayLost;
+  if (w.texture && !lost) SDL_DestroyTexture(w.texture);
+  if (w.renderer && !lost) SDL_DestroyRenderer(w.renderer);
+  if (w.window && !lost) SDL_DestroyWindow(w.window);
   w = WindowState{};
-  SDL_Quit();
+  // On a broken display SDL's way out of a window waits for the server's word for ever, in
+  // a loop: the window is left as it is, for the program that ends.
+  if (lost)
+    SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK);
+  else
+    SDL_Quit();
+  XSetIOErrorHandler(nullptr);
 }
 
 }  // namespace host

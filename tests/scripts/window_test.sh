@@ -7,7 +7,10 @@
 # own (exit 1); never a signal, never a library's own line, and no GL driver is loaded into
 # a window that opened. The limits are left out of the sanitizer build, whose runtime reserves
 # more address space than any limit leaves (its CMakeCache.txt has KREL_SANITIZE on); it
-# plays the window without one.
+# plays the window without one. On an X server that stops answering, before the start or under
+# the game, a second signal ends the program at once; an X server that refuses our cookie is
+# named with its reason; one killed under the game ends it with 1: each time in lines of our
+# own and none of Xlib's.
 # Usage: window_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: window_test.sh BUILD_DIR}" && pwd)
@@ -16,8 +19,8 @@ source "$(dirname "$0")"/common.sh
 # The X servers end with the test, however it ends; one stopped by a row goes on first, and a
 # program a failed row left running goes.
 finish() {
-  [[ -n ${stuck:-} ]] && kill -KILL "$stuck" 2>/dev/null
-  ((${#x_servers[@]})) && kill -CONT "${x_servers[@]}" 2>/dev/null
+  [[ -z ${krel:-} ]] || kill -KILL "$krel" 2>/dev/null || true
+  ((${#x_servers[@]} == 0)) || kill -CONT "${x_servers[@]}" 2>/dev/null || true
   end_x_servers
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -74,28 +77,45 @@ krel|$eight|SDL cannot draw on the screen of the X display "$eight" (DISPLAY), w
 LIST
 echo "no window: exit code 4 and the reason in one line, at once, nothing written"
 
+# in_window DISPLAY LIMIT [SETTING=VALUE...]: krel started as a player starts it, in a window
+# of DISPLAY, on a fresh copy of the demo data, its address space limited to LIMIT KB (or
+# unlimited), its first picture captured; in the background, its process in `krel`.
+in_window() {
+  fresh_run
+  local display=$1 limit=$2
+  shift 2
+  (ulimit -v "$limit"
+    exec env -u KREL_HOST -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u KREL_INPUT -u KREL_WAV \
+      DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_DRIVE_D="$work"/run/disc \
+      KREL_CD="$work"/run/cd KREL_CWD="$work"/run/cwd KREL_CAPTURE="$work"/run/captures \
+      KREL_CAPTURE_FRAMES=1 "$@" "$build"/krel) >"$work"/out 2>"$work"/err &
+  krel=$!
+}
+# first_picture: true once the program in `krel` has shown its first picture.
+first_picture() { [[ -e $work/run/captures/frame_000001.png ]]; }
+# ended_with: waits for the program in `krel` to end, for a minute at most; sets `status`.
+ended_with() {
+  within_a_minute gone "$krel" || fail "$case: still running after a minute"
+  status=0
+  wait "$krel" || status=$?
+  krel=
+}
+
 # play LIMIT: krel in a window of the 24-bit X server, its address space limited to LIMIT KB
 # (or unlimited). Once it shows its first picture, no GL driver is in its memory.
 x_server 1024x768x24
 play() {
-  fresh_run
-  (ulimit -v "$1"
-    exec env -u KREL_HOST -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u KREL_INPUT -u KREL_WAV \
-      DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_DRIVE_D="$work"/run/disc \
-      KREL_CD="$work"/run/cd KREL_CWD="$work"/run/cwd KREL_CAPTURE="$work"/run/captures \
-      KREL_CAPTURE_FRAMES=1 KREL_RUN_LIMIT_MS=3000 "$build"/krel) >"$work"/out 2>"$work"/err &
-  local krel=$! i
+  in_window "$display" "$1" KREL_RUN_LIMIT_MS=3000
+  local i
   for ((i = 0; i < 300; i++)); do
-    [[ -e $work/run/captures/frame_000001.png ]] && break
+    first_picture && break
     gone "$krel" && break
     sleep 0.1
   done
   if ! gone "$krel" && grep -E '(_dri|libGL[^/]*)\.so' "/proc/$krel/maps" >"$work"/gl; then
-    kill -KILL "$krel"
     fail "krel in a window (ulimit -v $1) loaded a GL driver: $(awk '{print $6}' "$work"/gl | sort -u)"
   fi
-  status=0
-  wait "$krel" || status=$?
+  ended_with
 }
 
 # ulimit -v (KB) | exit code | the whole error output (a grep -E expression)
@@ -129,32 +149,24 @@ on_display() { [[ $(cat "/proc/$1/wchan" 2>/dev/null) == poll_schedule_timeout* 
 # stopped when | first signal | second | exit code | the last line but its end
 while IFS='|' read -r when first second code said; do
   case="krel on an X server stopped $when, SIG$first then SIG$second"
-  fresh_run
   [[ $when == before* ]] && kill -STOP "$stopped_server"
-  env -u KREL_HOST -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u KREL_INPUT -u KREL_WAV \
-    DISPLAY="$stopped_display" SDL_AUDIODRIVER=dummy KREL_DRIVE_D="$work"/run/disc \
-    KREL_CD="$work"/run/cd KREL_CWD="$work"/run/cwd KREL_CAPTURE="$work"/run/captures \
-    KREL_CAPTURE_FRAMES=1 "$build"/krel >"$work"/out 2>"$work"/err &
-  stuck=$!
+  in_window "$stopped_display" unlimited
   expected="krel: $said: the program ends at once with $code"
   if [[ $when == before* ]]; then
     within_a_minute grep -q 'still waiting' "$work"/err || fail "$case: not said what it waits for"
     expected=$waiting$'\n'$expected
   else
-    within_a_minute test -e "$work"/run/captures/frame_000001.png || fail "$case: no first picture"
+    within_a_minute first_picture || fail "$case: no first picture"
     kill -STOP "$stopped_server"
   fi
-  within_a_minute on_display "$stuck" || fail "$case: the game does not wait on the display"
-  kill -"$first" "$stuck"
+  within_a_minute on_display "$krel" || fail "$case: the game does not wait on the display"
+  kill -"$first" "$krel"
   sleep 1
-  gone "$stuck" && { cat "$work"/err >&2; fail "$case: ended at the first signal"; }
+  gone "$krel" && { cat "$work"/err >&2; fail "$case: ended at the first signal"; }
   start=$(date +%s%N)
-  kill -"$second" "$stuck"
-  within_a_minute gone "$stuck" || fail "$case: still running after the second signal"
+  kill -"$second" "$krel"
+  ended_with
   took=$((($(date +%s%N) - start) / 1000000))
-  status=0
-  wait "$stuck" || status=$?
-  stuck=
   kill -CONT "$stopped_server"
   [[ $status -eq $code ]] || { cat "$work"/err >&2; fail "$case ended with $status, not $code"; }
   ((took < 3000)) || fail "$case took $took ms to end after the second signal"
@@ -185,3 +197,16 @@ none|Authorization required, but no authorization protocol specified
 wrong|Invalid MIT-MAGIC-COOKIE-1 key
 LIST
 echo "a display that refuses us: its reason in our one line"
+
+# The X server killed while the game plays: one line of ours, exit code 1, the last picture.
+x_server 640x480x24
+case="krel on an X server killed under it"
+in_window "$display" unlimited
+within_a_minute first_picture || fail "$case: no first picture"
+kill -KILL "${x_servers[-1]}"
+ended_with
+[[ $status -eq 1 ]] || { cat "$work"/err >&2; fail "$case ended with $status, not 1"; }
+[[ $(cat "$work"/err) == "krel: the connection to the X display \"$display\" (DISPLAY) was lost: the window is gone and the game cannot go on" ]] ||
+  { cat "$work"/err >&2; fail "$case: not the one line that says the display is gone"; }
+[[ -e $work/run/captures/final.png ]] || fail "$case: no last picture"
+echo "an X server killed under the game: one line, exit code 1"
