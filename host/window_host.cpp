@@ -231,8 +231,9 @@ std::string FirstLineSaid(std::string_view said) {
 void GoOnWithoutTheDisplay(Display*, void*) {}
 
 // An X display that dies under the game (its server killed, the link cut): Xlib's own
-// handler would say so in its words. Said here in ours, once; on the connection the window is
-// on the game then goes on to its end, on SDL's other one Xlib ends the program with 1.
+// handler would say so in its words. Said here in ours, once. On the connection the window
+// is on, Xlib then lets the game go on to its next service point, where the host ends it
+// with 1; on SDL's second one, which we cannot reach, Xlib ends the program with 1 itself.
 int SayTheDisplayLost(Display* display) {
   WindowState& w = W();
   if (w.displayLost) return 0;
@@ -272,14 +273,14 @@ bool OpenDisplayAndWindow(const std::string& name, const std::string& displays,
   }
   // A display that opened: whatever was said on the way is not ours to hide.
   SayOnErrorOutput(said);
-  // Set after SDL's start, which may set its own.
-  XSetIOErrorHandler(SayTheDisplayLost);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (InvisibleDriverNotAskedFor(driver ? driver : "")) {
     error = std::string("no display (SDL offers only its invisible \"") + driver + "\" driver)";
     SDL_Quit();
     return false;
   }
+  // Set after SDL's start, which may set its own.
+  XSetIOErrorHandler(SayTheDisplayLost);
   w.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kLogicalWidth * 3 / 2, kLogicalHeight * 3 / 2, SDL_WINDOW_RESIZABLE);
   SDL_SysWMinfo system;
