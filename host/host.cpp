@@ -62,7 +62,16 @@ struct Session {
   std::chrono::steady_clock::time_point lastPump, lastShown;
   bool fileSizeSignalSetAside = false;
   struct sigaction fileSizeSignalBefore {};
+  bool continueSignalTaken = false;
+  struct sigaction continueSignalBefore {};
 };
+
+// SIGCONT: the program was stopped (Ctrl-Z, a stopped play command) and goes on. Only noted
+// here; the next service point answers it.
+volatile std::sig_atomic_t continued = 0;
+void NoteContinued(int) {
+  continued = 1;
+}
 
 Session& S() {
   static Session session;
@@ -161,6 +170,12 @@ void Poll() {
   Session& s = S();
   const auto now = std::chrono::steady_clock::now();
   if (const int signal = TakeQuitSignal()) Quit(signal);
+  // A window game stopped for minutes takes up where it stood, as the player left it, rather
+  // than play every tick of the stop at once.
+  if (continued) {
+    continued = 0;
+    pc::ResumeRealClock();
+  }
   if (s.window && now - s.lastPump >= kPumpInterval) {
     s.lastPump = now;
     if (PumpWindowEvents(s.framesPresented)) Quit(0);
@@ -335,6 +350,10 @@ void Stop() {
     sigaction(SIGXFSZ, &s.fileSizeSignalBefore, nullptr);
     s.fileSizeSignalSetAside = false;
   }
+  if (s.continueSignalTaken) {
+    sigaction(SIGCONT, &s.continueSignalBefore, nullptr);
+    s.continueSignalTaken = false;
+  }
 }
 
 namespace {
@@ -370,6 +389,12 @@ void Start(std::string_view programName) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   s.fileSizeSignalSetAside = sigaction(SIGXFSZ, &ignore, &s.fileSizeSignalBefore) == 0;
+  struct sigaction noteContinued {};
+  noteContinued.sa_handler = NoteContinued;
+  sigemptyset(&noteContinued.sa_mask);
+  noteContinued.sa_flags = SA_RESTART;
+  continued = 0;
+  s.continueSignalTaken = sigaction(SIGCONT, &noteContinued, &s.continueSignalBefore) == 0;
   std::string error;
   auto settings = ReadHostSettings([](const char* name) { return std::getenv(name); }, error);
   if (!settings) Refuse(error);

@@ -23,6 +23,7 @@ struct SchedulerState {
   ClockKind kind = ClockKind::Virtual;
   Nanos virtualNow = 0;
   std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
+  Nanos realGiven = 0;  // the latest time Now() gave on the real clock
   std::vector<Event> events;
   EventId nextId = 1;
   Nanos frameCost = 1'000'000;
@@ -95,9 +96,16 @@ ClockKind GetClockKind() {
 Nanos Now() {
   SchedulerState& s = S();
   if (s.kind == ClockKind::Virtual) return s.virtualNow;
-  return static_cast<Nanos>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::steady_clock::now() - s.realStart)
-                                .count());
+  s.realGiven = static_cast<Nanos>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - s.realStart)
+                                       .count());
+  return s.realGiven;
+}
+
+void ResumeRealClock() {
+  SchedulerState& s = S();
+  if (s.kind != ClockKind::Real) return;
+  s.realStart = std::chrono::steady_clock::now() - std::chrono::nanoseconds(s.realGiven);
 }
 
 EventId AddPeriodicEvent(uint32_t num, uint32_t den, std::function<void()> routine) {

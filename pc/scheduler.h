@@ -23,6 +23,11 @@ ClockKind GetClockKind();
 // Current machine time in nanoseconds since start.
 Nanos Now();
 
+// The host's process was stopped (Ctrl-Z, SIGSTOP) and goes on: on the real clock, machine
+// time takes up from the last time it gave, as a machine switched off meanwhile would, instead
+// of owing every tick of the stop at once. Nothing on the virtual clock.
+void ResumeRealClock();
+
 // A periodic event at `hertz` times a second (fractional rates allowed through
 // numerator/denominator), first due one period from now. Returns its id.
 EventId AddPeriodicEvent(uint32_t hertzNumerator, uint32_t hertzDenominator,

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -64,6 +65,24 @@ TEST(WindowHost, KeysBecomeSetOneBytesInTheKeyboardController) {
   SDL_Delay(5);
   pc::Service();
   EXPECT_EQ(DrainKeyboard(), (std::vector<uint8_t>{0xE0, 0xC8}));
+}
+
+// Stopped (Ctrl-Z) and gone on, the window's game takes up where it stood: the time of the
+// stop is not machine time. A stop with no SIGCONT behind it (a slow moment) is kept.
+TEST(WindowHost, AStopIsNotGameTime) {
+  UseDummyDrivers();
+  host::Start("test");
+  pc::Service();
+  const pc::Nanos before = pc::Now();
+  SDL_Delay(400);  // stopped
+  std::raise(SIGCONT);
+  pc::Service();
+  EXPECT_LT(pc::Now() - before, 100'000'000u);
+  const pc::Nanos slow = pc::Now();
+  SDL_Delay(400);
+  pc::Service();
+  EXPECT_GE(pc::Now() - slow, 400'000'000u);
+  host::Stop();
 }
 
 [[noreturn]] void CloseTheWindow() {

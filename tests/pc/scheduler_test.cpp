@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,6 +25,32 @@ TEST(Scheduler, CatchesUpEveryMissedPeriodWithoutDrift) {
   EXPECT_EQ(ticks, 60);
   for (int i = 0; i < 59; ++i) pc::AdvanceTime(1'000'000'000);
   EXPECT_EQ(ticks, 3600);  // exactly 60 per second after a minute: no rounding drift
+}
+
+// A host stopped for a while (Ctrl-Z) and gone on: the 60 Hz tick takes up where it stood
+// instead of firing every tick of the stop at the next service point, and time never goes
+// back. The virtual clock has nothing to resume.
+TEST(Scheduler, TheRealClockResumesWhereItStoodAfterAStop) {
+  pc::SetClockKind(pc::ClockKind::Real);
+  int ticks = 0;
+  pc::AddPeriodicEvent(60, [&] { ++ticks; });
+  const pc::Nanos before = pc::Now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the stop: 30 ticks' worth
+  pc::ResumeRealClock();
+  const pc::Nanos after = pc::Now();
+  pc::Service();
+  EXPECT_GE(after, before);
+  EXPECT_LT(after - before, 100'000'000u);
+  EXPECT_LT(ticks, 6);
+  // Without the resume, the stop is owed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pc::Service();
+  EXPECT_GE(ticks, 30);
+
+  pc::SetClockKind(pc::ClockKind::Virtual);
+  const pc::Nanos virtualNow = pc::Now();
+  pc::ResumeRealClock();
+  EXPECT_EQ(pc::Now(), virtualNow);
 }
 
 TEST(Scheduler, WaitForInterruptJumpsToTheNextDueEvent) {
