@@ -191,7 +191,8 @@ while read -r signal to code pictures sound; do
     grep -q "^The run was cut short by SIG$signal: the earlier run's output" "$err" ||
       fail "with $signal to the $to the command does not say what cut the run short"
   fi
-  if [[ $to == program && $signal != KILL ]]; then
+  # The program hears the signal itself, passed on to it at once when it reached the command.
+  if [[ $signal != KILL ]]; then
     grep -qE "^krel: SIG$signal: the run was cut short at [0-9]+\.[0-9] s of game time; the game quit and the program ends with $code$" "$err" ||
       fail "with $signal to the $to the program does not say when the run was cut"
   fi
