@@ -192,6 +192,8 @@ def clean():
     for path in (HELD, GO, COUNT, ERR, INSTALLED):
         if os.path.exists(path):
             os.remove(path)
+    # A part-run an earlier row left: the pictures looked for are this row's own.
+    shutil.rmtree(OUT + ".new", ignore_errors=True)
 
 
 def held():
