@@ -305,7 +305,8 @@ echo "a display that cannot take the window plays the headless run"
 # command plays.
 x_server 1024x768x24
 earlier
-play DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_CAPTURE="$work"/window KREL_CAPTURE_FRAMES=every:1
+play DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_CAPTURE="$work"/window KREL_CAPTURE_FRAMES=every:1 \
+  KREL_RUN_LIMIT_MS=600000
 within_a_minute eval '[[ -e $work/window/frame_000002.png ]]' || fail "the window game did not start"
 game=$(lock_holders "$fb"/play.lock | while read -r pid; do
   [[ $(cat "/proc/$pid/comm" 2>/dev/null) != krel ]] || echo "$pid"

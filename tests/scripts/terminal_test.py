@@ -374,7 +374,7 @@ def stuck_display(term):
         captures = os.path.join(WORK, "window-captures")
         shutil.rmtree(captures, ignore_errors=True)
         term.type(f"DISPLAY=:{number} SDL_AUDIODRIVER=dummy KREL_CAPTURE={captures} "
-                  f"KREL_CAPTURE_FRAMES=every:1 bash scripts/play.sh 2>{ERR}")
+                  f"KREL_CAPTURE_FRAMES=every:1 {LONG_RUN} bash scripts/play.sh 2>{ERR}")
         within(lambda: os.path.isdir(captures) and len(os.listdir(captures)) > 2,
                f"{row}: the window game did not start")
         xvfb.send_signal(signal.SIGSTOP)
