@@ -27,21 +27,26 @@ step_pause() {
   if [[ -n $step_sleeper ]]; then read -r -t "$1" -u "$step_sleeper" || true; else sleep "$1"; fi
 }
 
+# proc_stat PID: sets proc_state, proc_parent and proc_session from /proc/PID/stat (after the
+# program's name, which may hold anything); false once the process has gone.
+proc_stat() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  [[ ${stat##*) } =~ ^(.)\ ([0-9]+)\ [0-9]+\ ([0-9]+) ]] || return 1
+  proc_state=${BASH_REMATCH[1]} proc_parent=${BASH_REMATCH[2]} proc_session=${BASH_REMATCH[3]}
+}
+
 # session_scan SID: sets `members` to the processes of session SID but its leader, and
 # `stopped` to those of them that are stopped or ending.
 session_scan() {
-  local file stat
+  local dir pid
   members=()
   stopped=()
-  for file in /proc/[0-9]*/stat; do
-    { read -r stat <"$file"; } 2>/dev/null || continue
-    # After the program's name, which may hold anything: state, parent, group, session.
-    [[ ${stat##*) } =~ ^(.)\ [0-9]+\ [0-9]+\ ([0-9]+)\  ]] && ((BASH_REMATCH[2] == $1)) || continue
-    stat=${file#/proc/}
-    stat=${stat%/stat}
-    ((stat != $1)) || continue
-    members+=("$stat")
-    [[ ${BASH_REMATCH[1]} != [TtZX] ]] || stopped+=("$stat")
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    ((pid != $1)) && proc_stat "$pid" && ((proc_session == $1)) || continue
+    members+=("$pid")
+    [[ $proc_state != [TtZX] ]] || stopped+=("$pid")
   done
 }
 
@@ -90,9 +95,7 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   trap '' INT QUIT TERM HUP
   # Told or not, the keeper ends the session once the command is gone.
   orphaned() {
-    local stat
-    { read -r stat <"/proc/$$/stat"; } 2>/dev/null
-    [[ ${stat##*) } =~ ^.\ ([0-9]+) ]] && ((BASH_REMATCH[1] == command_pid)) && return
+    proc_stat $$ && ((proc_parent == command_pid)) && return
     session_end $$ 30
     exit 1
   }
@@ -140,14 +143,13 @@ step_stop() {
 # run_step COMMAND...: runs COMMAND as a step and waits for it; sets step_status to its exit
 # code. Standard output and error are the caller's; redirect the call to send them elsewhere.
 run_step() {
-  local pid stat i
+  local pid i
   step_killed=
   setsid setpriv --pdeathsig USR1 bash "$steps_dir"/steps.sh $$ "$@" &
   pid=$!
   # Until setsid has made the session there is no group to signal: a signal that came in the
   # meantime is passed on once there is.
-  until { read -r stat <"/proc/$pid/stat"; } 2>/dev/null &&
-    [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] && ((BASH_REMATCH[1] == pid)); do
+  until proc_stat "$pid" && ((proc_session == pid)); do
     kill -0 "$pid" 2>/dev/null || break
   done
   step_pid=$pid
