@@ -62,6 +62,8 @@ struct Session {
   std::chrono::steady_clock::time_point lastPump, lastShown;
   bool fileSizeSignalSetAside = false;
   struct sigaction fileSizeSignalBefore {};
+  bool pipeSignalSetAside = false;
+  struct sigaction pipeSignalBefore {};
   bool continueSignalTaken = false;
   struct sigaction continueSignalBefore {};
 };
@@ -350,6 +352,10 @@ void Stop() {
     sigaction(SIGXFSZ, &s.fileSizeSignalBefore, nullptr);
     s.fileSizeSignalSetAside = false;
   }
+  if (s.pipeSignalSetAside) {
+    sigaction(SIGPIPE, &s.pipeSignalBefore, nullptr);
+    s.pipeSignalSetAside = false;
+  }
   if (s.continueSignalTaken) {
     sigaction(SIGCONT, &s.continueSignalBefore, nullptr);
     s.continueSignalTaken = false;
@@ -389,6 +395,10 @@ void Start(std::string_view programName) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   s.fileSizeSignalSetAside = sigaction(SIGXFSZ, &ignore, &s.fileSizeSignalBefore) == 0;
+  // An output whose reader has gone (a `| tee` ended by the same Ctrl-C) fails its write with
+  // EPIPE, which is passed over, instead of ending the program before its sound file's header
+  // is made true.
+  s.pipeSignalSetAside = sigaction(SIGPIPE, &ignore, &s.pipeSignalBefore) == 0;
   struct sigaction noteContinued {};
   noteContinued.sa_handler = NoteContinued;
   sigemptyset(&noteContinued.sa_mask);

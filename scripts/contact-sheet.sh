@@ -22,8 +22,9 @@ limit=${SHEET_SECONDS:-60}
 # runs montage in a process group of its own, so as to end all of it, and kills it when it
 # does not end on being asked; the terminal's Ctrl-C no longer reaches that group, so a
 # signal to this script is passed on to it (bash, which cannot end by SIGQUIT, exits with its
-# code). The complaints are kept beside the sheet, not in
-# TMPDIR, which may not be there.
+# code). The time limit is this script's own, counted only while it runs: a play command
+# stopped with Ctrl-Z stops it with montage, and the stop is not montage's time. The
+# complaints are kept beside the sheet, not in TMPDIR, which may not be there.
 if ! errors=$(mktemp "$out.XXXXXX" 2>&1); then
   echo "No contact sheet: cannot write in $(dirname -- "$out"): ${errors##*: }" >&2
   exit 1
@@ -33,12 +34,36 @@ trap 'rm -f "$errors"' EXIT
 for signal in INT QUIT TERM HUP; do
   trap "[[ -z \$maker ]] || kill -s TERM \$maker 2>/dev/null; rm -f \"\$out\" \"\$errors\"; trap - $signal; kill -s $signal \$\$; exit $((128 + $(kill -l $signal)))" "$signal"
 done
+# A SIGCONT says the script was stopped: the wait it cut into is not counted.
+continued=
+trap 'continued=1' CONT
+# A pipe nobody writes to, to wait on: `read -t` waits without a process that a stop could
+# hold, and a signal's trap runs as it comes. Where no descriptor is left for it, sleep waits.
+{ exec {sleeper}<> <(:); } 2>/dev/null || sleeper=
 sheet() {
-  began=$SECONDS
-  timeout -k 5 "$limit" montage "$@" -geometry 320x240+2+2 -tile 6x "${pick[@]}" "$out" \
+  local status=0 spent=0 before gap
+  out_of_time=
+  # timeout with no time limit of its own: it ends montage's group when this script asks.
+  timeout -k 5 0 montage "$@" -geometry 320x240+2+2 -tile 6x "${pick[@]}" "$out" \
     >/dev/null 2>"$errors" &
   maker=$!
-  local status=0
+  while kill -0 "$maker" 2>/dev/null; do
+    before=${EPOCHREALTIME/./}
+    if [[ -n $sleeper ]]; then read -r -t 0.1 -u "$sleeper" || true; else sleep 0.1; fi
+    gap=$((${EPOCHREALTIME/./} - before))
+    # A wait that a stop cut into is not counted; one the script was kept from for longer
+    # (a stop whose SIGCONT came between two looks, a machine too busy to run it) counts for
+    # a second at most.
+    if [[ -n $continued ]]; then
+      continued=
+    else
+      spent=$((spent + (gap < 1000000 ? gap : 1000000)))
+    fi
+    if [[ -z $out_of_time ]] && ((spent >= limit * 1000000)); then
+      out_of_time=1
+      kill -s TERM "$maker" 2>/dev/null || true
+    fi
+  done
   # 2>/dev/null: bash would say a montage ended by a signal in a raw line of its own.
   wait "$maker" 2>/dev/null || status=$?
   maker=
@@ -46,12 +71,12 @@ sheet() {
 }
 # Nothing half-made is left to look like a sheet.
 give_up() { rm -f "$out"; echo "No contact sheet: $1" >&2; exit 1; }
-# A montage that ended other than by making the sheet: out of time (timeout's own code, or its
-# SIGKILL for one that would not end on being asked), ended by a signal from elsewhere (the
+# A montage that ended other than by making the sheet: out of time (ended when asked, or by
+# timeout's SIGKILL when it would not end on being asked), ended by a signal from elsewhere (the
 # out-of-memory killer's SIGKILL), or failed, in its own words when it has any.
 said_why() {
   local status=$1 said=$2 signal
-  if ((status == 124 || (status == 137 && SECONDS - began >= limit))); then
+  if [[ -n $out_of_time ]]; then
     give_up "montage did not finish within $limit s"
   fi
   if ((status > 128)) && signal=$(kill -l "$status" 2>/dev/null); then
@@ -72,7 +97,7 @@ if ((status == 0)); then
   exit 0
 fi
 # Only a montage that failed in its own words may have failed on the labels alone.
-[[ -n $labels ]] && ((status < 124)) || said_why "$status" "$labels"
+[[ -n $labels && -z $out_of_time ]] && ((status < 124)) || said_why "$status" "$labels"
 # An ImageMagick without fonts cannot draw the labels; the pictures alone still make a sheet.
 status=0
 sheet || status=$?

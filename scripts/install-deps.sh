@@ -20,15 +20,19 @@ missing_packages() {
 }
 
 # install_packages: installs the packages `missing` names, as root or through sudo, and returns
-# the installation's exit code; without either it says what to do and returns 1.
+# the installation's exit code, with `install_ran` set; without either it says what to do and
+# returns 1.
+install_ran=
 install_packages() {
   local install=(apt-get install -y --no-install-recommends "${missing[@]}")
+  install_ran=1
   if [[ $(id -u) -eq 0 ]]; then
     apt-get update && DEBIAN_FRONTEND=noninteractive "${install[@]}"
   elif command -v sudo >/dev/null; then
     # sudo starts the command with a clean environment: the setting goes on its command line.
     sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
   else
+    install_ran=
     echo "Missing packages: ${missing[*]}" >&2
     echo "Install them as root, then run this again:" >&2
     echo "  apt-get update && DEBIAN_FRONTEND=noninteractive ${install[*]}" >&2

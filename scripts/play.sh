@@ -23,7 +23,12 @@ step_cut "the package check" "$kept"
 if ((${#missing[@]})); then
   install_packages || step_status=$?
   step_cut "the installation of packages" "$kept"
-  ((step_status == 0)) || exit "$step_status"
+  if ((step_status != 0)); then
+    # The installer has said why in its own words; what the command does about it, in one line.
+    [[ -z $install_ran ]] ||
+      echo "The installation of packages failed with exit code $step_status; nothing was built: $kept" >&2
+    exit "$step_status"
+  fi
 fi
 # One line for the build; its own output goes to a log that is named if it fails.
 log=$PWD/build/play-build.log
@@ -32,7 +37,8 @@ if ! why=$({ : >"$log"; } 2>&1); then
   exit 1
 fi
 say "Building the game and the demo data (normal configuration; log: $log)..."
-start=$SECONDS
+# The build's time leaves out a stop (Ctrl-Z) as long as it lasted.
+start=$((${EPOCHREALTIME/./} + step_stopped_us))
 run_step scripts/build.sh normal make_demo_data krel >"$log" 2>&1
 step_cut "the build" "$kept"
 if ((step_status != 0)); then
@@ -40,7 +46,7 @@ if ((step_status != 0)); then
   echo "The build failed; its whole output is in $log" >&2
   exit 1
 fi
-say "Built in $((SECONDS - start)) s."
+say "Built in $(((${EPOCHREALTIME/./} - start - step_stopped_us + 500000) / 1000000)) s."
 # The run goes on in this same process, whose traps note a signal that comes from here on:
 # none is lost between the build and the run.
 source scripts/run-demo.sh build "$@"

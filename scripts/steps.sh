@@ -129,13 +129,22 @@ trap 'step_signal INT' INT
 trap 'step_signal QUIT' QUIT
 trap 'step_signal TERM' TERM
 trap 'step_signal HUP' HUP
+# An output whose reader has gone (a `| tee` that the same Ctrl-C ended) fails the command's
+# writes, which are passed over, instead of ending it before its step has ended as asked. A
+# trap, not an ignore: the programs the command starts get SIGPIPE at its default.
+trap : PIPE
 
 # Ctrl-Z during a step: the step is stopped first, then the command, as the terminal stops a
-# job. Whatever lets the command go on (fg, bg, a SIGCONT) lets the step go on too.
+# job. Whatever lets the command go on (fg, bg, a SIGCONT) lets the step go on too. The time
+# stopped is added up in step_stopped_us, for a step's time that leaves it out.
+step_stopped_us=0
 step_stop() {
+  local before
   [[ -z $step_pid ]] || session_stop "$step_pid"
   trap - TSTP
+  before=${EPOCHREALTIME/./}
   kill -s TSTP $$
+  step_stopped_us=$((step_stopped_us + ${EPOCHREALTIME/./} - before))
   trap step_stop TSTP
   [[ -z $step_pid ]] || session_send "$step_pid" CONT
 }

@@ -260,6 +260,49 @@ TEST(Quit, ASecondAskBeforeTheFirstIsTakenEndsTheProgramAtOnce) {
   }
 }
 
+// Its error output a pipe whose reader has gone (a `| tee` ended by the same Ctrl-C), with
+// SIGPIPE at its default as a shell leaves it: the program writes its sound, is asked to quit
+// and says so into the pipe. Exits 9 if it goes on past the ask.
+[[noreturn]] void QuitIntoAClosedPipe(size_t frames) {
+  int lines[2];
+  if (pipe(lines) != 0) std::_Exit(8);
+  ::close(lines[0]);
+  ::dup2(lines[1], 2);
+  std::signal(SIGPIPE, SIG_DFL);
+  host::Start("test");
+  host::SetQuitRoutine(nullptr);
+  pc::AudioWrite(std::vector<pc::AudioFrame>(frames, pc::AudioFrame{1, -1}));
+  pc::Service();
+  std::fprintf(stderr, "a line nobody reads\n");
+  std::raise(SIGINT);
+  pc::WaitForInterrupt();
+  std::_Exit(9);
+}
+
+// A reader that goes away costs no file: the program is not ended by SIGPIPE, passes over
+// the writes nobody reads and ends as the signal asked, its sound file's header true.
+TEST(Quit, AnErrorOutputNobodyReadsIsPassedOver) {
+  testsupport::TempDir dir;
+  const auto wav = dir.path() / "out.wav";
+  UseHost(false);
+  setenv("KREL_WAV", wav.c_str(), 1);
+  const size_t frames = 3000;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) QuitIntoAClosedPipe(frames);
+  const int status = EndOfChild(pid, 10);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  // The frames written, and what the machine mixed up to the ask.
+  const std::string bytes = ReadText(wav);
+  ASSERT_GE(bytes.size(), 44 + frames * 4);
+  ByteReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  r.Skip(4);
+  EXPECT_EQ(r.U32(), bytes.size() - 8);
+  r.Skip(32);
+  EXPECT_EQ(r.U32(), bytes.size() - 44);
+}
+
 std::vector<uint8_t> DrainKeyboard() {
   std::vector<uint8_t> bytes;
   while (pc::InPort(0x64) & 0x01) bytes.push_back(pc::InPort(0x60));

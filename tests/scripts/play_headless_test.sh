@@ -4,8 +4,9 @@
 # ImageMagick is there, and the sound under the build tree. The sheet is an extra: a montage
 # that cannot draw labels (no fonts) or that fails outright changes neither. A run that cannot
 # start names the setting at fault and leaves the earlier run's output as it was; so does a run
-# whose sound could not all be written, and one a signal cuts short. Pictures, sound or a
-# current folder aimed into the folders the run replaces cannot start.
+# whose sound could not all be written, and one a signal cuts short, with its error output's
+# reader gone or not. Pictures, sound or a current folder aimed into the folders the run
+# replaces cannot start.
 # Usage: play_headless_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR}" && pwd)
@@ -217,6 +218,36 @@ HUP   program 129  $run/captures          $run/sound.wav
 KILL  program 137  $run/captures          $run/sound.wav
 SIGNALS
 echo "a run a signal cuts short ends as the signal stopped it and keeps the earlier run's output"
+
+# The error output a pipe whose reader has gone (a `| tee` that the same Ctrl-C ended): nothing
+# can be said, but no file is lost for it. The program and the command pass over the writes
+# nobody reads; the run ends as the signal asked, its pictures whole and its sound's header
+# true, and the earlier run's output stays.
+echo "an earlier run" >"$marker"
+earlier=$(ls "$out"/captures)
+rm -rf "$run"
+mkfifo "$fake"/lines
+"${clean[@]}" --default-signal KREL_RUN_LIMIT_MS=18446744073709 setsid bash \
+  "$here"/scripts/run-demo.sh "$build" >"$log" 2>"$fake"/lines &
+group=$!
+exec {reader}<"$fake"/lines
+within_a_minute pictures "$run"/captures || fail "with its error output a pipe the run wrote no pictures"
+exec {reader}<&-
+kill -s INT -- -"$group"
+within_a_minute ended "$group" 2>/dev/null || fail "with no reader of its error output the run did not end"
+status=0
+wait "$group" 2>/dev/null || status=$?
+((status == 130)) || fail "with no reader of its error output the command ended with $status, not 130"
+for picture in "$run"/captures/*.png; do
+  whole_png "$picture" || fail "with no reader of its error output ${picture##*/} is not whole"
+done
+wav_sizes "$run"/sound.wav
+((riff == data + 36 && data == length - 44)) ||
+  fail "with no reader of its error output the sound's header gives $data bytes in a file of $length"
+[[ -f $marker && $(ls "$out"/captures) == "$earlier" ]] ||
+  fail "with no reader of its error output the earlier run's output is gone"
+group=
+echo "an error output whose reader has gone costs no file"
 
 # A disk that fills under the sound (at 5 MB, past the largest file of the demo data, short of
 # the run's 7 MB of sound): the run goes to its end, says where the sound stops, ends with 3

@@ -17,11 +17,13 @@
 # (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
 # The rows run in two parts, each a test of its own: `signals`, the signals in each step, and
 # `ends`, the change of run folders, the kills outright, the lock, the displays and the output.
-# Usage: play_steps_test.sh BUILD_DIR signals|ends
+# The third part, `paths`, installs missing packages and has steps that do not end on being
+# asked.
+# Usage: play_steps_test.sh BUILD_DIR signals|ends|paths
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends}" && pwd)
-part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends}
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|paths}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|paths}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
@@ -39,9 +41,12 @@ ln -s "$build"/krel "$fb"/krel
 # test lets it go or the step is ended. It notes in $HEARD each signal that reached it, then
 # ends by it; with SLOW set it takes a second to clean up first, and so does the child it
 # leaves behind, once asked to end (SIGTERM): each notes in $CLEANED that it got that far. (bash
-# cannot end by SIGQUIT, which it ignores: it exits with the code.)
+# cannot end by SIGQUIT, which it ignores: it exits with the code.) With STUBBORN=child the
+# child ignores every signal that asks it to end; with STUBBORN=step the stand-in does too.
 cat >"$bin"/hold.sh <<'HOLD'
-if [[ -n $SLOW ]]; then
+if [[ -n $STUBBORN ]]; then
+  bash -c 'trap "" INT QUIT TERM HUP; while :; do sleep 0.05; done' &
+elif [[ -n $SLOW ]]; then
   bash -c 'trap "sleep 1; echo child >>\"$CLEANED\"; exit 0" TERM; while :; do sleep 0.05; done' &
 else
   sleep 100000 &
@@ -52,18 +57,59 @@ for signal in INT QUIT TERM HUP; do
   trap "echo $signal >>\"\$HEARD\"; [[ -z \$SLOW ]] || { sleep 1; echo step >>\"\$CLEANED\"; }
     trap - $signal; kill -s $signal \$\$; exit $((128 + $(kill -l $signal)))" $signal
 done
+[[ $STUBBORN != step ]] || trap '' INT QUIT TERM HUP
 echo "$$ $!" >>"$HELD"
 until [[ -e $GO ]]; do sleep 0.05; done
 kill -s KILL $! && wait $!
 HOLD
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
+echo cmake >>"$ASKED"
 [[ $HOLD != build ]] || source "$BIN"/hold.sh
 STANDIN
+# HOLD=sheet-begun holds montage once it has begun writing the sheet.
 cat >"$bin"/montage <<'STANDIN'
 #!/usr/bin/env bash
-[[ $HOLD != sheet ]] || source "$BIN"/hold.sh
+case $HOLD in
+  sheet) source "$BIN"/hold.sh ;;
+  sheet-begun) printf 'the first half of a sheet' >"${!#}" && source "$BIN"/hold.sh ;;
+esac
 echo sheet >"${!#}"
+STANDIN
+# The packages. dpkg-query takes those FAKE_MISSING names for packages it does not know, the
+# others for installed (without FAKE_MISSING the real one answers); apt-get notes in $ASKED what
+# it was asked, and fails with 100 at the step FAKE_APT_FAILS names; sudo, kept apart so that a
+# row can leave it off the PATH, notes what it was asked and runs it; `id -u` says FAKE_UID.
+cat >"$bin"/dpkg-query <<STANDIN
+#!/usr/bin/env bash
+[[ -n \$FAKE_MISSING ]] || exec $(command -v dpkg-query) "\$@"
+status=0
+for name in "\$@"; do
+  [[ \$name != -* ]] || continue
+  if [[ " \$FAKE_MISSING " == *" \$name "* ]]; then
+    echo "dpkg-query: no packages found matching \$name" >&2
+    status=1
+  else
+    echo "\$name install ok installed"
+  fi
+done
+exit \$status
+STANDIN
+cat >"$bin"/apt-get <<'STANDIN'
+#!/usr/bin/env bash
+echo "apt-get $*" >>"$ASKED"
+[[ $1 != "$FAKE_APT_FAILS" ]] || exit 100
+STANDIN
+cat >"$bin"/id <<STANDIN
+#!/usr/bin/env bash
+[[ -z \$FAKE_UID || \$* != -u ]] || { echo "\$FAKE_UID"; exit 0; }
+exec $(command -v id) "\$@"
+STANDIN
+mkdir "$work"/sudo
+cat >"$work"/sudo/sudo <<'STANDIN'
+#!/usr/bin/env bash
+echo "sudo $*" >>"$ASKED"
+exec env "$@"
 STANDIN
 # The renames and the removal of the change of run folders, held where the last argument ends
 # as the test names it ("mv:.next" holds `mv ... play-headless.next`); rm only once there is
@@ -87,7 +133,7 @@ case \$HOLD in
 esac
 [[ -d \$1/disc ]] || exec "$build"/make_demo_data "\$@"
 STANDIN
-chmod +x "$bin"/* "$fb"/make_demo_data
+chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
 
 # play [SETTING=VALUE...]: starts the command in a session of its own, with every signal at
 # its default, as from a terminal, without a display, under the limits `limits` gives
@@ -95,11 +141,11 @@ chmod +x "$bin"/* "$fb"/make_demo_data
 limits=()
 output=$work/out
 play() {
-  rm -f "$work"/held "$work"/go "$work"/heard "$work"/cleaned
+  rm -f "$work"/held "$work"/go "$work"/heard "$work"/cleaned "$work"/asked
   env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE \
     -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" BIN="$bin" \
     HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
-    KREL_RUN_LIMIT_MS=2000 "$@" \
+    STUBBORN= ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= KREL_RUN_LIMIT_MS=2000 "$@" \
     prlimit "${limits[@]}" setsid bash "$co"/scripts/play.sh >"$output" 2>"$work"/err &
   group=$!
 }
@@ -129,7 +175,8 @@ kept="the earlier run's output in $out is kept"
 if [[ $part == signals ]]; then
 # A signal in a step: the stand-in holding the step, the signal, sent to the command alone
 # (script) or to its process group (group), the signal the stand-in must hear (the contact
-# sheet passes SIGTERM on to montage) and the step as the line names it.
+# sheet passes SIGTERM on to montage) and the step as the line names it. A montage that has
+# begun writing leaves no half of a sheet under the sheet's name.
 while read -r step signal to hears phase; do
   earlier
   play HOLD="$step"
@@ -141,7 +188,7 @@ while read -r step signal to hears phase; do
   finish
   row="with SIG$signal to the $to during the $step step"
   ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
-  if [[ $step == sheet ]]; then
+  if [[ $step == sheet* ]]; then
     said_alone "Interrupted by SIG$signal during $phase: this run's pictures are in $out/captures and its sound in $out/sound.wav; no contact sheet was made" &&
       whole "$out" && [[ ! -e $out/earlier-run.txt && ! -e $out/sheet.png ]] ||
       fail "$row the sheet is not said to be cut short, or the run is not in place"
@@ -166,6 +213,7 @@ sheet  INT   script  TERM  the contact sheet
 sheet  TERM  script  TERM  the contact sheet
 sheet  HUP   group   TERM  the contact sheet
 sheet  QUIT  script  TERM  the contact sheet
+sheet-begun  INT  script  TERM  the contact sheet
 ROWS
 echo "a signal in the build, the demo data or the sheet reaches the step and ends the whole command, in one line"
 
@@ -223,19 +271,22 @@ ROWS
 echo "a signal or a kill as the run takes the earlier one's place leaves a whole run in place"
 
 # Killed outright during its build (SIGKILL to its whole process group), the command leaves
-# nothing running for more than a few seconds: its step's keeper ends the step. A command
-# started at once waits for that and plays.
-earlier
-play HOLD=build
-within_a_minute held || fail "the build was not reached"
-kill -s KILL -- -"$group"
-finish
-killed=$(cat "$work"/held)
-play
-finish
-((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
-  fail "the command after one killed in its build ended with $status"
-for pid in $killed; do gone "$pid" || fail "process $pid of the killed command runs on"; done
+# nothing running for more than a few seconds: its step's keeper ends the step, outright when
+# it does not end on being asked (a stubborn step, which takes the keeper's three seconds). A
+# command started at once waits for that and plays.
+for stubborn in "" step; do
+  earlier
+  play HOLD=build STUBBORN=$stubborn
+  within_a_minute held || fail "the build was not reached"
+  kill -s KILL -- -"$group"
+  finish
+  killed=$(cat "$work"/held)
+  play
+  finish
+  ((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
+    fail "the command after one killed in its ${stubborn:+stubborn }build ended with $status"
+  for pid in $killed; do gone "$pid" || fail "process $pid of the killed command runs on"; done
+done
 echo "a command killed outright in its build leaves nothing running, and the next one plays"
 
 # Where the step's keeper was killed outright as well, what the step left runs on with the
@@ -338,4 +389,88 @@ exec {pipe}>&-
 ((status == 130)) && said_alone "Interrupted by SIGINT during the build: $kept" ||
   fail "a signal while the output was blocked ended the command with $status, not said in one line"
 echo "a signal while the command's output is blocked is said in one line"
+fi
+
+if [[ $part == paths ]]; then
+# Missing packages, as root, as a user with sudo and as a user with neither (no sudo on the
+# PATH): `apt-get update`, then the installation of exactly the missing ones, then the build;
+# with neither, the packages and the command to install them, exit 1 and nothing built. An
+# installation that fails is said in one line: nothing is built and the earlier run is kept.
+# The PATH of the rows: the stand-ins, sudo where the row has it, and the system's commands
+# but any sudo of its own.
+system=$work/system
+mkdir "$system"
+IFS=: read -ra dirs <<<"$PATH"
+for dir in "${dirs[@]}"; do
+  [[ -d $dir ]] || continue
+  find "$dir" -maxdepth 1 ! -name sudo \( -type f -o -type l \) -exec ln -s -t "$system" {} + \
+    2>/dev/null || true
+done
+missing="ninja-build libpng-dev"
+install="apt-get install -y --no-install-recommends $missing"
+refused="Missing packages: $missing|Install them as root, then run this again:|  apt-get update && DEBIAN_FRONTEND=noninteractive $install"
+# Columns: who (root, sudo or user), the step of apt-get that fails, the exit code, then what
+# the stand-ins were asked, in order, up to the build's first, and what the command says on its
+# error output (| ends a line).
+while IFS=, read -r who fails code asked said; do
+  earlier
+  path=$bin:$system
+  [[ $who != sudo ]] || path=$bin:$work/sudo:$system
+  uid=0
+  [[ $who == root ]] || uid=1000
+  play PATH="$path" FAKE_MISSING="$missing" FAKE_UID=$uid FAKE_APT_FAILS="$fails"
+  finish
+  row="with $missing missing as $who${fails:+ and apt-get failing at $fails}"
+  ((status == code)) || fail "$row the command ended with $status, not $code"
+  [[ $(sed '/^cmake$/q' "$work"/asked 2>/dev/null | tr '\n' '|') == "$asked" ]] ||
+    fail "$row the stand-ins were asked $(tr '\n' '|' <"$work"/asked 2>/dev/null), not $asked"
+  if ((code == 0)); then
+    [[ ! -s $work/err ]] && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
+      fail "$row the game was not built and played"
+  else
+    [[ $(tr '\n' '|' <"$work"/err) == "$said|" ]] && [[ -e $out/earlier-run.txt ]] ||
+      fail "$row the command said $(cat "$work"/err), or the earlier run is gone"
+  fi
+done <<ROWS
+root,,0,apt-get update|$install|cmake|,
+sudo,,0,sudo apt-get update|apt-get update|sudo DEBIAN_FRONTEND=noninteractive $install|$install|cmake|,
+user,,1,,$refused
+root,install,100,apt-get update|$install|,The installation of packages failed with exit code 100; nothing was built: $kept
+sudo,update,100,sudo apt-get update|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
+ROWS
+# The same check and installation run as a program (the test command's), with the packages it
+# is given.
+for fails in "" install; do
+  rm -f "$work"/asked
+  status=0
+  env PATH="$bin:$system" ASKED="$work"/asked FAKE_MISSING="libpng-dev xvfb" FAKE_UID=0 \
+    FAKE_APT_FAILS="$fails" bash "$co"/scripts/install-deps.sh xvfb >"$work"/out 2>"$work"/err ||
+    status=$?
+  code=0
+  [[ -z $fails ]] || code=100
+  [[ $status == "$code" &&
+    $(tr '\n' '|' <"$work"/asked) == "apt-get update|apt-get install -y --no-install-recommends libpng-dev xvfb|" ]] ||
+    fail "install-deps.sh with libpng-dev and xvfb missing${fails:+, apt-get failing,} ended with $status, asked $(cat "$work"/asked)"
+done
+echo "missing packages are installed as root or through sudo, or named; a failed installation builds nothing"
+
+# A step that does not end on being asked, with a process of its own that does not either: 30 s
+# after the signal the command ends them outright and says so. A step that ends but leaves
+# such a process behind: the command ends it outright after its five seconds. (The demo data's
+# stand-in is the step itself, where the build's runs under scripts/build.sh.)
+for stubborn in child step; do
+  earlier
+  play HOLD=demo STUBBORN=$stubborn
+  within_a_minute held || fail "the demo data was not reached"
+  kill -s INT "$group"
+  finish
+  row="with a stubborn $stubborn in the demo data, SIGINT"
+  outright=
+  [[ $stubborn == child ]] || outright=", which did not end within 30 s of it and was ended outright"
+  ((status == 130)) && said_alone "Interrupted by SIGINT during the writing of the demo data$outright: $kept" ||
+    fail "$row ended the command with $status, not in one line"
+  for pid in $(cat "$work"/held); do within_a_minute gone "$pid" || fail "$row process $pid runs on"; done
+  flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
+done
+echo "a step or what it leaves that does not end on being asked is ended outright"
 fi

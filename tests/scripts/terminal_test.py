@@ -3,10 +3,12 @@
 and the terminal's keys pressed in each of its steps:
 - Ctrl-Z stops the step with the command (every process of the step's session is stopped, as
   /proc shows), `fg` lets it go on, and the command ends as it would have; Ctrl-Z then
-  `kill %1` ends it with 143 and its one line, true to what was done.
+  `kill %1` ends it with 143 and its one line, true to what was done. A stop longer than the
+  sheet's time limit costs no sheet, and the build's time leaves the stop out.
 - Ctrl-\\ ends the command and its step with 131 and one line, in the package check, the build,
   the demo data, the run and the sheet; Ctrl-C in the package check with 130 and its line. A
   check cut short installs nothing.
+- SIGINT to the command ends it by SIGINT, as its parent sees it; SIGQUIT with 131.
 - With the game's X server stopped (SIGSTOP), two Ctrl-C end the window game and the command
   at once, in one line.
 Nothing the command started runs once it has ended, and the build folder's lock is free.
@@ -282,21 +284,29 @@ def game_ends_saying(name, code, said):
             f"{OUT}.new/captures and its sound in {OUT}.new/sound.wav.") + r"\n\Z", said)
 
 
-def stopped(term, step, row):
+def stopped(term, step, row, extra=""):
     """Reaches the step and presses Ctrl-Z: the shell says the job stopped, and every process of
-    the step is stopped. Returns the step's session."""
-    mark, session, _ = reach(term, step, LONG_RUN if step == "game" else "")
+    the step is stopped. Returns where the row's output starts and the step's session."""
+    mark, session, _ = reach(term, step, LONG_RUN if step == "game" else extra)
     term.key(b"\x1a")
     term.expect(r"Stopped", f"{row}: the shell does not say the job stopped", mark)
     within(lambda: members(session) and all(s == "T" for s in members(session).values()),
            f"{row}: every process of the step is stopped")
-    return session
+    return mark, session
+
+
+# How long the build and the sheet stay stopped: longer than the sheet's time limit in that row,
+# which counts only the time montage runs, and than the time the build is said to take.
+STOP = 5
+SHEET_LIMIT = 4
 
 
 def stopped_then_fg(term, step):
     row = f"Ctrl-Z then fg during {PHASES[step]}"
-    session = stopped(term, step, row)
+    mark, session = stopped(term, step, row, f"SHEET_SECONDS={SHEET_LIMIT}" if step == "sheet" else "")
     before = count() if step != "game" else 0
+    if step != "game":
+        time.sleep(STOP)
     term.type("fg")
     within(lambda: all(s != "T" for s in members(session).values()),
            f"{row}: the step goes on after fg")
@@ -311,12 +321,18 @@ def stopped_then_fg(term, step):
             fail(f"{row}, then Ctrl-C: ended with {status}, said {err()!r}")
     elif status != 0 or err():
         fail(f"{row}: the command ended with {status}, said {err()!r}")
+    if step == "build":
+        built = re.compile(r"^Built in (\d+) s\.", re.M).search(term.seen, mark)
+        if not built or int(built.group(1)) >= STOP:
+            fail(f"{row}: the build's time counts the stop of {STOP} s: {built and built.group(0)}")
+    if step == "sheet" and not os.path.exists(os.path.join(OUT, "sheet.png")):
+        fail(f"{row}: no sheet was made after a stop longer than its time limit")
     nothing_left(session, row)
 
 
 def stopped_then_killed(term, step):
     row = f"Ctrl-Z then kill %1 during {PHASES[step]}"
-    session = stopped(term, step, row)
+    _, session = stopped(term, step, row)
     mark = len(term.seen)
     # The shell takes the job for running once it has seen it go on, then waits for it.
     term.type('kill %1; until [[ -z $(jobs -s) ]]; do sleep 0.05; done; wait %1; echo "status=$?"')
@@ -359,6 +375,27 @@ def quit_key(term, step, key=b"\x1c", name="SIGQUIT", code=131):
         within(lock_free, f"{row}: the build folder's lock is free")
     else:
         nothing_left(session, row)
+
+
+def parent_sees(env, sig, returncode):
+    """The command's parent sees how it ended: by SIGINT itself (a shell loop or a caller that
+    checks for it stops), or with 131 for SIGQUIT, whose end by the signal would dump a core."""
+    row = f"{signal.Signals(sig).name} to the command during the build"
+    clean()
+    with open(ERR, "w") as said:
+        command = subprocess.Popen(["bash", "scripts/play.sh"], cwd=CO, env=dict(env, HOLD="build"),
+                                   stdout=subprocess.DEVNULL, stderr=said, start_new_session=True)
+    session = session_of(held())
+    os.killpg(command.pid, sig)
+    try:
+        ended = command.wait(SLOW)
+    except subprocess.TimeoutExpired:
+        command.kill()
+        fail(f"{row}: the command did not end")
+    if ended != returncode:
+        fail(f"{row}: its parent sees {ended}, not {returncode}")
+    said_alone(f"Interrupted by {signal.Signals(sig).name} during the build: {KEPT}", row)
+    nothing_left(session, row)
 
 
 def stuck_display(term):
@@ -420,6 +457,9 @@ def main():
             quit_key(term, step)
         quit_key(term, "check", b"\x03", "SIGINT", 130)
         print("Ctrl-\\ ends the command and its step in one line; a check cut short installs nothing")
+        parent_sees(env, signal.SIGINT, -signal.SIGINT)
+        parent_sees(env, signal.SIGQUIT, 131)
+        print("the command's parent sees it ended by SIGINT, or with 131 for SIGQUIT")
         stuck_display(term)
         print("two Ctrl-C end a game whose display has stopped answering, in one line")
     except Failure as failure:
