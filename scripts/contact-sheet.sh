@@ -85,9 +85,11 @@ said_why() {
   give_up "montage failed ${said:+($said)}${said:-with exit code $status}"
 }
 # made LINE: says the sheet is made. A signal that cuts the line short (a full pipe) ends the
-# script through its trap, which takes the sheet away; any other failure to write is said as
-# the second try meets it.
-made() { echo "$1" 2>/dev/null || echo "$1"; }
+# script through its trap, which takes the sheet away; an output whose reader has gone keeps
+# the sheet unsaid; any other failure to write is said as the second try meets it.
+piped=
+trap 'piped=1' PIPE
+made() { echo "$1" 2>/dev/null || [[ -n $piped ]] || echo "$1"; }
 count="${#pick[@]} of ${#files[@]} pictures"
 status=0
 sheet -label '%t' -pointsize 10 || status=$?

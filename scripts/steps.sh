@@ -129,10 +129,12 @@ trap 'step_signal INT' INT
 trap 'step_signal QUIT' QUIT
 trap 'step_signal TERM' TERM
 trap 'step_signal HUP' HUP
-# An output whose reader has gone (a `| tee` that the same Ctrl-C ended) fails the command's
-# writes, which are passed over, instead of ending it before its step has ended as asked. A
-# trap, not an ignore: the programs the command starts get SIGPIPE at its default.
-trap : PIPE
+# An output whose reader has gone (a `| tee` that the same Ctrl-C ended, a `| head`) fails the
+# command's writes, which are passed over, instead of ending it before its step has ended as
+# asked or its run is in place. A trap, not an ignore: the programs the command starts get
+# SIGPIPE at its default.
+step_piped=
+trap 'step_piped=1' PIPE
 
 # Ctrl-Z during a step: the step is stopped first, then the command, as the terminal stops a
 # job. Whatever lets the command go on (fg, bg, a SIGCONT) lets the step go on too. The time
@@ -215,7 +217,8 @@ step_cut() {
 
 # say LINE: the command's own line on its output. A signal that cuts the write short (its
 # reader has stopped reading, a full pipe) leaves it unsaid: the command goes on to say the
-# signal. Any other failure to write ends the command as before.
+# signal. So does an output whose reader has gone: nobody is there to read it. Any other
+# failure to write ends the command as before.
 say() {
-  printf '%s\n' "$1" 2>/dev/null || [[ -n $step_caught ]] || printf '%s\n' "$1"
+  printf '%s\n' "$1" 2>/dev/null || [[ -n $step_caught || -n $step_piped ]] || printf '%s\n' "$1"
 }
