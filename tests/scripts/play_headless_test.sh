@@ -7,9 +7,14 @@
 # whose sound could not all be written, and one a signal cuts short, with its error output's
 # reader gone or not. Pictures, sound or a current folder aimed into the folders the run
 # replaces cannot start.
-# Usage: play_headless_test.sh BUILD_DIR
+# The rows run in two parts, each a test of its own: `runs`, the whole run, the sheet and the
+# settings a run cannot start with, and `cuts`, the runs cut short or that fail, two commands at
+# once and a build folder that cannot be written. Both use the build folder's run folders: they
+# never run at once.
+# Usage: play_headless_test.sh BUILD_DIR runs|cuts
 set -euo pipefail
-build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|cuts}" && pwd)
+part=${2:?usage: play_headless_test.sh BUILD_DIR runs|cuts}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 log=$(mktemp)
 err=$(mktemp)
@@ -25,8 +30,12 @@ clean=(env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD 
   -u KREL_CAPTURE_FRAMES -u KREL_WAV -u KREL_RUN_LIMIT_MS)
 start() { "${clean[@]}" "$@" timeout 600 bash "$here"/scripts/run-demo.sh "$build"; }
 play() { start "$@" >"$log" 2>&1; }
-play || fail "the headless run ended with $?"
 out=$build/play-headless
+marker=$out/earlier-run.txt
+run=$build/play-headless.new
+
+if [[ $part == runs ]]; then
+play || fail "the headless run ended with $?"
 grep -q "running headless" "$log" || fail "no word that the run is headless"
 grep -q "$out/captures" "$log" || fail "the pictures' folder is not named"
 # Every two seconds of an 80-second run, and the last picture.
@@ -109,8 +118,6 @@ echo "a montage without fonts gives a sheet without labels; one that fails, hang
 # The last rows aim into the folders the run replaces: into each, the folder itself from the
 # repo root through a ./, and through a link.
 # Columns: the setting named, who refuses it (script or program), the settings given.
-marker=$out/earlier-run.txt
-run=$build/play-headless.new
 within=$(realpath --relative-to="$here" "$build")/./play-headless.new
 ln -s "$run" "$fake"/link
 missing=$fake/my-input.txt
@@ -149,6 +156,11 @@ KREL_WAV            script  KREL_WAV=$run/sound.wav
 KREL_CWD            script  KREL_CWD=$fake/link/cwd
 CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
+fi
+
+if [[ $part == cuts ]]; then
+# A short run first, the earlier run that the rows keep.
+play KREL_RUN_LIMIT_MS=2000 || fail "the earlier run ended with $?"
 
 # A signal cuts the run short: Ctrl-C or a hang-up reaches the whole process group, the program
 # too; a SIGTERM may reach the script alone, and any signal may reach the program alone (a kill
@@ -344,3 +356,4 @@ for case in "no right to write in build" "no build, no right to write in the che
 done
 chmod -R u+w "$checkout"
 echo "a build folder that cannot be written is said with the reason"
+fi
