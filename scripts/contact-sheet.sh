@@ -48,9 +48,9 @@ sheet() {
     >/dev/null 2>"$errors" &
   maker=$!
   while kill -0 "$maker" 2>/dev/null; do
-    before=${EPOCHREALTIME/./}
+    before=${EPOCHREALTIME//[!0-9]/}
     if [[ -n $sleeper ]]; then read -r -t 0.1 -u "$sleeper" || true; else sleep 0.1; fi
-    gap=$((${EPOCHREALTIME/./} - before))
+    gap=$((${EPOCHREALTIME//[!0-9]/} - before))
     # A wait that a stop cut into is not counted; one the script was kept from for longer
     # (a stop whose SIGCONT came between two looks, a machine too busy to run it) counts for
     # a second at most.

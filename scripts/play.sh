@@ -38,7 +38,7 @@ if ! why=$({ : >"$log"; } 2>&1); then
 fi
 say "Building the game and the demo data (normal configuration; log: $log)..."
 # The build's time leaves out a stop (Ctrl-Z) as long as it lasted.
-start=$((${EPOCHREALTIME/./} + step_stopped_us))
+start=$((${EPOCHREALTIME//[!0-9]/} + step_stopped_us))
 run_step scripts/build.sh normal make_demo_data krel >"$log" 2>&1
 step_cut "the build" "$kept"
 if ((step_status != 0)); then
@@ -46,7 +46,7 @@ if ((step_status != 0)); then
   echo "The build failed; its whole output is in $log" >&2
   exit 1
 fi
-say "Built in $(((${EPOCHREALTIME/./} - start - step_stopped_us + 500000) / 1000000)) s."
+say "Built in $(((${EPOCHREALTIME//[!0-9]/} - start - step_stopped_us + 500000) / 1000000)) s."
 # The run goes on in this same process, whose traps note a signal that comes from here on:
 # none is lost between the build and the run.
 source scripts/run-demo.sh build "$@"

@@ -144,9 +144,9 @@ step_stop() {
   local before
   [[ -z $step_pid ]] || session_stop "$step_pid"
   trap - TSTP
-  before=${EPOCHREALTIME/./}
+  before=${EPOCHREALTIME//[!0-9]/}
   kill -s TSTP $$
-  step_stopped_us=$((step_stopped_us + ${EPOCHREALTIME/./} - before))
+  step_stopped_us=$((step_stopped_us + ${EPOCHREALTIME//[!0-9]/} - before))
   trap step_stop TSTP
   [[ -z $step_pid ]] || session_send "$step_pid" CONT
 }
