@@ -25,8 +25,10 @@ if ((${#missing[@]})); then
   step_cut "the installation of packages" "$kept"
   if ((step_status != 0)); then
     # The installer has said why in its own words; what the command does about it, in one line.
-    [[ -z $install_ran ]] ||
-      echo "The installation of packages failed with exit code $step_status; nothing was built: $kept" >&2
+    if [[ -n $install_ran ]]; then
+      echo "The installation of packages failed with exit code $step_status; nothing was built:" \
+        "$kept" >&2 || true
+    fi
     exit "$step_status"
   fi
 fi

@@ -79,7 +79,7 @@ if [[ $host != headless ]]; then
     if ((step_status > 128)) && signal=$(kill -l "$step_status" 2>/dev/null); then
       case $signal in
         INT | QUIT | TERM | HUP) ;;
-        *) echo "The game was cut short by SIG$signal." >&2 ;;
+        *) echo "The game was cut short by SIG$signal." >&2 || true ;;
       esac
     fi
     exit "$step_status"
@@ -126,7 +126,8 @@ run_step "$build"/krel "$@"
 # A signal to the program alone, or a kill outright, cuts it short as well: a part-run.
 step_cut "the run" "$kept; $(made "so far ")."
 if ((step_status != 0)); then
-  echo "The run ended with $step_status: $kept; $(made "")." >&2
+  # Said where it can be; the code is the run's, whoever reads it.
+  echo "The run ended with $step_status: $kept; $(made "")." >&2 || true
   exit "$step_status"
 fi
 change_places "$run"

@@ -288,6 +288,11 @@ grep -qF "this run's pictures are in $run/captures and its sound in $fake/sound.
   fail "with the sound elsewhere the failed run does not name where its pictures and sound are"
 [[ -f $marker && -s $out/captures/final.png ]] ||
   fail "with the sound on a disk that fills the earlier run's output is gone"
+# The same with its error output a pipe whose reader has gone: still 3, and nothing else.
+status=0
+(full_disk_run 2>&1 >/dev/null | head -c 0; exit "${PIPESTATUS[0]}") || status=$?
+((status == 3)) && [[ -f $marker ]] ||
+  fail "with the sound on a disk that fills and no reader of its error output the run ended with $status, not 3"
 echo "a run whose sound could not be written ends with 3 and keeps the earlier run's output"
 
 # Two play commands at once in one build folder: the second is refused at once, before it
