@@ -263,10 +263,9 @@ group=
 # earlier one's place, with nothing said of the writes nobody read.
 echo "an earlier run" >"$marker"
 status=0
-{ play_status=0; start KREL_RUN_LIMIT_MS=2000 2>"$err" || play_status=$?; echo "$play_status" >"$fake"/status; } |
-  head -c 0
-[[ $(cat "$fake"/status) == 0 && ! -s $err && ! -f $marker && -s $out/captures/final.png ]] ||
-  fail "with no reader of its output the command ended with $(cat "$fake"/status), or the run is not in place"
+(start KREL_RUN_LIMIT_MS=2000 2>"$err" | head -c 0; exit "${PIPESTATUS[0]}") || status=$?
+((status == 0)) && [[ ! -s $err && ! -f $marker && -s $out/captures/final.png ]] ||
+  fail "with no reader of its output the command ended with $status, or the run is not in place"
 echo "an output or error output whose reader has gone costs no file"
 
 # A disk that fills under the sound (at 5 MB, past the largest file of the demo data, short of
