@@ -11,9 +11,10 @@
 lock_holders() {
   local fd pid pids=()
   for fd in /proc/[0-9]*/fd/*; do
-    [[ $fd -ef $1 ]] 2>/dev/null || continue
-    pid=${fd#/proc/}
-    pids+=("${pid%%/*}")
+    if [[ $fd -ef $1 ]] 2>/dev/null; then
+      pid=${fd#/proc/}
+      pids+=("${pid%%/*}")
+    fi
   done
   ((${#pids[@]} == 0)) || printf '%s\n' "${pids[@]}" | sort -nu
 }
@@ -45,7 +46,7 @@ lock_holder() {
 }
 
 use_build_folder() {
-  local dir=${1:?usage: use_build_folder DIR} why probe lock fd status
+  local dir=${1:?usage: use_build_folder DIR} why probe lock fd held status
   local name
   name=$(basename "$0")
   if ! why=$(mkdir -p -- "$dir" 2>&1) || ! probe=$(mktemp -p "$dir" .play-probe.XXXXXX 2>&1); then
@@ -59,11 +60,11 @@ use_build_folder() {
   # play.sh hands it on to run-demo.sh as an open descriptor, which the programs it starts
   # inherit in turn; bash chooses the descriptor, clear of its own.
   lock=$dir/play.lock
+  held=
   for fd in /dev/fd/*; do
-    [[ $fd -ef $lock ]] && break
-    fd=
+    [[ -n $held || ! $fd -ef $lock ]] || held=$fd
   done
-  fd=${fd#/dev/fd/}
+  fd=${held#/dev/fd/}
   if [[ -z $fd ]]; then
     if ! why=$({ : >>"$lock"; } 2>&1); then
       echo "$name: cannot write $lock: ${why##*: }" >&2

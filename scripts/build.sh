@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: scripts/build.sh [normal|release|asan] [targets...]
-# With no targets it builds everything; with --configure-only it only configures.
+# With no targets it builds everything.
 # JOBS limits the parallel compile jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,6 @@ case $kind in
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-[[ ${1:-} == --configure-only ]] && exit 0
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build "$dir" -j "$jobs" "${targets[@]}"

@@ -28,14 +28,15 @@ check_demo_settings() {
   # or saves in any of them would go with them. The paths are compared resolved (a relative
   # one from the repo root, where the program runs), so that neither a link nor a ./ hides one.
   for name in KREL_CAPTURE KREL_WAV KREL_CWD; do
-    [[ -n ${!name:-} ]] || continue
-    path=$(realpath -m -- "${!name}")
-    for folder in "$build"/play-headless{,.new,.next,.old}; do
-      if [[ $path/ == "$(realpath -m -- "$folder")"/* ]]; then
-        echo "krel: $name: ${!name} is inside $folder, which each headless run replaces;" \
-          "choose a place outside it" >&2
-        exit 1
-      fi
-    done
+    if [[ -n ${!name:-} ]]; then
+      path=$(realpath -m -- "${!name}")
+      for folder in "$build"/play-headless{,.new,.next,.old}; do
+        if [[ $path/ == "$(realpath -m -- "$folder")"/* ]]; then
+          echo "krel: $name: ${!name} is inside $folder, which each headless run replaces;" \
+            "choose a place outside it" >&2
+          exit 1
+        fi
+      done
+    fi
   done
 }

@@ -21,18 +21,23 @@ missing_packages() {
 
 # install_packages: installs the packages `missing` names, as root or through sudo, and returns
 # the installation's exit code, with `install_ran` set; without either it says what to do and
-# returns 1.
+# returns 1. A signal that play.sh has noted (step_caught) by the time the installation would
+# start installs nothing: it returns 0 without `install_ran`.
 install_ran=
 install_packages() {
-  local install=(apt-get install -y --no-install-recommends "${missing[@]}")
-  install_ran=1
-  if [[ $(id -u) -eq 0 ]]; then
+  local install=(apt-get install -y --no-install-recommends "${missing[@]}") uid sudo=
+  install_ran=
+  uid=$(id -u) || true
+  [[ $uid == 0 ]] || sudo=$(command -v sudo) || true
+  [[ -z ${step_caught:-} ]] || return 0
+  if [[ $uid == 0 ]]; then
+    install_ran=1
     apt-get update && DEBIAN_FRONTEND=noninteractive "${install[@]}"
-  elif command -v sudo >/dev/null; then
+  elif [[ -n $sudo ]]; then
+    install_ran=1
     # sudo starts the command with a clean environment: the setting goes on its command line.
     sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
   else
-    install_ran=
     echo "Missing packages: ${missing[*]}" >&2
     echo "Install them as root, then run this again:" >&2
     echo "  apt-get update && DEBIAN_FRONTEND=noninteractive ${install[*]}" >&2

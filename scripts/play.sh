@@ -22,6 +22,8 @@ missing_packages "${deps_packages[@]}" || step_status=$?
 step_cut "the package check" "$kept"
 if ((${#missing[@]})); then
   install_packages || step_status=$?
+  # A signal that came since the check: nothing was installed.
+  [[ -n $install_ran ]] || step_cut "the package check" "$kept"
   step_cut "the installation of packages" "$kept"
   if ((step_status != 0)); then
     # The installer has said why in its own words; what the command does about it, in one line.

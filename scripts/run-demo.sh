@@ -71,8 +71,10 @@ if [[ $host != headless ]]; then
     headless="No window"
   else
     # The program says itself when SIGINT, SIGQUIT, SIGTERM or SIGHUP cut its run short; the
-    # command says it only when the game did not end on being asked and was ended outright.
+    # command says it when the signal came before the game could run, and when the game did
+    # not end on being asked and was ended outright.
     if [[ -n $step_caught ]]; then
+      [[ -n $step_ran ]] || step_cut "the game" "$kept"
       [[ -z $step_killed ]] || step_cut "the game" ""
       step_end "$step_caught"
     fi

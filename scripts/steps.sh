@@ -16,6 +16,9 @@
 # - The command's end, a kill outright included, ends the step: the kernel tells the keeper
 #   (its parent-death signal), which ends its session within a few seconds.
 
+# No loop here, nor in the scripts that source this file, leaves by `continue` or `break`: bash
+# drops a trap whose signal comes as either runs, and a signal to the command would be lost.
+
 # The folder of the scripts, for the keeper.
 steps_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # step_pause SECONDS: waits on a pipe nobody writes to: `read -t` waits without a process of
@@ -44,9 +47,10 @@ session_scan() {
   stopped=()
   for dir in /proc/[0-9]*; do
     pid=${dir#/proc/}
-    ((pid != $1)) && proc_stat "$pid" && ((proc_session == $1)) || continue
-    members+=("$pid")
-    [[ $proc_state != [TtZX] ]] || stopped+=("$pid")
+    if ((pid != $1)) && proc_stat "$pid" && ((proc_session == $1)); then
+      members+=("$pid")
+      [[ $proc_state != [TtZX] ]] || stopped+=("$pid")
+    fi
   done
 }
 
@@ -89,6 +93,9 @@ session_end() {
 # code. The terminal's keys and the command's signals are for the step; the keeper waits on
 # them all, and only the command's end (SIGUSR1, the parent-death signal) makes it end the
 # session. The step gets back the Ctrl-C and Ctrl-\ that bash takes from a background command.
+# The step starts stopped, its signals at their defaults and caught: the command sends it what
+# came while it was being started, then lets it go on; a signal that came ends it with 128 + the
+# signal before its program runs.
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   command_pid=$1
   shift
@@ -100,7 +107,12 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
     exit 1
   }
   trap orphaned USR1
-  env --default-signal=INT,QUIT,TERM,HUP "$@" &
+  # shellcheck disable=SC2016
+  env --default-signal=INT,QUIT,TERM,HUP bash -c '
+    for signal in INT QUIT TERM HUP; do trap "exit $((128 + $(kill -l $signal)))" $signal; done
+    kill -s STOP $BASHPID
+    trap - INT QUIT TERM HUP
+    exec env -- "$@"' step "$@" &
   step=$!
   # bash would say a step ended by a signal in a raw line of its own; the command says it in
   # its own words. The keeper has nothing else to say.
@@ -114,16 +126,27 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
 fi
 
 step_caught=${step_caught:-} # the first signal (INT, QUIT, TERM or HUP) that reached the command
-step_pid=                    # the running step's keeper, once it leads a session of its own
+step_starting=               # set while a step is being started, until it runs
+step_pending=()              # the signals that came meanwhile, for the step once it runs
+step_pid=                    # the running step's keeper, which leads a session of its own
 step_status=0
 step_killed=                 # the step did not end on being asked and was ended outright
+step_ran=                    # the step's program ran: no signal ended the step before it could
+step_held=                   # the step, stopped until the command lets it go on
+step_waiter=
 
-# A signal may come while no step runs (it is then acted on after the current command) or
-# while one does (it is passed on at once to the step's process group, as the terminal would
-# send it; the keeper, in that group too, leaves it to the step).
+# A signal may come while no step runs (it is then acted on after the current command: the next
+# step is not started), while one is being started (it is kept for the step until it runs), or
+# while one runs (it is passed on at once to the step's process group, as the terminal would send
+# it; the keeper, in that group too, leaves it to the step).
 step_signal() {
   step_caught=${step_caught:-$1}
-  [[ -z $step_pid ]] || kill -s "$1" -- -"$step_pid" 2>/dev/null || true
+  if [[ -n $step_pid ]]; then
+    [[ -z $step_held ]] || step_ran=
+    kill -s "$1" -- -"$step_pid" 2>/dev/null || true
+  elif [[ -n $step_starting ]]; then
+    step_pending+=("$1")
+  fi
 }
 trap 'step_signal INT' INT
 trap 'step_signal QUIT' QUIT
@@ -151,26 +174,57 @@ step_stop() {
   [[ -z $step_pid ]] || session_send "$step_pid" CONT
 }
 
+# step_waiting KEEPER: true once the keeper's step has started and stopped itself to wait for
+# the command; sets step_waiter to its process.
+step_waiting() {
+  local dir
+  step_waiter=
+  for dir in /proc/[0-9]*; do
+    if [[ -z $step_waiter ]] && proc_stat "${dir#/proc/}" && ((proc_parent == $1)) &&
+      [[ $proc_state == T ]]; then
+      step_waiter=${dir#/proc/}
+    fi
+  done
+  [[ -n $step_waiter ]]
+}
+
 # run_step COMMAND...: runs COMMAND as a step and waits for it; sets step_status to its exit
-# code. Standard output and error are the caller's; redirect the call to send them elsewhere.
+# code. Standard output and error are the caller's; redirect the call to send them elsewhere. A
+# signal that reached the command before the step starts ends the command instead (step_cut):
+# the step is not started.
 run_step() {
-  local pid i
+  local pid i signal
   step_killed=
+  step_ran=
+  step_status=0
+  step_starting=starting
+  [[ -z $step_caught ]] || { step_starting=; return 0; }
   setsid setpriv --pdeathsig USR1 bash "$steps_dir"/steps.sh $$ "$@" &
   pid=$!
-  # Until setsid has made the session there is no group to signal: a signal that came in the
-  # meantime is passed on once there is.
-  until proc_stat "$pid" && ((proc_session == pid)); do
-    kill -0 "$pid" 2>/dev/null || break
-  done
+  step_starting=$pid
+  # Once the step waits, stopped, its session is made and its signals are its own: what came
+  # meantime is sent to it, and then it goes on. A keeper that ends first could not start it.
+  while ! step_waiting "$pid" && kill -0 "$pid" 2>/dev/null; do step_pause 0.02; done
+  # From here on a signal goes to the step's group; one that comes before the step goes on ends
+  # it before its program runs (step_signal), as do those kept meanwhile.
+  step_ran=${step_waiter:+1}
+  step_held=$step_waiter
   step_pid=$pid
+  step_starting=
+  if ((${#step_pending[@]})); then
+    step_ran=
+    for signal in "${step_pending[@]}"; do kill -s "$signal" -- -"$pid" 2>/dev/null || true; done
+    step_pending=()
+  fi
   trap step_stop TSTP
-  [[ -z $step_caught ]] || kill -s "$step_caught" -- -"$pid" 2>/dev/null || true
+  [[ -z $step_waiter ]] || kill -s CONT "$step_waiter" 2>/dev/null || true
+  step_held=
   while kill -0 "$pid" 2>/dev/null; do
     wait "$pid" 2>/dev/null || true
     # A step that does not end on being asked is ended outright after a while.
     if [[ -n $step_caught ]]; then
-      for ((i = 0; i < 300; i++)); do kill -0 "$pid" 2>/dev/null && step_pause 0.1 || break; done
+      i=0
+      while ((i++ < 300)) && kill -0 "$pid" 2>/dev/null; do step_pause 0.1; done
       if kill -0 "$pid" 2>/dev/null; then
         step_killed=1
         session_send "$pid" KILL
@@ -179,7 +233,6 @@ run_step() {
     fi
   done
   trap - TSTP
-  step_status=0
   # 2>/dev/null: bash would say a step ended by a signal in a raw line of its own; the command
   # says it in its own words.
   wait "$pid" 2>/dev/null || step_status=$?

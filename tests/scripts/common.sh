@@ -33,14 +33,43 @@ ended() { ! kill -0 "$1" 2>/dev/null; }
 # Ended and gone, or ended and left for the machine's first process to take away.
 gone() { local state; state=$(ps -o stat= -p "$1") || return 0; [[ $state == Z* ]]; }
 
-# The play command's own look at who holds its build folder's lock (lock_holders).
-source "$(dirname "${BASH_SOURCE[0]}")"/../../scripts/build-folder.sh
-# end_holders LOCK: ends outright every process that holds a play command's lock, what is left
-# of one, and waits for them.
-end_holders() {
-  local pid
-  for pid in $(lock_holders "$1"); do kill -KILL "$pid" 2>/dev/null || true; done
-  for pid in $(lock_holders "$1"); do within_a_minute gone "$pid" || true; done
+# Every process the test starts carries its mark in its environment, whatever session or group
+# it makes for itself: the test's clean-up ends what it started, and nothing else, whatever the
+# code under test says or does.
+export PLAY_TEST_MARK=$$.$RANDOM$RANDOM
+# started [SESSION]: sets `started` to the processes that carry this test's mark (in SESSION
+# only, when given), but for this shell itself.
+started() {
+  local dir pid stat marks
+  started=()
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    stat=
+    if ((pid != $$ && pid != BASHPID)) && { mapfile -d '' marks <"$dir"/environ; } 2>/dev/null &&
+      [[ " ${marks[*]} " == *" PLAY_TEST_MARK=$PLAY_TEST_MARK "* ]] &&
+      { (($# == 0)) || { read -r stat <"$dir"/stat; } 2>/dev/null; }; then
+      if (($# == 0)) || { [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] && ((BASH_REMATCH[1] == $1)); }; then
+        started+=("$pid")
+      fi
+    fi
+  done
+}
+# end_started [SESSION]: ends outright what the test started (in SESSION only, when given), and
+# waits until it has gone: a process that was starting another meanwhile is looked at again.
+end_started() {
+  local round pid
+  for ((round = 0; round < 50; round++)); do
+    started "$@"
+    ((${#started[@]})) || return 0
+    for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}"; do within_a_minute gone "$pid" || true; done
+  done
+}
+# holds FILE PID: true when process PID has FILE open.
+holds() {
+  local fd
+  for fd in /proc/"$2"/fd/*; do [[ $fd -ef $1 ]] 2>/dev/null && return 0; done
+  return 1
 }
 
 # x_server SCREEN: an X server of our own with one screen (WIDTHxHEIGHTxDEPTH); sets `display`

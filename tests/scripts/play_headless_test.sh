@@ -21,7 +21,7 @@ err=$(mktemp)
 fake=$(mktemp -d)
 group=
 # A run left behind by a failed check is ended with the test.
-trap 'rm -rf "$log" "$err" "$fake"; [[ -z $group ]] || end_holders "$build"/play.lock' EXIT
+trap 'rm -rf "$log" "$err" "$fake"; [[ -z $group ]] || end_started' EXIT
 fail() { cat "$log" "$err" >&2; echo "$*" >&2; exit 1; }
 source "$here"/tests/scripts/common.sh
 pictures() { (($(find "$1" -name 'frame_*.png' 2>/dev/null | wc -l) >= 3)); }

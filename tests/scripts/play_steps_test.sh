@@ -31,7 +31,7 @@ co=$work/checkout
 fb=$co/build
 bin=$work/bin
 out=$fb/play-headless
-trap 'end_holders "$fb"/play.lock; end_x_servers; rm -rf "$work"' EXIT
+trap 'end_started; end_x_servers; rm -rf "$work"' EXIT
 fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
 
 mkdir -p "$co" "$fb" "$bin"
@@ -44,6 +44,9 @@ ln -s "$build"/krel "$fb"/krel
 # cannot end by SIGQUIT, which it ignores: it exits with the code.) With STUBBORN=child the
 # child ignores every signal that asks it to end; with STUBBORN=step the stand-in does too.
 cat >"$bin"/hold.sh <<'HOLD'
+# It waits on a pipe nobody writes to, without a process of its own: the processes the step
+# holds are the same from the moment they are noted, for a row that looks for one of them.
+exec {hold_wait}<> <(:)
 if [[ -n $STUBBORN ]]; then
   bash -c 'trap "" INT QUIT TERM HUP; while :; do sleep 0.05; done' &
 elif [[ -n $SLOW ]]; then
@@ -59,7 +62,7 @@ for signal in INT QUIT TERM HUP; do
 done
 [[ $STUBBORN != step ]] || trap '' INT QUIT TERM HUP
 echo "$$ $!" >>"$HELD"
-until [[ -e $GO ]]; do sleep 0.05; done
+until [[ -e $GO ]]; do read -r -t 0.05 -u "$hold_wait" || true; done
 kill -s KILL $! && wait $!
 HOLD
 cat >"$bin"/cmake <<'STANDIN'
@@ -79,7 +82,8 @@ STANDIN
 # The packages. dpkg-query takes those FAKE_MISSING names for packages it does not know, the
 # others for installed (without FAKE_MISSING the real one answers); apt-get notes in $ASKED what
 # it was asked, and fails with 100 at the step FAKE_APT_FAILS names; sudo, kept apart so that a
-# row can leave it off the PATH, notes what it was asked and runs it; `id -u` says FAKE_UID.
+# row can leave it off the PATH, notes what it was asked and runs it; `id -u` says FAKE_UID,
+# once the test lets it go with HOLD=id (it notes its number in $HELD, and leaves no child).
 cat >"$bin"/dpkg-query <<STANDIN
 #!/usr/bin/env bash
 [[ -n \$FAKE_MISSING ]] || exec $(command -v dpkg-query) "\$@"
@@ -102,10 +106,31 @@ echo "apt-get $*" >>"$ASKED"
 STANDIN
 cat >"$bin"/id <<STANDIN
 #!/usr/bin/env bash
+if [[ \$HOLD == id ]]; then
+  exec 2>/dev/null  # bash would say its sleep's end by a signal
+  echo \$\$ >>"\$HELD"
+  until [[ -e \$GO ]]; do sleep 0.05; done
+fi
 [[ -z \$FAKE_UID || \$* != -u ]] || { echo "\$FAKE_UID"; exit 0; }
 exec $(command -v id) "\$@"
 STANDIN
 mkdir "$work"/sudo
+# The start of a step, held until the test lets it go ($GO_START), so that a signal comes while
+# the step is being started: SLOW_START=setpriv:NAME holds the start of the keeper of the step
+# whose command line names NAME, env:NAME the keeper's start of the step itself. Each notes its
+# number in $STARTING.
+for tool in setpriv env; do
+  first=--pdeathsig
+  [[ $tool == setpriv ]] || first=--default-signal=*
+  cat >"$bin"/$tool <<STANDIN
+#!/usr/bin/env bash
+if [[ \$1 == $first && \$SLOW_START == $tool:* && " \$* " == *"\${SLOW_START#$tool:}"* ]]; then
+  echo \$\$ >>"\$STARTING"
+  until [[ -e \$GO_START ]]; do sleep 0.05; done
+fi
+exec $(command -v $tool) "\$@"
+STANDIN
+done
 cat >"$work"/sudo/sudo <<'STANDIN'
 #!/usr/bin/env bash
 echo "sudo $*" >>"$ASKED"
@@ -141,11 +166,12 @@ chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
 limits=()
 output=$work/out
 play() {
-  rm -f "$work"/held "$work"/go "$work"/heard "$work"/cleaned "$work"/asked
+  rm -f "$work"/held "$work"/go "$work"/heard "$work"/cleaned "$work"/asked "$work"/starting \
+    "$work"/go-start
   env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE \
     -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" BIN="$bin" \
     HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
-    STUBBORN= ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= KREL_RUN_LIMIT_MS=2000 "$@" \
+    STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= KREL_RUN_LIMIT_MS=2000 "$@" \
     prlimit "${limits[@]}" setsid bash "$co"/scripts/play.sh >"$output" 2>"$work"/err &
   group=$!
 }
@@ -157,6 +183,29 @@ finish() {
   wait "$group" 2>/dev/null || status=$?
 }
 held() { [[ -s $work/held ]]; }
+# send SIGNAL script|group: sends the signal to the command alone, or to its process group as a
+# terminal does; `signalled` is when.
+send() {
+  case $2 in
+    script) kill -s "$1" "$group" ;;
+    group) kill -s "$1" -- -"$group" ;;
+  esac
+  signalled=$EPOCHREALTIME
+}
+starting() { [[ -s $work/starting ]]; }
+# finish_soon: finish, for a command that must end within a few seconds of `signalled` (the
+# time of its signal, from EPOCHREALTIME).
+finish_soon() {
+  finish
+  took=$(((${EPOCHREALTIME//[!0-9]/} - ${signalled//[!0-9]/}) / 1000))
+  ((took <= 10000)) || fail "$row the command took $took ms to end"
+}
+# nothing_left: nothing the test started runs but its X servers.
+nothing_left() {
+  local pid
+  started
+  for pid in "${started[@]}"; do [[ " ${x_servers[*]} " == *" $pid "* ]] || return 1; done
+}
 # The only line of the error output, which must be the one given.
 said_alone() { [[ $(cat "$work"/err) == "$1" ]]; }
 whole() { [[ -s $1/captures/final.png && -s $1/sound.wav ]]; }
@@ -181,10 +230,7 @@ while read -r step signal to hears phase; do
   earlier
   play HOLD="$step"
   within_a_minute held || fail "the $step step was not reached"
-  case $to in
-    script) kill -s "$signal" "$group" ;;
-    group) kill -s "$signal" -- -"$group" ;;
-  esac
+  send "$signal" "$to"
   finish
   row="with SIG$signal to the $to during the $step step"
   ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
@@ -229,6 +275,86 @@ finish
 [[ $(sort "$work"/cleaned 2>/dev/null | tr '\n' ' ') == "child step " ]] ||
   fail "a step, or what it left behind, was ended before it had cleaned up"
 echo "a step and what it leaves behind have the time to clean up"
+
+# The output blocked on the line said before the build, which is held, as is the start of its
+# keeper's step: a signal that comes then reached the command before the build starts. Once the
+# output is read again the command ends within seconds, with 128 + the signal and its one line,
+# the build not started, nothing left.
+mkfifo "$work"/blocked
+while read -r signal to; do
+  row="with SIG$signal to the $to while the output is blocked before the build"
+  earlier
+  exec {pipe}<>"$work"/blocked
+  head -c 65536 /dev/zero >&"$pipe"
+  output=$work/blocked
+  play HOLD=build SLOW_START=env:build.sh
+  output=$work/out
+  within_a_minute eval '[[ $(cat /proc/$group/wchan 2>/dev/null) == *pipe_write ]]' ||
+    fail "$row the command's output was not blocked"
+  send "$signal" "$to"
+  { head -c 65536 <&"$pipe" >/dev/null; } 2>/dev/null
+  finish_soon
+  exec {pipe}>&-
+  ((status == 128 + $(kill -l "$signal"))) && said_alone "Interrupted by SIG$signal during the build: $kept" ||
+    fail "$row the command ended with $status, not in its one line"
+  [[ ! -e $work/starting && ! -e $work/held && ! -e $work/asked && -e $out/earlier-run.txt ]] ||
+    fail "$row the build was started, or the earlier run is gone"
+  within_a_minute nothing_left || fail "$row processes $(echo "${started[@]}") run on"
+  flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
+done <<ROWS
+INT   group
+INT   script
+QUIT  group
+QUIT  script
+TERM  group
+TERM  script
+HUP   group
+HUP   script
+ROWS
+echo "a signal before a step starts ends the command in one line, the step not started"
+
+# A signal while a step is being started (its keeper's start held, or the keeper's start of the
+# step itself): once the step runs the signal reaches it, and ends it before its program runs
+# (a stand-in that would hold the step is never reached). The command ends within seconds,
+# with 128 + the signal and its one line, and nothing it started runs on. Columns: the step, the start held (SLOW_START), the signal, sent to
+# the command alone (script) or to its process group (group), and the step as the line names it.
+command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/install-deps.sh xvfb installs it)"
+x_server 1024x768x24
+while read -r step slow signal to phase; do
+  row="with SIG$signal to the $to as $phase starts ($slow held)"
+  earlier
+  settings=()
+  [[ $step != window ]] || settings=(DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_RUN_LIMIT_MS=600000)
+  play SLOW_START="$slow" HOLD="$step" "${settings[@]}"
+  within_a_minute starting || fail "$row the start of the step was not reached"
+  send "$signal" "$to"
+  touch "$work"/go-start
+  finish_soon
+  ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
+  case $step in
+    sheet) said_alone "Interrupted by SIG$signal during $phase: this run's pictures are in $out/captures and its sound in $out/sound.wav; no contact sheet was made" &&
+      whole "$out" && [[ ! -e $out/sheet.png ]] ;;
+    run) said_alone "Interrupted by SIG$signal during $phase: $kept; this run wrote no pictures and no sound." &&
+      [[ -e $out/earlier-run.txt ]] ;;
+    *) said_alone "Interrupted by SIG$signal during $phase: $kept" && [[ -e $out/earlier-run.txt ]] ;;
+  esac || fail "$row the command does not say so in its one line, or the run folders are not as said"
+  [[ ! -e $work/held ]] || fail "$row the step's program ran"
+  within_a_minute nothing_left || fail "$row processes $(echo "${started[@]}") run on"
+  flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
+done <<ROWS
+build   setpriv:build.sh          INT   script  the build
+build   env:build.sh              QUIT  group   the build
+build   env:build.sh              TERM  script  the build
+demo    env:/make_demo_data       HUP   group   the writing of the demo data
+demo    setpriv:/make_demo_data   QUIT  group   the writing of the demo data
+run     env:/krel                 HUP   script  the run
+run     setpriv:/krel             INT   group   the run
+window  env:/krel                 TERM  script  the game
+window  setpriv:/krel             QUIT  group   the game
+sheet   env:contact-sheet.sh      TERM  group   the contact sheet
+sheet   setpriv:contact-sheet.sh  INT   script  the contact sheet
+ROWS
+echo "a signal while a step is being started reaches the step once it runs"
 fi
 
 if [[ $part == ends ]]; then
@@ -270,6 +396,15 @@ rm:.old           KILL  group   new
 ROWS
 echo "a signal or a kill as the run takes the earlier one's place leaves a whole run in place"
 
+# A regular file where the run folder goes: the run takes its place.
+rm -rf "$out" "$out".*
+echo "not a run" >"$out"
+play
+finish
+((status == 0)) && whole "$out" && [[ ! -e $out.next && ! -e $out.old ]] ||
+  fail "with a file where the run folder goes the command ended with $status, or the run is not in place"
+echo "a file where the run folder goes gives way to the run"
+
 # Killed outright during its build (SIGKILL to its whole process group), the command leaves
 # nothing running for more than a few seconds: its step's keeper ends the step, outright when
 # it does not end on being asked (a stubborn step, which takes the keeper's three seconds). A
@@ -297,13 +432,20 @@ within_a_minute held || fail "the build was not reached"
 read -r holder _ <"$work"/held
 read -r stat <"/proc/$holder/stat"
 [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] || fail "no session for process $holder"
-kill -s KILL -- -"$group" "${BASH_REMATCH[1]}"
+session=${BASH_REMATCH[1]}
+kill -s KILL -- -"$group" "$session"
 finish
 play
 finish
-[[ $status == 1 && $(cat "$work"/err) =~ ^play\.sh:\ .*\(process\ ([0-9]+)\),\ which\ an\ earlier\ play\ command\ started,\ is\ still\ using\ $fb\;\ this\ one\ stops\ without\ building\ or\ changing\ anything\ there$ ]] &&
-  kill -0 "${BASH_REMATCH[1]}" || fail "after a command and its keeper were killed no live process is named"
-end_holders "$fb"/play.lock
+[[ $status == 1 && $(cat "$work"/err) =~ ^play\.sh:\ (.*)\ \(process\ ([0-9]+)\),\ which\ an\ earlier\ play\ command\ started,\ is\ still\ using\ $fb\;\ this\ one\ stops\ without\ building\ or\ changing\ anything\ there$ ]] ||
+  fail "after a command and its keeper were killed no process is named"
+name=${BASH_REMATCH[1]} named=${BASH_REMATCH[2]}
+# The process named is one the killed step left, by its name, and holds the lock.
+started "$session"
+[[ " ${started[*]} " == *" $named "* && $(cat "/proc/$named/comm") == "$name" ]] &&
+  holds "$fb"/play.lock "$named" ||
+  fail "the process named, $name ($named), is not one the killed step left that holds the lock"
+end_started "$session"
 echo "what a killed command left with no keeper is named by the next command"
 
 # A lock file that cannot be written, in a folder that can.
@@ -359,9 +501,9 @@ earlier
 play DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_CAPTURE="$work"/window KREL_CAPTURE_FRAMES=every:1 \
   KREL_RUN_LIMIT_MS=600000
 within_a_minute eval '[[ -e $work/window/frame_000002.png ]]' || fail "the window game did not start"
-game=$(lock_holders "$fb"/play.lock | while read -r pid; do
-  [[ $(cat "/proc/$pid/comm" 2>/dev/null) != krel ]] || echo "$pid"
-done)
+started
+game=
+for pid in "${started[@]}"; do [[ $(cat "/proc/$pid/comm" 2>/dev/null) != krel ]] || game=$pid; done
 [[ -n $game ]] || fail "the window game is not found"
 kill -s KILL -- -"$group"
 finish
@@ -453,6 +595,45 @@ for fails in "" install; do
     fail "install-deps.sh with libpng-dev and xvfb missing${fails:+, apt-get failing,} ended with $status, asked $(cat "$work"/asked)"
 done
 echo "missing packages are installed as root or through sudo, or named; a failed installation builds nothing"
+
+# A signal after the check of the packages, as their installation starts (the look at who is
+# asking held): nothing is installed, and the command ends with 128 + the signal and its line.
+while read -r signal to; do
+  row="with SIG$signal to the $to as the installation starts"
+  earlier
+  play PATH="$bin:$system" FAKE_MISSING="$missing" FAKE_UID=0 HOLD=id
+  within_a_minute held || fail "$row the installation was not reached"
+  send "$signal" "$to"
+  touch "$work"/go
+  finish_soon
+  ((status == 128 + $(kill -l "$signal"))) &&
+    said_alone "Interrupted by SIG$signal during the package check: $kept" ||
+    fail "$row the command ended with $status, not in its one line"
+  [[ ! -e $work/asked && -e $out/earlier-run.txt ]] || fail "$row something was installed or built"
+  within_a_minute nothing_left || fail "$row processes $(echo "${started[@]}") run on"
+done <<ROWS
+INT   script
+QUIT  group
+TERM  group
+HUP   script
+ROWS
+echo "a signal as the installation starts installs nothing"
+
+# An output that cannot be written for want of room (/dev/full): the command says the write
+# error and ends with 1, having built nothing; so does the contact sheet, once made.
+earlier
+output=/dev/full
+play
+output=$work/out
+finish
+((status == 1)) && grep -q "write error: No space left on device" "$work"/err && [[ ! -e $work/asked ]] ||
+  fail "with its output on a full disk the command ended with $status, or did not say the write error"
+status=0
+env PATH="$bin:$PATH" HOLD= bash "$co"/scripts/contact-sheet.sh "$out"/captures "$work"/sheet.png \
+  >/dev/full 2>"$work"/err || status=$?
+((status == 1)) && grep -q "write error: No space left on device" "$work"/err && [[ -s $work/sheet.png ]] ||
+  fail "with its output on a full disk the contact sheet ended with $status, or did not say the write error"
+echo "an output on a full disk is said as a write error"
 
 # A step that does not end on being asked, with a process of its own that does not either: 30 s
 # after the signal the command ends them outright and says so. A step that ends but leaves

@@ -437,12 +437,47 @@ def stuck_display(term):
         xvfb.wait()
 
 
+# Every process the test starts carries its mark in its environment, whatever session or group
+# it makes for itself: the clean-up ends what the test started, and nothing else, whatever the
+# code under test says or does.
+MARK = f"{os.getpid()}.{time.monotonic_ns()}"
+
+
+def started():
+    """The processes that carry this test's mark."""
+    entry = f"PLAY_TEST_MARK={MARK}".encode()
+    found = []
+    for name in os.listdir("/proc"):
+        if name.isdigit() and int(name) != os.getpid():
+            try:
+                with open(f"/proc/{name}/environ", "rb") as f:
+                    if entry in f.read().split(b"\0"):
+                        found.append(int(name))
+            except OSError:
+                pass
+    return found
+
+
+def end_started():
+    """Ends outright what the test started, looking again at what one started meanwhile."""
+    for _ in range(50):
+        pids = started()
+        if not pids:
+            return
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.1)
+
+
 def main():
     set_up()
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith("KREL_")}
     env.update(PATH=f"{BIN}:{os.environ['PATH']}", BIN=BIN, HELD=HELD, GO=GO, COUNT=COUNT,
-               HOLD="", KREL_RUN_LIMIT_MS="2000", TERM="dumb")
+               HOLD="", KREL_RUN_LIMIT_MS="2000", TERM="dumb", PLAY_TEST_MARK=MARK)
     term = Terminal(env)
     try:
         # A first whole run, so that there is an earlier run to keep.
@@ -469,13 +504,7 @@ def main():
         return 1
     finally:
         term.close()
-        holders = subprocess.run(["fuser", os.path.join(FB, "play.lock")], capture_output=True,
-                                 text=True).stdout.split() if shutil.which("fuser") else []
-        for pid in holders:
-            try:
-                os.kill(int(pid), signal.SIGKILL)
-            except (ProcessLookupError, ValueError):
-                pass
+        end_started()
         shutil.rmtree(WORK, ignore_errors=True)
     return 0
 
