@@ -132,8 +132,7 @@ step_pid=                    # the running step's keeper, which leads a session 
 step_status=0
 step_killed=                 # the step did not end on being asked and was ended outright
 step_ran=                    # the step's program ran: no signal ended the step before it could
-step_held=                   # the step, stopped until the command lets it go on
-step_waiter=
+step_waiter=                 # the step, stopped until the command lets it go on
 
 # A signal may come while no step runs (it is then acted on after the current command: the next
 # step is not started), while one is being started (it is kept for the step until it runs), or
@@ -142,7 +141,7 @@ step_waiter=
 step_signal() {
   step_caught=${step_caught:-$1}
   if [[ -n $step_pid ]]; then
-    [[ -z $step_held ]] || step_ran=
+    [[ -z $step_waiter ]] || step_ran=
     kill -s "$1" -- -"$step_pid" 2>/dev/null || true
   elif [[ -n $step_starting ]]; then
     step_pending+=("$1")
@@ -197,18 +196,16 @@ run_step() {
   step_killed=
   step_ran=
   step_status=0
-  step_starting=starting
+  step_starting=1
   [[ -z $step_caught ]] || { step_starting=; return 0; }
   setsid setpriv --pdeathsig USR1 bash "$steps_dir"/steps.sh $$ "$@" &
   pid=$!
-  step_starting=$pid
   # Once the step waits, stopped, its session is made and its signals are its own: what came
   # meantime is sent to it, and then it goes on. A keeper that ends first could not start it.
   while ! step_waiting "$pid" && kill -0 "$pid" 2>/dev/null; do step_pause 0.02; done
   # From here on a signal goes to the step's group; one that comes before the step goes on ends
   # it before its program runs (step_signal), as do those kept meanwhile.
   step_ran=${step_waiter:+1}
-  step_held=$step_waiter
   step_pid=$pid
   step_starting=
   if ((${#step_pending[@]})); then
@@ -218,7 +215,7 @@ run_step() {
   fi
   trap step_stop TSTP
   [[ -z $step_waiter ]] || kill -s CONT "$step_waiter" 2>/dev/null || true
-  step_held=
+  step_waiter=
   while kill -0 "$pid" 2>/dev/null; do
     wait "$pid" 2>/dev/null || true
     # A step that does not end on being asked is ended outright after a while.

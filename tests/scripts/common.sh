@@ -37,20 +37,24 @@ gone() { local state; state=$(ps -o stat= -p "$1") || return 0; [[ $state == Z* 
 # it makes for itself: the test's clean-up ends what it started, and nothing else, whatever the
 # code under test says or does.
 export PLAY_TEST_MARK=$$.$RANDOM$RANDOM
+# session_of PID: sets `session` to the session of process PID; false once it has gone.
+session_of() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null &&
+    [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] || return 1
+  session=${BASH_REMATCH[1]}
+}
 # started [SESSION]: sets `started` to the processes that carry this test's mark (in SESSION
 # only, when given), but for this shell itself.
 started() {
-  local dir pid stat marks
+  local dir pid marks session
   started=()
   for dir in /proc/[0-9]*; do
     pid=${dir#/proc/}
-    stat=
     if ((pid != $$ && pid != BASHPID)) && { mapfile -d '' marks <"$dir"/environ; } 2>/dev/null &&
       [[ " ${marks[*]} " == *" PLAY_TEST_MARK=$PLAY_TEST_MARK "* ]] &&
-      { (($# == 0)) || { read -r stat <"$dir"/stat; } 2>/dev/null; }; then
-      if (($# == 0)) || { [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] && ((BASH_REMATCH[1] == $1)); }; then
-        started+=("$pid")
-      fi
+      { (($# == 0)) || { session_of "$pid" && ((session == $1)); }; }; then
+      started+=("$pid")
     fi
   done
 }

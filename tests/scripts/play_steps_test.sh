@@ -206,6 +206,12 @@ nothing_left() {
   started
   for pid in "${started[@]}"; do [[ " ${x_servers[*]} " == *" $pid "* ]] || return 1; done
 }
+# all_ended: within a minute nothing the test started runs but its X servers, and the build
+# folder's lock is free.
+all_ended() {
+  within_a_minute nothing_left || fail "$row processes $(echo "${started[@]}") run on"
+  flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
+}
 # The only line of the error output, which must be the one given.
 said_alone() { [[ $(cat "$work"/err) == "$1" ]]; }
 whole() { [[ -s $1/captures/final.png && -s $1/sound.wav ]]; }
@@ -299,8 +305,7 @@ while read -r signal to; do
     fail "$row the command ended with $status, not in its one line"
   [[ ! -e $work/starting && ! -e $work/held && ! -e $work/asked && -e $out/earlier-run.txt ]] ||
     fail "$row the build was started, or the earlier run is gone"
-  within_a_minute nothing_left || fail "$row processes $(echo "${started[@]}") run on"
-  flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
+  all_ended
 done <<ROWS
 INT   group
 INT   script
@@ -339,8 +344,7 @@ while read -r step slow signal to phase; do
     *) said_alone "Interrupted by SIG$signal during $phase: $kept" && [[ -e $out/earlier-run.txt ]] ;;
   esac || fail "$row the command does not say so in its one line, or the run folders are not as said"
   [[ ! -e $work/held ]] || fail "$row the step's program ran"
-  within_a_minute nothing_left || fail "$row processes $(echo "${started[@]}") run on"
-  flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
+  all_ended
 done <<ROWS
 build   setpriv:build.sh          INT   script  the build
 build   env:build.sh              QUIT  group   the build
@@ -430,9 +434,7 @@ earlier
 play HOLD=build
 within_a_minute held || fail "the build was not reached"
 read -r holder _ <"$work"/held
-read -r stat <"/proc/$holder/stat"
-[[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] || fail "no session for process $holder"
-session=${BASH_REMATCH[1]}
+session_of "$holder" || fail "no session for process $holder"
 kill -s KILL -- -"$group" "$session"
 finish
 play
