@@ -1,29 +1,40 @@
 #!/usr/bin/env bash
-# Sourced by play.sh and run-demo.sh: the build folder a play command builds and runs in. It
+# Sourced by the play command's worker: the build folder a play command builds and runs in. It
 # must take files, and it serves one play command at a time: a second one would delete the
 # folder the first is writing its run into, or build under it. Usage: use_build_folder DIR
 # (the folder is made when missing). A folder that cannot be written, a lock that cannot be
-# taken, or one another play command holds, is said in one line and the script stops with 1,
-# before it builds, writes or deletes anything.
+# taken, or one another play command holds, is said in one line and the worker stops with 1,
+# before it builds, writes or deletes anything. Needs scripts/steps.sh.
 
-# lock_holders FILE: the processes that hold FILE open, one number a line, lowest first.
+# lock_holders FILE: sets `holders` to the processes that hold FILE open, lowest first.
 # Everything a play command starts inherits its build folder's lock.
 lock_holders() {
-  local fd pid pids=()
+  local fd pid i j
+  holders=()
   for fd in /proc/[0-9]*/fd/*; do
     if [[ $fd -ef $1 ]] 2>/dev/null; then
       pid=${fd#/proc/}
-      pids+=("${pid%%/*}")
+      pid=${pid%%/*}
+      [[ " ${holders[*]} " == *" $pid "* ]] || holders+=("$pid")
     fi
   done
-  ((${#pids[@]} == 0)) || printf '%s\n' "${pids[@]}" | sort -nu
+  # Few of them: sorted in place.
+  for ((i = 1; i < ${#holders[@]}; i++)); do
+    pid=${holders[i]}
+    for ((j = i; j > 0 && holders[j - 1] > pid; j--)); do holders[j]=${holders[j - 1]}; done
+    holders[j]=$pid
+  done
 }
 
-# lock_taker LOCK: the play command that took the lock, when it still holds it.
+# lock_taker LOCK: sets `taker` to the play command that took the lock, while its worker still
+# holds it. The lock names the command (the process a user started) and its worker.
 lock_taker() {
-  local taker
-  taker=$(cat -- "$1" 2>/dev/null) || true
-  [[ -n $taker && $taker != "$$" ]] && lock_holders "$1" | grep -qx -- "$taker" && echo "$taker"
+  local command worker
+  taker=
+  { read -r command worker <"$1"; } 2>/dev/null || return 0
+  [[ $command =~ ^[0-9]+$ && $worker =~ ^[0-9]+$ && $worker != "$$" ]] || return 0
+  lock_holders "$1"
+  [[ " ${holders[*]} " != *" $worker "* ]] || taker=$command
 }
 
 # lock_holder LOCK: who holds the lock, in words: the play command that took it while it runs,
@@ -32,33 +43,31 @@ lock_taker() {
 # end it, or longer where the keeper itself was killed. Asked once this command has let go of
 # the lock, so that only the others are found.
 lock_holder() {
-  local lock=$1 taker first
-  taker=$(lock_taker "$lock") || true
-  first=$(lock_holders "$lock" | head -n 1)
+  local lock=$1 name=
+  lock_taker "$lock"
+  lock_holders "$lock"
   if [[ -n $taker ]]; then
-    echo "another play command (process $taker) is using"
-  elif [[ -n $first ]]; then
-    echo "$(cat "/proc/$first/comm" 2>/dev/null || echo a program) (process $first)," \
-      "which an earlier play command started, is still using"
+    holder="another play command (process $taker) is using"
+  elif ((${#holders[@]})); then
+    { read -r name <"/proc/${holders[0]}/comm"; } 2>/dev/null || true
+    holder="${name:-a program} (process ${holders[0]}), which an earlier play command started, is still using"
   else
-    echo "another play command is using"
+    holder="another play command is using"
   fi
 }
 
 use_build_folder() {
-  local dir=${1:?usage: use_build_folder DIR} why probe lock fd held status
-  local name
-  name=$(basename "$0")
+  local dir=${1:?usage: use_build_folder DIR} why probe lock fd held status i
   if ! why=$(mkdir -p -- "$dir" 2>&1) || ! probe=$(mktemp -p "$dir" .play-probe.XXXXXX 2>&1); then
     why=${why:-$probe}
-    echo "$name: cannot write in the build folder $dir: ${why##*: }" >&2
+    err "$step_name: cannot write in the build folder $dir: ${why##*: }"
     exit 1
   fi
   rm -f -- "$probe"
   # The lock is the kernel's, on an open file, so it goes with the last process that holds
   # it: a play command killed outright leaves nothing held once all it started has ended.
-  # play.sh hands it on to run-demo.sh as an open descriptor, which the programs it starts
-  # inherit in turn; bash chooses the descriptor, clear of its own.
+  # The play command's worker takes it once and keeps it for the demo run; the programs it
+  # starts inherit it in turn. bash chooses the descriptor, clear of its own.
   lock=$dir/play.lock
   held=
   for fd in /dev/fd/*; do
@@ -67,39 +76,39 @@ use_build_folder() {
   fd=${held#/dev/fd/}
   if [[ -z $fd ]]; then
     if ! why=$({ : >>"$lock"; } 2>&1); then
-      echo "$name: cannot write $lock: ${why##*: }" >&2
+      err "$step_name: cannot write $lock: ${why##*: }"
       exit 1
     fi
     # A descriptor limit too small for one more open file fails the redirection with a
     # reason that does not name the limit.
     if ! { exec {fd}>>"$lock"; } 2>/dev/null; then
-      echo "$name: cannot open $lock to lock the build folder: the limit on open files" \
-        "($(ulimit -n), ulimit -n) leaves no descriptor for it" >&2
+      err "$step_name: cannot open $lock to lock the build folder: the limit on open files ($(ulimit -n), ulimit -n) leaves no descriptor for it"
       exit 1
     fi
   fi
   status=0
   why=$(flock -n -E 75 "$fd" 2>&1) || status=$?
   # A play command killed outright leaves its step for a few seconds, until the step's keeper
-  # has ended it: a command started right after waits for that rather than be refused.
-  if ((status == 75)) && [[ -z $(lock_taker "$lock") ]]; then
+  # has ended it: a command started right after waits for that (ten seconds at most) rather
+  # than be refused. A signal meanwhile ends the wait at once.
+  lock_taker "$lock"
+  for ((i = 0; i < 100 && status == 75 && ${#taker} == 0; i++)); do
+    pause 0.1
+    step_cut "the wait for the build folder" "nothing was built or changed"
     status=0
-    why=$(flock -w 10 -E 75 "$fd" 2>&1) || status=$?
-    if ((status > 128)) && declare -F step_cut >/dev/null; then
-      step_status=$status
-      step_cut "the wait for the build folder" "nothing was built or changed"
-    fi
-  fi
+    why=$(flock -n -E 75 "$fd" 2>&1) || status=$?
+    lock_taker "$lock"
+  done
   if ((status == 75)); then
     exec {fd}>&-
-    echo "$name: $(lock_holder "$lock") $dir; this one stops without building or changing" \
-      "anything there" >&2
+    lock_holder "$lock"
+    err "$step_name: $holder $dir; this one stops without building or changing anything there"
     exit 1
   elif ((status != 0)); then
-    echo "$name: cannot lock $lock: ${why##*: }" >&2
+    err "$step_name: cannot lock $lock: ${why##*: }"
     exit 1
   fi
-  echo $$ >"$lock"
+  echo "${step_listener:-$$} $$" >"$lock"
 }
 
 # earlier_run_kept OUT: what a command cut short keeps of the run folder OUT, in words.

@@ -1,45 +1,78 @@
 #!/usr/bin/env bash
+{ exec {sleeper}<> <(:); } 2>/dev/null || sleeper=
+for signal in INT QUIT TERM HUP; do trap "sheet_heard $signal" "$signal"; done
 # scripts/contact-sheet.sh DIR OUT.png: the PNG captures of DIR (frame_*.png in order, then
 # the rest) on one labelled sheet of at most 48 tiles, so a headless run can be judged at a
 # glance. Needs ImageMagick's montage; one that cannot draw the labels makes the sheet without
 # them. montage has SHEET_SECONDS (default 60) to make it: on a machine short of memory it can
 # wait for ever, and the sheet is never worth a command that does not end.
+# A signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP; the play command passes each on to the whole of
+# its step) is noted from the first line, and montage asked to end; once it has, the script
+# takes away what it made and ends by the signal. It is looked for after each thing done, so that
+# nothing a signal cut short is taken for a failure. Apart from montage under timeout, the
+# script runs no program until it ends, and no command substitution: bash could run a trap in
+# the middle of one. Its first line makes a pipe nobody writes to, to wait on: `read -t` waits
+# without a process that a stop could hold, and a signal's trap runs as it comes (where no
+# descriptor is left for it, sleep waits).
 set -euo pipefail
+shopt -s nullglob lastpipe
+caught=
+maker=
+sheet_heard() {
+  caught=${caught:-$1}
+  [[ -z $maker ]] || kill -s TERM "$maker" 2>/dev/null || true
+}
+errors=
+# checked: a signal that came ends the script now, with nothing half-made left: the signals are
+# ignored from here on, so that the removal is not cut short by a second one.
+checked() {
+  local number=1
+  [[ -n $caught ]] || return 0
+  trap '' INT QUIT TERM HUP
+  rm -f -- "$out" ${errors:+"$errors"}
+  case $caught in INT) number=2 ;; QUIT) number=3 ;; TERM) number=15 ;; esac
+  # bash, which cannot end by SIGQUIT, exits with its code.
+  trap - "$caught"
+  [[ $caught == QUIT ]] || kill -s "$caught" $$
+  exit $((128 + number))
+}
 dir=${1:?usage: scripts/contact-sheet.sh DIR OUT.png}
 out=${2:?usage: scripts/contact-sheet.sh DIR OUT.png}
-shopt -s nullglob
 files=("$dir"/frame_*.png)
 for f in "$dir"/*.png; do
   case $f in */frame_*|"$out") ;; *) files+=("$f") ;; esac
 done
 ((${#files[@]})) || { echo "contact-sheet: no PNG files in $dir" >&2; exit 1; }
-every=$(((${#files[@]} + 47) / 48))
+every=$(( (${#files[@]} + 47) / 48 ))
 pick=()
 for ((i = 0; i < ${#files[@]}; i += every)); do pick+=("${files[i]}"); done
 limit=${SHEET_SECONDS:-60}
 [[ $limit =~ ^[1-9][0-9]{0,5}$ ]] || { echo "contact-sheet: SHEET_SECONDS must be a number of seconds, not \"$limit\"" >&2; exit 1; }
+checked
 # What montage complains of on its error output is kept, to be named when it fails. timeout
 # runs montage in a process group of its own, so as to end all of it, and kills it when it
 # does not end on being asked; the terminal's Ctrl-C no longer reaches that group, so a
-# signal to this script is passed on to it (bash, which cannot end by SIGQUIT, exits with its
-# code). The time limit is this script's own, counted only while it runs: a play command
-# stopped with Ctrl-Z stops it with montage, and the stop is not montage's time. The
-# complaints are kept beside the sheet, not in TMPDIR, which may not be there.
-if ! errors=$(mktemp "$out.XXXXXX" 2>&1); then
-  echo "No contact sheet: cannot write in $(dirname -- "$out"): ${errors##*: }" >&2
+# signal to this script is passed on to it. The time limit is this script's own, counted only
+# while it runs: a play command stopped with Ctrl-Z stops it with montage, and the stop is not
+# montage's time. The complaints are kept beside the sheet, not in TMPDIR, which may not be
+# there; the file is made anew (noclobber), never one already there.
+folder=.
+[[ $out != */* ]] || folder=${out%/*}
+why=
+for ((i = 0; i < 10 && ${#errors} == 0; i++)); do
+  errors=$out.$BASHPID.$RANDOM$RANDOM
+  why=
+  { set -C; : >"$errors"; } 2>&1 >/dev/null | IFS= read -r why || true
+  checked
+  [[ -z $why ]] || errors=
+done
+if [[ -z $errors ]]; then
+  echo "No contact sheet: cannot write in $folder: ${why##*: }" >&2
   exit 1
 fi
-maker=
-trap 'rm -f "$errors"' EXIT
-for signal in INT QUIT TERM HUP; do
-  trap "[[ -z \$maker ]] || kill -s TERM \$maker 2>/dev/null; rm -f \"\$out\" \"\$errors\"; trap - $signal; kill -s $signal \$\$; exit $((128 + $(kill -l $signal)))" "$signal"
-done
 # A SIGCONT says the script was stopped: the wait it cut into is not counted.
 continued=
 trap 'continued=1' CONT
-# A pipe nobody writes to, to wait on: `read -t` waits without a process that a stop could
-# hold, and a signal's trap runs as it comes. Where no descriptor is left for it, sleep waits.
-{ exec {sleeper}<> <(:); } 2>/dev/null || sleeper=
 sheet() {
   local status=0 spent=0 before gap
   out_of_time=
@@ -47,9 +80,11 @@ sheet() {
   timeout -k 5 0 montage "$@" -geometry 320x240+2+2 -tile 6x "${pick[@]}" "$out" \
     >/dev/null 2>"$errors" &
   maker=$!
+  # A signal that came as montage was being started.
+  [[ -z $caught ]] || kill -s TERM "$maker" 2>/dev/null || true
   while kill -0 "$maker" 2>/dev/null; do
     before=${EPOCHREALTIME//[!0-9]/}
-    if [[ -n $sleeper ]]; then read -r -t 0.1 -u "$sleeper" || true; else sleep 0.1; fi
+    if [[ -n $sleeper ]]; then read -r -t 0.1 -u "$sleeper" || true; else sleep 0.1 2>/dev/null || true; fi
     gap=$((${EPOCHREALTIME//[!0-9]/} - before))
     # A wait that a stop cut into is not counted; one the script was kept from for longer
     # (a stop whose SIGCONT came between two looks, a machine too busy to run it) counts for
@@ -67,10 +102,19 @@ sheet() {
   # 2>/dev/null: bash would say a montage ended by a signal in a raw line of its own.
   wait "$maker" 2>/dev/null || status=$?
   maker=
+  checked
   return "$status"
 }
 # Nothing half-made is left to look like a sheet.
-give_up() { rm -f "$out"; echo "No contact sheet: $1" >&2; exit 1; }
+give_up() { rm -f -- "$out" "$errors"; echo "No contact sheet: $1" >&2; exit 1; }
+# signal_name STATUS: sets `signal` to the name of the signal that STATUS (128 + its number)
+# says ended a program; false where it says none.
+signal_name() {
+  case $(($1 - 128)) in
+    1) signal=HUP ;; 2) signal=INT ;; 3) signal=QUIT ;; 6) signal=ABRT ;; 9) signal=KILL ;;
+    11) signal=SEGV ;; 13) signal=PIPE ;; 14) signal=ALRM ;; 15) signal=TERM ;; *) return 1 ;;
+  esac
+}
 # A montage that ended other than by making the sheet: out of time (ended when asked, or by
 # timeout's SIGKILL when it would not end on being asked), ended by a signal from elsewhere (the
 # out-of-memory killer's SIGKILL), or failed, in its own words when it has any.
@@ -79,21 +123,26 @@ said_why() {
   if [[ -n $out_of_time ]]; then
     give_up "montage did not finish within $limit s"
   fi
-  if ((status > 128)) && signal=$(kill -l "$status" 2>/dev/null); then
+  if ((status > 128)) && signal_name "$status"; then
     give_up "montage was ended by SIG$signal${said:+ ($said)}"
   fi
   give_up "montage failed ${said:+($said)}${said:-with exit code $status}"
 }
 # made LINE: says the sheet is made. A signal that cuts the line short (a full pipe) ends the
-# script through its trap, which takes the sheet away; an output whose reader has gone keeps
-# the sheet unsaid; any other failure to write is said as the second try meets it.
+# script, which takes the sheet away; an output whose reader has gone keeps the sheet unsaid;
+# any other failure to write is said as the second try meets it.
 piped=
 trap 'piped=1' PIPE
-made() { echo "$1" 2>/dev/null || [[ -n $piped ]] || echo "$1"; }
+made() {
+  echo "$1" 2>/dev/null || [[ -n $piped || -n $caught ]] || echo "$1"
+  checked
+  rm -f -- "$errors"
+}
 count="${#pick[@]} of ${#files[@]} pictures"
 status=0
 sheet -label '%t' -pointsize 10 || status=$?
-labels=$(head -n 1 "$errors")
+labels=
+{ IFS= read -r labels <"$errors"; } 2>/dev/null || true
 if ((status == 0)); then
   made "Contact sheet: $out ($count)"
   exit 0
@@ -103,6 +152,7 @@ fi
 # An ImageMagick without fonts cannot draw the labels; the pictures alone still make a sheet.
 status=0
 sheet || status=$?
-plain=$(head -n 1 "$errors")
+plain=
+{ IFS= read -r plain <"$errors"; } 2>/dev/null || true
 ((status == 0)) || said_why "$status" "$plain"
 made "Contact sheet without labels ($labels): $out ($count)"

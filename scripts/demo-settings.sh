@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sourced by play.sh and run-demo.sh: the settings the demo run itself reads, checked before
+# Sourced by the play command's worker: the settings the demo run itself reads, checked before
 # anything is built, written or replaced, so that a run that cannot start costs nothing. A bad
 # one is named as the program names it, and the script stops with 1; the program checks the
-# rest itself. Usage: check_demo_settings BUILD_DIR
+# rest itself. Usage: check_demo_settings BUILD_DIR (needs scripts/steps.sh)
 check_demo_settings() {
   local build=${1:?usage: check_demo_settings BUILD_DIR}
   local limit=${KREL_RUN_LIMIT_MS:-} input=${KREL_INPUT:-} name path folder
@@ -10,17 +10,17 @@ check_demo_settings() {
   # read as decimal (10#), leading zeros and all, as the program reads them.
   if [[ -n $limit ]] &&
     ! { [[ $limit =~ ^0*([0-9]{1,14})$ ]] && ((10#${BASH_REMATCH[1]} <= 18446744073709)); }; then
-    echo "krel: KREL_RUN_LIMIT_MS must be a number of milliseconds, not \"$limit\"" >&2
+    err "krel: KREL_RUN_LIMIT_MS must be a number of milliseconds, not \"$limit\""
     exit 1
   fi
   if [[ -n $input && -d $input ]]; then
-    echo "krel: KREL_INPUT: $input is a folder, not an input script" >&2
+    err "krel: KREL_INPUT: $input is a folder, not an input script"
     exit 1
   fi
   if [[ -n $input && ! -r $input ]]; then
     local why="Permission denied"
     [[ -e $input ]] || why="No such file or directory"
-    echo "krel: KREL_INPUT: cannot read $input: $why" >&2
+    err "krel: KREL_INPUT: cannot read $input: $why"
     exit 1
   fi
   # The headless run empties play-headless.new as it starts and, when it ends well, puts it in
@@ -32,8 +32,7 @@ check_demo_settings() {
       path=$(realpath -m -- "${!name}")
       for folder in "$build"/play-headless{,.new,.next,.old}; do
         if [[ $path/ == "$(realpath -m -- "$folder")"/* ]]; then
-          echo "krel: $name: ${!name} is inside $folder, which each headless run replaces;" \
-            "choose a place outside it" >&2
+          err "krel: $name: ${!name} is inside $folder, which each headless run replaces; choose a place outside it"
           exit 1
         fi
       done

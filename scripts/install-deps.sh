@@ -1,34 +1,43 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a fresh Debian machine, and the packages named on its
 # command line (the tests name xvfb); does nothing when it is all there. Needs root or sudo
-# to install; without either it names what is missing and how to get it. play.sh sources it,
-# to say in its own words a check or an installation that a signal cut short.
+# to install; without either it names what is missing and how to get it. The play command's
+# worker sources it, to say in its own words a check or an installation that a signal cut short.
 deps_packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libasound2-dev
   libpng-dev zlib1g-dev libbenchmark-dev libwayland-dev)
 
 # missing_packages PACKAGE...: sets `missing` to those of the packages that are not installed.
-# A check that a signal cut short (Ctrl-C, Ctrl-\) is no answer: it returns 128 + the signal,
-# and no package is taken for missing.
+# The check gets the terminal's signals at their defaults, as the play command's steps do, so
+# that a check that takes its time can be cut short. One that a signal cut short is no answer:
+# it returns 128 + the signal, and no package is taken for missing.
 missing_packages() {
   local listed status=0 p
   missing=()
-  listed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null) || status=$?
+  listed=$(env --default-signal=INT,QUIT,TERM,HUP dpkg-query -W -f='${Package} ${Status}\n' "$@" \
+    2>/dev/null) || status=$?
   ((status <= 128)) || return "$status"
   for p in "$@"; do
     [[ $'\n'$listed$'\n' == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
   done
 }
 
+# deps_err LINE: a line on the error output; the play command's own way of saying it where it is
+# sourced there (scripts/steps.sh).
+deps_err() {
+  if declare -F err >/dev/null; then err "$1"; else printf '%s\n' "$1" >&2; fi
+}
+
 # install_packages: installs the packages `missing` names, as root or through sudo, and returns
 # the installation's exit code, with `install_ran` set; without either it says what to do and
-# returns 1. A signal that play.sh has noted (step_caught) by the time the installation would
-# start installs nothing: it returns 0 without `install_ran`.
+# returns 1. A signal that the play command has noted (step_caught) by the time the
+# installation would start installs nothing: it returns 0 without `install_ran`.
 install_ran=
 install_packages() {
   local install=(apt-get install -y --no-install-recommends "${missing[@]}") uid sudo=
   install_ran=
   uid=$(id -u) || true
   [[ $uid == 0 ]] || sudo=$(command -v sudo) || true
+  ! declare -F notes >/dev/null || notes 0
   [[ -z ${step_caught:-} ]] || return 0
   if [[ $uid == 0 ]]; then
     install_ran=1
@@ -38,9 +47,9 @@ install_packages() {
     # sudo starts the command with a clean environment: the setting goes on its command line.
     sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
   else
-    echo "Missing packages: ${missing[*]}" >&2
-    echo "Install them as root, then run this again:" >&2
-    echo "  apt-get update && DEBIAN_FRONTEND=noninteractive ${install[*]}" >&2
+    deps_err "Missing packages: ${missing[*]}"
+    deps_err "Install them as root, then run this again:"
+    deps_err "  apt-get update && DEBIAN_FRONTEND=noninteractive ${install[*]}"
     return 1
   fi
 }

@@ -1,56 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the game and the demo-data builder, and runs the game on the
-# bundled demo data: in a window when there is a display, headless otherwise. A signal ends
-# the whole command in any of its steps (scripts/steps.sh).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/steps.sh
-# A setting the run cannot start with, a build folder that cannot be written or one another
-# play command is using is named now, before anything is built, written or deleted.
-source scripts/demo-settings.sh
-source scripts/build-folder.sh
-check_demo_settings "$PWD"/build
-use_build_folder "$PWD"/build
-kept=$(earlier_run_kept "$PWD"/build/play-headless)
-step_cut "the start" "$kept"
-# The check of the packages the build needs, and their installation, run in the foreground:
-# sudo may ask for a password on the terminal, and an installation is let finish rather than
-# cut halfway; a signal to the command alone ends it once the installation has.
-source scripts/install-deps.sh
-step_status=0
-missing_packages "${deps_packages[@]}" || step_status=$?
-step_cut "the package check" "$kept"
-if ((${#missing[@]})); then
-  install_packages || step_status=$?
-  # A signal that came since the check: nothing was installed.
-  [[ -n $install_ran ]] || step_cut "the package check" "$kept"
-  step_cut "the installation of packages" "$kept"
-  if ((step_status != 0)); then
-    # The installer has said why in its own words; what the command does about it, in one line.
-    if [[ -n $install_ran ]]; then
-      echo "The installation of packages failed with exit code $step_status; nothing was built:" \
-        "$kept" >&2 || true
-    fi
-    exit "$step_status"
-  fi
-fi
-# One line for the build; its own output goes to a log that is named if it fails.
-log=$PWD/build/play-build.log
-if ! why=$({ : >"$log"; } 2>&1); then
-  echo "play.sh: cannot write the build's log $log: ${why##*: }" >&2
-  exit 1
-fi
-say "Building the game and the demo data (normal configuration; log: $log)..."
-# The build's time leaves out a stop (Ctrl-Z) as long as it lasted.
-start=$((${EPOCHREALTIME//[!0-9]/} + step_stopped_us))
-run_step scripts/build.sh normal make_demo_data krel >"$log" 2>&1
-step_cut "the build" "$kept"
-if ((step_status != 0)); then
-  tail -n 30 "$log" >&2
-  echo "The build failed; its whole output is in $log" >&2
-  exit 1
-fi
-say "Built in $(((${EPOCHREALTIME//[!0-9]/} - start - step_stopped_us + 500000) / 1000000)) s."
-# The run goes on in this same process, whose traps note a signal that comes from here on:
-# none is lost between the build and the run.
-source scripts/run-demo.sh build "$@"
+trap 'heard+=(INT)' INT; trap 'heard+=(QUIT)' QUIT; trap 'heard+=(TERM)' TERM; trap 'heard+=(HUP)' HUP
+# The play command: installs what is needed, builds the game and the demo-data builder, and runs
+# the game on the bundled demo data: in a window when there is a display, headless otherwise.
+# Its first line notes a signal from the start; this process then only listens for signals
+# (scripts/listen.sh) while scripts/play-work.sh does the work. A signal at any moment ends the
+# whole command in one line (scripts/steps.sh).
+play_dir=${BASH_SOURCE[0]%/*}
+[[ $play_dir != "${BASH_SOURCE[0]}" ]] || play_dir=.
+source "$play_dir"/listen.sh play-work.sh build "$@"

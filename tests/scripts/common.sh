@@ -58,6 +58,16 @@ started() {
     fi
   done
 }
+# started_named NAME: sets `named` to the processes this test started whose program is NAME.
+started_named() {
+  local pid name
+  named=()
+  started
+  for pid in "${started[@]}"; do
+    { read -r name <"/proc/$pid/comm"; } 2>/dev/null && [[ $name == "$1" ]] && named+=("$pid")
+  done
+  return 0
+}
 # end_started [SESSION]: ends outright what the test started (in SESSION only, when given), and
 # waits until it has gone: a process that was starting another meanwhile is looked at again.
 end_started() {

@@ -188,8 +188,12 @@ while read -r signal to code pictures sound; do
   case $to in
     group) kill -s "$signal" -- -"$group" ;;
     script) kill -s "$signal" "$group" ;;
-    # The game is the child of its step's keeper, the command's child.
-    program) kill -s "$signal" "$(pgrep -x krel -P "$(pgrep -d, -P "$group")")" ;;
+    # The game: the one program named krel that this test started.
+    program)
+      started_named krel
+      ((${#named[@]} == 1)) || fail "with $signal to the $to ${#named[@]} games were found, not one"
+      kill -s "$signal" "${named[0]}"
+      ;;
   esac
   # 2>/dev/null: this shell would report the end by a signal on its error output.
   within_a_minute ended "$group" 2>/dev/null || fail "with $signal to the $to the run did not end"
@@ -326,7 +330,9 @@ for second in run-demo.sh play.sh; do
   [[ -f $marker && $(ls "$out"/captures) == "$earlier" ]] ||
     fail "the second run ($second) took the earlier run's output"
 done
-game=$(pgrep -x krel -P "$(pgrep -d, -P "$group")")
+started_named krel
+((${#named[@]} == 1)) || fail "${#named[@]} games of the first run were found, not one"
+game=${named[0]}
 # In braces, with this shell's report of the end by a signal.
 {
   kill -s KILL -- -"$group"

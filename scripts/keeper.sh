@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# A step's keeper: keeper.sh COMMAND_PID STEP...: runs STEP in the session the keeper leads,
+# waits for it and ends with its exit code. The play command starts it (scripts/steps.sh) with
+# SIGINT, SIGQUIT, SIGTERM and SIGHUP ignored: they are for the step, to which the command
+# passes them on, and only the command's end (SIGUSR1, the parent-death signal) makes the keeper
+# end its session. The step starts stopped, with those signals and SIGPIPE at their defaults and
+# caught: the command sends it what came while it was being started, then lets it go on; a
+# signal that came ends it with 128 + the signal before its program runs.
+# No command substitution here: the keeper traps a signal.
+command_pid=$1
+shift
+steps_dir=${BASH_SOURCE[0]%/*}
+[[ $steps_dir != "${BASH_SOURCE[0]}" ]] || steps_dir=.
+source "$steps_dir"/procs.sh
+# A pipe nobody writes to, to wait on: `read -t` waits without a process of its own, and the
+# trap runs as its signal comes. Made before the trap is set; where no descriptor is left for
+# it, sleep waits.
+{ exec {keeper_sleeper}<> <(:); } 2>/dev/null || keeper_sleeper=
+pause() {
+  if [[ -n $keeper_sleeper ]]; then read -r -t "$1" -u "$keeper_sleeper" || true; else sleep "$1"; fi
+}
+# Told or not, the keeper ends the session once the command is gone.
+orphaned() {
+  proc_stat $$ && ((proc_parent == command_pid)) && return
+  session_end $$ 30
+  exit 1
+}
+trap orphaned USR1
+# shellcheck disable=SC2016
+env --default-signal=INT,QUIT,TERM,HUP,PIPE bash -c '
+  trap "exit 130" INT
+  trap "exit 131" QUIT
+  trap "exit 143" TERM
+  trap "exit 129" HUP
+  kill -s STOP $BASHPID
+  trap - INT QUIT TERM HUP
+  exec env -- "$@"' step "$@" &
+step=$!
+# bash would say a step ended by a signal in a raw line of its own; the command says it in its
+# own words. The keeper has nothing else to say.
+exec 2>/dev/null
+# The command may have ended before the kernel was asked to tell.
+orphaned
+while kill -0 "$step"; do wait "$step" || true; done
+status=0
+wait "$step" || status=$?
+exit "$status"

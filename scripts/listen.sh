@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Sourced by the play command (scripts/play.sh) and by scripts/run-demo.sh, right after their
+# first line, which notes in `heard` each SIGINT, SIGQUIT, SIGTERM or SIGHUP from the start:
+# source listen.sh WORK BUILD_DIR [ARGUMENTS...]. This process becomes the listener, the one a
+# terminal and a user's `kill` see; the work of scripts/WORK, with the ARGUMENTS, runs in a
+# worker (scripts/worker.sh). BUILD_DIR (from the checkout's folder) holds the run a command cut
+# short keeps. scripts/steps.sh says how the two share the command.
+# The listener only listens: each signal it notes it tells the worker and passes on to the
+# running step's process group, and it says the worker's lines for it, where a signal can cut a
+# blocked write short. It runs no other program and no command substitution, so that no helper
+# of its own dies of a signal meant for the command, and no trap of its own is run by bash in
+# the middle of one. Ctrl-Z stops the step, the worker and then the listener; the time stopped
+# is told to the worker. The listener ends as the worker ends: by the signal, when one reached
+# the command (the worker has said it in its one line, or, where it had looked for the last
+# time, the listener says it), else with the worker's exit code.
+# No loop here leaves by `continue` or `break`: bash drops a trap whose signal comes as either
+# runs.
+
+listen_work=$1
+listen_out=$2 # the build folder, then the run folder a command cut short keeps
+shift 2
+listen_name=${0##*/}
+listen_dir=${BASH_SOURCE[0]%/*}
+[[ $listen_dir != "${BASH_SOURCE[0]}" ]] || listen_dir=.
+listen_to=          # the pipe to the worker: the notes
+listen_from=        # the pipe from the worker: its records
+listen_pid=         # the worker
+listen_step=        # the running step's keeper, which leads the step's session and group
+listen_at=          # where the worker is, in words ("the build: what is kept")
+listen_ended=       # the signal by which the worker ended the command, having said so
+listen_told=        # the signals told to the worker, each once
+listen_piped=       # a write failed because its reader has gone
+
+# listen_tell NOTE: a note to the worker. A worker that has gone takes none.
+listen_tell() {
+  [[ -z $listen_to ]] || printf '%s\0' "$1" >&"$listen_to" 2>/dev/null || true
+}
+
+# listen_pass SIGNAL: a signal noted: told to the worker (once for each signal), and passed on
+# to the running step, each time it comes, so that a second one reaches a step that could not
+# act on the first.
+listen_pass() {
+  if [[ -n $listen_to && $listen_told != *" $1 "* ]]; then
+    listen_told+=" $1 "
+    listen_tell "sig $1"
+  fi
+  [[ -z $listen_step ]] || kill -s "$1" -- -"$listen_step" 2>/dev/null || true
+}
+listen_heard() {
+  heard+=("$1")
+  listen_pass "$1"
+}
+trap 'listen_heard INT' INT
+trap 'listen_heard QUIT' QUIT
+trap 'listen_heard TERM' TERM
+trap 'listen_heard HUP' HUP
+# An output whose reader has gone (a `| tee` that the same Ctrl-C ended, a `| head`) fails a
+# write, which is passed over. A trap, not an ignore: the programs the command starts get
+# SIGPIPE at its default.
+trap 'listen_piped=1' PIPE
+
+source "$listen_dir"/procs.sh
+# The listener waits on nothing of its own: a step stopped by Ctrl-Z is looked at again at once.
+pause() { :; }
+
+# Ctrl-Z: the step is stopped first, then the worker and the listener, as the terminal stops a
+# job. Whatever lets the listener go on (fg, bg, a SIGCONT) lets them go on too.
+listen_stop() {
+  local before
+  [[ -z $listen_step ]] || session_stop "$listen_step"
+  [[ -z $listen_pid ]] || kill -s STOP "$listen_pid" 2>/dev/null || true
+  trap - TSTP
+  before=${EPOCHREALTIME//[!0-9]/}
+  kill -s TSTP $$
+  listen_tell "stopped $((${EPOCHREALTIME//[!0-9]/} - before))"
+  trap listen_stop TSTP
+  [[ -z $listen_pid ]] || kill -s CONT "$listen_pid" 2>/dev/null || true
+  [[ -z $listen_step ]] || session_send "$listen_step" CONT
+}
+trap listen_stop TSTP
+
+# listen_end SIGNAL: ends the listener as the signal would have, for the caller's shell to see;
+# SIGQUIT, whose end would dump a core, with its exit code.
+listen_end() {
+  local number=1
+  case $1 in INT) number=2 ;; QUIT) number=3 ;; TERM) number=15 ;; esac
+  trap - "$1"
+  [[ $1 == QUIT ]] || kill -s "$1" $$
+  exit $((128 + number))
+}
+
+# The worker runs in the checkout's folder.
+if ! cd -- "$listen_dir"/.. 2>/dev/null; then
+  printf '%s\n' "$listen_name: cannot go to the folder of the play command's checkout ($listen_dir/..)" >&2
+  exit 1
+fi
+listen_dir=scripts
+[[ $listen_out == /* ]] || listen_out=$PWD/$listen_out
+listen_out=${listen_out%/}/play-headless
+# What a command cut short before the worker has said where it is keeps.
+if [[ -d $listen_out ]]; then
+  listen_at="the start: the earlier run's output in $listen_out is kept"
+else
+  listen_at="the start: there is no earlier run's output in $listen_out to keep"
+fi
+
+# listen_say FD LINE: says the worker's line on the output (1) or the error output (2), and
+# answers: said, or failed where the output could not take it for a reason of its own (the
+# write error is said, as bash says it). A write that a signal cuts short (a blocked output),
+# or whose reader has gone, is passed over; so is any failure on the error output.
+listen_say() {
+  local signals=${#heard[@]} answer=said
+  if [[ $1 == 1 ]]; then
+    printf '%s\n' "$2" 2>/dev/null ||
+      if ((${#heard[@]} == signals)) && [[ -z $listen_piped ]]; then
+        printf '%s\n' "$2" || answer=failed
+      fi
+  else
+    printf '%s\n' "$2" >&2 2>/dev/null || true
+  fi
+  listen_tell "$answer"
+}
+
+# listen_record RECORD: one record of the worker's.
+listen_record() {
+  local signal
+  case $1 in
+    out\ *) listen_say 1 "${1#out }" ;;
+    err\ *) listen_say 2 "${1#err }" ;;
+    step\ *)
+      listen_step=${1#step }
+      # A signal heard while the step was being started, after the worker last looked: the step
+      # gets it now.
+      for signal in "${heard[@]}"; do kill -s "$signal" -- -"$listen_step" 2>/dev/null || true; done
+      ;;
+    none) listen_step= ;;
+    at\ *) listen_at=${1#at } ;;
+    end\ *) listen_ended=${1#end } ;;
+  esac
+}
+
+# listen_read SECONDS: takes one record of the worker's, waiting SECONDS at most; false once the
+# worker has gone. The record is read in two parts, so that a wait that runs out never cuts one
+# in half: once its first byte is there, all of it is.
+listen_read() {
+  local first rest status=0
+  IFS= read -r -N 1 -t "$1" -u "$listen_from" first || status=$?
+  # A wait that ran out as its byte came (the listener stopped meanwhile) keeps the byte.
+  [[ -z $first ]] || status=0
+  if ((status == 0)); then
+    IFS= read -r -d '' -u "$listen_from" rest || true
+    listen_record "$first$rest"
+    return 0
+  fi
+  # The wait ran out: the worker may have ended while a program it left holds the pipe.
+  ((status > 128)) && proc_stat "$listen_pid" && [[ $proc_state != [ZX] ]]
+}
+
+# The worker: its pipes need descriptors of bash's choosing (from 10 up). Under a limit that
+# leaves too few, the worker runs alone in this process: it checks the settings and the build
+# folder, whose lock needs such a descriptor too, and says what stops it.
+if ! { exec {listen_in}<&0 {listen_out_fd}>&1 {listen_a}<&0 {listen_b}<&0 {listen_c}<&0 \
+  {listen_d}<&0 {listen_e}<&0; } 2>/dev/null; then
+  exec bash "$listen_dir"/worker.sh "" "" "" "$listen_name" "$listen_work" "$@"
+fi
+exec {listen_a}<&- {listen_b}<&- {listen_c}<&- {listen_d}<&- {listen_e}<&-
+# The worker ignores the four signals from its first instruction on, and so do the programs it
+# runs; it ends with the listener (its parent-death signal, checked once set).
+coproc listen_channel {
+  trap '' INT QUIT TERM HUP
+  exec {worker_notes}<&0 {worker_tell}>&1 0<&"$listen_in" 1>&"$listen_out_fd" {listen_in}<&- \
+    {listen_out_fd}>&-
+  exec setpriv --pdeathsig KILL -- bash "$listen_dir"/worker.sh "$$" "$worker_notes" \
+    "$worker_tell" "$listen_name" "$listen_work" "$@"
+}
+listen_pid=$listen_channel_PID
+# bash closes its own ends of the pipes once the worker has ended: the listener keeps copies.
+{ exec {listen_from}<&"${listen_channel[0]}" {listen_to}>&"${listen_channel[1]}"; } 2>/dev/null ||
+  listen_from=
+exec {listen_in}<&- {listen_out_fd}>&-
+# What was heard before the worker could be told.
+for listen_signal in "${heard[@]}"; do listen_pass "$listen_signal"; done
+if [[ -n $listen_from ]]; then
+  while listen_read 1; do :; done
+  # What the worker said last, once it has gone.
+  while read -t 0 -u "$listen_from" && listen_read 0.1; do :; done
+fi
+listen_status=0
+wait "$listen_pid" 2>/dev/null || listen_status=$?
+if [[ -n $listen_ended ]]; then
+  listen_end "$listen_ended"
+fi
+if ((${#heard[@]})); then
+  # The worker had looked for the last time, or had gone before it could say so.
+  printf 'Interrupted by SIG%s during %s\n' "${heard[0]}" "$listen_at" >&2 2>/dev/null || true
+  listen_end "${heard[0]}"
+fi
+exit "$listen_status"

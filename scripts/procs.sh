@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Sourced by the play command's processes (the one that hears the signals, the one that does the
+# work, and each step's keeper): a step's session, read from /proc and sent signals. Only
+# builtins: no helper, no command substitution, so that it may run in a process that traps
+# signals. The caller defines `pause SECONDS`, a wait of its own that no stop holds up.
+
+# proc_stat PID: sets proc_state, proc_parent and proc_session from /proc/PID/stat (after the
+# program's name, which may hold anything); false once the process has gone.
+proc_stat() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  [[ ${stat##*) } =~ ^(.)\ ([0-9]+)\ [0-9]+\ ([0-9]+) ]] || return 1
+  proc_state=${BASH_REMATCH[1]} proc_parent=${BASH_REMATCH[2]} proc_session=${BASH_REMATCH[3]}
+}
+
+# session_scan SID: sets `members` to the live processes of session SID but its leader, and
+# `stopped` to those of them that are stopped or ending. A process that has ended but is not
+# yet taken away (a zombie, which a machine's first process may reap late or never) is no
+# longer a member: nothing is left to end.
+session_scan() {
+  local dir pid
+  members=()
+  stopped=()
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    if ((pid != $1)) && proc_stat "$pid" && ((proc_session == $1)) && [[ $proc_state != [ZX] ]]
+    then
+      members+=("$pid")
+      [[ $proc_state != [Tt] ]] || stopped+=("$pid")
+    fi
+  done
+}
+
+# session_send SID SIGNAL: sends SIGNAL to every process of session SID but its leader.
+session_send() {
+  local pid
+  session_scan "$1"
+  for pid in "${members[@]}"; do kill -s "$2" "$pid" 2>/dev/null || true; done
+}
+
+# session_stop SID: stops every process of session SID but its leader, and looks again until
+# all are stopped (two seconds at most): one may have started another meanwhile.
+session_stop() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    session_scan "$1"
+    ((${#members[@]} > ${#stopped[@]})) || return 0
+    session_send "$1" STOP
+    pause 0.02
+  done
+}
+
+# session_end SID TENTHS: asks every process of session SID but its leader to end (SIGTERM, a
+# second time after a second for a program that could not act on the first), gives them TENTHS
+# of a second in all, then ends outright those still there.
+session_end() {
+  local i
+  session_send "$1" TERM
+  session_send "$1" CONT
+  for ((i = 0; i < $2; i++)); do
+    session_scan "$1"
+    ((${#members[@]})) || return 0
+    ((i != 10)) || session_send "$1" TERM
+    pause 0.1
+  done
+  session_send "$1" KILL
+}
