@@ -110,12 +110,3 @@ use_build_folder() {
   fi
   echo "${step_listener:-$$} $$" >"$lock"
 }
-
-# earlier_run_kept OUT: what a command cut short keeps of the run folder OUT, in words.
-earlier_run_kept() {
-  if [[ -d $1 ]]; then
-    echo "the earlier run's output in $1 is kept"
-  else
-    echo "there is no earlier run's output in $1 to keep"
-  fi
-}

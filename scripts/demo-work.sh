@@ -9,7 +9,7 @@ if [[ -z ${1:-} ]]; then
   err "usage: scripts/run-demo.sh BUILD_DIR [krel arguments]"
   exit 1
 fi
-kept=$(earlier_run_kept "$1"/play-headless)
+run_kept "$1"/play-headless
 step_cut "the start" "$kept"
 if ! build=$(cd -- "$1" 2>&1 && pwd); then
   err "$step_name: ${build#*cd: }"
@@ -47,7 +47,7 @@ change_places() {
   rm -rf -- "$old"
 }
 change_places
-kept=$(earlier_run_kept "$out")
+run_kept "$out"
 step_cut "the start" "$kept"
 
 run_step "$build"/make_demo_data "$build"/demo-data

@@ -98,11 +98,9 @@ listen_dir=scripts
 [[ $listen_out == /* ]] || listen_out=$PWD/$listen_out
 listen_out=${listen_out%/}/play-headless
 # What a command cut short before the worker has said where it is keeps.
-if [[ -d $listen_out ]]; then
-  listen_at="the start: the earlier run's output in $listen_out is kept"
-else
-  listen_at="the start: there is no earlier run's output in $listen_out to keep"
-fi
+source "$listen_dir"/kept.sh
+run_kept "$listen_out"
+listen_at="the start: $kept"
 
 # listen_say FD LINE: says the worker's line on the output (1) or the error output (2), and
 # answers: said, or failed where the output could not take it for a reason of its own (the

@@ -6,11 +6,11 @@
 # play command is using is named now, before anything is built, written or deleted.
 source scripts/demo-settings.sh
 source scripts/build-folder.sh
-kept=$(earlier_run_kept "$PWD"/build/play-headless)
+run_kept "$PWD"/build/play-headless
 step_cut "the start" "$kept"
 check_demo_settings "$PWD"/build
 use_build_folder "$PWD"/build
-kept=$(earlier_run_kept "$PWD"/build/play-headless)
+run_kept "$PWD"/build/play-headless
 step_cut "the start" "$kept"
 # The check of the packages the build needs, and their installation, run in the foreground:
 # sudo may ask for a password on the terminal, and an installation is let finish rather than

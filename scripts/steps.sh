@@ -31,6 +31,7 @@ steps_dir=${BASH_SOURCE[0]%/*}
 [[ $steps_dir != "${BASH_SOURCE[0]}" ]] || steps_dir=.
 steps_dir=$(cd "$steps_dir" && pwd)
 source "$steps_dir"/procs.sh
+source "$steps_dir"/kept.sh
 
 # The listener's process and its two pipes: notes from it, and records to it. Without them (run
 # alone, for want of descriptors) the worker says its lines itself and runs no step.

@@ -115,8 +115,9 @@ echo "a montage without fonts gives a sheet without labels; one that fails, hang
 # script's bytes are escaped), and the earlier run's output stays.
 # Those the script checks itself stop before anything is written, with nothing on the output;
 # the largest limit the program takes passes, so the missing script after it is what stops.
-# The last rows aim into the folders the run replaces: into each, the folder itself from the
-# repo root through a ./, and through a link.
+# A sound file the program cannot write is refused once it has made the pictures' folder,
+# which the closing line names. The last rows aim into the folders the run replaces: into
+# each, the folder itself from the repo root through a ./, and through a link.
 # Columns: the setting named, who refuses it (script or program), the settings given.
 within=$(realpath --relative-to="$here" "$build")/./play-headless.new
 ln -s "$run" "$fake"/link
@@ -135,7 +136,7 @@ while read -r named by settings; do
   # The closing line names only what the run wrote.
   while read -r named_path; do
     [[ -e $named_path ]] || fail "with $settings the closing line names $named_path, which is not there"
-  done < <(grep -oE "(pictures|sound) (so far )?(are|is|in) [^ ;]*[^ ;.]" "$err" | awk '{print $NF}')
+  done < <(grep -oE "(pictures|sound) (so far )?((are|is) )?in [^ ;]*[^ ;.]" "$err" | awk '{print $NF}')
   [[ -f $marker && -s $out/captures/final.png ]] ||
     fail "with $settings the earlier run's output is gone"
 done <<CASES
@@ -148,6 +149,7 @@ KREL_INPUT          script  KREL_INPUT=$fake
 KREL_CAPTURE_FRAMES program KREL_CAPTURE_FRAMES=every:0
 KREL_INPUT          program KREL_INPUT=$binary
 KREL_CAPTURE        program KREL_CAPTURE=$binary/captures
+KREL_WAV            program KREL_WAV=$fake/no-such-folder/sound.wav
 KREL_CAPTURE        script  KREL_CAPTURE=$out/captures
 KREL_WAV            script  KREL_WAV=$out/sound.wav
 KREL_CWD            script  KREL_CWD=$out

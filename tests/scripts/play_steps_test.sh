@@ -11,14 +11,17 @@
 # step's keeper was killed too, the next one names a live process of what is left. A lock file
 # that cannot be written, a lock that cannot be taken for a small descriptor limit, and demo
 # data killed outright, are said in one line each. A display that cannot take the window (one
-# nobody serves, an X server of too few colours) plays the bounded headless run.
+# nobody serves, an X server of too few colours) plays the bounded headless run; a host the
+# user names is the one played. The build is configured and built in the checkout's build
+# folder; one that fails names its log and runs nothing after it.
 # The command runs in a checkout and build folder of the test's own, whose programs are
 # BUILD_DIR's; stand-ins on the PATH (cmake, montage, mv, rm) and in the build folder
 # (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
-# The rows run in two parts, each a test of its own: `signals`, the signals in each step, and
-# `ends`, the change of run folders, the kills outright, the lock, the displays and the output.
-# The third part, `paths`, installs missing packages and has steps that do not end on being
-# asked.
+# The rows run in two parts, each a test of its own: `signals`, the signals in each step (one
+# under a parent that reaps no orphan), the build, and a run refused or cut short where a file
+# stands in the run folder's place; and `ends`, the change of run folders, the kills outright,
+# the lock, the displays, the host named and the output. The third part, `paths`, installs
+# missing packages and has steps that do not end on being asked.
 # Usage: play_steps_test.sh BUILD_DIR signals|ends|paths
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
@@ -65,10 +68,18 @@ echo "$$ $!" >>"$HELD"
 until [[ -e $GO ]]; do read -r -t 0.05 -u "$hold_wait" || true; done
 kill -s KILL $! && wait $!
 HOLD
+# cmake notes in $CMAKE_CALLS the folder it runs in and its arguments, a line each; with
+# FAKE_BUILD_FAILS its build step fails as a compiler does, in many lines.
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
 echo cmake >>"$ASKED"
+printf '%s\n' "$PWD" "$*" >>"$CMAKE_CALLS"
 [[ $HOLD != build ]] || source "$BIN"/hold.sh
+if [[ -n $FAKE_BUILD_FAILS && $1 == --build ]]; then
+  for ((unit = 1; unit <= 40; unit++)); do echo "[$unit/40] compiling unit $unit"; done
+  echo "unit 40: error: this does not compile" >&2
+  exit 1
+fi
 STANDIN
 # HOLD=sheet-begun holds montage once it has begun writing the sheet.
 cat >"$bin"/montage <<'STANDIN'
@@ -162,17 +173,20 @@ chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
 
 # play [SETTING=VALUE...]: starts the command in a session of its own, with every signal at
 # its default, as from a terminal, without a display, under the limits `limits` gives
-# (prlimit's options); its process number is in `group`.
+# (prlimit's options) and under the program `under` names, if any, which leads the session;
+# its process number is in `group`.
 limits=()
+under=()
 output=$work/out
 play() {
   rm -f "$work"/held "$work"/go "$work"/heard "$work"/cleaned "$work"/asked "$work"/starting \
-    "$work"/go-start
+    "$work"/go-start "$work"/cmake-calls
   env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE \
     -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" BIN="$bin" \
     HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
-    STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= KREL_RUN_LIMIT_MS=2000 "$@" \
-    prlimit "${limits[@]}" setsid bash "$co"/scripts/play.sh >"$output" 2>"$work"/err &
+    STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= KREL_RUN_LIMIT_MS=2000 \
+    CMAKE_CALLS="$work"/cmake-calls FAKE_BUILD_FAILS= "$@" \
+    prlimit "${limits[@]}" setsid "${under[@]}" bash "$co"/scripts/play.sh >"$output" 2>"$work"/err &
   group=$!
 }
 # finish: waits for the command to end and sets `status` to its exit code.
@@ -193,12 +207,12 @@ send() {
   signalled=$EPOCHREALTIME
 }
 starting() { [[ -s $work/starting ]]; }
-# finish_soon: finish, for a command that must end within a few seconds of `signalled` (the
-# time of its signal, from EPOCHREALTIME).
+# finish_soon [MS]: finish, for a command that must end within a few seconds (MS ms when
+# given) of `signalled` (the time of its signal, from EPOCHREALTIME).
 finish_soon() {
   finish
   took=$(((${EPOCHREALTIME//[!0-9]/} - ${signalled//[!0-9]/}) / 1000))
-  ((took <= 10000)) || fail "$row the command took $took ms to end"
+  ((took <= ${1:-10000})) || fail "$row the command took $took ms to end"
 }
 # nothing_left: nothing the test started runs but its X servers.
 nothing_left() {
@@ -359,6 +373,119 @@ sheet   env:contact-sheet.sh      TERM  group   the contact sheet
 sheet   setpriv:contact-sheet.sh  INT   script  the contact sheet
 ROWS
 echo "a signal while a step is being started reaches the step once it runs"
+
+# A parent that takes in orphans and reaps none until the command has ended, as a machine's
+# first process that reaps late or never: a helper that a step leaves behind, ended with it,
+# stays a zombie in the step's session. The command ends all the same within 2 s of SIGINT in
+# its build, and the helper (hold.sh's child) is one of the orphans its parent took in.
+cat >"$work"/subreaper.py <<'SUBREAPER'
+# subreaper.py ORPHANS COMMAND...: runs COMMAND as its child, as a child subreaper: what
+# COMMAND's processes leave behind becomes its own, and stays unreaped until COMMAND has ended.
+# Then it reaps them, notes their numbers in ORPHANS, and ends with COMMAND's exit code (128 +
+# the signal that ended it). The terminal's four signals are for COMMAND, in its process group.
+import ctypes, os, signal, sys
+
+PR_SET_CHILD_SUBREAPER = 36
+if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+    sys.exit("subreaper.py: prctl: " + os.strerror(ctypes.get_errno()))
+# Caught, not ignored: COMMAND starts with them at their defaults.
+for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+    signal.signal(number, lambda *_: None)
+command = os.fork()
+if command == 0:
+    os.execvp(sys.argv[2], sys.argv[2:])
+status = os.waitpid(command, 0)[1]
+orphans = []
+while True:
+    try:
+        orphan = os.waitpid(-1, os.WNOHANG)[0]
+    except ChildProcessError:
+        break
+    if orphan == 0:
+        break
+    orphans.append(orphan)
+with open(sys.argv[1], "w") as notes:
+    notes.writelines(f"{orphan}\n" for orphan in orphans)
+code = os.waitstatus_to_exitcode(status)
+sys.exit(128 - code if code < 0 else code)
+SUBREAPER
+command -v python3 >/dev/null || fail "python3 is not installed"
+row="with SIGINT in the build under a parent that reaps no orphan,"
+earlier
+under=(python3 "$work"/subreaper.py "$work"/orphans)
+play HOLD=build
+under=()
+within_a_minute held || fail "$row the build was not reached"
+send INT group
+finish_soon 2000
+((status == 130)) && said_alone "Interrupted by SIGINT during the build: $kept" ||
+  fail "$row the command ended with $status, not in its one line"
+read -r _ helper <"$work"/held
+grep -qx "$helper" "$work"/orphans ||
+  fail "$row the step's helper ($helper) was not left to the parent, which took in $(tr '\n' ' ' <"$work"/orphans)"
+all_ended
+echo "a step's helper left a zombie by a parent that does not reap keeps no command waiting"
+
+# The build, by scripts/build.sh: configured with Ninja from the checkout into its build
+# folder, where the game and the demo-data builder are built; the run is then played.
+earlier
+play
+finish
+mapfile -t calls <"$work"/cmake-calls
+((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
+  fail "a build by scripts/build.sh ended the command with $status, or the run was not played"
+((${#calls[@]} == 4)) && [[ ${calls[0]} -ef $co && ${calls[1]} == "-S . -B build -G Ninja" &&
+  ${calls[2]} -ef $co && ${calls[3]} =~ ^--build\ build(\ -j\ [0-9]+)?\ --target\ make_demo_data\ --target\ krel$ ]] ||
+  fail "the build was not configured and built in $fb: cmake was asked $(tr '\n' '|' <"$work"/cmake-calls)"
+echo "the build is configured with Ninja and built in the checkout's build folder"
+
+# A build that fails: the last lines of its log, then one line that names the whole log; the
+# command ends with 1, the earlier run kept and nothing after the build run.
+earlier
+play FAKE_BUILD_FAILS=1
+finish
+log=$fb/play-build.log
+lines=$(($(wc -l <"$work"/err) - 1))
+((status == 1 && lines > 1)) &&
+  [[ $(tail -n 1 "$work"/err) == "The build failed; its whole output is in $log" &&
+    $(head -n "$lines" "$work"/err) == "$(tail -n "$lines" "$log")" &&
+    $(head -n 1 "$log") == "[1/40] compiling unit 1" &&
+    $(tail -n 1 "$log") == "unit 40: error: this does not compile" ]] ||
+  fail "a build that fails ended the command with $status, or its log's last lines and the line that names the log are not said"
+[[ $(cat "$work"/out) == "Building the game and the demo data (normal configuration; log: $log)..." &&
+  -e $out/earlier-run.txt && ! -e $out.new ]] || fail "after a build that failed something ran, or the earlier run is gone"
+echo "a build that fails says its log's last lines and names the log, and nothing runs after it"
+
+# A plain file where the run folder goes, and a run the program refuses, or that a signal cuts
+# short as it plays: there was no earlier run to keep, and the command's closing line, right
+# after the program's own last line, says so; the file stays as it was. Columns: the exit
+# code, the settings.
+none="there is no earlier run's output in $out to keep"
+while read -r code settings; do
+  row="with a file where the run folder goes and $settings"
+  rm -rf "$out" "$out".*
+  echo "not a run" >"$out"
+  read -ra given <<<"$settings"
+  play "${given[@]}"
+  if ((code == 1)); then
+    finish
+    closing="The run ended with 1: $none; this run wrote no pictures and no sound."
+  else
+    within_a_minute eval '[[ -e $out.new/captures/frame_000002.png ]]' || fail "$row the run wrote no pictures"
+    send TERM script
+    finish_soon
+    closing="Interrupted by SIGTERM during the run: $none; this run's pictures so far are in $out.new/captures and its sound in $out.new/sound.wav."
+  fi
+  ((status == code)) &&
+    [[ $(tail -n 2 "$work"/err | head -n 1) == krel:* && $(tail -n 1 "$work"/err) == "$closing" ]] ||
+    fail "$row the command ended with $status, or did not close with: $closing"
+  [[ -f $out && $(cat "$out") == "not a run" ]] || fail "$row the file where the run folder goes has changed"
+  all_ended
+done <<ROWS
+1    KREL_CAPTURE_FRAMES=every:0
+143  KREL_CAPTURE_FRAMES=every:1 KREL_RUN_LIMIT_MS=600000
+ROWS
+echo "with a file where the run folder goes, a run refused or cut short says there was no earlier run to keep"
 fi
 
 if [[ $part == ends ]]; then
@@ -515,6 +642,25 @@ play
 finish
 ((status == 0)) && whole "$out" || fail "after a window game killed outright the next command ended with $status"
 echo "a command killed outright during a window game ends its game within seconds"
+
+# A host the user names is the one played. Headless beside a display that could take the
+# window: the headless run, and 0. A window on a display nobody serves: the program refuses it
+# with its own code and line, and the command plays no headless run in its place.
+earlier
+play KREL_HOST=headless DISPLAY="$display" SDL_AUDIODRIVER=dummy
+finish
+((status == 0)) && grep -q ": running headless for 2 s of game time (input: " "$work"/out &&
+  whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
+  fail "with KREL_HOST=headless and DISPLAY=$display the command ended with $status, or the headless run was not played"
+earlier
+unserved=:$(unserved_display)
+play KREL_HOST=window DISPLAY="$unserved" SDL_AUDIODRIVER=dummy
+finish
+((status == 1)) &&
+  said_alone "krel: cannot open a window: the X display \"$unserved\" (DISPLAY) cannot be opened" &&
+  ! grep -q "running headless" "$work"/out && [[ -e $out/earlier-run.txt && ! -e $out.new ]] ||
+  fail "with KREL_HOST=window and DISPLAY=$unserved the command ended with $status, or not in the program's line alone, or a headless run was played"
+echo "a host the user names is the one played"
 
 # A signal while the command's output is blocked (a full pipe nobody reads) is said as any
 # other, not as a failed write.
