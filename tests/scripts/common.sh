@@ -114,3 +114,22 @@ unserved_display() {
   done
   echo "$number"
 }
+
+# play_checkout: a checkout of the test's own in $work, $co, whose scripts are this tree's
+# ($here) and whose build folder $fb has BUILD_DIR's game ($build); its run folder is $out.
+play_checkout() {
+  co=$work/checkout
+  fb=$co/build
+  out=$fb/play-headless
+  mkdir -p "$fb"
+  cp -r "$here"/scripts "$co"/
+  ln -s "$build"/krel "$fb"/krel
+}
+# whole RUN: the run folder RUN holds a whole run: its last picture and its sound.
+whole() { [[ -s $1/captures/final.png && -s $1/sound.wav ]]; }
+# earlier: a whole earlier run ($work/earlier), marked, is put in $out's place.
+earlier() {
+  rm -rf "$out" "$out".*
+  cp -r "$work"/earlier "$out"
+  echo "the earlier run" >"$out"/earlier-run.txt
+}

@@ -30,16 +30,12 @@ part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|paths}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
-co=$work/checkout
-fb=$co/build
 bin=$work/bin
-out=$fb/play-headless
 trap 'end_started; end_x_servers; rm -rf "$work"' EXIT
 fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
 
-mkdir -p "$co" "$fb" "$bin"
-cp -r "$here"/scripts "$co"/
-ln -s "$build"/krel "$fb"/krel
+play_checkout
+mkdir -p "$bin"
 # A stand-in holds its step: a child of its own, both numbers noted for the test, until the
 # test lets it go or the step is ended. It notes in $HEARD each signal that reached it, then
 # ends by it; with SLOW set it takes a second to clean up first, and so does the child it
@@ -228,13 +224,6 @@ all_ended() {
 }
 # The only line of the error output, which must be the one given.
 said_alone() { [[ $(cat "$work"/err) == "$1" ]]; }
-whole() { [[ -s $1/captures/final.png && -s $1/sound.wav ]]; }
-# A whole earlier run of many pictures, marked, is in place before each row.
-earlier() {
-  rm -rf "$out" "$out".*
-  cp -r "$work"/earlier "$out"
-  echo "the earlier run" >"$out"/earlier-run.txt
-}
 play KREL_CAPTURE_FRAMES=every:1
 finish
 ((status == 0)) || fail "the first run ended with $status"

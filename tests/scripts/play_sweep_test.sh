@@ -21,18 +21,14 @@ build=$(cd "${1:?usage: play_sweep_test.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
-co=$work/checkout
-fb=$co/build
-out=$fb/play-headless
 wrap=$work/wrap
 stand=$work/stand
 trap 'end_started; rm -rf "$work"' EXIT
 fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
 perl=$(command -v perl) || fail "perl is needed to hold a call"
 
-mkdir -p "$co" "$fb" "$wrap" "$stand" "$work"/calls
-cp -r "$here"/scripts "$co"/
-ln -s "$build"/krel "$fb"/krel
+play_checkout
+mkdir -p "$wrap" "$stand" "$work"/calls
 cat >"$stand"/cmake <<'STANDIN'
 #!/bin/bash
 STANDIN
@@ -115,13 +111,6 @@ finish() {
 }
 held_or_ended() { [[ -s $work/held ]] || ended "$group"; }
 nothing_left() { started; ((${#started[@]} == 0)); }
-whole() { [[ -s $1/captures/final.png && -s $1/sound.wav ]]; }
-# A whole earlier run, marked, is in place before each row.
-earlier() {
-  rm -rf "$out" "$out".*
-  cp -r "$work"/earlier "$out"
-  echo "the earlier run" >"$out"/earlier-run.txt
-}
 
 # The normal run: the earlier run of the rows, and the list of calls in order.
 signalled=$EPOCHREALTIME

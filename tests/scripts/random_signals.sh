@@ -20,14 +20,10 @@ mode=${3:-headless}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
-co=$work/checkout
-fb=$co/build
-out=$fb/play-headless
 bin=$work/bin
 trap 'end_started; end_x_servers; rm -rf "$work"' EXIT
-mkdir -p "$co" "$fb" "$bin"
-cp -r "$here"/scripts "$co"/
-ln -s "$build"/krel "$fb"/krel
+play_checkout
+mkdir -p "$bin"
 cat >"$bin"/cmake <<'STANDIN'
 #!/bin/bash
 sleep 0.2
@@ -55,12 +51,6 @@ play() {
     -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" "${settings[@]}" \
     setsid /bin/bash "$co"/scripts/play.sh >"$work"/out 2>"$work"/err &
   group=$!
-}
-whole() { [[ -s $1/captures/final.png && -s $1/sound.wav ]]; }
-earlier() {
-  rm -rf "$out" "$out".*
-  cp -r "$work"/earlier "$out"
-  echo "the earlier run" >"$out"/earlier-run.txt
 }
 state() { local stat; { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1; stat=${stat##*) }; echo "${stat%% *}"; }
 # What a run started, but the X server.
