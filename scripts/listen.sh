@@ -30,6 +30,7 @@ listen_at=          # where the worker is, in words ("the build: what is kept")
 listen_ended=       # the signal by which the worker ended the command, having said so
 listen_told=        # the signals told to the worker, each once
 listen_piped=       # a write failed because its reader has gone
+listen_traps=0      # how many times a trap has run, for a write that one cut short
 
 # listen_tell NOTE: a note to the worker. A worker that has gone takes none.
 listen_tell() {
@@ -47,6 +48,7 @@ listen_pass() {
   [[ -z $listen_step ]] || kill -s "$1" -- -"$listen_step" 2>/dev/null || true
 }
 listen_heard() {
+  ((++listen_traps))
   heard+=("$1")
   listen_pass "$1"
 }
@@ -67,6 +69,7 @@ pause() { :; }
 # job. Whatever lets the listener go on (fg, bg, a SIGCONT) lets them go on too.
 listen_stop() {
   local before
+  ((++listen_traps))
   [[ -z $listen_step ]] || session_stop "$listen_step"
   [[ -z $listen_pid ]] || kill -s STOP "$listen_pid" 2>/dev/null || true
   trap - TSTP
@@ -107,12 +110,20 @@ listen_at="the start: $kept"
 # write error is said, as bash says it). A write that a signal cuts short (a blocked output),
 # or whose reader has gone, is passed over; so is any failure on the error output.
 listen_say() {
-  local signals=${#heard[@]} answer=said
+  local signals=${#heard[@]} answer=said traps done=
   if [[ $1 == 1 ]]; then
-    printf '%s\n' "$2" 2>/dev/null ||
-      if ((${#heard[@]} == signals)) && [[ -z $listen_piped ]]; then
+    until [[ -n $done ]]; do
+      traps=$listen_traps
+      done=1
+      if printf '%s\n' "$2" 2>/dev/null || ((${#heard[@]} != signals)) || [[ -n $listen_piped ]]; then
+        :
+      elif ((listen_traps != traps)); then
+        # A stop (Ctrl-Z) cut the write short: it is made again.
+        done=
+      else
         printf '%s\n' "$2" || answer=failed
       fi
+    done
   else
     printf '%s\n' "$2" >&2 2>/dev/null || true
   fi

@@ -122,6 +122,8 @@ for ((run = 0; run < runs; run++)); do
   fi
   wait "$group" 2>/dev/null || status=$?
   mapfile -t said <"$work"/err
+  last=
+  ((${#said[@]} == 0)) || last=${said[-1]}
   # The game's own lines (its text screen, and its line on the signal) may come before the
   # command's line; in a window they are the last.
   game_said=
@@ -137,10 +139,10 @@ for ((run = 0; run < runs; run++)); do
       why="said a line the signal caused"
     elif ((${#said[@]} == 0)) && [[ ! -s $work/out && ! -e $fb/play-build.log ]]; then
       kind="ended by the signal before its first line, silent"
-    elif [[ ${said[-1]:-} =~ ^Interrupted\ by\ SIG$signal\ during\ ($phases)(:\ |$) ]] &&
+    elif [[ $last =~ ^Interrupted\ by\ SIG$signal\ during\ ($phases)(:\ |$) ]] &&
       { ((${#said[@]} == 1)) || [[ -n $game_said ]]; }; then
       kind="said: during ${BASH_REMATCH[1]}"
-    elif [[ $mode == window && -n $game_said && ${said[-1]:-} =~ ^krel:\ SIG$signal: ]]; then
+    elif [[ $mode == window && -n $game_said && $last =~ ^krel:\ SIG$signal: ]]; then
       kind="the game said it"
     else
       why="said $(printf '%s|' "${said[@]}")"
@@ -151,7 +153,7 @@ for ((run = 0; run < runs; run++)); do
   fi
   if [[ -z $why ]] && ! flock -n "$fb"/play.lock true; then why="left the build folder locked"; fi
   if [[ -z $why && $kind == said* ]]; then
-    case ${said[-1]} in
+    case $last in
       *"the earlier run's output in $out is kept"*) [[ -e $out/earlier-run.txt ]] || why="did not keep the earlier run" ;;
       *"this run's pictures are in $out/captures"*) whole "$out" && [[ ! -e $out/earlier-run.txt ]] || why="has no new run in place" ;;
     esac
