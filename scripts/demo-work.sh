@@ -71,12 +71,14 @@ if [[ $host != headless ]]; then
   if [[ -n $guessed && $step_status == 4 && -z $step_caught ]]; then
     headless="No window"
   else
-    # The program says itself when SIGINT, SIGQUIT, SIGTERM or SIGHUP cut its run short; the
-    # command says it when the signal came before the game could run, and when the game did
-    # not end on being asked and was ended outright.
+    # The program says itself when SIGINT, SIGQUIT, SIGTERM or SIGHUP cut its run short, and
+    # then ends with 128 + the signal; the command says it when the game did not end on being
+    # asked and was ended outright, and when the game did not quit for the signal: it came
+    # before the game could run, or as the game was ending of its own accord.
     if [[ -n $step_caught ]]; then
-      [[ -n $step_ran ]] || step_cut "the game" "$kept"
       [[ -z $step_killed ]] || step_cut "the game" ""
+      signal_number "$step_caught"
+      [[ -n $step_ran && $step_status == $((128 + signal_number)) ]] || step_cut "the game" "$kept"
       step_end "$step_caught"
     fi
     if ((step_status > 128)) && signal=$(kill -l "$step_status" 2>/dev/null); then
