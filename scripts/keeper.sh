@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A step's keeper: keeper.sh COMMAND_PID STEP...: runs STEP in the session the keeper leads,
+# A step's keeper: keeper.sh COMMAND_PID REPORT STEP...: runs STEP in the session the keeper leads,
 # waits for it and ends with its exit code. The play command starts it (scripts/steps.sh) with
 # SIGINT, SIGQUIT, SIGTERM and SIGHUP ignored: they are for the step, to which the command
 # passes them on, and only the command's end (SIGUSR1, the parent-death signal) makes the keeper
@@ -8,7 +8,8 @@
 # signal that came ends it with 128 + the signal before its program runs.
 # No command substitution here: the keeper traps a signal.
 command_pid=$1
-shift
+report=$2
+shift 2
 steps_dir=${BASH_SOURCE[0]%/*}
 [[ $steps_dir != "${BASH_SOURCE[0]}" ]] || steps_dir=.
 source "$steps_dir"/procs.sh
@@ -26,15 +27,20 @@ orphaned() {
   exit 1
 }
 trap orphaned USR1
+# A signal that ends the step before its program runs is said on the pipe REPORT, which the
+# program does not get.
 # shellcheck disable=SC2016
 env --default-signal=INT,QUIT,TERM,HUP,PIPE bash -c '
-  trap "exit 130" INT
-  trap "exit 131" QUIT
-  trap "exit 143" TERM
-  trap "exit 129" HUP
+  report=$1
+  shift
+  unrun() { printf "unrun\n" >&"$report"; exit "$1"; }
+  trap "unrun 130" INT
+  trap "unrun 131" QUIT
+  trap "unrun 143" TERM
+  trap "unrun 129" HUP
   kill -s STOP $BASHPID
   trap - INT QUIT TERM HUP
-  exec env -- "$@"' step "$@" &
+  exec env -- "$@" {report}>&-' step "$report" "$@" &
 step=$!
 # bash would say a step ended by a signal in a raw line of its own; the command says it in its
 # own words. The keeper has nothing else to say.

@@ -138,9 +138,10 @@ listen_record() {
     err\ *) listen_say 2 "${1#err }" ;;
     step\ *)
       listen_step=${1#step }
-      # A signal heard while the step was being started, after the worker last looked: the step
-      # gets it now.
+      # The step waits, stopped, for the worker, which waits for the answer: a signal heard so
+      # far reaches the step before its program runs, and each one after, the listener sends.
       for signal in "${heard[@]}"; do kill -s "$signal" -- -"$listen_step" 2>/dev/null || true; done
+      listen_tell said
       ;;
     none) listen_step= ;;
     at\ *) listen_at=${1#at } ;;

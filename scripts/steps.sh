@@ -48,6 +48,10 @@ step_status=0
 step_killed=                 # the step did not end on being asked and was ended outright
 step_ran=                    # the step's program ran: no signal ended the step before it could
 step_waiter=                 # the step, stopped until the worker lets it go on
+# A pipe of the worker's own, on which a step's start says that a signal ended it before its
+# program ran.
+step_report=
+[[ -z $step_tell ]] || exec {step_report}<> <(:)
 
 # tell RECORD: one record to the listener.
 tell() {
@@ -165,24 +169,30 @@ run_step() {
     err "${0##*/}: the limit on open files ($(ulimit -n), ulimit -n) leaves no descriptor for the command's own pipes"
     exit 1
   fi
-  # The keeper and its step get none of the listener's pipes.
-  setsid setpriv --pdeathsig USR1 bash "$steps_dir"/keeper.sh $$ "$@" {step_notes}<&- {step_tell}>&- &
+  # What an earlier step's start said is no longer news.
+  while read -t 0 -u "$step_report" && read -r -u "$step_report" signal; do :; done
+  # The keeper and its step get none of the listener's pipes; the step's start gets the pipe
+  # on which it says that a signal ended it before its program ran.
+  setsid setpriv --pdeathsig USR1 bash "$steps_dir"/keeper.sh $$ "$step_report" "$@" \
+    {step_notes}<&- {step_tell}>&- &
   pid=$!
-  # Once the step waits, stopped, its session is made and its signals are its own: what came
-  # meantime is sent to it, and then it goes on. A keeper that ends first could not start it.
+  # Once the step waits, stopped, its session is made and its signals are its own. The
+  # listener is told of it and answers once it has sent it what it heard meanwhile; from then
+  # on it sends each signal to the step's group itself. What came to the worker is sent too,
+  # and then the step goes on: a signal sent while it waits ends it before its program runs.
+  # A keeper that ends first could not start it.
   until step_waiting "$pid" || ! kill -0 "$pid" 2>/dev/null; do pause 0.02; done
   step_ran=${step_waiter:+1}
   step_pid=$pid
-  notes 0
+  step_answer=
+  tell "step $pid"
+  until [[ -n $step_answer ]]; do notes 1; done
   if [[ -n $step_caught ]]; then
     step_ran=
     for signal in "${step_noted[@]}"; do kill -s "$signal" -- -"$pid" 2>/dev/null || true; done
   fi
   [[ -z $step_waiter ]] || kill -s CONT "$step_waiter" 2>/dev/null || true
   step_waiter=
-  # From here on the listener sends each signal to the step's group itself; one it heard before
-  # it knew of the step is sent once it does.
-  tell "step $pid"
   i=0
   while kill -0 "$pid" 2>/dev/null; do
     pause 0.05
@@ -198,6 +208,8 @@ run_step() {
   # says it in its own words.
   wait "$pid" 2>/dev/null || step_status=$?
   step_pid=
+  # A signal that came as the step went on, before its program ran, ended it there: so it says.
+  while read -t 0 -u "$step_report" && read -r -u "$step_report" signal; do step_ran=; done
   # What the step started and left behind in its session ends with it.
   session_end "$pid" 50
 }
