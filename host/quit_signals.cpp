@@ -100,6 +100,9 @@ void InstallQuitSignals(std::string_view name, void (*act)()) {
   for (size_t i = 0; i < std::size(kSignals); ++i)
     sigaction(kSignals[i].number, &action, &before[i]);
   installed = true;
+  // The play command starts the game with these blocked, so that none is lost before the
+  // handlers are in place: one that came meanwhile is taken now.
+  pthread_sigmask(SIG_UNBLOCK, &action.sa_mask, nullptr);
 }
 
 void RemoveQuitSignals() {

@@ -65,7 +65,7 @@ fi
 headless="No display"
 if [[ $host != headless ]]; then
   step_at "the game" "$kept"
-  run_step KREL_CWD="${KREL_CWD:-$build/demo-data/cwd}" "$build"/krel "$@"
+  run_step --blocked KREL_CWD="${KREL_CWD:-$build/demo-data/cwd}" "$build"/krel "$@"
   # A display that cannot take the window (one nobody serves, a screen of too few colours):
   # the program has said why in one line, and the headless run is played instead.
   if [[ -n $guessed && $step_status == 4 && -z $step_caught ]]; then
@@ -127,7 +127,7 @@ made() {
   esac
 }
 
-run_step "$build"/krel "$@"
+run_step --blocked "$build"/krel "$@"
 # A signal to the program alone, or a kill outright, cuts it short as well: a part-run.
 step_cut "the run" "$kept; $(made "so far ")."
 if ((step_status != 0)); then

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# A step's keeper: keeper.sh COMMAND_PID REPORT STEP...: runs STEP in the session the keeper leads,
-# waits for it and ends with its exit code. The play command starts it (scripts/steps.sh) with
-# SIGINT, SIGQUIT, SIGTERM and SIGHUP ignored: they are for the step, to which the command
-# passes them on, and only the command's end (SIGUSR1, the parent-death signal) makes the keeper
-# end its session. The step starts stopped, with those signals and SIGPIPE at their defaults and
+# A step's keeper: keeper.sh COMMAND_PID REPORT BLOCKED STEP...: runs STEP in the session the
+# keeper leads, waits for it and ends with its exit code. The play command starts it
+# (scripts/steps.sh) with SIGINT, SIGQUIT, SIGTERM and SIGHUP ignored: they are for the step, to
+# which the command passes them on, and only the command's end (SIGUSR1, the parent-death
+# signal) makes the keeper end its session. The step starts stopped, with those signals and SIGPIPE at their defaults and
 # caught: the command sends it what came while it was being started, then lets it go on; a
 # signal that came ends it with 128 + the signal before its program runs.
 # No command substitution here: the keeper traps a signal.
 command_pid=$1
 report=$2
-shift 2
+blocked=$3
+shift 3
 steps_dir=${BASH_SOURCE[0]%/*}
 [[ $steps_dir != "${BASH_SOURCE[0]}" ]] || steps_dir=.
 source "$steps_dir"/procs.sh
@@ -28,11 +29,13 @@ orphaned() {
 }
 trap orphaned USR1
 # A signal that ends the step before its program runs is said on the pipe REPORT, which the
-# program does not get.
+# program does not get. With BLOCKED (1) the program starts with the four signals blocked, for
+# a program that takes them once it can (the game): one that comes as it starts is not lost.
 # shellcheck disable=SC2016
 env --default-signal=INT,QUIT,TERM,HUP,PIPE bash -c '
   report=$1
-  shift
+  blocked=$2
+  shift 2
   unrun() { printf "unrun\n" >&"$report"; exit "$1"; }
   trap "unrun 130" INT
   trap "unrun 131" QUIT
@@ -40,7 +43,10 @@ env --default-signal=INT,QUIT,TERM,HUP,PIPE bash -c '
   trap "unrun 129" HUP
   kill -s STOP $BASHPID
   trap - INT QUIT TERM HUP
-  exec env -- "$@" {report}>&-' step "$report" "$@" &
+  if [[ $blocked == 1 ]]; then
+    exec env --block-signal=INT,QUIT,TERM,HUP -- "$@" {report}>&-
+  fi
+  exec env -- "$@" {report}>&-' step "$report" "$blocked" "$@" &
 step=$!
 # bash would say a step ended by a signal in a raw line of its own; the command says it in its
 # own words. The keeper has nothing else to say.

@@ -154,12 +154,18 @@ step_waiting() {
   [[ -n $step_waiter ]]
 }
 
-# run_step COMMAND...: runs COMMAND as a step and waits for it; sets step_status to its exit
-# code. Standard output and error are the caller's; redirect the call to send them elsewhere. A
+# run_step [--blocked] COMMAND...: runs COMMAND as a step and waits for it; sets step_status to
+# its exit code. With --blocked the program starts with SIGINT, SIGQUIT, SIGTERM and SIGHUP
+# blocked, for one that takes them as soon as it can (the game): one that comes while it
+# loads waits for it. Standard output and error are the caller's; redirect the call to send them elsewhere. A
 # signal that reached the command before the step starts ends the command instead (step_cut):
 # the step is not started.
 run_step() {
-  local pid i signal
+  local pid i signal blocked=0
+  if [[ $1 == --blocked ]]; then
+    blocked=1
+    shift
+  fi
   step_killed=
   step_ran=
   step_status=0
@@ -173,7 +179,7 @@ run_step() {
   while read -t 0 -u "$step_report" && read -r -u "$step_report" signal; do :; done
   # The keeper and its step get none of the listener's pipes; the step's start gets the pipe
   # on which it says that a signal ended it before its program ran.
-  setsid setpriv --pdeathsig USR1 bash "$steps_dir"/keeper.sh $$ "$step_report" "$@" \
+  setsid setpriv --pdeathsig USR1 bash "$steps_dir"/keeper.sh $$ "$step_report" "$blocked" "$@" \
     {step_notes}<&- {step_tell}>&- &
   pid=$!
   # Once the step waits, stopped, its session is made and its signals are its own. The

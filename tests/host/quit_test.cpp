@@ -137,6 +137,32 @@ TEST(Quit, WithoutARoutineASignalEndsAsCutShort) {
               "the program ends with 143\n$");
 }
 
+// A program started with the quit signals blocked, as the play command starts the game so that
+// none is lost before the host can take it: one that came before the start is taken there.
+[[noreturn]] void SignalBeforeTheStart(int signal) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, signal);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  std::raise(signal);
+  host::Start("test");
+  host::SetQuitRoutine(nullptr);
+  pc::WaitForInterrupt();
+  std::exit(9);
+}
+
+TEST(Quit, ASignalThatCameWhileBlockedBeforeTheStartIsTaken) {
+  UseHost(false);
+  for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGQUIT, "SIGQUIT"},
+                                     std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    const int code = 128 + signal;
+    EXPECT_EXIT(SignalBeforeTheStart(signal), ::testing::ExitedWithCode(code),
+                "^test: " + std::string(name) + ": the run was cut short at 0\\.0 s of game time; "
+                "the game quit and the program ends with " + std::to_string(code) + "\n$");
+  }
+}
+
 // A program already ending by itself declines the ask: it goes on and ends as it meant to,
 // with its own code and nothing said of a signal.
 [[noreturn]] void SignalWhileEnding(int code) {
