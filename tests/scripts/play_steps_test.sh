@@ -363,6 +363,51 @@ sheet   setpriv:contact-sheet.sh  INT   script  the contact sheet
 ROWS
 echo "a signal while a step is being started reaches the step once it runs"
 
+# A signal while the game loads, before it can take signals (its program held, as a game whose
+# libraries take their time to load): it waits for the game, which quits for it and says so
+# itself. The held program is a stand-in that then runs the game, in perl, which keeps the
+# signals as it found them (bash would take blocked ones back).
+mv "$fb"/krel "$fb"/krel.game
+cat >"$fb"/krel <<STANDIN
+#!$(command -v perl)
+my \$starting;
+open(\$starting, ">>", \$ENV{STARTING}) or die "STARTING: \$!\n";
+print \$starting "\$\$\n";
+close(\$starting);
+select(undef, undef, undef, 0.05) until -e \$ENV{GO_START};
+exec { "$fb/krel.game" } "$fb/krel.game", @ARGV or die "krel.game: \$!\n";
+STANDIN
+chmod +x "$fb"/krel
+while read -r step signal to; do
+  row="with SIG$signal to the $to as the game loads ($step)"
+  code=$((128 + $(kill -l "$signal")))
+  earlier
+  settings=()
+  [[ $step != window ]] || settings=(DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_RUN_LIMIT_MS=600000)
+  play "${settings[@]}"
+  within_a_minute starting || fail "$row the game was not reached"
+  send "$signal" "$to"
+  touch "$work"/go-start
+  finish_soon
+  ((status == code)) || fail "$row the command ended with $status"
+  grep -qE "^krel: SIG$signal: the run was cut short at 0\.0 s of game time; the game quit and the program ends with $code$" \
+    "$work"/err || fail "$row the game does not say it quit for the signal"
+  case $step in
+    window) [[ $(tail -n 1 "$work"/err) == "krel: SIG$signal: "* ]] && ! grep -q "^Interrupted" "$work"/err ;;
+    run) [[ $(tail -n 1 "$work"/err) == "Interrupted by SIG$signal during the run: $kept; "* ]] ;;
+  esac || fail "$row the command's line is not as it should be"
+  [[ -e $out/earlier-run.txt ]] || fail "$row the earlier run is gone"
+  all_ended
+done <<ROWS
+window  TERM  group
+window  QUIT  script
+run     INT   group
+run     HUP   script
+ROWS
+rm "$fb"/krel
+mv "$fb"/krel.game "$fb"/krel
+echo "a signal while the game loads reaches the game's own quit"
+
 # A parent that takes in orphans and reaps none until the command has ended, as a machine's
 # first process that reaps late or never: a helper that a step leaves behind, ended with it,
 # stays a zombie in the step's session. The command ends all the same within 2 s of SIGINT in
