@@ -85,11 +85,10 @@ trap listen_stop TSTP
 # listen_end SIGNAL: ends the listener as the signal would have, for the caller's shell to see;
 # SIGQUIT, whose end would dump a core, with its exit code.
 listen_end() {
-  local number=1
-  case $1 in INT) number=2 ;; QUIT) number=3 ;; TERM) number=15 ;; esac
+  signal_number "$1"
   trap - "$1"
   [[ $1 == QUIT ]] || kill -s "$1" $$
-  exit $((128 + number))
+  exit $((128 + signal_number))
 }
 
 # The worker runs in the checkout's folder.
@@ -150,20 +149,13 @@ listen_record() {
 }
 
 # listen_read SECONDS: takes one record of the worker's, waiting SECONDS at most; false once the
-# worker has gone. The record is read in two parts, so that a wait that runs out never cuts one
-# in half: once its first byte is there, all of it is.
+# worker has gone.
 listen_read() {
-  local first rest status=0
-  IFS= read -r -N 1 -t "$1" -u "$listen_from" first || status=$?
-  # A wait that ran out as its byte came (the listener stopped meanwhile) keeps the byte.
-  [[ -z $first ]] || status=0
-  if ((status == 0)); then
-    IFS= read -r -d '' -u "$listen_from" rest || true
-    listen_record "$first$rest"
-    return 0
-  fi
-  # The wait ran out: the worker may have ended while a program it left holds the pipe.
-  ((status > 128)) && proc_stat "$listen_pid" && [[ $proc_state != [ZX] ]]
+  local status=0
+  read_record "$listen_from" "$1" || status=$?
+  ((status != 0)) || listen_record "$record"
+  # A wait that ran out: the worker may have ended while a program it left holds the pipe.
+  ((status == 0)) || { ((status == 2)) && proc_stat "$listen_pid" && [[ $proc_state != [ZX] ]]; }
 }
 
 # The worker: its pipes need descriptors of bash's choosing (from 10 up). Under a limit that

@@ -65,3 +65,23 @@ session_end() {
   done
   session_send "$1" KILL
 }
+
+# signal_number SIGNAL: sets signal_number to the number of INT, QUIT, TERM or HUP.
+signal_number() {
+  case $1 in INT) signal_number=2 ;; QUIT) signal_number=3 ;; TERM) signal_number=15 ;; *) signal_number=1 ;; esac
+}
+
+# read_record FD SECONDS: sets `record` to the next record (ended by a NUL byte) on the pipe FD,
+# waiting SECONDS at most. It is read in two parts, so that a wait that runs out never cuts one
+# in half: once its first byte is there, all of it is (a byte read as the wait ran out, the
+# reader stopped meanwhile, is kept). Returns 0 with a record, 1 at the pipe's end, 2 when the
+# wait ran out.
+read_record() {
+  local first= rest status=0
+  IFS= read -r -N 1 -t "$2" -u "$1" first || status=$?
+  [[ -z $first ]] || status=0
+  ((status <= 128)) || return 2
+  ((status == 0)) || return 1
+  IFS= read -r -d '' -u "$1" rest || true
+  record=$first$rest
+}

@@ -71,24 +71,19 @@ note() {
 }
 
 # notes SECONDS: takes in what the listener noted: waits SECONDS at most for a first note (0:
-# takes only what is there), then takes whatever else is there. A note is read in two parts, so
-# that a wait that runs out never cuts one in half: once its first byte is there, all of it is.
-# A listener that has gone ends the worker.
+# takes only what is there), then takes whatever else is there. A listener that has gone ends
+# the worker.
 notes() {
-  local first rest status=0
+  local status=0
   [[ -n $step_notes ]] || return 0
   if [[ $1 != 0 ]]; then
-    IFS= read -r -N 1 -t "$1" -u "$step_notes" first || status=$?
-    # A wait that ran out as its byte came (the worker stopped meanwhile) keeps the byte.
-    [[ -z $first ]] || status=0
-    ((status <= 128)) || return 0
-    ((status == 0)) || exit 1
-    IFS= read -r -d '' -u "$step_notes" rest || exit 1
-    note "$first$rest"
+    read_record "$step_notes" "$1" || status=$?
+    ((status != 1)) || exit 1
+    ((status != 0)) || note "$record"
   fi
   while read -t 0 -u "$step_notes"; do
-    IFS= read -r -d '' -u "$step_notes" rest || exit 1
-    note "$rest"
+    IFS= read -r -d '' -u "$step_notes" record || exit 1
+    note "$record"
   done
 }
 
@@ -133,11 +128,6 @@ step_started() {
   if [[ -n $step_listener ]] && ! { proc_stat $$ && ((proc_parent == step_listener)); }; then
     exit 1
   fi
-}
-
-# signal_number SIGNAL: sets signal_number to the number of INT, QUIT, TERM or HUP.
-signal_number() {
-  case $1 in INT) signal_number=2 ;; QUIT) signal_number=3 ;; TERM) signal_number=15 ;; *) signal_number=1 ;; esac
 }
 
 # step_waiting KEEPER: true once the keeper's step has started and stopped itself to wait for

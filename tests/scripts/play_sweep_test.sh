@@ -128,11 +128,6 @@ done
 ((first_step < ${#calls[@]})) || fail "the normal run started no step"
 echo "the normal run made ${#calls[@]} calls outside its steps, $first_step before the first step"
 
-phases="the start|the package check|the installation of packages|the wait for the build folder"
-phases+="|the build|the writing of the demo data|the run|the game|the change of run folders"
-phases+="|the contact sheet"
-caused="cannot lock|cannot write|unbound variable|No such file|syntax error|unexpected EOF"
-caused+="|^(Terminated|Hangup|Quit|Interrupt)( |$)|line [0-9]+:"
 signals=(INT QUIT TERM HUP)
 # sweep_row CALL SIGNAL TO: one row; false, with `why` set, where the command fails it.
 sweep_row() {

@@ -77,11 +77,7 @@ length=$(((${EPOCHREALTIME//[!0-9]/} - before) / 1000))
 cp -r "$out" "$work"/earlier
 echo "a whole $mode run takes $length ms; $runs runs follow"
 
-phases="the start|the package check|the installation of packages|the wait for the build folder"
-phases+="|the build|the writing of the demo data|the run|the game|the change of run folders"
-phases+="|the contact sheet"
-caused="cannot lock|cannot write|unbound variable|No such file|syntax error|unexpected EOF"
-caused+="|^(Terminated|Hangup|Quit|Interrupt)( |$)|line [0-9]+:|bad jump"
+caused+="|bad jump"
 signals=(INT QUIT TERM HUP)
 declare -A outcome=()
 short=()
