@@ -64,6 +64,13 @@ session_end() {
     pause 0.1
   done
   session_send "$1" KILL
+  # Ended outright, they let go of what they held (the build folder's lock) as they go: a
+  # second at most.
+  for ((i = 0; i < 20; i++)); do
+    session_scan "$1"
+    ((${#members[@]})) || return 0
+    pause 0.05
+  done
 }
 
 # signal_number SIGNAL: sets signal_number to the number of INT, QUIT, TERM or HUP.
