@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 { exec {sleeper}<> <(:); } 2>/dev/null || sleeper=
-for signal in INT QUIT TERM HUP; do trap "sheet_heard $signal" "$signal"; done
+caught= maker=
+sheet_heard() { caught=${caught:-$1}; [[ -z $maker ]] || kill -s TERM "$maker" 2>/dev/null || :; }
+sheet_traps() { local s; for s in INT QUIT TERM HUP; do trap "sheet_heard $s" "$s"; done; }
+sheet_traps
 # scripts/contact-sheet.sh DIR OUT.png: the PNG captures of DIR (frame_*.png in order, then
 # the rest) on one labelled sheet of at most 48 tiles, so a headless run can be judged at a
 # glance. Needs ImageMagick's montage; one that cannot draw the labels makes the sheet without
 # them. montage has SHEET_SECONDS (default 60) to make it: on a machine short of memory it can
 # wait for ever, and the sheet is never worth a command that does not end.
 # A signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP; the play command passes each on to the whole of
-# its step) is noted from the first line, and montage asked to end; once it has, the script
+# its step) is noted from the start, and montage asked to end; once it has, the script
 # takes away what it made and ends by the signal. It is looked for after each thing done, so that
 # nothing a signal cut short is taken for a failure. Apart from montage under timeout, the
 # script runs no program until it ends, and no command substitution: bash could run a trap in
@@ -16,12 +19,6 @@ for signal in INT QUIT TERM HUP; do trap "sheet_heard $signal" "$signal"; done
 # descriptor is left for it, sleep waits).
 set -euo pipefail
 shopt -s nullglob lastpipe
-caught=
-maker=
-sheet_heard() {
-  caught=${caught:-$1}
-  [[ -z $maker ]] || kill -s TERM "$maker" 2>/dev/null || true
-}
 errors=
 # checked: a signal that came ends the script now, with nothing half-made left: the signals are
 # ignored from here on, so that the removal is not cut short by a second one.
@@ -105,8 +102,16 @@ sheet() {
   checked
   return "$status"
 }
+# remove FILE...: takes away what the script made with the signals ignored, so that a signal
+# then neither leaves a file behind nor has bash say the end of the rm in a raw line. One that
+# comes meanwhile is not noted here: it has reached the play command as well, which says it.
+remove() {
+  trap '' INT QUIT TERM HUP
+  rm -f -- "$@"
+  sheet_traps
+}
 # Nothing half-made is left to look like a sheet.
-give_up() { rm -f -- "$out" "$errors"; echo "No contact sheet: $1" >&2; exit 1; }
+give_up() { remove "$out" "$errors"; echo "No contact sheet: $1" >&2; exit 1; }
 # signal_name STATUS: sets `signal` to the name of the signal that STATUS (128 + its number)
 # says ended a program; false where it says none.
 signal_name() {
@@ -136,7 +141,7 @@ trap 'piped=1' PIPE
 made() {
   echo "$1" 2>/dev/null || [[ -n $piped || -n $caught ]] || echo "$1"
   checked
-  rm -f -- "$errors"
+  remove "$errors"
 }
 count="${#pick[@]} of ${#files[@]} pictures"
 status=0

@@ -18,6 +18,7 @@ fi
 shift
 check_demo_settings "$build"
 use_build_folder "$build"
+step_alone
 
 # The run is written into play-headless.new. Once it has ended well it becomes
 # play-headless.next, a whole run waiting to take the earlier one's place; the earlier one is

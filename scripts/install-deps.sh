@@ -37,8 +37,10 @@ install_packages() {
   install_ran=
   uid=$(id -u) || true
   [[ $uid == 0 ]] || sudo=$(command -v sudo) || true
-  ! declare -F notes >/dev/null || notes 0
-  [[ -z ${step_caught:-} ]] || return 0
+  if declare -F notes >/dev/null; then
+    notes 0
+    [[ -z $step_caught ]] || return 0
+  fi
   if [[ $uid == 0 ]]; then
     install_ran=1
     apt-get update && DEBIAN_FRONTEND=noninteractive "${install[@]}"

@@ -31,6 +31,9 @@ listen_ended=       # the signal by which the worker ended the command, having s
 listen_told=        # the signals told to the worker, each once
 listen_piped=       # a write failed because its reader has gone
 listen_traps=0      # how many times a trap has run, for a write that one cut short
+listen_in=          # the command's input and output, for the worker, and four descriptors that
+listen_out_fd=      # make sure the worker's pipes will have theirs
+listen_a= listen_b= listen_c= listen_d= listen_e=
 
 # listen_tell NOTE: a note to the worker. A worker that has gone takes none.
 listen_tell() {
@@ -90,6 +93,13 @@ listen_end() {
   [[ $1 == QUIT ]] || kill -s "$1" $$
   exit $((128 + signal_number))
 }
+
+# A standard descriptor the command was started without (a launcher or service manager that
+# closes its input) is given /dev/null: the programs the command runs expect all three, and a
+# file or pipe the command opens would otherwise take its number.
+[[ -e /dev/fd/0 ]] || exec 0</dev/null
+[[ -e /dev/fd/1 ]] || exec 1>/dev/null
+[[ -e /dev/fd/2 ]] || exec 2>/dev/null
 
 # The worker runs in the checkout's folder.
 if ! cd -- "$listen_dir"/.. 2>/dev/null; then
@@ -159,11 +169,16 @@ listen_read() {
 }
 
 # The worker: its pipes need descriptors of bash's choosing (from 10 up). Under a limit that
-# leaves too few, the worker runs alone in this process: it checks the settings and the build
-# folder, whose lock needs such a descriptor too, and says what stops it.
+# leaves too few, the worker runs alone in this process, with what was opened closed again and
+# the first signal heard so far: it checks the settings and the build folder, whose lock needs
+# such a descriptor too, and says what stops it.
 if ! { exec {listen_in}<&0 {listen_out_fd}>&1 {listen_a}<&0 {listen_b}<&0 {listen_c}<&0 \
   {listen_d}<&0 {listen_e}<&0; } 2>/dev/null; then
-  exec bash "$listen_dir"/worker.sh "" "" "" "$listen_name" "$listen_work" "$@"
+  for listen_fd in "$listen_in" "$listen_out_fd" "$listen_a" "$listen_b" "$listen_c" \
+    "$listen_d" "$listen_e"; do
+    [[ -z $listen_fd ]] || exec {listen_fd}<&-
+  done
+  exec "$BASH" "$listen_dir"/worker.sh "" "" "" "$listen_name" "${heard[0]:-}" "$listen_work" "$@"
 fi
 exec {listen_a}<&- {listen_b}<&- {listen_c}<&- {listen_d}<&- {listen_e}<&-
 # The worker ignores the four signals from its first instruction on, and so do the programs it
@@ -173,7 +188,7 @@ coproc listen_channel {
   exec {worker_notes}<&0 {worker_tell}>&1 0<&"$listen_in" 1>&"$listen_out_fd" {listen_in}<&- \
     {listen_out_fd}>&-
   exec setpriv --pdeathsig KILL -- bash "$listen_dir"/worker.sh "$$" "$worker_notes" \
-    "$worker_tell" "$listen_name" "$listen_work" "$@"
+    "$worker_tell" "$listen_name" "" "$listen_work" "$@"
 }
 listen_pid=$listen_channel_PID
 # bash closes its own ends of the pipes once the worker has ended: the listener keeps copies.

@@ -10,6 +10,7 @@ run_kept "$PWD"/build/play-headless
 step_cut "the start" "$kept"
 check_demo_settings "$PWD"/build
 use_build_folder "$PWD"/build
+step_alone
 run_kept "$PWD"/build/play-headless
 step_cut "the start" "$kept"
 # The check of the packages the build needs, and their installation, run in the foreground:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-trap 'heard+=(INT)' INT; trap 'heard+=(QUIT)' QUIT; trap 'heard+=(TERM)' TERM; trap 'heard+=(HUP)' HUP
+heard=(); trap 'heard+=(INT)' INT; trap 'heard+=(QUIT)' QUIT; trap 'heard+=(TERM)' TERM; trap 'heard+=(HUP)' HUP
 # The play command: installs what is needed, builds the game and the demo-data builder, and runs
 # the game on the bundled demo data: in a window when there is a display, headless otherwise.
 # Its first line notes a signal from the start; this process then only listens for signals

@@ -13,25 +13,48 @@ proc_stat() {
   proc_state=${BASH_REMATCH[1]} proc_parent=${BASH_REMATCH[2]} proc_session=${BASH_REMATCH[3]}
 }
 
-# session_scan SID: sets `members` to the live processes of session SID but its leader, and
-# `stopped` to those of them that are stopped or ending. A process that has ended but is not
-# yet taken away (a zombie, which a machine's first process may reap late or never) is no
-# longer a member: nothing is left to end.
+# session_scan SID: sets `members` to the live processes of session SID but its leader, each
+# after its parent where that is one of them, and `stopped` to those of them that are stopped or
+# ending. A process that has ended but is not yet taken away (a zombie, which a machine's first
+# process may reap late or never) is no longer a member: nothing is left to end.
 session_scan() {
-  local dir pid
+  local dir pid left=() parents=() rest=() up=() i
   members=()
   stopped=()
   for dir in /proc/[0-9]*; do
     pid=${dir#/proc/}
     if ((pid != $1)) && proc_stat "$pid" && ((proc_session == $1)) && [[ $proc_state != [ZX] ]]
     then
-      members+=("$pid")
+      left+=("$pid")
+      parents+=("$proc_parent")
       [[ $proc_state != [Tt] ]] || stopped+=("$pid")
     fi
   done
+  # /proc lists its numbers as text ("10000" before "9"): a process goes in once no other one
+  # left is its parent (where none can, which no tree of processes gives, the rest go in).
+  while ((${#left[@]})); do
+    rest=()
+    up=()
+    for ((i = 0; i < ${#left[@]}; i++)); do
+      if [[ " ${left[*]} " == *" ${parents[i]} "* ]]; then
+        rest+=("${left[i]}")
+        up+=("${parents[i]}")
+      else
+        members+=("${left[i]}")
+      fi
+    done
+    if ((${#rest[@]} == ${#left[@]})); then
+      members+=("${rest[@]}")
+      rest=()
+    fi
+    left=("${rest[@]}")
+    parents=("${up[@]}")
+  done
 }
 
-# session_send SID SIGNAL: sends SIGNAL to every process of session SID but its leader.
+# session_send SID SIGNAL: sends SIGNAL to every process of session SID but its leader, parents
+# before their children: a parent still running as its child is ended (a bash script running a
+# `sleep`) would say the child's end in a raw line of its own.
 session_send() {
   local pid
   session_scan "$1"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-trap 'heard+=(INT)' INT; trap 'heard+=(QUIT)' QUIT; trap 'heard+=(TERM)' TERM; trap 'heard+=(HUP)' HUP
+heard=(); trap 'heard+=(INT)' INT; trap 'heard+=(QUIT)' QUIT; trap 'heard+=(TERM)' TERM; trap 'heard+=(HUP)' HUP
 # scripts/run-demo.sh BUILD_DIR [krel arguments]: writes the bundled demo data into the build
 # tree and runs BUILD_DIR/krel on it (BUILD_DIR from the checkout's folder). With a display the
 # game opens its window. Without one, or with one that cannot take the window, it plays a

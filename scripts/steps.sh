@@ -35,13 +35,11 @@ source "$steps_dir"/kept.sh
 
 # The listener's process and its two pipes: notes from it, and records to it. Without them (run
 # alone, for want of descriptors) the worker says its lines itself and runs no step.
-step_listener=${step_listener:-}
-step_notes=${step_notes:-}
-step_tell=${step_tell:-}
+# worker.sh sets step_listener, step_notes and step_tell from its arguments.
 
-step_caught=${step_caught:-} # the first signal (INT, QUIT, TERM or HUP) that reached the command
+step_caught=                 # the first signal (INT, QUIT, TERM or HUP) that reached the command
 step_noted=()                # every signal noted, once each
-step_stopped_us=${step_stopped_us:-0} # how long the command was stopped (Ctrl-Z), in all
+step_stopped_us=0            # how long the command was stopped (Ctrl-Z), in all
 step_answer=                 # the listener's answer to a line: said or failed
 step_pid=                    # the running step's keeper, which leads a session of its own
 step_status=0
@@ -144,6 +142,15 @@ step_waiting() {
   [[ -n $step_waiter ]]
 }
 
+# step_alone: a worker that runs alone, for want of descriptors for the listener's pipes, says
+# so and ends the command before its first step: it could not pass a signal on to one.
+step_alone() {
+  if [[ -z $step_tell ]]; then
+    err "$step_name: the limit on open files ($(ulimit -n), ulimit -n) leaves no descriptor for the command's own pipes"
+    exit 1
+  fi
+}
+
 # run_step [--blocked] COMMAND...: runs COMMAND as a step and waits for it; sets step_status to
 # its exit code. With --blocked the program starts with SIGINT, SIGQUIT, SIGTERM and SIGHUP
 # blocked, for one that takes them as soon as it can (the game): one that comes while it
@@ -161,10 +168,6 @@ run_step() {
   step_status=0
   notes 0
   [[ -z $step_caught ]] || return 0
-  if [[ -z $step_tell ]]; then
-    err "${0##*/}: the limit on open files ($(ulimit -n), ulimit -n) leaves no descriptor for the command's own pipes"
-    exit 1
-  fi
   # What an earlier step's start said is no longer news.
   while read -t 0 -u "$step_report" && read -r -u "$step_report" signal; do :; done
   # The keeper and its step get none of the listener's pipes; the step's start gets the pipe
@@ -214,6 +217,9 @@ run_step() {
 step_end() {
   tell "end $1"
   signal_number "$1"
+  # A worker that runs alone is the command's own process: it ends by the signal itself (but
+  # SIGQUIT, whose end would dump a core), its four signals being at their defaults.
+  [[ -n $step_tell || $1 == QUIT ]] || kill -s "$1" $$
   exit $((128 + signal_number))
 }
 

@@ -24,6 +24,9 @@ for kind in normal release asan; do
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 "${only[@]}"
   echo "== each test program in one process ($kind build)"
   mkdir -p "$dir/test-out"
+  # An earlier run's results are no word of this one's: a program that does not run now leaves
+  # no exit code, and fails the pass.
+  rm -f "$dir"/test-out/*.rc "$dir"/test-out/*.log
   programs=()
   for program in "$dir"/test_*; do
     if [[ -f $program && -x $program ]]; then programs+=("$program"); fi
@@ -35,7 +38,11 @@ for kind in normal release asan; do
       'out=$KREL_TEST_OUT/$(basename "$0"); timeout 900 "$0" >"$out.log" 2>&1; echo $? >"$out.rc"'
   for program in "${programs[@]}"; do
     out=$dir/test-out/$(basename "$program")
-    if [[ $(cat "$out.rc") != 0 ]]; then
+    if [[ ! -s $out.rc ]]; then
+      echo "$program did not run on its own: it left no exit code ($out.rc)" >&2
+      exit 1
+    fi
+    if [[ $(<"$out.rc") != 0 ]]; then
       tail -n 50 "$out.log"
       echo "$program failed when run on its own (whole output: $out.log)" >&2
       exit 1

@@ -639,6 +639,99 @@ for limit in 8 10; do
 done
 echo "demo data killed outright, and a lock that cannot be opened, are said in one line"
 
+# A standard descriptor closed by whoever started the command (a launcher, a service manager):
+# the command plays as ever, its lines where its descriptors still go.
+for closed in '<&-' '>&-' '2>&-'; do
+  earlier
+  under=(bash -c "exec \"\$@\" $closed" closed)
+  play
+  finish
+  under=()
+  ((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt && ! -s $work/err ]] ||
+    fail "started with $closed the command ended with $status, said $(cat "$work"/err), or did not play"
+  [[ $closed == '>&-' ]] || grep -q "^Pictures: $out/captures\$" "$work"/out ||
+    fail "started with $closed the command did not say where the pictures are"
+done
+echo "a command started without its input, output or error output plays"
+
+# Limits on open files from the lock's own up to one that leaves room for all: each plays, or
+# says in one true line what it had no descriptor for, and ends with 1.
+lock_line="play.sh: cannot open $fb/play.lock to lock the build folder: the limit on open files"
+pipes_line="play.sh: the limit on open files"
+alone=
+for limit in 8 10 12 13 14 15 16 17 18 20 24; do
+  earlier
+  limits=(--nofile="$limit")
+  play
+  finish
+  limits=()
+  if ((status == 0)); then
+    whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "under ulimit -n $limit no run was played"
+  elif ((status != 1)) || ! { said_alone "$lock_line ($limit, ulimit -n) leaves no descriptor for it" ||
+    said_alone "$pipes_line ($limit, ulimit -n) leaves no descriptor for the command's own pipes"; }
+  then
+    fail "under ulimit -n $limit the command ended with $status and said $(cat "$work"/err)"
+  else
+    [[ -e $out/earlier-run.txt ]] || fail "under ulimit -n $limit the earlier run is gone"
+    ! said_alone "$pipes_line ($limit, ulimit -n) leaves no descriptor for the command's own pipes" ||
+      alone=${alone:-$limit}
+  fi
+done
+((status == 0)) || fail "under the highest limit, $limit, the command did not play"
+[[ -n $alone ]] || fail "no limit left the lock a descriptor but the command's pipes none"
+echo "a limit on open files plays, or is said in one true line"
+
+# Under that limit the command runs alone in its own process once it has looked for its
+# descriptors: a signal that came before keeps its meaning. Each signal is sent as soon as the
+# command's first line has set its traps (bash then catches SIGHUP, which it does not by
+# itself), and the command ends by it, in its one line, or silently where it had already gone
+# on alone; never as if none had come.
+# traps_set PID: true once process PID runs the play command and catches SIGHUP.
+traps_set() {
+  local status command
+  { IFS= read -r -d '' -n 4000 status <"/proc/$1/status"; } 2>/dev/null
+  { mapfile -d '' command <"/proc/$1/cmdline"; } 2>/dev/null
+  [[ ${command[1]:-} == "$co/scripts/play.sh" && $status =~ SigCgt:.([0-9a-f]+) ]] &&
+    (((0x${BASH_REMATCH[1]} & 1) == 1))
+}
+limits=(--nofile="$alone")
+while read -r signal to; do
+  row="under ulimit -n $alone with SIG$signal to the $to once the traps are set"
+  earlier
+  play
+  until traps_set "$group"; do ! ended "$group" || fail "$row the command ended before its traps were seen"; done
+  send "$signal" "$to"
+  finish
+  ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
+  [[ ! -s $work/err ]] || said_alone "Interrupted by SIG$signal during the start: $kept" ||
+    fail "$row the command said $(cat "$work"/err)"
+done <<ROWS
+TERM  script
+HUP   script
+INT   group
+QUIT  script
+HUP   group
+ROWS
+limits=()
+echo "a signal to a command that runs alone for want of descriptors is that signal"
+
+# The scripts' own state comes from nothing the command is started with: every name they set,
+# exported with a signal's name for its value, changes nothing the command says or does.
+names=$(cat "$co"/scripts/*.sh |
+  grep -oE '(^|[^A-Za-z0-9_$./-])[a-z_][a-z0-9_]*(\[[^]]*\])?\+?=|\{[a-z_]+\}[<>]|for [a-z_]+ ' |
+  grep -oE '[a-z_][a-z0-9_]*' | grep -vx for | sort -u)
+poison=()
+for name in $names; do poison+=("$name=INT"); done
+[[ " ${poison[*]} " == *" heard=INT "* && " ${poison[*]} " == *" step_caught=INT "* ]] ||
+  fail "the scripts' state is not found among their names: $names"
+earlier
+play "${poison[@]}"
+finish
+((status == 0)) && [[ ! -s $work/err ]] && whole "$out" && [[ ! -e $out/earlier-run.txt ]] &&
+  grep -q "^Pictures: $out/captures\$" "$work"/out ||
+  fail "with the scripts' names in its environment the command ended with $status, or said $(cat "$work"/err)"
+echo "the scripts' names in the environment change nothing"
+
 # A display that cannot take the window: the program's one line says why, and the command
 # plays the bounded headless run in its place, pictures and all, and ends with 0.
 command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/install-deps.sh xvfb installs it)"

@@ -2,9 +2,10 @@
 """The play command typed into an interactive shell in a pseudo-terminal, as a player runs it,
 and the terminal's keys pressed in each of its steps:
 - Ctrl-Z stops the step with the command (every process of the step's session is stopped, as
-  /proc shows), `fg` lets it go on, and the command ends as it would have; Ctrl-Z then
-  `kill %1` ends it with 143 and its one line, true to what was done. A stop longer than the
-  sheet's time limit costs no sheet, and the build's time leaves the stop out.
+  /proc shows), `fg` lets it go on, and the command ends as it would have; a second Ctrl-Z
+  and `fg` act as the first; Ctrl-Z then `kill %1` ends it with 143 and its one line, true to
+  what was done. A stop longer than the sheet's time limit costs no sheet, and the build's time
+  leaves the stop out.
 - Ctrl-\\ ends the command and its step with 131 and one line, in the package check, the build,
   the demo data, the run and the sheet; Ctrl-C in the package check with 130 and its line. A
   check cut short installs nothing.
@@ -330,6 +331,30 @@ def stopped_then_fg(term, step):
     nothing_left(session, row)
 
 
+def stopped_twice(term):
+    """Ctrl-Z, fg, Ctrl-Z, fg in the build: each Ctrl-Z stops every process of the step with the
+    command, each fg lets them go on, and the command then ends as it would have."""
+    row = "Ctrl-Z, fg, Ctrl-Z, fg during the build"
+    _, session = stopped(term, "build", row)
+    for turn in ("first", "second"):
+        term.type("fg")
+        within(lambda: all(s != "T" for s in members(session).values()),
+               f"{row}: the step goes on after the {turn} fg")
+        if turn == "first":
+            mark = len(term.seen)
+            term.key(b"\x1a")
+            term.expect(r"Stopped", f"{row}: the shell does not say the job stopped again", mark)
+            within(lambda: members(session) and all(s == "T" for s in members(session).values()),
+                   f"{row}: every process of the step is stopped by the second Ctrl-Z")
+    before = count()
+    within(lambda: count() > before, f"{row}: the step counts on after the second fg")
+    open(GO, "w").close()
+    status = term.status()
+    if status != 0 or err():
+        fail(f"{row}: the command ended with {status}, said {err()!r}")
+    nothing_left(session, row)
+
+
 def stopped_then_killed(term, step):
     row = f"Ctrl-Z then kill %1 during {PHASES[step]}"
     _, session = stopped(term, step, row)
@@ -487,6 +512,7 @@ def main():
         for step in ("build", "game", "sheet"):
             stopped_then_fg(term, step)
             stopped_then_killed(term, step)
+        stopped_twice(term)
         print("Ctrl-Z stops the step with the command; fg lets it go on, kill %1 ends it in one line")
         for step in ("check", "build", "demo", "game", "sheet"):
             quit_key(term, step)

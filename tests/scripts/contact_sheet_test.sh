@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# scripts/contact-sheet.sh on its own, with montage and rm stood in: a run of more captures
+# than a sheet has tiles puts every few on it, in order, and says how many of how many; and what
+# the script takes away (montage's complaints once the sheet is made, a half-made sheet once a
+# signal cut montage short) is taken away whole however many signals come meanwhile, with no
+# raw line of bash's. Each row runs the script in a process group of its own, as the play
+# command's step does, and the signals go to the group, as a terminal sends them.
+# Usage: contact_sheet_test.sh
+set -euo pipefail
+ulimit -c 0 # a stand-in ended by SIGQUIT leaves no core behind
+here=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+source "$here"/tests/scripts/common.sh
+trap 'end_started; rm -rf "$work"' EXIT
+fail() { echo "$*" >&2; exit 1; }
+bin=$work/bin
+mkdir -p "$bin" "$work"/captures
+# montage notes the pictures it was given and writes a sheet of one word; with HOLD=montage it
+# first writes half a sheet and waits for the test.
+cat >"$bin"/montage <<'STANDIN'
+#!/usr/bin/env bash
+printf '%s\n' "$@" >"$PICKED"
+if [[ $HOLD == montage ]]; then
+  printf 'the first half of a sheet' >"${!#}"
+  echo $$ >>"$HELD"
+  until [[ -e $GO ]]; do sleep 0.02; done
+fi
+echo sheet >"${!#}"
+STANDIN
+# rm holds where one of its files matches HOLD_RM (a pattern), until the test lets it go.
+cat >"$bin"/rm <<STANDIN
+#!/usr/bin/env bash
+for file in "\$@"; do
+  if [[ -n \$HOLD_RM && \$file == \$HOLD_RM && -e \$file ]]; then
+    echo \$\$ >>"\$HELD"
+    until [[ -e \$GO ]]; do sleep 0.02; done
+  fi
+done
+exec $(command -v rm) "\$@"
+STANDIN
+chmod +x "$bin"/*
+for ((i = 0; i < 100; i++)); do
+  printf -v name 'frame_%03d.png' "$i"
+  : >"$work/captures/$name"
+done
+
+# sheet [SETTING=VALUE...]: starts the script on the captures in a process group of its own,
+# with every signal at its default; its sheet is $work/sheet.png, its process `group`.
+sheet() {
+  rm -f "$work"/held "$work"/go "$work"/sheet.png* "$work"/picked
+  env --default-signal PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held GO="$work"/go \
+    HOLD= HOLD_RM= "$@" setsid bash "$here"/scripts/contact-sheet.sh "$work"/captures \
+    "$work"/sheet.png >"$work"/out 2>"$work"/err &
+  group=$!
+}
+# finish: waits for the script to end and sets `status` to its exit code.
+finish() {
+  within_a_minute ended "$group" 2>/dev/null || fail "the contact sheet did not end"
+  status=0
+  wait "$group" 2>/dev/null || status=$?
+}
+held() { [[ -s $work/held ]]; }
+left() { compgen -G "$work/sheet.png.*" || true; }
+
+# 100 captures, 48 tiles at most: every third one, from the first, 34 in all.
+sheet
+finish
+want=()
+for ((i = 0; i < 100; i += 3)); do
+  printf -v name 'frame_%03d.png' "$i"
+  want+=("$work/captures/$name")
+done
+((status == 0)) || fail "the sheet of 100 captures ended with $status: $(cat "$work"/err)"
+[[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
+  fail "the sheet of 100 captures said \"$(cat "$work"/out)\""
+mapfile -t picked < <(grep "^$work/captures/" "$work"/picked)
+[[ ${picked[*]} == "${want[*]}" ]] || fail "montage was given ${picked[*]}, not every third capture"
+[[ -z $(left) ]] || fail "the sheet left $(left)"
+echo "a sheet of more captures than tiles takes every few, in order, and counts them"
+
+# A signal to the group while montage's complaints are taken away, once the sheet is made and
+# said: the rm ends its work, no raw line is said, the sheet stays.
+for signal in HUP TERM INT QUIT; do
+  row="with SIG$signal as the sheet's complaints are taken away,"
+  sheet HOLD_RM="$work/sheet.png.*"
+  within_a_minute held || fail "$row the removal was not reached"
+  kill -s "$signal" -- -"$group"
+  touch "$work"/go
+  finish
+  ((status == 0)) || fail "$row the script ended with $status"
+  [[ ! -s $work/err && $(cat "$work"/sheet.png) == sheet && -z $(left) ]] ||
+    fail "$row the script said \"$(cat "$work"/err)\", or left $(left), or lost the sheet"
+done
+echo "a signal as the sheet's complaints are taken away leaves nothing and says nothing"
+
+# A first signal while montage writes, then a second while the half-made sheet and the
+# complaints are taken away: neither is left, nothing is said, and the script ends by the
+# first signal.
+while read -r first second; do
+  row="with SIG$first as montage writes and SIG$second as the script takes away what it made,"
+  sheet HOLD=montage HOLD_RM="$work/sheet.png"
+  within_a_minute held || fail "$row montage was not reached"
+  kill -s "$first" -- -"$group"
+  within_a_minute eval '(($(wc -l <"$work"/held) == 2))' || fail "$row the removal was not reached"
+  kill -s "$second" -- -"$group"
+  touch "$work"/go
+  finish
+  ((status == 128 + $(kill -l "$first"))) || fail "$row the script ended with $status"
+  [[ ! -s $work/err && ! -e $work/sheet.png && -z $(left) ]] ||
+    fail "$row the script said \"$(cat "$work"/err)\", or left $(left) $(ls "$work"/sheet.png 2>&1)"
+done <<ROWS
+INT  INT
+TERM HUP
+HUP  QUIT
+ROWS
+echo "a second signal as the script takes away a half-made sheet leaves nothing"

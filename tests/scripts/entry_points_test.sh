@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The commands a user runs, run as a user runs them. The entry points (the play command, the
+# demo run, the test and build commands, the installation of packages, the contact sheet) can be
+# run by name and say which shell they need, and the files that are only sourced or run through
+# bash cannot. scripts/build.sh configures and builds the kind named, or the normal build when
+# none is. scripts/test.sh ends with 0 when every test program passes, saying each one's last
+# line, and fails, naming the program, when one fails or does not run at all, whatever an
+# earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
+# folder, play a whole headless run and make its contact sheet.
+# Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
+# PATH for cmake, ctest and dpkg-query, and build folders of small test programs; the play
+# command's with BUILD_DIR's programs, a build (cmake) that does nothing and a montage that
+# writes a sheet of one word.
+# Usage: entry_points_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: entry_points_test.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+source "$here"/tests/scripts/common.sh
+bin=$work/bin
+trap 'end_started; rm -rf "$work"' EXIT
+# fail MESSAGE: ends the test with the command's output and the message.
+fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
+
+# The run bits, in the tree itself: an entry point runs by name, under bash whatever the shell
+# that starts it; a sourced file run by name would run in a shell that has none of its setting.
+for name in play run-demo test build install-deps contact-sheet; do
+  file=$here/scripts/$name.sh
+  [[ -f $file && -x $file ]] || fail "scripts/$name.sh is not executable"
+  [[ $(head -n 1 "$file") == '#!/usr/bin/env bash' ]] || fail "scripts/$name.sh names no bash"
+done
+for name in listen worker play-work demo-work steps procs kept keeper build-folder demo-settings; do
+  file=$here/scripts/$name.sh
+  [[ -f $file ]] || fail "there is no scripts/$name.sh"
+  [[ ! -x $file ]] || fail "scripts/$name.sh is only sourced or run through bash, yet executable"
+done
+
+# The stand-ins. cmake notes in $CMAKE_CALLS the folder it runs in and its arguments, a line
+# each, and builds nothing; ctest runs nothing; dpkg-query says every package is installed.
+mkdir -p "$bin"
+cat >"$bin"/cmake <<'STANDIN'
+#!/usr/bin/env bash
+echo "$PWD: $*" >>"$CMAKE_CALLS"
+STANDIN
+cat >"$bin"/ctest <<'STANDIN'
+#!/usr/bin/env bash
+STANDIN
+cat >"$bin"/dpkg-query <<'STANDIN'
+#!/usr/bin/env bash
+for name in "$@"; do
+  [[ $name == -* ]] || echo "$name install ok installed"
+done
+STANDIN
+chmod +x "$bin"/*
+tco=$work/tests-checkout
+mkdir -p "$tco"
+cp -r "$here"/scripts "$tco"/
+
+# The build command from another folder, by name: the kind and targets given (none at all
+# too), then the calls to cmake it must make from the checkout's folder, split at `;`.
+while IFS='|' read -r given calls; do
+  rm -f "$work"/cmake-calls
+  command="scripts/build.sh${given:+ $given}"
+  status=0
+  # shellcheck disable=SC2086 # the kind and targets are words
+  (cd / && PATH="$bin:$PATH" CMAKE_CALLS="$work"/cmake-calls JOBS=3 "$tco"/scripts/build.sh \
+    $given >"$work"/out 2>"$work"/err) || status=$?
+  ((status == 0)) || fail "$command ended with $status"
+  want=$(sed "s|^ *|$tco: |; s| *; *|\n$tco: |g" <<<"$calls")
+  [[ $(cat "$work"/cmake-calls 2>/dev/null) == "$want" ]] ||
+    fail "$command called cmake as $(cat "$work"/cmake-calls), not as $want"
+done <<'ROWS'
+|-S . -B build -G Ninja; --build build -j 3
+release|-S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release; --build build-release -j 3
+asan krel|-S . -B build-asan -G Ninja -DKREL_SANITIZE=ON; --build build-asan -j 3 --target krel
+normal krel tools|-S . -B build -G Ninja; --build build -j 3 --target krel --target tools
+ROWS
+
+# The test command's build folders: three test programs in each, which note that they ran in
+# $RAN; those $FAILING names fail. The release build has its benchmark.
+for dir in build build-release build-asan; do
+  mkdir -p "$tco"/$dir
+  for program in test_a test_b test_c; do
+    cat >"$tco"/$dir/$program <<'PROGRAM'
+#!/usr/bin/env bash
+echo "$0" >>"$RAN"
+echo "[ RUN      ] Checks.One"
+if [[ " $FAILING " == *" $0 "* ]]; then
+  echo "$0: 1 of 3 tests failed"
+  exit 1
+fi
+echo "$0: all 3 tests passed"
+PROGRAM
+  done
+done
+cat >"$tco"/build-release/krel_bench <<'PROGRAM'
+#!/usr/bin/env bash
+echo "BM_One   10 ns   10 ns   1000"
+PROGRAM
+chmod +x "$tco"/build*/*
+# A runner that runs the first program it is given and no other.
+mkdir -p "$work"/first-only
+cat >"$work"/first-only/xargs <<STANDIN
+#!/usr/bin/env bash
+IFS= read -r -d '' first || true
+cat >/dev/null
+printf '%s\0' "\$first" | exec $(command -v xargs) "\$@"
+STANDIN
+chmod +x "$work"/first-only/xargs
+# tests [SETTING=VALUE...]: the test command as typed in the checkout's folder, with the settings
+# given; sets `status` to its exit code.
+tests() {
+  rm -f "$work"/ran
+  status=0
+  (cd "$tco" && env PATH="$bin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
+    FAILING= "$@" ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
+}
+# Every program of every build passes: each one ran and its last line is said.
+tests
+((status == 0)) || fail "scripts/test.sh ended with $status where every test passes"
+for dir in build build-release build-asan; do
+  for program in test_a test_b test_c; do
+    grep -qx "$dir/$program" "$work"/ran || fail "scripts/test.sh did not run $dir/$program"
+    grep -qx "$program: $dir/$program: all 3 tests passed" "$work"/out ||
+      fail "scripts/test.sh did not say the last line of $dir/$program"
+  done
+done
+grep -q "BM_One" "$work"/out || fail "scripts/test.sh did not run the benchmark"
+# Then one program fails, and then one does not run: each run after one where all passed.
+while read -r what setting named; do
+  what=${what//_/ }
+  tests "$setting"
+  ((status != 0)) || fail "scripts/test.sh ended with 0 where $what"
+  grep -q "^$named" "$work"/err || fail "scripts/test.sh did not say \"$named\" where $what"
+  ! grep -q "cat:\|No such file" "$work"/err || fail "scripts/test.sh missed a file where $what"
+  tests
+  ((status == 0)) || fail "scripts/test.sh ended with $status where every test passes again"
+done <<ROWS
+a_program_fails  FAILING=build/test_b  build/test_b failed when run on its own
+only_the_first_program_runs  PATH=$work/first-only:$bin:$PATH  build/test_b did not run on its own
+ROWS
+
+# The play command and the demo run, typed in the checkout's folder, each play a whole run: the
+# demo run a new one in place of the play command's.
+play_checkout
+cat >"$bin"/montage <<'STANDIN'
+#!/usr/bin/env bash
+echo sheet >"${!#}"
+STANDIN
+cat >"$fb"/make_demo_data <<STANDIN
+#!/usr/bin/env bash
+exec "$build"/make_demo_data "\$@"
+STANDIN
+chmod +x "$bin"/montage "$fb"/make_demo_data
+for command in ./scripts/play.sh "./scripts/run-demo.sh build"; do
+  [[ ! -d $out ]] || echo "the earlier run" >"$out"/earlier-run.txt
+  # shellcheck disable=SC2086 # the command and its argument are words
+  (cd "$co" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD \
+    -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" \
+    CMAKE_CALLS="$work"/cmake-calls KREL_RUN_LIMIT_MS=1000 $command >"$work"/out 2>"$work"/err) &
+  pid=$!
+  # 2>/dev/null: this shell would report the end by a signal on its error output.
+  within_a_minute ended "$pid" 2>/dev/null || fail "$command did not end"
+  status=0
+  wait "$pid" 2>/dev/null || status=$?
+  ((status == 0)) || fail "$command ended with $status"
+  whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "$command played no whole run"
+  # The sheet, from scripts/contact-sheet.sh run by name.
+  [[ $(cat "$out"/sheet.png 2>/dev/null) == sheet ]] || fail "$command made no contact sheet"
+done

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# How the play command ends a step's session (scripts/procs.sh): every member is signalled,
+# parents before their children, so that SIGKILL or SIGTERM ends a parent that runs a child
+# before it can say the child's end in a raw line of its own ("bash: line 1: 10000 Killed
+# sleep 1000"), however the numbers fall: /proc lists them as text, so a child numbered 10000
+# comes before its parent 900. The rows run in a PID namespace of their own, where the numbers are chosen, and
+# with a pause after each signal sent, as a busy machine gives the parent time to run. Where no
+# namespace can be made (not root), the test is skipped (77).
+# Usage: procs_test.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+if [[ ${1:-} != --inside ]]; then
+  if ! unshare --pid --fork --mount-proc true 2>/dev/null; then
+    echo "no PID namespace can be made here: skipped"
+    exit 77
+  fi
+  exec unshare --pid --fork --mount-proc --kill-child bash "$0" --inside
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "$*" >&2; exit 1; }
+source "$here"/scripts/procs.sh
+exec {sleeper}<> <(:)
+pause() { read -r -t "$1" -u "$sleeper" || true; }
+# A busy machine: the signalled process may run before the next one is signalled.
+kill() { builtin kill "$@"; pause 0.2; }
+
+# session: a session whose leader (899) runs a bash, numbered 900, that runs a sleep numbered
+# 10000 and waits for it; sets `leader`, `parent` and `child`. The bash's error output is
+# $work/said.
+session() {
+  echo 898 >/proc/sys/kernel/ns_last_pid
+  setsid bash -c 'exec 2>/dev/null
+    bash -c "echo 9999 >/proc/sys/kernel/ns_last_pid; sleep 1000 || exit 1" 2>"$1"
+    sleep 1000' session "$work"/said &
+  leader=$!
+  parent=900
+  child=10000
+  local i
+  for ((i = 0; i < 100; i++)); do
+    proc_stat "$child" && ((proc_parent == parent)) && return 0
+    pause 0.05
+  done
+  fail "the session's child did not start as process $child under $parent (leader $leader)"
+}
+
+
+for signal in KILL TERM; do
+  rm -f "$work"/said
+  session
+  session_scan "$leader"
+  [[ ${members[*]} == "$parent $child" ]] ||
+    fail "the session's members are listed as ${members[*]}, not the parent $parent first"
+  session_send "$leader" "$signal"
+  for ((i = 0; i < 100; i++)); do
+    session_scan "$leader"
+    ((${#members[@]})) || break
+    pause 0.05
+  done
+  ((${#members[@]} == 0)) || fail "SIG$signal left ${members[*]} running"
+  [[ ! -s $work/said ]] || fail "SIG$signal to the session had a parent say: $(cat "$work"/said)"
+  builtin kill -s KILL "$leader"
+  wait "$leader" 2>/dev/null || true
+done
+echo "a session is signalled parents first, and SIGKILL has no parent say its child's end"
