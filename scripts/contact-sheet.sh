@@ -131,7 +131,8 @@ said_why() {
   if ((status > 128)) && signal_name "$status"; then
     give_up "montage was ended by SIG$signal${said:+ ($said)}"
   fi
-  give_up "montage failed ${said:+($said)}${said:-with exit code $status}"
+  [[ -z $said ]] || give_up "montage failed ($said)"
+  give_up "montage failed with exit code $status"
 }
 # made LINE: says the sheet is made. A signal that cuts the line short (a full pipe) ends the
 # script, which takes the sheet away; an output whose reader has gone keeps the sheet unsaid;

@@ -86,12 +86,15 @@ for kind in labels fails hangs killed silent; do
   [[ -s $out/captures/final.png ]] || fail "with a montage that fails ($kind) no final picture"
   case $kind in
     labels) said="Contact sheet without labels (montage: unable to read font" ;;
-    fails) said="No contact sheet: montage failed (montage: unable to read font" ;;
+    fails) said="No contact sheet: montage failed (montage: unable to read font \`helvetica')" ;;
     hangs) said="No contact sheet: montage did not finish within 2 s" ;;
     killed) said="No contact sheet: montage was ended by SIGKILL" ;;
     silent) said="No contact sheet: montage failed with exit code 1" ;;
   esac
-  (($(grep -c "contact sheet\|Contact sheet" "$log") == 1)) && grep -qF "$said" "$log" ||
+  # Each line whole, but the one of a sheet without labels, which goes on to name the sheet.
+  exact=(-x)
+  [[ $kind != labels ]] || exact=()
+  (($(grep -c "contact sheet\|Contact sheet" "$log") == 1)) && grep -qF "${exact[@]}" -- "$said" "$log" ||
     fail "with a montage that fails ($kind) the sheet is not said in one line"
   ! grep -qE "line [0-9]+: +[0-9]+ " "$log" || fail "with a montage that fails ($kind) a raw shell line is said"
   if [[ $kind == labels ]]; then
