@@ -27,6 +27,12 @@ set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
 build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|paths}" && pwd)
 part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|paths}
+# The paths part runs in a PID namespace of its own where the machine allows one (as root), so
+# that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
+if [[ $part == paths && -z ${NUMBERED:-} ]] &&
+  unshare --pid --fork --mount-proc true 2>/dev/null; then
+  exec env NUMBERED=1 unshare --pid --fork --mount-proc --kill-child bash "$0" "$@"
+fi
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
@@ -41,13 +47,20 @@ mkdir -p "$bin"
 # ends by it; with SLOW set it takes a second to clean up first, and so does the child it
 # leaves behind, once asked to end (SIGTERM): each notes in $CLEANED that it got that far. (bash
 # cannot end by SIGQUIT, which it ignores: it exits with the code.) With STUBBORN=child the
-# child ignores every signal that asks it to end; with STUBBORN=step the stand-in does too.
+# child ignores every signal that asks it to end; with STUBBORN=step the stand-in does too. In
+# the test's own PID namespace (NUMBERED) that child is numbered 9000 and its sleeps 10000 and
+# up, which /proc lists first.
 cat >"$bin"/hold.sh <<'HOLD'
 # It waits on a pipe nobody writes to, without a process of its own: the processes the step
 # holds are the same from the moment they are noted, for a row that looks for one of them.
 exec {hold_wait}<> <(:)
 if [[ -n $STUBBORN ]]; then
-  bash -c 'trap "" INT QUIT TERM HUP; while :; do sleep 0.05; done' &
+  [[ -z $NUMBERED ]] || echo 8999 >/proc/sys/kernel/ns_last_pid
+  bash -c 'trap "" INT QUIT TERM HUP
+    while :; do
+      [[ -z $NUMBERED ]] || echo 9999 >/proc/sys/kernel/ns_last_pid
+      sleep 0.05
+    done' &
 elif [[ -n $SLOW ]]; then
   bash -c 'trap "sleep 1; echo child >>\"$CLEANED\"; exit 0" TERM; while :; do sleep 0.05; done' &
 else
@@ -918,6 +931,8 @@ for stubborn in child step; do
   earlier
   play HOLD=demo STUBBORN=$stubborn
   within_a_minute held || fail "the demo data was not reached"
+  [[ -z ${NUMBERED:-} || $(cut -d' ' -f2 "$work"/held) == 9000 ]] ||
+    fail "the stubborn $stubborn's child is not numbered 9000 in the test's PID namespace"
   kill -s INT "$group"
   finish
   row="with a stubborn $stubborn in the demo data, SIGINT"
