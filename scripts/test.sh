@@ -31,6 +31,10 @@ for kind in normal release asan; do
   for program in "$dir"/test_*; do
     if [[ -f $program && -x $program ]]; then programs+=("$program"); fi
   done
+  if ((${#programs[@]} == 0)); then
+    echo "$dir holds no test program: nothing was tested in one process" >&2
+    exit 1
+  fi
   # As many programs at a time as the build's jobs, each still all its tests in one process:
   # one after another, the pass lasts as long as all of them, the slowest included.
   printf '%s\0' "${programs[@]}" |

@@ -139,6 +139,13 @@ done <<ROWS
 a_program_fails  FAILING=build/test_b  build/test_b failed when run on its own
 only_the_first_program_runs  PATH=$work/first-only:$bin:$PATH  build/test_b did not run on its own
 ROWS
+# A build that made no test program has tested nothing.
+mkdir "$work"/set-aside
+mv "$tco"/build-asan/test_* "$work"/set-aside/
+tests
+((status != 0)) && grep -qx "build-asan holds no test program: nothing was tested in one process" \
+  "$work"/err || fail "scripts/test.sh ended with $status where a build has no test program"
+mv "$work"/set-aside/* "$tco"/build-asan/
 
 # The play command and the demo run, typed in the checkout's folder, each play a whole run: the
 # demo run a new one in place of the play command's.
