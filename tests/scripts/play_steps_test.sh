@@ -698,7 +698,9 @@ echo "a limit on open files plays, or is said in one true line"
 # descriptors: a signal that came before keeps its meaning. Each signal is sent as soon as the
 # command's first line has set its traps (bash then catches SIGHUP, which it does not by
 # itself), and the command ends by it, in its one line, or silently where it had already gone
-# on alone; never as if none had come.
+# on alone; never as if none had come. Those traps are set for a millisecond or two before the
+# command goes on alone: a busy machine may not let the test look within them, and a command
+# that went on unseen is played again (20 times at most).
 # traps_set PID: true once process PID runs the play command and catches SIGHUP.
 traps_set() {
   local status command
@@ -710,11 +712,15 @@ traps_set() {
 limits=(--nofile="$alone")
 while read -r signal to; do
   row="under ulimit -n $alone with SIG$signal to the $to once the traps are set"
-  earlier
-  play
-  until traps_set "$group"; do ! ended "$group" || fail "$row the command ended before its traps were seen"; done
-  send "$signal" "$to"
-  finish
+  seen=
+  for ((try = 0; try < 20 && ${#seen} == 0; try++)); do
+    earlier
+    play
+    until [[ -n $seen ]] || ended "$group"; do ! traps_set "$group" || seen=1; done
+    [[ -z $seen ]] || send "$signal" "$to"
+    finish
+  done
+  [[ -n $seen ]] || fail "$row the command's traps were not seen in $try tries"
   ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
   [[ ! -s $work/err ]] || said_alone "Interrupted by SIG$signal during the start: $kept" ||
     fail "$row the command said $(cat "$work"/err)"
