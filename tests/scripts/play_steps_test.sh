@@ -20,13 +20,14 @@
 # The rows run in two parts, each a test of its own: `signals`, the signals in each step (one
 # under a parent that reaps no orphan), the build, and a run refused or cut short where a file
 # stands in the run folder's place; and `ends`, the change of run folders, the kills outright,
-# the lock, the displays, the host named and the output. The third part, `paths`, installs
-# missing packages and has steps that do not end on being asked.
-# Usage: play_steps_test.sh BUILD_DIR signals|ends|paths
+# the lock, the displays, the host named and the output; and `limits`, closed descriptors,
+# limits on open files and the scripts' names in the environment. The fourth part, `paths`,
+# installs missing packages and has steps that do not end on being asked.
+# Usage: play_steps_test.sh BUILD_DIR signals|ends|limits|paths
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|paths}" && pwd)
-part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|paths}
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|paths}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|paths}
 # The paths part runs in a PID namespace of its own where the machine allows one (as root), so
 # that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
 if [[ $part == paths && -z ${NUMBERED:-} ]] &&
@@ -652,6 +653,9 @@ for limit in 8 10; do
 done
 echo "demo data killed outright, and a lock that cannot be opened, are said in one line"
 
+fi
+
+if [[ $part == limits ]]; then
 # A standard descriptor closed by whoever started the command (a launcher, a service manager):
 # the command plays as ever, its lines where its descriptors still go.
 for closed in '<&-' '>&-' '2>&-'; do
@@ -750,6 +754,9 @@ finish
   grep -q "^Pictures: $out/captures\$" "$work"/out ||
   fail "with the scripts' names in its environment the command ended with $status, or said $(cat "$work"/err)"
 echo "the scripts' names in the environment change nothing"
+fi
+
+if [[ $part == ends ]]; then
 
 # A display that cannot take the window: the program's one line says why, and the command
 # plays the bounded headless run in its place, pictures and all, and ends with 0.
