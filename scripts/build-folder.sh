@@ -108,5 +108,12 @@ use_build_folder() {
     err "$step_name: cannot lock $lock: ${why##*: }"
     exit 1
   fi
-  echo "${step_listener:-$$} $$" >"$lock"
+  echo "$step_listener $$" >"$lock"
+  # What a play command killed outright may have left of its own (its probe, the contact
+  # sheet's complaints, a part-run) is no longer anyone's once the lock is taken anew.
+  if [[ -z $held ]]; then
+    for probe in "$dir"/.play-probe.* "$dir"/play-headless/sheet.png.* "$dir"/play-headless.new; do
+      [[ ! -e $probe && ! -L $probe ]] || rm -rf -- "$probe"
+    done
+  fi
 }

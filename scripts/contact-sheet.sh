@@ -20,13 +20,14 @@ sheet_traps
 set -euo pipefail
 shopt -s nullglob lastpipe
 errors=
+shown=      # the sheet is kept, said to be made (or unsaid, its reader gone): a signal then keeps it
 # checked: a signal that came ends the script now, with nothing half-made left: the signals are
 # ignored from here on, so that the removal is not cut short by a second one.
 checked() {
   local number=1
   [[ -n $caught ]] || return 0
   trap '' INT QUIT TERM HUP
-  rm -f -- "$out" ${errors:+"$errors"}
+  if [[ -n $shown ]]; then rm -f -- ${errors:+"$errors"}; else rm -f -- "$out" ${errors:+"$errors"}; fi
   case $caught in INT) number=2 ;; QUIT) number=3 ;; TERM) number=15 ;; esac
   # bash, which cannot end by SIGQUIT, exits with its code.
   trap - "$caught"
@@ -102,15 +103,15 @@ sheet() {
   checked
   return "$status"
 }
-# remove FILE...: takes away what the script made with the signals ignored, so that a signal
-# then neither leaves a file behind nor has bash say the end of the rm in a raw line. One that
-# comes meanwhile is not noted here: it has reached the play command as well, which says it.
+# remove FILE...: takes away what the script made. The script goes on hearing signals meanwhile;
+# one that ends the rm first (bash's word for that is sent nowhere) is taken for the signal it
+# is, and `checked` takes away the rest with the signals ignored before the script ends by it.
 remove() {
-  trap '' INT QUIT TERM HUP
-  rm -f -- "$@"
-  sheet_traps
+  { rm -f -- "$@"; } 2>/dev/null || true
+  checked
 }
-# Nothing half-made is left to look like a sheet.
+# Nothing half-made is left to look like a sheet; a signal meanwhile is said by the play command,
+# not as a failure here.
 give_up() { remove "$out" "$errors"; echo "No contact sheet: $1" >&2; exit 1; }
 # signal_name STATUS: sets `signal` to the name of the signal that STATUS (128 + its number)
 # says ended a program; false where it says none.
@@ -140,7 +141,14 @@ said_why() {
 piped=
 trap 'piped=1' PIPE
 made() {
-  echo "$1" 2>/dev/null || [[ -n $piped || -n $caught ]] || echo "$1"
+  local status=0
+  echo "$1" 2>/dev/null || status=$?
+  if ((status == 0)) || [[ -n $piped && -z $caught ]]; then
+    shown=1
+  elif [[ -z $caught ]]; then
+    echo "$1"
+    shown=1
+  fi
   checked
   remove "$errors"
 }

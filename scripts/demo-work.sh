@@ -9,8 +9,12 @@ if [[ -z ${1:-} ]]; then
   err "usage: scripts/run-demo.sh BUILD_DIR [krel arguments]"
   exit 1
 fi
-run_kept "$1"/play-headless
-step_cut "the start" "$kept"
+# The build folder is named from the checkout's folder, where the worker runs; a line names
+# it whole, wherever the command was started from.
+build=$1
+[[ $build == /* ]] || build=$PWD/$build
+run_kept "$build"/play-headless
+step_cut "$step_start" "$kept"
 if ! build=$(cd -- "$1" 2>&1 && pwd); then
   err "$step_name: ${build#*cd: }"
   exit 1
@@ -18,7 +22,6 @@ fi
 shift
 check_demo_settings "$build"
 use_build_folder "$build"
-step_alone
 
 # The run is written into play-headless.new. Once it has ended well it becomes
 # play-headless.next, a whole run waiting to take the earlier one's place; the earlier one is
@@ -49,8 +52,9 @@ change_places() {
 }
 change_places
 run_kept "$out"
-step_cut "the start" "$kept"
+step_cut "$step_start" "$kept"
 
+step_at "the writing of the demo data" "$kept"
 run_step "$build"/make_demo_data "$build"/demo-data
 step_cut "the writing of the demo data" "$kept"
 ((step_status == 0)) || exit "$step_status"
@@ -111,7 +115,7 @@ sound=${KREL_WAV:-$out/sound.wav}
 export KREL_CAPTURE=${KREL_CAPTURE:-$run/captures}
 export KREL_CAPTURE_FRAMES=${KREL_CAPTURE_FRAMES:-every:60}
 export KREL_WAV=${KREL_WAV:-$run/sound.wav}
-step_cut "the start" "$kept"
+step_cut "$step_start" "$kept"
 say "$headless: running headless for $((10#$KREL_RUN_LIMIT_MS / 1000)) s of game time (input: $KREL_INPUT)."
 
 # made SO_FAR: what this run has written and where, in words; SO_FAR is "so far " for a run
@@ -128,6 +132,7 @@ made() {
   esac
 }
 
+step_at "the run" "$kept"
 run_step --blocked "$build"/krel "$@"
 # A signal to the program alone, or a kill outright, cuts it short as well: a part-run.
 step_cut "the run" "$kept; $(made "so far ")."
@@ -146,6 +151,7 @@ if command -v montage >/dev/null; then
   # When montage cannot make the sheet, or does not finish in time, the script has said so in
   # one line; the command goes on. A sheet that was made before a signal could stop it is
   # named as made.
+  step_at "the contact sheet" "$whole"
   run_step scripts/contact-sheet.sh "$pictures" "$out/sheet.png"
   sheet="no contact sheet was made"
   [[ ! -s $out/sheet.png ]] || sheet="the contact sheet is $out/sheet.png"

@@ -34,6 +34,8 @@ listen_traps=0      # how many times a trap has run, for a write that one cut sh
 listen_in=          # the command's input and output, for the worker, and four descriptors that
 listen_out_fd=      # make sure the worker's pipes will have theirs
 listen_a= listen_b= listen_c= listen_d= listen_e=
+listen_err=         # the command's error output, while bash's own is sent nowhere
+listen_fd=
 
 # listen_tell NOTE: a note to the worker. A worker that has gone takes none.
 listen_tell() {
@@ -101,6 +103,39 @@ listen_end() {
 [[ -e /dev/fd/1 ]] || exec 1>/dev/null
 [[ -e /dev/fd/2 ]] || exec 2>/dev/null
 
+# listen_room: true when the limit on open files leaves the listener the nine descriptors from
+# 10 up that its pipes, its error output and their set-up need. No descriptor is opened to find
+# out: bash keeps the script it reads in the highest one free below the limit (255 at most) and
+# what lies above it is taken, so the free ones are those below it that /proc does not list.
+listen_room() {
+  local fd=255 free=0
+  [[ -d /proc/$$/fd ]] || return 0
+  while ((fd > 3)) && [[ ! /proc/$$/fd/$fd -ef $0 ]]; do ((--fd)); done
+  # A script read from elsewhere: the descriptors are asked for as they are needed.
+  [[ /proc/$$/fd/$fd -ef $0 ]] || return 0
+  while ((fd > 10)); do
+    ((--fd))
+    [[ -e /proc/$$/fd/$fd ]] || ((++free))
+  done
+  ((free >= 9))
+}
+
+# listen_refuse: under a limit on open files too small for the listener's pipes the command
+# cannot pass a signal on, and ends before it does anything: it says so in one line (the
+# limit's number is bash's own word for it, which needs no descriptor), and ends by a signal
+# heard meanwhile, else with 1. Its output is taken for the line: a redirection of the line
+# alone would need a descriptor more.
+listen_refuse() {
+  exec 1>&2
+  printf "%s: the limit on open files leaves no descriptor for the command's own pipes: ulimit -n is " \
+    "$listen_name"
+  ulimit -n
+  ((${#heard[@]} == 0)) || listen_end "${heard[0]}"
+  exit 1
+}
+listen_room || listen_refuse
+exec {listen_err}>&2
+
 # The worker runs in the checkout's folder.
 if ! cd -- "$listen_dir"/.. 2>/dev/null; then
   printf '%s\n' "$listen_name: cannot go to the folder of the play command's checkout ($listen_dir/..)" >&2
@@ -130,11 +165,11 @@ listen_say() {
         # A stop (Ctrl-Z) cut the write short: it is made again.
         done=
       else
-        printf '%s\n' "$2" || answer=failed
+        printf '%s\n' "$2" 2>&"$listen_err" || answer=failed
       fi
     done
   else
-    printf '%s\n' "$2" >&2 2>/dev/null || true
+    printf '%s\n' "$2" >&"$listen_err" 2>/dev/null || true
   fi
   listen_tell "$answer"
 }
@@ -168,17 +203,16 @@ listen_read() {
   ((status == 0)) || { ((status == 2)) && proc_stat "$listen_pid" && [[ $proc_state != [ZX] ]]; }
 }
 
-# The worker: its pipes need descriptors of bash's choosing (from 10 up). Under a limit that
-# leaves too few, the worker runs alone in this process, with what was opened closed again and
-# the first signal heard so far: it checks the settings and the build folder, whose lock needs
-# such a descriptor too, and says what stops it.
+# The worker: its pipes need descriptors of bash's choosing (from 10 up), which listen_room has
+# found free; should one be taken all the same, what was opened is closed again and the
+# command refuses as it would have then.
 if ! { exec {listen_in}<&0 {listen_out_fd}>&1 {listen_a}<&0 {listen_b}<&0 {listen_c}<&0 \
   {listen_d}<&0 {listen_e}<&0; } 2>/dev/null; then
   for listen_fd in "$listen_in" "$listen_out_fd" "$listen_a" "$listen_b" "$listen_c" \
     "$listen_d" "$listen_e"; do
     [[ -z $listen_fd ]] || exec {listen_fd}<&-
   done
-  exec "$BASH" "$listen_dir"/worker.sh "" "" "" "$listen_name" "${heard[0]:-}" "$listen_work" "$@"
+  listen_refuse
 fi
 exec {listen_a}<&- {listen_b}<&- {listen_c}<&- {listen_d}<&- {listen_e}<&-
 # The worker ignores the four signals from its first instruction on, and so do the programs it
@@ -186,9 +220,9 @@ exec {listen_a}<&- {listen_b}<&- {listen_c}<&- {listen_d}<&- {listen_e}<&-
 coproc listen_channel {
   trap '' INT QUIT TERM HUP
   exec {worker_notes}<&0 {worker_tell}>&1 0<&"$listen_in" 1>&"$listen_out_fd" {listen_in}<&- \
-    {listen_out_fd}>&-
+    {listen_out_fd}>&- {listen_err}>&-
   exec setpriv --pdeathsig KILL -- bash "$listen_dir"/worker.sh "$$" "$worker_notes" \
-    "$worker_tell" "$listen_name" "" "$listen_work" "$@"
+    "$worker_tell" "$listen_name" "$listen_work" "$@"
 }
 listen_pid=$listen_channel_PID
 # bash closes its own ends of the pipes once the worker has ended: the listener keeps copies.
@@ -197,13 +231,19 @@ listen_pid=$listen_channel_PID
 exec {listen_in}<&- {listen_out_fd}>&-
 # What was heard before the worker could be told.
 for listen_signal in "${heard[@]}"; do listen_pass "$listen_signal"; done
-if [[ -n $listen_from ]]; then
-  while listen_read 1; do :; done
-  # What the worker said last, once it has gone.
-  while read -t 0 -u "$listen_from" && listen_read 0.1; do :; done
-fi
-listen_status=0
-wait "$listen_pid" 2>/dev/null || listen_status=$?
+# bash's own error output is sent nowhere meanwhile: it would say a worker killed outright (the
+# out-of-memory killer) in a raw line of its own, as it takes it in. The worker's lines go to
+# the command's error output, kept aside.
+{
+  if [[ -n $listen_from ]]; then
+    while listen_read 1; do :; done
+    # What the worker said last, once it has gone.
+    while read -t 0 -u "$listen_from" && listen_read 0.1; do :; done
+  fi
+  listen_status=0
+  wait "$listen_pid" || listen_status=$?
+} 2>/dev/null
+exec 2>&"$listen_err"
 if [[ -n $listen_ended ]]; then
   listen_end "$listen_ended"
 fi

@@ -10,7 +10,6 @@ run_kept "$PWD"/build/play-headless
 step_cut "the start" "$kept"
 check_demo_settings "$PWD"/build
 use_build_folder "$PWD"/build
-step_alone
 run_kept "$PWD"/build/play-headless
 step_cut "the start" "$kept"
 # The check of the packages the build needs, and their installation, run in the foreground:
@@ -19,11 +18,13 @@ step_cut "the start" "$kept"
 # has.
 source scripts/install-deps.sh
 step_status=0
+step_at "the package check" "$kept"
 missing_packages "${deps_packages[@]}" || step_status=$?
 # A check ended by a signal from the terminal: the listener's note of it is on its way.
 step_heard
 step_cut "the package check" "$kept"
 if ((${#missing[@]})); then
+  step_at "the installation of packages" "$kept"
   install_packages || step_status=$?
   # A signal that came since the check: nothing was installed.
   [[ -n $install_ran ]] || step_cut "the package check" "$kept"
@@ -45,6 +46,7 @@ fi
 say "Building the game and the demo data (normal configuration; log: $log)..."
 # The build's time leaves out a stop (Ctrl-Z) as long as it lasted.
 start=$((${EPOCHREALTIME//[!0-9]/} + step_stopped_us))
+step_at "the build" "$kept"
 run_step scripts/build.sh normal make_demo_data krel >"$log" 2>&1
 step_cut "the build" "$kept"
 if ((step_status != 0)); then
@@ -53,5 +55,7 @@ if ((step_status != 0)); then
   exit 1
 fi
 say "Built in $(((${EPOCHREALTIME//[!0-9]/} - start - step_stopped_us + 500000) / 1000000)) s."
-# The run goes on in this same process.
-source scripts/demo-work.sh build "$@"
+# The run goes on in this same process; what comes before its first step is no longer the
+# command's start.
+step_start="the start of the demo run"
+source scripts/demo-work.sh "$PWD"/build "$@"

@@ -33,9 +33,8 @@ steps_dir=$(cd "$steps_dir" && pwd)
 source "$steps_dir"/procs.sh
 source "$steps_dir"/kept.sh
 
-# The listener's process and its two pipes: notes from it, and records to it. Without them (run
-# alone, for want of descriptors) the worker says its lines itself and runs no step.
-# worker.sh sets step_listener, step_notes and step_tell from its arguments.
+# The listener's process and its two pipes: notes from it, and records to it. worker.sh sets
+# step_listener, step_notes and step_tell from its arguments.
 
 step_caught=                 # the first signal (INT, QUIT, TERM or HUP) that reached the command
 step_noted=()                # every signal noted, once each
@@ -49,11 +48,12 @@ step_waiter=                 # the step, stopped until the worker lets it go on
 # A pipe of the worker's own, on which a step's start says that a signal ended it before its
 # program ran.
 step_report=
-[[ -z $step_tell ]] || exec {step_report}<> <(:)
+exec {step_report}<> <(:)
+step_start="the start"       # where the command is before its first step, in a line's words
 
 # tell RECORD: one record to the listener.
 tell() {
-  [[ -z $step_tell ]] || printf '%s\0' "$1" >&"$step_tell"
+  printf '%s\0' "$1" >&"$step_tell"
 }
 
 # note NOTE: one note of the listener's.
@@ -73,7 +73,6 @@ note() {
 # the worker.
 notes() {
   local status=0
-  [[ -n $step_notes ]] || return 0
   if [[ $1 != 0 ]]; then
     read_record "$step_notes" "$1" || status=$?
     ((status != 1)) || exit 1
@@ -85,10 +84,9 @@ notes() {
   done
 }
 
-# pause SECONDS: waits, taking in the listener's notes meanwhile. Where there is no listener,
-# sleep waits.
+# pause SECONDS: waits, taking in the listener's notes meanwhile.
 pause() {
-  if [[ -n $step_notes ]]; then notes "$1"; else sleep "$1"; fi
+  notes "$1"
 }
 
 # said_by_listener KIND LINE: the listener says LINE on the command's output (out) or error
@@ -107,23 +105,19 @@ said_by_listener() {
 # signal. So does an output whose reader has gone: nobody is there to read it. Any other failure
 # to write fails the call, which ends the command.
 say() {
-  if [[ -n $step_tell ]]; then said_by_listener out "$1"; else printf '%s\n' "$1"; fi
+  said_by_listener out "$1"
 }
 
 # err LINE: a line on the command's error output; one that cannot be written is passed over (a
 # hung-up terminal takes no message).
 err() {
-  if [[ -n $step_tell ]]; then
-    said_by_listener err "$1" || true
-  else
-    printf '%s\n' "$1" >&2 2>/dev/null || true
-  fi
+  said_by_listener err "$1" || true
 }
 
 # step_started: the worker's first look: a listener that has already gone (before the kernel was
 # asked to tell the worker of it) ends the worker.
 step_started() {
-  if [[ -n $step_listener ]] && ! { proc_stat $$ && ((proc_parent == step_listener)); }; then
+  if ! { proc_stat $$ && ((proc_parent == step_listener)); }; then
     exit 1
   fi
 }
@@ -140,15 +134,6 @@ step_waiting() {
     fi
   done
   [[ -n $step_waiter ]]
-}
-
-# step_alone: a worker that runs alone, for want of descriptors for the listener's pipes, says
-# so and ends the command before its first step: it could not pass a signal on to one.
-step_alone() {
-  if [[ -z $step_tell ]]; then
-    err "$step_name: the limit on open files ($(ulimit -n), ulimit -n) leaves no descriptor for the command's own pipes"
-    exit 1
-  fi
 }
 
 # run_step [--blocked] COMMAND...: runs COMMAND as a step and waits for it; sets step_status to
@@ -217,9 +202,6 @@ run_step() {
 step_end() {
   tell "end $1"
   signal_number "$1"
-  # A worker that runs alone is the command's own process: it ends by the signal itself (but
-  # SIGQUIT, whose end would dump a core), its four signals being at their defaults.
-  [[ -n $step_tell || $1 == QUIT ]] || kill -s "$1" $$
   exit $((128 + signal_number))
 }
 

@@ -79,7 +79,8 @@ mapfile -t picked < <(grep "^$work/captures/" "$work"/picked)
 echo "a sheet of more captures than tiles takes every few, in order, and counts them"
 
 # A signal to the group while montage's complaints are taken away, once the sheet is made and
-# said: the rm ends its work, no raw line is said, the sheet stays.
+# said: the complaints are taken away all the same, no raw line is said, the sheet stays, and
+# the script ends by the signal.
 for signal in HUP TERM INT QUIT; do
   row="with SIG$signal as the sheet's complaints are taken away,"
   sheet HOLD_RM="$work/sheet.png.*"
@@ -87,11 +88,13 @@ for signal in HUP TERM INT QUIT; do
   kill -s "$signal" -- -"$group"
   touch "$work"/go
   finish
-  ((status == 0)) || fail "$row the script ended with $status"
+  ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
   [[ ! -s $work/err && $(cat "$work"/sheet.png) == sheet && -z $(left) ]] ||
     fail "$row the script said \"$(cat "$work"/err)\", or left $(left), or lost the sheet"
+  [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
+    fail "$row the sheet was not said in its one line: $(cat "$work"/out)"
 done
-echo "a signal as the sheet's complaints are taken away leaves nothing and says nothing"
+echo "a signal as the sheet's complaints are taken away leaves nothing, keeps the sheet and ends by it"
 
 # A first signal while montage writes, then a second while the half-made sheet and the
 # complaints are taken away: neither is left, nothing is said, and the script ends by the

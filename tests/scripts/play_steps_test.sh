@@ -17,17 +17,18 @@
 # The command runs in a checkout and build folder of the test's own, whose programs are
 # BUILD_DIR's; stand-ins on the PATH (cmake, montage, mv, rm) and in the build folder
 # (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
-# The rows run in two parts, each a test of its own: `signals`, the signals in each step (one
-# under a parent that reaps no orphan), the build, and a run refused or cut short where a file
-# stands in the run folder's place; and `ends`, the change of run folders, the kills outright,
-# the lock, the displays, the host named and the output; and `limits`, closed descriptors,
-# limits on open files and the scripts' names in the environment. The fourth part, `paths`,
-# installs missing packages and has steps that do not end on being asked.
-# Usage: play_steps_test.sh BUILD_DIR signals|ends|limits|paths
+# The rows run in parts, each a test of its own: `signals`, the signals in each step (one under
+# a parent that reaps no orphan), the build, and a run refused or cut short where a file stands
+# in the run folder's place; `ends`, the change of run folders, the kills outright, the lock,
+# the displays, the host named and the output; `limits`, closed descriptors, limits on open
+# files and the scripts' names in the environment; `descriptors`, a signal under each limit on
+# open files too small for the command. The part `paths` installs missing packages and has steps
+# that do not end on being asked.
+# Usage: play_steps_test.sh BUILD_DIR signals|ends|limits|descriptors|paths
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|paths}" && pwd)
-part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|paths}
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|descriptors|paths}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|descriptors|paths}
 # The paths part runs in a PID namespace of its own where the machine allows one (as root), so
 # that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
 if [[ $part == paths && -z ${NUMBERED:-} ]] &&
@@ -243,6 +244,14 @@ finish
 ((status == 0)) || fail "the first run ended with $status"
 cp -r "$out" "$work"/earlier
 kept="the earlier run's output in $out is kept"
+
+# The one line of a command refused for a limit on open files too small for it.
+pipes_line="play.sh: the limit on open files leaves no descriptor for the command's own pipes: ulimit -n is"
+bash_line="$co/scripts/play.sh: line [0-9]+: $co/scripts/listen.sh: Too many open files"
+# limit_line LIMIT: true when the error output is the one line a command refused under LIMIT says.
+limit_line() {
+  said_alone "$pipes_line $1" || { (($1 == 4)) && [[ $(cat "$work"/err) =~ ^$bash_line$ ]]; }
+}
 
 if [[ $part == signals ]]; then
 # A signal in a step: the stand-in holding the step, the signal, sent to the command alone
@@ -648,10 +657,11 @@ for limit in 8 10; do
   play
   finish
   limits=()
-  ((status == 1)) && said_alone "play.sh: cannot open $fb/play.lock to lock the build folder: the limit on open files ($limit, ulimit -n) leaves no descriptor for it" ||
-    fail "under ulimit -n $limit the command ended with $status, not said in one line"
+  ((status == 1)) && said_alone "play.sh: the limit on open files leaves no descriptor for the command's own pipes: ulimit -n is $limit" &&
+    [[ -e $out/earlier-run.txt ]] ||
+    fail "under ulimit -n $limit the command ended with $status, not said in one line, or the earlier run is gone"
 done
-echo "demo data killed outright, and a lock that cannot be opened, are said in one line"
+echo "demo data killed outright, and a limit too small for the command's pipes, are said in one line"
 
 fi
 
@@ -671,72 +681,33 @@ for closed in '<&-' '>&-' '2>&-'; do
 done
 echo "a command started without its input, output or error output plays"
 
-# Limits on open files from the lock's own up to one that leaves room for all: each plays, or
-# says in one true line what it had no descriptor for, and ends with 1.
-lock_line="play.sh: cannot open $fb/play.lock to lock the build folder: the limit on open files"
-pipes_line="play.sh: the limit on open files"
-alone=
-for limit in 8 10 12 13 14 15 16 17 18 20 24; do
-  earlier
+# Limits on open files from the lowest under which bash starts the command up to the first under
+# which it plays: each plays, or ends with 1 and one true line. Under 4 bash itself can open
+# nothing more and says so in its own words (the second file of the command cannot be read);
+# above it, up to the first that leaves the command its pipes, the command says the limit.
+# A refused command leaves the earlier run as it was: it is put in place again only once gone.
+plays=
+earlier
+for ((limit = 4; limit <= 64 && ${#plays} == 0; limit++)); do
+  [[ -e $out/earlier-run.txt ]] || earlier
   limits=(--nofile="$limit")
   play
   finish
   limits=()
   if ((status == 0)); then
     whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "under ulimit -n $limit no run was played"
-  elif ((status != 1)) || ! { said_alone "$lock_line ($limit, ulimit -n) leaves no descriptor for it" ||
-    said_alone "$pipes_line ($limit, ulimit -n) leaves no descriptor for the command's own pipes"; }
-  then
-    fail "under ulimit -n $limit the command ended with $status and said $(cat "$work"/err)"
+    plays=$limit
   else
+    ((status == 1)) && limit_line "$limit" ||
+      fail "under ulimit -n $limit the command ended with $status and said $(cat "$work"/err)"
     [[ -e $out/earlier-run.txt ]] || fail "under ulimit -n $limit the earlier run is gone"
-    ! said_alone "$pipes_line ($limit, ulimit -n) leaves no descriptor for the command's own pipes" ||
-      alone=${alone:-$limit}
+    [[ -z $(compgen -G "$fb/.play-probe.*") ]] || fail "under ulimit -n $limit a probe was left"
   fi
 done
-((status == 0)) || fail "under the highest limit, $limit, the command did not play"
-[[ -n $alone ]] || fail "no limit left the lock a descriptor but the command's pipes none"
+[[ -n $plays ]] || fail "the command did not play under any limit up to 64"
+((plays > 5)) || fail "the command played under ulimit -n $plays, where it has no room for its pipes"
 echo "a limit on open files plays, or is said in one true line"
 
-# Under that limit the command runs alone in its own process once it has looked for its
-# descriptors: a signal that came before keeps its meaning. Each signal is sent as soon as the
-# command's first line has set its traps (bash then catches SIGHUP, which it does not by
-# itself), and the command ends by it, in its one line, or silently where it had already gone
-# on alone; never as if none had come. Those traps are set for a millisecond or two before the
-# command goes on alone: a busy machine may not let the test look within them, and a command
-# that went on unseen is played again (20 times at most).
-# traps_set PID: true once process PID runs the play command and catches SIGHUP.
-traps_set() {
-  local status command
-  { IFS= read -r -d '' -n 4000 status <"/proc/$1/status"; } 2>/dev/null
-  { mapfile -d '' command <"/proc/$1/cmdline"; } 2>/dev/null
-  [[ ${command[1]:-} == "$co/scripts/play.sh" && $status =~ SigCgt:.([0-9a-f]+) ]] &&
-    (((0x${BASH_REMATCH[1]} & 1) == 1))
-}
-limits=(--nofile="$alone")
-while read -r signal to; do
-  row="under ulimit -n $alone with SIG$signal to the $to once the traps are set"
-  seen=
-  for ((try = 0; try < 20 && ${#seen} == 0; try++)); do
-    earlier
-    play
-    until [[ -n $seen ]] || ended "$group"; do ! traps_set "$group" || seen=1; done
-    [[ -z $seen ]] || send "$signal" "$to"
-    finish
-  done
-  [[ -n $seen ]] || fail "$row the command's traps were not seen in $try tries"
-  ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
-  [[ ! -s $work/err ]] || said_alone "Interrupted by SIG$signal during the start: $kept" ||
-    fail "$row the command said $(cat "$work"/err)"
-done <<ROWS
-TERM  script
-HUP   script
-INT   group
-QUIT  script
-HUP   group
-ROWS
-limits=()
-echo "a signal to a command that runs alone for want of descriptors is that signal"
 
 # The scripts' own state comes from nothing the command is started with: every name they set,
 # exported with a signal's name for its value, changes nothing the command says or does.
@@ -754,6 +725,75 @@ finish
   grep -q "^Pictures: $out/captures\$" "$work"/out ||
   fail "with the scripts' names in its environment the command ended with $status, or said $(cat "$work"/err)"
 echo "the scripts' names in the environment change nothing"
+fi
+
+if [[ $part == descriptors ]]; then
+# Under each limit on open files from the lowest under which bash starts the command up to the
+# first that leaves it its pipes, with the build folder held by another command, a signal as soon
+# as the command's first line has set its traps (bash then catches SIGHUP, which it does not by
+# itself) is never lost: the command ends by it in one line, or says the limit in its one line
+# and ends by the signal or with 1; nothing is left. Those traps are set for a millisecond or two
+# before a refused command ends: a busy machine may not let the test look within them, and a
+# command that went on unseen, or ended before the signal was sent, is played again (20 times at
+# most).
+# traps_set PID: true once process PID runs the play command and catches SIGHUP.
+traps_set() {
+  local status command
+  { IFS= read -r -d '' -n 4000 status <"/proc/$1/status"; } 2>/dev/null
+  { mapfile -d '' command <"/proc/$1/cmdline"; } 2>/dev/null
+  [[ ${command[1]:-} == "$co/scripts/play.sh" && $status =~ SigCgt:.([0-9a-f]+) ]] &&
+    (((0x${BASH_REMATCH[1]} & 1) == 1))
+}
+# The other command: one process that holds the lock.
+bash -c 'exec {fd}>>"$1" && flock -n "$fd" && exec sleep 600' other "$fb"/play.lock &
+other=$!
+within_a_minute holds "$fb"/play.lock "$other" || fail "the build folder's lock could not be held for the rows"
+# nothing_else_left: nothing the test started runs but the other command.
+nothing_else_left() {
+  local pid
+  started
+  for pid in "${started[@]}"; do ((pid == other)) || return 1; done
+}
+still_refused=1
+for ((limit = 4; limit <= 64 && still_refused; limit++)); do
+  still_refused=0
+  while read -r signal to; do
+    row="under ulimit -n $limit, the build folder held, with SIG$signal to the $to once the traps are set"
+    seen=
+    for ((try = 0; try < 20 && ${#seen} == 0; try++)); do
+      [[ -e $out/earlier-run.txt ]] || earlier
+      limits=(--nofile="$limit")
+      play
+      limits=()
+      until [[ -n $seen ]] || ended "$group"; do ! traps_set "$group" || seen=1; done
+      # A command that ended before the signal could be sent is played again too.
+      [[ -z $seen ]] || send "$signal" "$to" 2>/dev/null || seen=
+      finish
+    done
+    [[ -n $seen ]] || fail "$row the command's traps were not seen in $try tries"
+    if limit_line "$limit"; then
+      still_refused=1
+      ((status == 1 || status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
+    else
+      ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
+      said_alone "Interrupted by SIG$signal during the start: $kept" ||
+        said_alone "Interrupted by SIG$signal during the wait for the build folder: nothing was built or changed" ||
+        fail "$row the command said $(cat "$work"/err)"
+    fi
+    [[ -e $out/earlier-run.txt && -z $(compgen -G "$fb/.play-probe.*") ]] ||
+      fail "$row the earlier run is gone, or a probe was left"
+    within_a_minute nothing_else_left || fail "$row processes $(echo "${started[@]}") run on"
+  done <<ROWS
+TERM  script
+HUP   script
+INT   group
+QUIT  script
+ROWS
+done
+((!still_refused)) || fail "the command was refused under every limit up to 64"
+kill "$other"
+wait "$other" 2>/dev/null || true
+echo "a signal under a limit on open files, the build folder held, is that signal"
 fi
 
 if [[ $part == ends ]]; then
