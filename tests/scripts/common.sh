@@ -115,6 +115,36 @@ unserved_display() {
   echo "$number"
 }
 
+# test_work: the test's own folder, $work, with $bin for its stand-ins; when the test exits, what
+# it started ends and the folder goes. fail MESSAGE ends the test with the output of the command
+# it ran ($work/out, $work/err) and the message.
+test_work() {
+  work=$(mktemp -d)
+  bin=$work/bin
+  trap 'end_started; end_x_servers; rm -rf "$work"' EXIT
+  fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
+}
+
+# launch WHAT ENV_ARGUMENTS...: starts `env ENV_ARGUMENTS...` in the background with every
+# signal at its default, as a terminal's shell starts a command (a script's background job
+# would ignore SIGINT and SIGQUIT); the command it runs (WHAT, in the test's messages) goes into
+# a session of its own (setsid), for the signals the test sends to its process group. Sets
+# `group` to its process number.
+launch() {
+  launched=$1
+  shift
+  env --default-signal "$@" &
+  group=$!
+}
+# finish: waits, a minute at most, for what `launch` started to end, and sets `status` to its
+# exit code.
+finish() {
+  # 2>/dev/null: this shell would report the end by a signal on its error output.
+  within_a_minute ended "$group" 2>/dev/null || fail "$launched did not end"
+  status=0
+  wait "$group" 2>/dev/null || status=$?
+}
+
 # play_checkout: a checkout of the test's own in $work, $co, whose scripts are this tree's
 # ($here) and whose build folder $fb has BUILD_DIR's game ($build); its run folder is $out.
 play_checkout() {

@@ -48,16 +48,9 @@ done
 # with every signal at its default; its sheet is $work/sheet.png, its process `group`.
 sheet() {
   rm -f "$work"/held "$work"/go "$work"/sheet.png* "$work"/picked
-  env --default-signal PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held GO="$work"/go \
-    HOLD= HOLD_RM= "$@" setsid bash "$here"/scripts/contact-sheet.sh "$work"/captures \
-    "$work"/sheet.png >"$work"/out 2>"$work"/err &
-  group=$!
-}
-# finish: waits for the script to end and sets `status` to its exit code.
-finish() {
-  within_a_minute ended "$group" 2>/dev/null || fail "the contact sheet did not end"
-  status=0
-  wait "$group" 2>/dev/null || status=$?
+  launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+    GO="$work"/go HOLD= HOLD_RM= "$@" setsid bash "$here"/scripts/contact-sheet.sh \
+    "$work"/captures "$work"/sheet.png >"$work"/out 2>"$work"/err
 }
 held() { [[ -s $work/held ]]; }
 left() { compgen -G "$work/sheet.png.*" || true; }

@@ -15,12 +15,8 @@
 set -euo pipefail
 build=$(cd "${1:?usage: entry_points_test.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
-bin=$work/bin
-trap 'end_started; rm -rf "$work"' EXIT
-# fail MESSAGE: ends the test with the command's output and the message.
-fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
+test_work
 
 # The run bits, in the tree itself: an entry point runs by name, under bash whatever the shell
 # that starts it; a sourced file run by name would run in a shell that has none of its setting.

@@ -36,11 +36,8 @@ if [[ $part == paths && -z ${NUMBERED:-} ]] &&
   exec env NUMBERED=1 unshare --pid --fork --mount-proc --kill-child bash "$0" "$@"
 fi
 here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
-bin=$work/bin
-trap 'end_started; end_x_servers; rm -rf "$work"' EXIT
-fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
+test_work
 
 play_checkout
 mkdir -p "$bin"
@@ -192,20 +189,12 @@ output=$work/out
 play() {
   rm -f "$work"/held "$work"/go "$work"/heard "$work"/cleaned "$work"/asked "$work"/starting \
     "$work"/go-start "$work"/cmake-calls
-  env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD -u KREL_CAPTURE \
-    -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" BIN="$bin" \
+  launch "the command" -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD \
+    -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV PATH="$bin:$PATH" BIN="$bin" \
     HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
     STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= KREL_RUN_LIMIT_MS=2000 \
     CMAKE_CALLS="$work"/cmake-calls FAKE_BUILD_FAILS= "$@" \
-    prlimit "${limits[@]}" setsid "${under[@]}" bash "$co"/scripts/play.sh >"$output" 2>"$work"/err &
-  group=$!
-}
-# finish: waits for the command to end and sets `status` to its exit code.
-finish() {
-  # 2>/dev/null: this shell would report the end by a signal on its error output.
-  within_a_minute ended "$group" 2>/dev/null || fail "the command did not end"
-  status=0
-  wait "$group" 2>/dev/null || status=$?
+    prlimit "${limits[@]}" setsid "${under[@]}" bash "$co"/scripts/play.sh >"$output" 2>"$work"/err
 }
 held() { [[ -s $work/held ]]; }
 # send SIGNAL script|group: sends the signal to the command alone, or to its process group as a

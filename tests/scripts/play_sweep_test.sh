@@ -26,12 +26,10 @@ set -euo pipefail
 ulimit -c 0  # a program ended by SIGQUIT leaves no core behind
 build=$(cd "${1:?usage: play_sweep_test.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
+test_work
 wrap=$work/wrap
 stand=$work/stand
-trap 'end_started; rm -rf "$work"' EXIT
-fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
 perl=$(command -v perl) || fail "perl is needed to hold a call"
 
 play_checkout

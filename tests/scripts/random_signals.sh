@@ -18,10 +18,8 @@ build=$(cd "${1:?usage: random_signals.sh BUILD_DIR N [window]}" && pwd)
 runs=${2:?usage: random_signals.sh BUILD_DIR N [window]}
 mode=${3:-headless}
 here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
 source "$here"/tests/scripts/common.sh
-bin=$work/bin
-trap 'end_started; end_x_servers; rm -rf "$work"' EXIT
+test_work
 play_checkout
 mkdir -p "$bin"
 cat >"$bin"/cmake <<'STANDIN'

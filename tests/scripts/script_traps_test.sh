@@ -523,16 +523,22 @@ AWK
 # and what the check says (SCRIPT: REGEX). seeded.sh, a script no other sources, is there beside
 # each: it runs cat, which the listener may not, and sets a trap, which the worker may not.
 fixture=$'cat /dev/null\ntrap : USR2'
+# The ways of setting a handler, each with the worker script it is seeded in.
+handlers=(
+  play-work.sh     "trap -- 'x' INT"
+  demo-work.sh     "trap 'x' 2"
+  steps.sh         'trap x int'
+  worker.sh        'trap "x" SIGINT'
+  procs.sh         'trap "$h" INT'
+  kept.sh          'trap x INT TERM HUP'
+  play-work.sh     'trap x QUIT INT'
+  demo-settings.sh 'builtin trap x INT'
+  build-folder.sh  'command trap -- x INT'
+  play-work.sh     'command trap x INT'
+)
 flagged=(
-  # The worker sets no trap, in any form, nor sources a script that does.
-  play-work.sh     '' "trap -- 'x' INT"                     'play-work.sh: worker runs trap'
-  demo-work.sh     '' "trap 'x' 2"                          'demo-work.sh: worker runs trap'
-  steps.sh         '' 'trap x int'                          'steps.sh: worker runs trap'
-  worker.sh        '' 'trap "x" SIGINT'                     'worker.sh: worker runs trap'
-  procs.sh         '' 'trap "$h" INT'                       'procs.sh: worker runs trap'
-  kept.sh          '' 'trap x INT TERM HUP'                 'kept.sh: worker runs trap'
-  demo-settings.sh '' 'builtin trap x INT'                  'demo-settings.sh: worker runs trap'
-  build-folder.sh  '' 'command trap -- x INT'               'build-folder.sh: worker runs trap'
+  # The worker sets no trap, in any form (those of `handlers` too), nor sources a script that
+  # does.
   install-deps.sh  '' '\trap x INT'                         'install-deps.sh: worker runs trap'
   play-work.sh     '' "trap '' INT"                         'play-work.sh: worker runs trap'
   play-work.sh     '' 'trap - INT'                          'play-work.sh: worker runs trap'
@@ -543,15 +549,9 @@ flagged=(
   steps.sh         '' 'source "$steps_dir"/seeded.sh'       'seeded.sh: worker runs trap'
   demo-work.sh     '' '. scripts/seeded.sh'                 'seeded.sh: worker runs trap'
   play-work.sh     '' 'source scripts/nothere.sh'           'play-work.sh: sources'
-  # A script that sets a handler, in any form, traps: it runs no command substitution.
+  # A script that sets a handler, in any form (those of `handlers` too), traps: it runs no
+  # command substitution.
   new.sh           '' "trap -- 'x' INT\nx=\$(:)"            'new.sh: command substitution'
-  new.sh           '' "trap 'x' 2; x=\$(:)"                 'new.sh: command substitution'
-  new.sh           '' 'trap x int; x=$(:)'                  'new.sh: command substitution'
-  new.sh           '' 'trap "x" SIGINT; x=$(:)'             'new.sh: command substitution'
-  new.sh           '' 'trap "$h" INT; x=$(:)'               'new.sh: command substitution'
-  new.sh           '' 'trap x QUIT INT; x=$(:)'             'new.sh: command substitution'
-  new.sh           '' 'builtin trap x INT; x=$(:)'          'new.sh: command substitution'
-  new.sh           '' 'command trap x INT; x=$(:)'          'new.sh: command substitution'
   new.sh           '' 'eval "trap x INT"; x=$(:)'           'new.sh: command substitution'
   new.sh           '' 'for s in INT; do trap x "$s"; done; x=$(:)'
                                                             'new.sh: command substitution'
@@ -629,6 +629,12 @@ flagged=(
   listen.sh        '' "x='"                                 'listen.sh: cannot read'
   listen.sh        '' 'x=$(:'                               'listen.sh: cannot read'
 )
+# Each way of setting a handler is a trap the worker may not set, and makes a script that
+# runs a command substitution after it one that traps.
+for ((i = 0; i < ${#handlers[@]}; i += 2)); do
+  flagged+=("${handlers[i]}" '' "${handlers[i + 1]}" "${handlers[i]}: worker runs trap"
+    new.sh '' "${handlers[i + 1]}; x=\$(:)" 'new.sh: command substitution')
+done
 # Each keeps the rules: nothing may be found.
 passed=(
   listen.sh        '' ": '\$(date)' \"\$((1 + 2))\" \$((3))"
