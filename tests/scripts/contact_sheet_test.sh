@@ -20,6 +20,8 @@ mkdir -p "$bin" "$work"/captures
 cat >"$bin"/montage <<'STANDIN'
 #!/usr/bin/env bash
 printf '%s\n' "$@" >"$PICKED"
+# With FAIL it fails as a montage that cannot read its pictures does, in its own words.
+[[ -z $FAIL ]] || { echo "montage: unable to read the pictures" >&2; exit 1; }
 if [[ $HOLD == montage ]]; then
   printf 'the first half of a sheet' >"${!#}"
   echo $$ >>"$HELD"
@@ -49,7 +51,7 @@ done
 sheet() {
   rm -f "$work"/held "$work"/go "$work"/sheet.png* "$work"/picked
   launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-    GO="$work"/go HOLD= HOLD_RM= "$@" setsid bash "$here"/scripts/contact-sheet.sh \
+    GO="$work"/go HOLD= HOLD_RM= FAIL= "$@" setsid bash "$here"/scripts/contact-sheet.sh \
     "$work"/captures "$work"/sheet.png >"$work"/out 2>"$work"/err
 }
 held() { [[ -s $work/held ]]; }
@@ -110,3 +112,36 @@ TERM HUP
 HUP  QUIT
 ROWS
 echo "a second signal as the script takes away a half-made sheet leaves nothing"
+
+# A montage that fails, then a signal while the script takes away its complaints: the signal is
+# what ended it, not the failure; nothing is said, nothing left, and it ends by the signal. Without
+# the signal, the failure is said in one line.
+sheet FAIL=1
+finish
+((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage failed (montage: unable to read the pictures)" ]] ||
+  fail "a montage that fails ended the script with $status, said \"$(cat "$work"/err)\""
+for signal in INT TERM; do
+  row="with SIG$signal as a failed sheet's complaints are taken away,"
+  sheet FAIL=1 HOLD_RM="$work/sheet.png.*"
+  within_a_minute held || fail "$row the removal was not reached"
+  kill -s "$signal" -- -"$group"
+  touch "$work"/go
+  finish
+  ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
+  [[ ! -s $work/err && ! -e $work/sheet.png && -z $(left) ]] ||
+    fail "$row the script said \"$(cat "$work"/err)\", or left $(left) $(ls "$work"/sheet.png 2>&1)"
+done
+echo "a signal as a failed sheet is taken away is the signal, not the failure"
+
+# A sheet into a folder that is not there: one line that says so, in the script's words, and
+# no raw line of bash's; montage is never run.
+launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh "$work"/captures \
+  "$work"/missing/sheet.png >"$work"/out 2>"$work"/err
+rm -f "$work"/picked
+finish
+((status == 1)) || fail "a sheet into a missing folder ended the script with $status"
+[[ $(cat "$work"/err) == "No contact sheet: cannot write in $work/missing: No such file or directory" &&
+  ! -s $work/out && ! -e $work/picked ]] ||
+  fail "a sheet into a missing folder said \"$(cat "$work"/err)\", or ran montage"
+echo "a sheet into a missing folder is said in one line"

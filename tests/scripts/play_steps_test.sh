@@ -19,16 +19,16 @@
 # (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
 # The rows run in parts, each a test of its own: `signals`, the signals in each step (one under
 # a parent that reaps no orphan), the build, and a run refused or cut short where a file stands
-# in the run folder's place; `ends`, the change of run folders, the kills outright, the lock,
-# the displays, the host named and the output; `limits`, closed descriptors, limits on open
-# files and the scripts' names in the environment; `descriptors`, a signal under each limit on
-# open files too small for the command. The part `paths` installs missing packages and has steps
-# that do not end on being asked.
-# Usage: play_steps_test.sh BUILD_DIR signals|ends|limits|descriptors|paths
+# in the run folder's place; `ends`, the change of run folders, the kills outright and the lock;
+# `displays`, the displays, the host named and the output; `limits`, closed descriptors, limits
+# on open files and the scripts' names in the environment; `descriptors`, a signal under each
+# limit on open files too small for the command. The part `paths` installs missing packages and
+# has steps that do not end on being asked.
+# Usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|descriptors|paths}" && pwd)
-part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|descriptors|paths}
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths}
 # The paths part runs in a PID namespace of its own where the machine allows one (as root), so
 # that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
 if [[ $part == paths && -z ${NUMBERED:-} ]] &&
@@ -785,7 +785,7 @@ wait "$other" 2>/dev/null || true
 echo "a signal under a limit on open files, the build folder held, is that signal"
 fi
 
-if [[ $part == ends ]]; then
+if [[ $part == displays ]]; then
 
 # A display that cannot take the window: the program's one line says why, and the command
 # plays the bounded headless run in its place, pictures and all, and ends with 0.
