@@ -167,7 +167,8 @@ earlier() {
 # What the play command's one line on a signal may name as its step, and the lines that only a
 # signal misread would make it say (a failure to lock or write, an unbound variable, a missing
 # file, a syntax error, bash's own word for a program a signal ended).
-phases="the start|the package check|the installation of packages|the wait for the build folder"
+phases="the start|the start of the demo run|the package check|the installation of packages"
+phases+="|the wait for the build folder"
 phases+="|the build|the writing of the demo data|the run|the game|the change of run folders"
 phases+="|the contact sheet"
 caused="cannot lock|cannot write|unbound variable|No such file|syntax error|unexpected EOF"
