@@ -45,10 +45,12 @@ mkdir -p "$bin"
 # test lets it go or the step is ended. It notes in $HEARD each signal that reached it, then
 # ends by it; with SLOW set it takes a second to clean up first, and so does the child it
 # leaves behind, once asked to end (SIGTERM): each notes in $CLEANED that it got that far. (bash
-# cannot end by SIGQUIT, which it ignores: it exits with the code.) With STUBBORN=child the
-# child ignores every signal that asks it to end; with STUBBORN=step the stand-in does too. In
-# the test's own PID namespace (NUMBERED) that child is numbered 9000 and its sleeps 10000 and
-# up, which /proc lists first.
+# cannot end by SIGQUIT, which it ignores: it exits with the code.) A signal is noted once,
+# however often it comes: timeout sends its SIGTERM to montage and again to montage's group,
+# and bash would run the trap a second time for one that comes while the first runs. With
+# STUBBORN=child the child ignores every signal that asks it to end; with STUBBORN=step the
+# stand-in does too. In the test's own PID namespace (NUMBERED) that child is numbered 9000 and
+# its sleeps 10000 and up, which /proc lists first.
 cat >"$bin"/hold.sh <<'HOLD'
 # It waits on a pipe nobody writes to, without a process of its own: the processes the step
 # holds are the same from the moment they are noted, for a row that looks for one of them.
@@ -68,7 +70,7 @@ fi
 # bash would say the child's end by a signal on the step's error output.
 exec 2>/dev/null
 for signal in INT QUIT TERM HUP; do
-  trap "echo $signal >>\"\$HEARD\"; [[ -z \$SLOW ]] || { sleep 1; echo step >>\"\$CLEANED\"; }
+  trap "trap '' $signal; echo $signal >>\"\$HEARD\"; [[ -z \$SLOW ]] || { sleep 1; echo step >>\"\$CLEANED\"; }
     trap - $signal; kill -s $signal \$\$; exit $((128 + $(kill -l $signal)))" $signal
 done
 [[ $STUBBORN != step ]] || trap '' INT QUIT TERM HUP

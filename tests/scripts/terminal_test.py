@@ -42,6 +42,8 @@ HELD = os.path.join(WORK, "held")
 GO = os.path.join(WORK, "go")
 COUNT = os.path.join(WORK, "count")
 INSTALLED = os.path.join(WORK, "installed")
+LISTED = os.path.join(WORK, "listed")  # the shell's stopped jobs, as its `jobs -s` lists them
+IDLE = os.path.join(WORK, "idle")  # a pipe nobody writes to, which `read -t` waits on
 KEPT = f"the earlier run's output in {OUT} is kept"
 SLOW = 120  # seconds any awaited condition may take, a sanitizer build on a busy machine too
 
@@ -84,6 +86,7 @@ until [[ -e $GO ]]; do echo $((++n)) >"$COUNT"; sleep 0.05; done
 def set_up():
     os.makedirs(FB)
     os.makedirs(BIN)
+    os.mkfifo(IDLE)
     shutil.copytree(os.path.join(HERE, "scripts"), os.path.join(CO, "scripts"))
     os.symlink(os.path.join(BUILD, "krel"), os.path.join(FB, "krel"))
     write(os.path.join(BIN, "hold.sh"), HOLD)
@@ -359,8 +362,12 @@ def stopped_then_killed(term, step):
     row = f"Ctrl-Z then kill %1 during {PHASES[step]}"
     _, session = stopped(term, step, row)
     mark = len(term.seen)
-    # The shell takes the job for running once it has seen it go on, then waits for it.
-    term.type('kill %1; until [[ -z $(jobs -s) ]]; do sleep 0.05; done; wait %1; echo "status=$?"')
+    # The shell takes the job for running once it has seen it go on, then waits for it. Until
+    # `wait` has the job's status, the shell runs builtins only: once a program or subshell of
+    # its own has ended, it would say a job that has ended meanwhile and forget it, and `wait`
+    # would find no job (127).
+    term.type(f'kill %1; while jobs -s >{LISTED} && [[ -s {LISTED} ]]; do read -t 0.05 <>{IDLE}; '
+              'done; wait %1; echo "status=$?"')
     status = int(term.expect(r"^status=(\d+)", f"{row}: the command ends", mark).group(1))
     if status != 143:
         fail(f"{row}: the command ended with {status}")
