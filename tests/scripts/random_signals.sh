@@ -100,12 +100,13 @@ for ((run = 0; run < runs; run++)); do
   esac
   signalled=${EPOCHREALTIME//[!0-9]/}
   ended_in=
-  # Looked at closely at first, to tell a command that was ending as the signal came.
+  # Looked at closely at first, to tell a command that was ending as the signal came. This
+  # shell's own word for the command's end by the signal goes nowhere.
   for ((i = 0; i < 650; i++)); do
     current=$(state "$group") || current=gone
     [[ $current != Z && $current != gone ]] || { ended_in=$(((${EPOCHREALTIME//[!0-9]/} - signalled) / 1000)); break; }
     ((i < 50)) || sleep 0.02
-  done
+  done 2>/dev/null
   row="run $run: SIG$signal to the $to at $at ms"
   status=0
   why=
