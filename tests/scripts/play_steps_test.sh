@@ -23,12 +23,14 @@
 # `displays`, the displays, the host named and the output; `limits`, closed descriptors, limits
 # on open files and the scripts' names in the environment; `descriptors`, a signal under each
 # limit on open files too small for the command. The part `paths` installs missing packages and
-# has steps that do not end on being asked.
-# Usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths
+# has steps that do not end on being asked; `places` has the places a line names from another
+# folder, what a killed command left, a worker killed outright, the run's current folder, an
+# input another user cannot read, and a signal where there is no montage.
+# Usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths|places
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths}" && pwd)
-part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths}
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths|places}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths|places}
 # The paths part runs in a PID namespace of its own where the machine allows one (as root), so
 # that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
 if [[ $part == paths && -z ${NUMBERED:-} ]] &&
@@ -158,14 +160,15 @@ echo "sudo $*" >>"$ASKED"
 exec env "$@"
 STANDIN
 # The renames and the removal of the change of run folders, held where the last argument ends
-# as the test names it ("mv:.next" holds `mv ... play-headless.next`); rm only once there is
-# something to remove.
+# as the test names it ("mv:.next" holds `mv ... play-headless.next`), or where it matches the
+# pattern named after "=" ("rm=*/.play-probe.*"); rm only once there is something to remove.
 for tool in mv rm; do
   there=
   [[ $tool == mv ]] || there=' && -e ${!#}'
   cat >"$bin"/$tool <<STANDIN
 #!/usr/bin/env bash
-if [[ \$HOLD == $tool:* && \${!#} == *"\${HOLD#$tool:}"$there ]]; then
+if [[ \$HOLD == $tool:* && \${!#} == *"\${HOLD#$tool:}"$there ||
+  \$HOLD == $tool=* && \${!#} == \${HOLD#$tool=}$there ]]; then
   source "\$BIN"/hold.sh
 fi
 exec $(command -v $tool) "\$@"
@@ -181,10 +184,11 @@ esac
 STANDIN
 chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
 
-# play [SETTING=VALUE...]: starts the command in a session of its own, with every signal at
-# its default, as from a terminal, without a display, under the limits `limits` gives
-# (prlimit's options) and under the program `under` names, if any, which leads the session;
-# its process number is in `group`.
+# play [SETTING=VALUE...]: starts the command (`entry`: the script and its arguments) in a
+# session of its own, with every signal at its default, as from a terminal, without a display,
+# under the limits `limits` gives (prlimit's options) and under the program `under` names, if
+# any, which leads the session; its process number is in `group`.
+entry=(play.sh)
 limits=()
 under=()
 output=$work/out
@@ -196,7 +200,7 @@ play() {
     HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
     STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= KREL_RUN_LIMIT_MS=2000 \
     CMAKE_CALLS="$work"/cmake-calls FAKE_BUILD_FAILS= "$@" \
-    prlimit "${limits[@]}" setsid "${under[@]}" bash "$co"/scripts/play.sh >"$output" 2>"$work"/err
+    prlimit "${limits[@]}" setsid "${under[@]}" bash "$co/scripts/${entry[0]}" "${entry[@]:1}" >"$output" 2>"$work"/err
 }
 held() { [[ -s $work/held ]]; }
 # send SIGNAL script|group: sends the signal to the command alone, or to its process group as a
@@ -988,4 +992,201 @@ for stubborn in child step; do
   flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
 done
 echo "a step or what it leaves that does not end on being asked is ended outright"
+fi
+
+if [[ $part == places ]]; then
+# How much the first run said up to its "Sound: ..." line, the last before the sheet's: as much
+# as a run of the same settings says (the row without montage below).
+said_up_to_sheet=$(sed '/^Sound: /q' "$work"/out | wc -c)
+# Every line names the run folder whole, and the step it is in, wherever the command was
+# started from: the play command held as its demo run starts, after the build (an earlier
+# change of run folders left to finish, its removal of .old held), and run-demo.sh with the
+# build folder named from the checkout, held there or as its worker starts. Columns: the
+# command and its arguments, the hold, the signal, where it goes, and the step as the line
+# names it.
+mkdir "$work"/elsewhere
+under=(env -C "$work"/elsewhere)
+while IFS=, read -r command hold signal to phase; do
+  row="started from another folder, $command with SIG$signal to the $to at $hold"
+  earlier
+  mkdir "$out".old
+  read -ra entry <<<"$command"
+  play "$hold"
+  entry=(play.sh)
+  within_a_minute eval 'held || starting' || fail "$row the hold was not reached"
+  send "$signal" "$to"
+  touch "$work"/go "$work"/go-start
+  finish_soon
+  ((status == 128 + $(kill -l "$signal"))) &&
+    said_alone "Interrupted by SIG$signal during $phase: $kept" && [[ -e $out/earlier-run.txt ]] ||
+    fail "$row the command ended with $status, not in its one line, or the earlier run is gone"
+  [[ $command != play.sh ]] || grep -qE '^Built in [0-9]+ s\.$' "$work"/out ||
+    fail "$row the build was not said to be done"
+  all_ended
+done <<ROWS
+play.sh,HOLD=rm:.old,INT,group,the start of the demo run
+play.sh,HOLD=rm:.old,TERM,script,the start of the demo run
+run-demo.sh build,HOLD=rm:.old,TERM,script,the start
+run-demo.sh build,SLOW_START=setpriv:worker.sh,INT,group,the start
+ROWS
+under=()
+echo "from another folder, a line names the run folder whole and the step the command is in"
+
+# What a command killed outright leaves of its own in the build folder (its probe, one made
+# for real with the command killed as it removes it; a contact sheet's half; a part-run) is
+# gone once the next command has taken the lock, which keeps the earlier run and plays.
+earlier
+play HOLD='rm=*/.play-probe.*'
+within_a_minute held || fail "the removal of the build folder's probe was not reached"
+kill -s KILL -- -"$group"
+finish
+row="after a command killed outright,"
+within_a_minute nothing_left || fail "$row processes $(echo "${started[@]}") run on"
+[[ -n $(compgen -G "$fb/.play-probe.*") ]] || fail "$row no probe was left"
+echo "the first half of a sheet" >"$out"/sheet.png.123.456
+mkdir -p "$out".new/captures
+play HOLD=build
+within_a_minute held || fail "$row the next command's build was not reached"
+[[ -z $(compgen -G "$fb/.play-probe.*") && ! -e $out/sheet.png.123.456 && ! -e $out.new ]] ||
+  fail "$row what it left is still there once the next command has the lock: $(ls -A "$fb" "$out" | tr "\n" " ")"
+[[ -e $out/earlier-run.txt ]] && whole "$out" || fail "$row the earlier run is not whole"
+touch "$work"/go
+finish
+((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt && ! -e $out.new ]] ||
+  fail "$row the next command ended with $status, or its run is not in place"
+echo "what a command killed outright leaves of its own goes once the next one has the lock"
+
+# A worker killed outright (the out-of-memory killer) as a signal reaches the command in its
+# build: the worker stopped, the signal passed on to the build by the listener, which then
+# speaks for the worker that has gone: 128 + that signal and the one line that names the step,
+# no word of bash's. The build takes a second to end on the signal: the worker is killed while
+# the build's keeper still runs, which ends what the build leaves once told of the worker's end
+# (after the keeper has ended, that is the worker's to do).
+# worker_of PID: sets `worker` to the child of process PID that runs scripts/worker.sh.
+worker_of() {
+  local dir stat command
+  worker=
+  for dir in /proc/[0-9]*; do
+    if { read -r stat <"$dir"/stat && mapfile -d '' command <"$dir"/cmdline; } 2>/dev/null &&
+      [[ ${stat##*) } =~ ^.\ ([0-9]+) && ${BASH_REMATCH[1]} == "$1" && ${command[1]:-} == */worker.sh ]]; then
+      worker=${dir#/proc/}
+    fi
+  done
+  [[ -n $worker ]]
+}
+while read -r signal to; do
+  row="with SIG$signal to the $to during the build and the worker killed outright,"
+  earlier
+  play HOLD=build SLOW=1
+  within_a_minute held || fail "$row the build was not reached"
+  worker_of "$group" || fail "$row no worker is found"
+  kill -s STOP "$worker"
+  send "$signal" "$to"
+  within_a_minute eval '[[ -s $work/heard ]]' || fail "$row the build did not hear the signal"
+  kill -s KILL "$worker"
+  finish_soon
+  ((status == 128 + $(kill -l "$signal"))) && said_alone "Interrupted by SIG$signal during the build: $kept" ||
+    fail "$row the command ended with $status, or not in its one line"
+  [[ -e $out/earlier-run.txt ]] || fail "$row the earlier run is gone"
+  all_ended
+done <<ROWS
+INT   script
+QUIT  script
+TERM  group
+HUP   script
+ROWS
+echo "a worker killed outright is spoken for by the listener, in one line"
+
+# A headless run that writes the game's settings (quit from the passport) writes them in the
+# run's own current folder, which takes the earlier run's place with it: nothing new in the
+# checkout's folder or the one the command was started from, and no other settings anywhere.
+keys 10000 Enter 12000 Right 14000 Enter >"$work"/quit.txt
+before=$(ls -A "$co")
+earlier
+under=(env -C "$work"/elsewhere)
+play KREL_INPUT="$work"/quit.txt KREL_RUN_LIMIT_MS=30000
+under=()
+finish
+row="with a run that quits from the passport,"
+((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
+  fail "$row the command ended with $status, or its run is not in place"
+[[ $(find "$co" -name settings.dat) == "$out/cwd/settings.dat" ]] ||
+  fail "$row the settings are not in the run's folder alone: $(find "$co" -name settings.dat)"
+[[ $(ls -A "$co") == "$before" && -z $(ls -A "$work"/elsewhere) ]] ||
+  fail "$row something new is in the checkout's folder or the one the command was started from"
+echo "a run writes its settings in its own current folder"
+
+# A KREL_INPUT that cannot be read by a user who is not root (root reads any file): said as the
+# program says it before anything is built, exit 1. The user's checkout is the test's, made its
+# own for the row.
+if ! command -v setpriv >/dev/null; then
+  echo "setpriv is not installed: the row of an input another user cannot read is skipped"
+else
+  row="with a KREL_INPUT that nobody cannot read,"
+  earlier
+  : >"$work"/unreadable
+  chmod 000 "$work"/unreadable
+  chmod o+x "$work"
+  chown -R nobody:nogroup "$co"
+  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  "${as_nobody[@]}" test -w "$fb" -a -r "$co"/scripts/play.sh -a -x "$bin" ||
+    fail "$row nobody cannot reach and write the checkout"
+  under=("${as_nobody[@]}")
+  play KREL_INPUT="$work"/unreadable
+  under=()
+  finish
+  ((status == 1)) && said_alone "krel: KREL_INPUT: cannot read $work/unreadable: Permission denied" &&
+    [[ ! -s $work/out && -e $out/earlier-run.txt ]] ||
+    fail "$row the command ended with $status, not in its one line, or said something or changed the run"
+  all_ended
+  chown -R root:root "$co"
+  chmod o-x "$work"
+fi
+echo "an input the user cannot read is said before anything is built"
+
+# With no montage on the PATH a signal while the run says so (the output a pipe with room for
+# the lines before that one alone) is said with the new run in place and no sheet.
+nomontage=$work/nomontage
+mkdir "$nomontage"
+IFS=: read -ra dirs <<<"$bin:$PATH"
+for dir in "${dirs[@]}"; do
+  [[ ! -d $dir ]] || find "$dir" -maxdepth 1 ! -name montage \( -type f -o -type l \) \
+    -exec ln -s -t "$nomontage" {} + 2>/dev/null || true
+done
+! PATH=$nomontage command -v montage >/dev/null || fail "montage is still on the PATH made without it"
+nosheet="No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
+room=$((said_up_to_sheet + ${#nosheet} / 2))
+page=$(getconf PAGESIZE)
+mkfifo "$work"/sheet-pipe
+while read -r signal to; do
+  row="without montage, with SIG$signal to the $to as the command says so,"
+  earlier
+  exec {pipe}<>"$work"/sheet-pipe
+  python3 - "$work"/sheet-pipe "$page" $((page - room)) <<'PY'
+import fcntl, os, sys
+pipe = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
+fcntl.fcntl(pipe, fcntl.F_SETPIPE_SZ, int(sys.argv[2]))
+os.write(pipe, b"\n" * int(sys.argv[3]))
+PY
+  output=$work/sheet-pipe
+  play PATH="$nomontage"
+  output=$work/out
+  within_a_minute eval '[[ $(cat /proc/$group/wchan 2>/dev/null) == *pipe_write ]]' ||
+    fail "$row the command's output was not blocked"
+  send "$signal" "$to"
+  finish_soon
+  said=
+  while IFS= read -r -t 0.2 -u "$pipe" line; do [[ -z $line ]] || said=$line; done
+  exec {pipe}>&-
+  [[ $said == "Sound: $out/sound.wav" ]] || fail "$row the output was blocked after: $said"
+  ((status == 128 + $(kill -l "$signal"))) &&
+    said_alone "Interrupted by SIG$signal during the contact sheet: this run's pictures are in $out/captures and its sound in $out/sound.wav; no contact sheet was made" ||
+    fail "$row the command ended with $status, not in its one line"
+  whole "$out" && [[ ! -e $out/earlier-run.txt && ! -e $out/sheet.png ]] || fail "$row the new run is not in place"
+  all_ended
+done <<ROWS
+INT   group
+TERM  script
+ROWS
+echo "a signal where there is no montage is said with the new run in place"
 fi
