@@ -56,4 +56,7 @@ orphaned
 while kill -0 "$step"; do wait "$step" || true; done
 status=0
 wait "$step" || status=$?
+# What the step left in its session is ended here, before the keeper ends: the command's worker
+# does so too, but a worker killed outright meanwhile would leave it running.
+session_end $$ 50
 exit "$status"

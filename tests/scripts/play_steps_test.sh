@@ -1059,9 +1059,9 @@ echo "what a command killed outright leaves of its own goes once the next one ha
 # A worker killed outright (the out-of-memory killer) as a signal reaches the command in its
 # build: the worker stopped, the signal passed on to the build by the listener, which then
 # speaks for the worker that has gone: 128 + that signal and the one line that names the step,
-# no word of bash's. The build takes a second to end on the signal: the worker is killed while
-# the build's keeper still runs, which ends what the build leaves once told of the worker's end
-# (after the keeper has ended, that is the worker's to do).
+# no word of bash's. The worker is killed while the build's keeper still runs (the build takes a
+# second to end on the signal), which ends what the build leaves once told of the worker's end;
+# or once the keeper has ended, having ended what the build left itself.
 # worker_of PID: sets `worker` to the child of process PID that runs scripts/worker.sh.
 worker_of() {
   local dir stat command
@@ -1074,15 +1074,25 @@ worker_of() {
   done
   [[ -n $worker ]]
 }
-while read -r signal to; do
-  row="with SIG$signal to the $to during the build and the worker killed outright,"
+# keeper_ended: true once the worker's child, the build's keeper, has ended (a zombie).
+keeper_ended() {
+  local dir stat
+  for dir in /proc/[0-9]*; do
+    { read -r stat <"$dir"/stat; } 2>/dev/null &&
+      [[ ${stat##*) } =~ ^Z\ ([0-9]+) && ${BASH_REMATCH[1]} == "$worker" ]] && return 0
+  done
+  return 1
+}
+while read -r signal to keeper; do
+  row="with SIG$signal to the $to during the build and the worker killed outright, its keeper $keeper,"
   earlier
-  play HOLD=build SLOW=1
+  if [[ $keeper == running ]]; then play HOLD=build SLOW=1; else play HOLD=build; fi
   within_a_minute held || fail "$row the build was not reached"
   worker_of "$group" || fail "$row no worker is found"
   kill -s STOP "$worker"
   send "$signal" "$to"
   within_a_minute eval '[[ -s $work/heard ]]' || fail "$row the build did not hear the signal"
+  [[ $keeper == running ]] || within_a_minute keeper_ended || fail "$row the build's keeper did not end"
   kill -s KILL "$worker"
   finish_soon
   ((status == 128 + $(kill -l "$signal"))) && said_alone "Interrupted by SIG$signal during the build: $kept" ||
@@ -1090,10 +1100,12 @@ while read -r signal to; do
   [[ -e $out/earlier-run.txt ]] || fail "$row the earlier run is gone"
   all_ended
 done <<ROWS
-INT   script
-QUIT  script
-TERM  group
-HUP   script
+INT   script  running
+QUIT  script  running
+TERM  group   running
+HUP   script  running
+INT   script  ended
+TERM  group   ended
 ROWS
 echo "a worker killed outright is spoken for by the listener, in one line"
 
