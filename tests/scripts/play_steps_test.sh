@@ -17,17 +17,19 @@
 # The command runs in a checkout and build folder of the test's own, whose programs are
 # BUILD_DIR's; stand-ins on the PATH (cmake, montage, mv, rm) and in the build folder
 # (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
-# The rows run in two parts, each a test of its own: `signals`, the signals in each step (one
-# under a parent that reaps no orphan), the build, and a run refused or cut short where a file
-# stands in the run folder's place; and `ends`, the change of run folders, the kills outright,
-# the lock, the displays, the host named and the output; and `limits`, closed descriptors,
-# limits on open files and the scripts' names in the environment. The fourth part, `paths`,
-# installs missing packages and has steps that do not end on being asked.
-# Usage: play_steps_test.sh BUILD_DIR signals|ends|limits|paths
+# The rows run in parts, each a test of its own: `signals`, the signals in each step, a step
+# that takes its time to clean up and a signal before a step starts; `starts`, a signal as a
+# step starts and as the game loads, one under a parent that reaps no orphan, the build, and a
+# run refused or cut short where a file stands in the run folder's place; `ends`, the change of
+# run folders, the kills outright, the lock, the displays, the host named and the output; and
+# `limits`, closed descriptors, limits on open files and the scripts' names in the environment.
+# The fifth part, `paths`, installs missing packages and has steps that do not end on being
+# asked.
+# Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|limits|paths
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|paths}" && pwd)
-part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|limits|paths}
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|limits|paths}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|limits|paths}
 # The paths part runs in a PID namespace of its own where the machine allows one (as root), so
 # that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
 if [[ $part == paths && -z ${NUMBERED:-} ]] &&
@@ -335,6 +337,9 @@ HUP   script
 ROWS
 echo "a signal before a step starts ends the command in one line, the step not started"
 
+fi
+
+if [[ $part == starts ]]; then
 # A signal while a step is being started (its keeper's start held, or the keeper's start of the
 # step itself): once the step runs the signal reaches it, and ends it before its program runs
 # (a stand-in that would hold the step is never reached). The command ends within seconds,
