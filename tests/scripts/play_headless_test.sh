@@ -7,14 +7,17 @@
 # whose sound could not all be written, and one a signal cuts short, with its error output's
 # reader gone or not. Pictures, sound or a current folder aimed into the folders the run
 # replaces cannot start.
-# The rows run in two parts, each a test of its own: `runs`, the whole run, the sheet and the
-# settings a run cannot start with, and `cuts`, the runs cut short or that fail, two commands at
-# once and a build folder that cannot be written. Both use the build folder's run folders: they
-# never run at once.
-# Usage: play_headless_test.sh BUILD_DIR runs|cuts
+# The rows run in three parts, each a test of its own: `runs`, the whole run, the sheet and the
+# settings a run cannot start with; `cuts`, the runs a signal cuts short; and `fails`, the runs
+# whose output's reader has gone or whose sound fills the disk, two commands at once and a
+# build folder that cannot be written. All use the build folder's run folders: no two of them
+# run at once.
+# Usage: play_headless_test.sh BUILD_DIR runs|cuts|fails
 set -euo pipefail
-build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|cuts}" && pwd)
-part=${2:?usage: play_headless_test.sh BUILD_DIR runs|cuts}
+build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|cuts|fails}" && pwd)
+part=${2:?usage: play_headless_test.sh BUILD_DIR runs|cuts|fails}
+# A part of another name would run the set-up alone and test nothing.
+[[ $part =~ ^(runs|cuts|fails)$ ]] || { echo "usage: play_headless_test.sh BUILD_DIR runs|cuts|fails" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/../.." && pwd)
 log=$(mktemp)
 err=$(mktemp)
@@ -163,9 +166,12 @@ CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
 fi
 
-if [[ $part == cuts ]]; then
+if [[ $part == cuts || $part == fails ]]; then
 # A short run first, the earlier run that the rows keep.
 play KREL_RUN_LIMIT_MS=2000 || fail "the earlier run ended with $?"
+fi
+
+if [[ $part == cuts ]]; then
 
 # A signal cuts the run short: Ctrl-C or a hang-up reaches the whole process group, the program
 # too; a SIGTERM may reach the script alone, and any signal may reach the program alone (a kill
@@ -239,6 +245,9 @@ HUP   program 129  $run/captures          $run/sound.wav
 KILL  program 137  $run/captures          $run/sound.wav
 SIGNALS
 echo "a run a signal cuts short ends as the signal stopped it and keeps the earlier run's output"
+fi
+
+if [[ $part == fails ]]; then
 
 # The error output a pipe whose reader has gone (a `| tee` that the same Ctrl-C ended): nothing
 # can be said, but no file is lost for it. The program and the command pass over the writes

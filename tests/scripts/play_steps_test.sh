@@ -17,20 +17,24 @@
 # The command runs in a checkout and build folder of the test's own, whose programs are
 # BUILD_DIR's; stand-ins on the PATH (cmake, montage, mv, rm) and in the build folder
 # (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
-# The rows run in parts, each a test of its own: `signals`, the signals in each step (one under
-# a parent that reaps no orphan), the build, and a run refused or cut short where a file stands
-# in the run folder's place; `ends`, the change of run folders, the kills outright and the lock;
-# `displays`, the displays, the host named and the output; `limits`, closed descriptors, limits
-# on open files and the scripts' names in the environment; `descriptors`, a signal under each
-# limit on open files too small for the command. The part `paths` installs missing packages and
-# has steps that do not end on being asked; `places` has the places a line names from another
-# folder, what a killed command left, a worker killed outright, the run's current folder, an
-# input another user cannot read, and a signal where there is no montage.
-# Usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths|places
+# The rows run in parts, each a test of its own: `signals`, the signals in each step, a step
+# that takes its time to clean up and a signal before a step starts; `starts`, a signal as a
+# step starts and as the game loads, one under a parent that reaps no orphan, the build, and a
+# run refused or cut short where a file stands in the run folder's place; `ends`, the change of
+# run folders, the kills outright and the lock; `displays`, the displays, the host named and the
+# output; `limits`, closed descriptors, limits on open files and the scripts' names in the
+# environment; `descriptors`, a signal under each limit on open files too small for the
+# command; `paths` installs missing packages and has steps that do not end on being asked;
+# `places` has the places a line names from another folder, what a killed command left, a
+# worker killed outright, the run's current folder, an input another user cannot read, and a
+# signal where there is no montage.
+# Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|displays|limits|descriptors|paths|places
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths|places}" && pwd)
-part=${2:?usage: play_steps_test.sh BUILD_DIR signals|ends|displays|limits|descriptors|paths|places}
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|displays|limits|descriptors|paths|places}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|displays|limits|descriptors|paths|places}
+# A part of another name would run the set-up alone and test nothing.
+[[ $part =~ ^(signals|starts|ends|displays|limits|descriptors|paths|places)$ ]] || { echo "usage: play_steps_test.sh BUILD_DIR signals|starts|ends|displays|limits|descriptors|paths|places" >&2; exit 2; }
 # The paths part runs in a PID namespace of its own where the machine allows one (as root), so
 # that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
 if [[ $part == paths && -z ${NUMBERED:-} ]] &&
@@ -339,6 +343,9 @@ HUP   script
 ROWS
 echo "a signal before a step starts ends the command in one line, the step not started"
 
+fi
+
+if [[ $part == starts ]]; then
 # A signal while a step is being started (its keeper's start held, or the keeper's start of the
 # step itself): once the step runs the signal reaches it, and ends it before its program runs
 # (a stand-in that would hold the step is never reached). The command ends within seconds,

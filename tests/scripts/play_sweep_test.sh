@@ -21,10 +21,16 @@
 # real one would, or goes on where the signal is ignored.
 # The command runs in a checkout and build folder of the test's own, whose programs are
 # BUILD_DIR's; its build (cmake) does nothing, and montage writes a sheet of one word.
-# Usage: play_sweep_test.sh BUILD_DIR
+# The rows run in parts, each a test of its own that lists the calls anew: part PART of PARTS
+# runs every PARTS-th row of the whole sweep, from the PART-th on (1/1, the default, runs all).
+# Usage: play_sweep_test.sh BUILD_DIR [PART/PARTS]
 set -euo pipefail
 ulimit -c 0  # a program ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_sweep_test.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: play_sweep_test.sh BUILD_DIR [PART/PARTS]}" && pwd)
+[[ ${2:-1/1} =~ ^([1-9][0-9]*)/([1-9][0-9]*)$ ]] && ((BASH_REMATCH[1] <= BASH_REMATCH[2])) ||
+  { echo "usage: play_sweep_test.sh BUILD_DIR [PART/PARTS], not part $2" >&2; exit 2; }
+part=${BASH_REMATCH[1]}
+parts=${BASH_REMATCH[2]}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 source "$here"/tests/scripts/common.sh
 test_work
@@ -291,36 +297,46 @@ sweep_row() {
   esac
   ! left_over "$new" || { why="it left $file"; return 1; }
 }
-# sweep SITUATION: the rows in the situation, at its calls rows_SITUATION names. Every row
-# runs, and those that fail are named together at the end, each with what it left ended first.
-sweep() {
+# rows_of SITUATION: adds the situation's rows to `all_rows`, in the sweep's order, each as
+# "situation call whose target signal", with the next of the four signals in turn.
+all_rows=()
+rows_of() {
   local -n list=calls_$1 rows=rows_$1
-  local i call to targets signal times
+  local i to targets times
   first_step "$1"
   echo "with ${situation[$1]}, the normal run made ${#list[@]} calls outside its steps," \
     "$first_step before the first step; rows at ${#rows[@]} of them"
   for i in "${rows[@]}"; do
-    call=${list[i]% *}
     targets=(group)
     ((i >= first_step)) || targets+=(script)
     for to in "${targets[@]}"; do
       times=1
       [[ $1 != earlier || ${list[i]#* } != sheet ]] || times=4
       for ((; times > 0; times--)); do
-        signal=${signals[turn++ % 4]}
-        if ! sweep_row "$1" "$call" "$signal" "$to"; then
-          why="with ${situation[$1]}: $why"
-          failed+=("SIG$signal to the $to at call $call (${list[i]#* }'s) $why")
-          printf '%s\n' "${failed[-1]}" "  said: $(head -c 600 "$work"/err)" >&2
-          end_started
-        fi
+        all_rows+=("$1 ${list[i]} $to ${signals[${#all_rows[@]} % 4]}")
       done
     done
   done
 }
-turn=0
+rows_of earlier
+rows_of none
+# This part's rows: every PARTS-th row of the sweep, from the PART-th on, so that each part has
+# rows of every situation and of early and late calls alike, whatever the calls are.
+mine=()
+for ((k = part - 1; k < ${#all_rows[@]}; k += parts)); do mine+=("${all_rows[k]}"); done
+((${#mine[@]})) || fail "part $part of $parts has no row: the sweep has ${#all_rows[@]}"
+# Every row of the part runs, and those that fail are named together at the end, each with what
+# it left ended first.
 failed=()
-sweep earlier
-sweep none
-((${#failed[@]} == 0)) || fail "${#failed[@]} of $turn rows failed: $(printf '%s; ' "${failed[@]}")"
-echo "a signal at each call the command or its sheet makes ends it in its one line: $turn rows"
+for row in "${mine[@]}"; do
+  read -r where call whose to signal <<<"$row"
+  if ! sweep_row "$where" "$call" "$signal" "$to"; then
+    failed+=("SIG$signal to the $to at call $call ($whose's) with ${situation[$where]}: $why")
+    printf '%s\n' "${failed[-1]}" "  said: $(head -c 600 "$work"/err)" >&2
+    end_started
+  fi
+done
+((${#failed[@]} == 0)) ||
+  fail "${#failed[@]} of the ${#mine[@]} rows of part $part of $parts failed: $(printf '%s; ' "${failed[@]}")"
+echo "a signal at each call the command or its sheet makes ends it in its one line:" \
+  "${#mine[@]} rows, part $part of $parts of the sweep's ${#all_rows[@]}"
