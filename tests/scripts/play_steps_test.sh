@@ -244,12 +244,20 @@ finish
 cp -r "$out" "$work"/earlier
 kept="the earlier run's output in $out is kept"
 
-# The one line of a command refused for a limit on open files too small for it.
+# The one line of a command refused for a limit on open files too small for it. Under the lowest
+# limit bash starts under (`lowest`: 4, or more where the test was given descriptors of its own),
+# bash itself can open no second file and says so in its own words: the rest of the command
+# cannot be read.
 pipes_line="play.sh: the limit on open files leaves no descriptor for the command's own pipes: ulimit -n is"
 bash_line="$co/scripts/play.sh: line [0-9]+: $co/scripts/listen.sh: Too many open files"
+lowest=4
+until env prlimit --nofile="$lowest" setsid bash -c : 2>/dev/null; do
+  ((++lowest <= 64)) || fail "bash did not start under any limit on open files up to 64"
+done
 # limit_line LIMIT: true when the error output is the one line a command refused under LIMIT says.
 limit_line() {
-  said_alone "$pipes_line $1" || { (($1 == 4)) && [[ $(cat "$work"/err) =~ ^$bash_line$ ]]; }
+  said_alone "$pipes_line $1" ||
+    { (($1 == lowest)) && [[ $(cat "$work"/err) =~ ^$bash_line$ ]]; }
 }
 
 if [[ $part == signals ]]; then
@@ -684,13 +692,11 @@ done
 echo "a command started without its input, output or error output plays"
 
 # Limits on open files from the lowest under which bash starts the command up to the first under
-# which it plays: each plays, or ends with 1 and one true line. Under 4 bash itself can open
-# nothing more and says so in its own words (the second file of the command cannot be read);
-# above it, up to the first that leaves the command its pipes, the command says the limit.
+# which it plays: each plays, or ends with 1 and one true line (see limit_line).
 # A refused command leaves the earlier run as it was: it is put in place again only once gone.
 plays=
 earlier
-for ((limit = 4; limit <= 64 && ${#plays} == 0; limit++)); do
+for ((limit = lowest; limit <= 64 && ${#plays} == 0; limit++)); do
   [[ -e $out/earlier-run.txt ]] || earlier
   limits=(--nofile="$limit")
   play
@@ -707,7 +713,7 @@ for ((limit = 4; limit <= 64 && ${#plays} == 0; limit++)); do
   fi
 done
 [[ -n $plays ]] || fail "the command did not play under any limit up to 64"
-((plays > 5)) || fail "the command played under ulimit -n $plays, where it has no room for its pipes"
+((plays > lowest + 1)) || fail "the command played under ulimit -n $plays, where it has no room for its pipes"
 echo "a limit on open files plays, or is said in one true line"
 
 
@@ -757,7 +763,7 @@ nothing_else_left() {
   for pid in "${started[@]}"; do ((pid == other)) || return 1; done
 }
 still_refused=1
-for ((limit = 4; limit <= 64 && still_refused; limit++)); do
+for ((limit = lowest; limit <= 64 && still_refused; limit++)); do
   still_refused=0
   while read -r signal to; do
     row="under ulimit -n $limit, the build folder held, with SIG$signal to the $to once the traps are set"
