@@ -11,9 +11,16 @@
 # or go on without what could not be held, saying so once; never a crash. Those rows are left
 # out of the sanitizer build, whose runtime reserves more address space than any limit leaves:
 # its CMakeCache.txt has KREL_SANITIZE on.
-# Usage: damaged_data_test.sh BUILD_DIR
+# The rows run in parts, each a test of its own: part PART of PARTS runs every PARTS-th row of
+# the list of damage, from the PART-th on; the first part also the demo data's maker, the last
+# also the run killed outright (1/1, the default, runs all).
+# Usage: damaged_data_test.sh BUILD_DIR [PART/PARTS]
 set -euo pipefail
-build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR [PART/PARTS]}" && pwd)
+[[ ${2:-1/1} =~ ^([1-9][0-9]*)/([1-9][0-9]*)$ ]] && ((BASH_REMATCH[1] <= BASH_REMATCH[2])) ||
+  { echo "usage: damaged_data_test.sh BUILD_DIR [PART/PARTS], not part $2" >&2; exit 2; }
+part=${BASH_REMATCH[1]}
+parts=${BASH_REMATCH[2]}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build"/make_demo_data "$work"/demo >/dev/null
@@ -23,6 +30,7 @@ grep -qiE '^KREL_SANITIZE:BOOL=(ON|1|TRUE|YES|Y)$' "$build"/CMakeCache.txt && sa
 # make_demo_data where it may not write, as a user without the right (root writes anything,
 # so as root it runs as nobody), and under a file size limit: the folder or file it could not
 # make, with the system's reason, and exit code 1.
+if ((part == 1)); then
 mkdir -p "$work"/tool/bin "$work"/tool/locked "$work"/tool/lockeddata/disc/data "$work"/tool/full
 cp "$build"/make_demo_data "$work"/tool/bin/
 chmod -R a+rwX "$work"/tool && chmod a+x "$work" && chmod 755 "$work"/tool
@@ -42,6 +50,7 @@ $work/tool/locked|unlimited|make_demo_data: cannot make the folder $work/tool/lo
 $work/tool/lockeddata|unlimited|make_demo_data: cannot write $work/tool/lockeddata/disc/data/gym.kvd: Permission denied
 $work/tool/full|100|make_demo_data: cannot write $work/tool/full/disc/data/gym.kvd: File too large
 LIST
+fi
 
 # Keys at their times (ms), tapped; the title's ring is up by 10 s.
 source "$(dirname "$0")"/common.sh
@@ -126,9 +135,14 @@ run() {
 # program (and its switches) | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
 # (a grep -E expression, in which ";" is matched by ".") | how often it says it
 # Lines of the list that start with # name the group of rows below them.
+row=0
+mine=0
 while IFS=';' read -r program how file input limit code said times; do
   [[ $program == \#* ]] && continue
+  # This part's rows (counted before the sanitizer's are left out, so that each build parts alike).
+  ((row++ % parts == part - 1)) || continue
   [[ $how == memory* ]] && ((sanitized)) && continue
+  ((++mine))
   case="$program with ${file##*/} damaged ($how)"
   rm -rf "$work"/run
   mkdir "$work"/run
@@ -259,12 +273,14 @@ krel;memory60000;-;none;12000;0;^krel: KREL_CD .*/cd/track02\.wav: not enough me
 krelpcx2;memory60000;-;none;12000;0;^krelpcx2: KREL_CD .*/cd/track02\.wav: not enough memory to hold it. the track is silent$;1
 make_demo_data made;memory18000;-;none;0;1;^make_demo_data: not enough memory to write the demo data in made$;1
 LIST
-echo "damaged data: each failure stopped with its reason or was said once where the game went on"
+((mine)) || { echo "part $part of $parts has no row: the list has $row" >&2; exit 1; }
+echo "damaged data: each failure stopped with its reason or was said once where the game went on ($mine rows, part $part of $parts)"
 
 # A run killed outright (SIGKILL, as the out-of-memory killer or a power cut ends it) once it
 # has written more than two seconds of sound and a few pictures: every picture under a
 # picture's name is whole, and the sound file's header gives the sound it held at most a
 # second (and one drain of the mix) before the kill.
+((part == parts)) || exit 0
 rm -rf "$work"/run
 mkdir "$work"/run
 cp -r "$work"/demo/disc "$work"/demo/cwd "$work"/demo/cd "$work"/run/
