@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Three programs saving into one current directory at the same time, again and again: none
 # says a save failed, each ends with 0, and the save and the settings left are whole, with no
-# temporary file beside them.
-# Usage: shared_cwd_test.sh BUILD_DIR
+# temporary file beside them. The three rounds can run one at a time, each a test of its own.
+# Usage: shared_cwd_test.sh BUILD_DIR [ROUND]
 set -euo pipefail
-build=$(cd "${1:?usage: shared_cwd_test.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: shared_cwd_test.sh BUILD_DIR [ROUND]}" && pwd)
+rounds=(1 2 3)
+if (($# > 1)); then
+  [[ $2 =~ ^[123]$ ]] || { echo "usage: shared_cwd_test.sh BUILD_DIR [ROUND], ROUND 1, 2 or 3, not $2" >&2; exit 2; }
+  rounds=("$2")
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build"/make_demo_data "$work"/demo >/dev/null
@@ -30,7 +35,7 @@ run() {
 # A few rounds: the writers meet only where their saves fall at the same moment, which they do
 # most while they keep pace, from their start. Three meet far more often than two, on two
 # cores as on many, for the same seconds of game time.
-for round in 1 2 3; do
+for round in "${rounds[@]}"; do
   rm -rf "$work"/cwd
   cp -r "$work"/demo/cwd "$work"/cwd
   writers=()
