@@ -7,17 +7,17 @@
 # whose sound could not all be written, and one a signal cuts short, with its error output's
 # reader gone or not. Pictures, sound or a current folder aimed into the folders the run
 # replaces cannot start.
-# The rows run in three parts, each a test of its own: `runs`, the whole run, the sheet and the
-# settings a run cannot start with; `cuts`, the runs a signal cuts short; and `fails`, the runs
-# whose output's reader has gone or whose sound fills the disk, two commands at once and a
-# build folder that cannot be written. All use the build folder's run folders: no two of them
-# run at once.
-# Usage: play_headless_test.sh BUILD_DIR runs|cuts|fails
+# The rows run in four parts, each a test of its own: `runs`, the whole run and the sheet;
+# `refusals`, the settings a run cannot start with; `cuts`, the runs a signal cuts short; and
+# `fails`, the runs whose output's reader has gone or whose sound fills the disk, two commands
+# at once and a build folder that cannot be written. All use the build folder's run folders: no
+# two of them run at once.
+# Usage: play_headless_test.sh BUILD_DIR runs|cuts|fails|refusals
 set -euo pipefail
-build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|cuts|fails}" && pwd)
-part=${2:?usage: play_headless_test.sh BUILD_DIR runs|cuts|fails}
+build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|cuts|fails|refusals}" && pwd)
+part=${2:?usage: play_headless_test.sh BUILD_DIR runs|cuts|fails|refusals}
 # A part of another name would run the set-up alone and test nothing.
-[[ $part =~ ^(runs|cuts|fails)$ ]] || { echo "usage: play_headless_test.sh BUILD_DIR runs|cuts|fails" >&2; exit 2; }
+[[ $part =~ ^(runs|cuts|fails|refusals)$ ]] || { echo "usage: play_headless_test.sh BUILD_DIR runs|cuts|fails|refusals" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/../.." && pwd)
 log=$(mktemp)
 err=$(mktemp)
@@ -116,7 +116,15 @@ play PATH="$fake:$PATH" FAKE_MONTAGE=labels TMPDIR="$fake"/no-such-folder KREL_R
   fail "with a TMPDIR that is not there the sheet is not made, or a raw line is said"
 echo "a montage without fonts gives a sheet without labels; one that fails, hangs or is killed, one line"
 
-# Runs that cannot start, after the good runs above: each ends with 1, its error output begins
+fi
+
+if [[ $part == cuts || $part == fails || $part == refusals ]]; then
+# A short run first, the earlier run that the rows keep.
+play KREL_RUN_LIMIT_MS=2000 || fail "the earlier run ended with $?"
+fi
+
+if [[ $part == refusals ]]; then
+# Runs that cannot start, after a good run: each ends with 1, its error output begins
 # with the setting at fault as the program itself names it, in printable text (a binary input
 # script's bytes are escaped), and the earlier run's output stays.
 # Those the script checks itself stop before anything is written, with nothing on the output;
@@ -164,11 +172,6 @@ KREL_WAV            script  KREL_WAV=$run/sound.wav
 KREL_CWD            script  KREL_CWD=$fake/link/cwd
 CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
-fi
-
-if [[ $part == cuts || $part == fails ]]; then
-# A short run first, the earlier run that the rows keep.
-play KREL_RUN_LIMIT_MS=2000 || fail "the earlier run ended with $?"
 fi
 
 if [[ $part == cuts ]]; then
