@@ -56,6 +56,15 @@ sheet() {
 }
 held() { [[ -s $work/held ]]; }
 left() { compgen -G "$work/sheet.png.*" || true; }
+# ended_by SIGNAL: lets what the row held go on, and wants the script ended by SIGNAL, having
+# said nothing and left neither a sheet nor its complaints.
+ended_by() {
+  touch "$work"/go
+  finish
+  ((status == 128 + $(kill -l "$1"))) || fail "$row the script ended with $status"
+  [[ ! -s $work/err && ! -e $work/sheet.png && -z $(left) ]] ||
+    fail "$row the script said \"$(cat "$work"/err)\", or left $(left) $(ls "$work"/sheet.png 2>&1)"
+}
 
 # 100 captures, 48 tiles at most: every third one, from the first, 34 in all.
 sheet
@@ -101,11 +110,7 @@ while read -r first second; do
   kill -s "$first" -- -"$group"
   within_a_minute eval '(($(wc -l <"$work"/held) == 2))' || fail "$row the removal was not reached"
   kill -s "$second" -- -"$group"
-  touch "$work"/go
-  finish
-  ((status == 128 + $(kill -l "$first"))) || fail "$row the script ended with $status"
-  [[ ! -s $work/err && ! -e $work/sheet.png && -z $(left) ]] ||
-    fail "$row the script said \"$(cat "$work"/err)\", or left $(left) $(ls "$work"/sheet.png 2>&1)"
+  ended_by "$first"
 done <<ROWS
 INT  INT
 TERM HUP
@@ -125,11 +130,7 @@ for signal in INT TERM; do
   sheet FAIL=1 HOLD_RM="$work/sheet.png.*"
   within_a_minute held || fail "$row the removal was not reached"
   kill -s "$signal" -- -"$group"
-  touch "$work"/go
-  finish
-  ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
-  [[ ! -s $work/err && ! -e $work/sheet.png && -z $(left) ]] ||
-    fail "$row the script said \"$(cat "$work"/err)\", or left $(left) $(ls "$work"/sheet.png 2>&1)"
+  ended_by "$signal"
 done
 echo "a signal as a failed sheet is taken away is the signal, not the failure"
 
