@@ -7,17 +7,17 @@
 # whose sound could not all be written, and one a signal cuts short, with its error output's
 # reader gone or not. Pictures, sound or a current folder aimed into the folders the run
 # replaces cannot start.
-# The rows run in four parts, each a test of its own: `runs`, the whole run and the sheet;
-# `refusals`, the settings a run cannot start with; `cuts`, the runs a signal cuts short; and
-# `fails`, the runs whose output's reader has gone or whose sound fills the disk, two commands
-# at once and a build folder that cannot be written. All use the build folder's run folders: no
-# two of them run at once.
-# Usage: play_headless_test.sh BUILD_DIR runs|cuts|fails|refusals
+# The rows run in parts, each a test of its own: `runs`, the whole run and the sheet;
+# `refusals`, the settings a run cannot start with; `cuts` and `kills`, the runs a signal to the
+# command or to the program alone cuts short; `fails`, the runs whose output's reader has gone
+# or whose sound fills the disk; and `clashes`, two commands at once and a build folder that
+# cannot be written. All use the build folder's run folders: no two of them run at once.
+# Usage: play_headless_test.sh BUILD_DIR runs|refusals|cuts|kills|fails|clashes
 set -euo pipefail
-build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|cuts|fails|refusals}" && pwd)
-part=${2:?usage: play_headless_test.sh BUILD_DIR runs|cuts|fails|refusals}
+build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|refusals|cuts|kills|fails|clashes}" && pwd)
+part=${2:?usage: play_headless_test.sh BUILD_DIR runs|refusals|cuts|kills|fails|clashes}
 # A part of another name would run the set-up alone and test nothing.
-[[ $part =~ ^(runs|cuts|fails|refusals)$ ]] || { echo "usage: play_headless_test.sh BUILD_DIR runs|cuts|fails|refusals" >&2; exit 2; }
+[[ $part =~ ^(runs|refusals|cuts|kills|fails|clashes)$ ]] || { echo "usage: play_headless_test.sh BUILD_DIR runs|refusals|cuts|kills|fails|clashes" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/../.." && pwd)
 log=$(mktemp)
 err=$(mktemp)
@@ -118,7 +118,7 @@ echo "a montage without fonts gives a sheet without labels; one that fails, hang
 
 fi
 
-if [[ $part == cuts || $part == fails || $part == refusals ]]; then
+if [[ $part != runs ]]; then
 # A short run first, the earlier run that the rows keep.
 play KREL_RUN_LIMIT_MS=2000 || fail "the earlier run ended with $?"
 fi
@@ -174,7 +174,7 @@ CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
 fi
 
-if [[ $part == cuts ]]; then
+if [[ $part == cuts || $part == kills ]]; then
 
 # A signal cuts the run short: Ctrl-C or a hang-up reaches the whole process group, the program
 # too; a SIGTERM may reach the script alone, and any signal may reach the program alone (a kill
@@ -189,6 +189,8 @@ if [[ $part == cuts ]]; then
 # Columns: the signal, sent to the process group, the script or the program, the exit code, the
 # pictures' folder and the sound file.
 while read -r signal to code pictures sound; do
+  # `cuts` sends the signal to the command, `kills` to the program alone.
+  [[ $part == cuts && $to != program || $part == kills && $to == program ]] || continue
   echo "an earlier run" >"$marker"
   earlier=$(ls "$out"/captures)
   rm -rf "$run" "$pictures" "$sound"  # pictures of an earlier part-run would not count
@@ -314,7 +316,9 @@ status=0
 ((status == 3)) && [[ -f $marker ]] ||
   fail "with the sound on a disk that fills and no reader of its error output the run ended with $status, not 3"
 echo "a run whose sound could not be written ends with 3 and keeps the earlier run's output"
+fi
 
+if [[ $part == clashes ]]; then
 # Two play commands at once in one build folder: the second is refused at once, before it
 # builds, writes or deletes anything, and says that another is using the folder, while the
 # first's part-run and the earlier run are untouched. A play.sh of a checkout whose build
