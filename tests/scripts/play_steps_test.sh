@@ -21,20 +21,20 @@
 # that takes its time to clean up and a signal before a step starts; `starts`, a signal as a
 # step starts and as the game loads, one under a parent that reaps no orphan, the build, and a
 # run refused or cut short where a file stands in the run folder's place; `ends`, the change of
-# run folders, the kills outright and the lock; `displays`, the displays, the host named and the
-# output; `limits`, closed descriptors, limits on open files and the scripts' names in the
+# run folders; `kills`, the kills outright and the lock; `displays`, the displays, the host
+# named and the output; `limits`, closed descriptors, limits on open files and the scripts' names in the
 # environment; `descriptors`, a signal under each limit on open files too small for the
 # command; `paths` installs missing packages and has steps that do not end on being asked;
 # `places` has the places a line names from another folder, what a killed command left, a
 # worker killed outright, the run's current folder, an input another user cannot read, and a
 # signal where there is no montage.
-# Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|displays|limits|descriptors|paths|places
+# Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|displays|limits|descriptors|paths|places}" && pwd)
-part=${2:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|displays|limits|descriptors|paths|places}
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places}
 # A part of another name would run the set-up alone and test nothing.
-[[ $part =~ ^(signals|starts|ends|displays|limits|descriptors|paths|places)$ ]] || { echo "usage: play_steps_test.sh BUILD_DIR signals|starts|ends|displays|limits|descriptors|paths|places" >&2; exit 2; }
+[[ $part =~ ^(signals|starts|ends|kills|displays|limits|descriptors|paths|places)$ ]] || { echo "usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places" >&2; exit 2; }
 # The paths part runs in a PID namespace of its own where the machine allows one (as root), so
 # that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
 if [[ $part == paths && -z ${NUMBERED:-} ]] &&
@@ -602,6 +602,9 @@ finish
 ((status == 0)) && whole "$out" && [[ ! -e $out.next && ! -e $out.old ]] ||
   fail "with a file where the run folder goes the command ended with $status, or the run is not in place"
 echo "a file where the run folder goes gives way to the run"
+fi
+
+if [[ $part == kills ]]; then
 
 # Killed outright during its build (SIGKILL to its whole process group), the command leaves
 # nothing running for more than a few seconds: its step's keeper ends the step, outright when
