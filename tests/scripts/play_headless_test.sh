@@ -7,17 +7,18 @@
 # whose sound could not all be written, and one a signal cuts short, with its error output's
 # reader gone or not. Pictures, sound or a current folder aimed into the folders the run
 # replaces cannot start.
-# The rows run in parts, each a test of its own: `runs`, the whole run and the sheet;
-# `refusals`, the settings a run cannot start with; `cuts` and `kills`, the runs a signal to the
-# command or to the program alone cuts short; `fails`, the runs whose output's reader has gone
-# or whose sound fills the disk; and `clashes`, two commands at once and a build folder that
-# cannot be written. All use the build folder's run folders: no two of them run at once.
-# Usage: play_headless_test.sh BUILD_DIR runs|refusals|cuts|kills|fails|clashes
+# The rows run in parts, each a test of its own: `runs`, the whole run and its sheet;
+# `sheets`, the short runs whose montage fails in each way; `refusals`, the settings a run
+# cannot start with; `cuts` and `kills`, the runs a signal to the command or to the program
+# alone cuts short; `fails`, the runs whose output's reader has gone or whose sound fills the
+# disk; and `clashes`, two commands at once and a build folder that cannot be written. All use
+# the build folder's run folders: no two of them run at once.
+# Usage: play_headless_test.sh BUILD_DIR runs|sheets|refusals|cuts|kills|fails|clashes
 set -euo pipefail
-build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|refusals|cuts|kills|fails|clashes}" && pwd)
-part=${2:?usage: play_headless_test.sh BUILD_DIR runs|refusals|cuts|kills|fails|clashes}
+build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|sheets|refusals|cuts|kills|fails|clashes}" && pwd)
+part=${2:?usage: play_headless_test.sh BUILD_DIR runs|sheets|refusals|cuts|kills|fails|clashes}
 # A part of another name would run the set-up alone and test nothing.
-[[ $part =~ ^(runs|refusals|cuts|kills|fails|clashes)$ ]] || { echo "usage: play_headless_test.sh BUILD_DIR runs|refusals|cuts|kills|fails|clashes" >&2; exit 2; }
+[[ $part =~ ^(runs|sheets|refusals|cuts|kills|fails|clashes)$ ]] || { echo "usage: play_headless_test.sh BUILD_DIR runs|sheets|refusals|cuts|kills|fails|clashes" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/../.." && pwd)
 log=$(mktemp)
 err=$(mktemp)
@@ -54,7 +55,9 @@ else
   grep -q "No contact sheet" "$log" || fail "no word that the contact sheet was skipped"
 fi
 echo "headless run: $pictures pictures, sound and sheet in $out"
+fi
 
+if [[ $part == sheets ]]; then
 # A montage first on the path that fails as ImageMagick without fonts does (on labels), on
 # anything, that never ends (as on a machine short of memory, with a process of its own under
 # it), that is killed outright (the out-of-memory killer), or that fails without a word: short
@@ -118,7 +121,7 @@ echo "a montage without fonts gives a sheet without labels; one that fails, hang
 
 fi
 
-if [[ $part != runs ]]; then
+if [[ $part != runs && $part != sheets ]]; then
 # A short run first, the earlier run that the rows keep.
 play KREL_RUN_LIMIT_MS=2000 || fail "the earlier run ended with $?"
 fi
