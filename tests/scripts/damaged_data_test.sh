@@ -11,9 +11,9 @@
 # or go on without what could not be held, saying so once; never a crash. Those rows are left
 # out of the sanitizer build, whose runtime reserves more address space than any limit leaves:
 # its CMakeCache.txt has KREL_SANITIZE on.
-# The rows run in parts, each a test of its own: part PART of PARTS runs every PARTS-th row of
-# the list of damage, from the PART-th on; the first part also the demo data's maker, the last
-# also the run killed outright (1/1, the default, runs all).
+# The rows run in parts, each a test of its own: part PART of PARTS runs the rows of the list of
+# damage that fall to it, each to the part with the least game time so far; the first part also
+# the demo data's maker, the last also the run killed outright (1/1, the default, runs all).
 # Usage: damaged_data_test.sh BUILD_DIR [PART/PARTS]
 set -euo pipefail
 build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR [PART/PARTS]}" && pwd)
@@ -137,10 +137,18 @@ run() {
 # Lines of the list that start with # name the group of rows below them.
 row=0
 mine=0
+load=()
+for ((least = 0; least < parts; least++)); do load[least]=0; done
 while IFS=';' read -r program how file input limit code said times; do
   [[ $program == \#* ]] && continue
-  # This part's rows (counted before the sanitizer's are left out, so that each build parts alike).
-  ((row++ % parts == part - 1)) || continue
+  # Each row goes to the part with the least game time so far, in the list's order (counted
+  # before the sanitizer's are left out, so that each build parts alike): a row's time is mostly
+  # its run limit and the program's start.
+  least=0
+  for ((p = 1; p < parts; p++)); do ((load[p] >= load[least])) || least=$p; done
+  load[least]=$((load[least] + limit + 5000))
+  ((++row))
+  ((least == part - 1)) || continue
   [[ $how == memory* ]] && ((sanitized)) && continue
   ((++mine))
   case="$program with ${file##*/} damaged ($how)"
