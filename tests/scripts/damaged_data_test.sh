@@ -12,8 +12,9 @@
 # out of the sanitizer build, whose runtime reserves more address space than any limit leaves:
 # its CMakeCache.txt has KREL_SANITIZE on.
 # The rows run in parts, each a test of its own: part PART of PARTS runs the rows of the list of
-# damage that fall to it, each to the part with the least game time so far; the first part also
-# the demo data's maker, the last also the run killed outright (1/1, the default, runs all).
+# damage that fall to it, the longest first to the part with the least game time so far; the
+# first part also the demo data's maker, the last also the run killed outright (1/1, the
+# default, runs all).
 # Usage: damaged_data_test.sh BUILD_DIR [PART/PARTS]
 set -euo pipefail
 build=$(cd "${1:?usage: damaged_data_test.sh BUILD_DIR [PART/PARTS]}" && pwd)
@@ -135,20 +136,83 @@ run() {
 # program (and its switches) | damage | file (in the run's folder) | input | run limit (ms) | exit code | what the error output says
 # (a grep -E expression, in which ";" is matched by ".") | how often it says it
 # Lines of the list that start with # name the group of rows below them.
-row=0
-mine=0
+list=$(cat <<LIST
+krel;cut100;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
+krel;half;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
+krel;rooms;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): LoadRoom\(\): Bad room count -1$;1
+krelpcx2;cut100;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
+krel;half;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
+krelpcx1;cut100;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
+krel;folder;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Is a directory$;1
+krel;empty;disc/data/titleh.pcx;none;12000;0;^Picture D:.data.titleh.pcx refused: DecodePCX\(\): file too short$;1
+krel;cut100;disc/data/ulmakpc.pcx;none;5000;0;^Picture D:.data.ulmakpc.pcx refused: DecodePCX\(\): ;1
+krel;gone;disc/data/ulmakpc.pcx;none;5000;1;^Cannot find file 'D:.data.ulmakpc.pcx':No such file or directory$;1
+krel;blocked;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (savegame.0|settings.dat): Is a directory$;2
+krel;cut100;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): Could not play D:.fmv.vemo.rpl \(error [0-9]+\)$;1
+krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg has no number for DeviceID in its \[DIGITAL\] section: the game runs without digital sound$;1
+# A movie damaged mid-way, and the screen grab that cannot be written.
+krel;third;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): D:.fmv.vemo.rpl is damaged: it stopped at frame [0-9]+ of [0-9]+$;1
+krelpcx2 SGRAB;inTheWay;cwd/krel1.raw;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw: Is a directory$;1
+# settings.dat, saved games and what stands in a file's place
+krel;cut10;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is cut short \(10 of its 46 bytes\). the defaults are used for what is missing$;1
+krel;sparse2G;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is longer than 46 bytes. only its first 46 are read$;1
+krel;folder;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat cannot be read: Is a directory. the defaults are used$;1
+krel;folder;cwd/savegame.0;none;5000;0;^ScanSaveSlots\(\): savegame.0 cannot be read: Is a directory. its slot is shown empty$;1
+krel;folder;disc/data/ulmakpc.pcx;none;5000;1;^Cannot open file 'D:.data.ulmakpc.pcx':Is a directory$;1
+krel;outlink;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Leads out of its folder through a symbolic link, which the game does not follow$;1
+# The CD's tracks and hmiset.cfg
+krel;gone;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav is missing, so the disc ends at track 1 and leaves out track03\.wav to track61\.wav$;1
+krel;half;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav: cut short: its header gives 179\.99 s of sound, the file holds 89\.99 s. the track plays what it holds, then is silent$;1
+krel;gone;cd/track01.wav;none;5000;1;^krel: KREL_CD .*/cd/track01\.wav: cannot open: No such file or directory$;1
+krel;folder;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): cannot read hmiset\.cfg \(Is a directory\): the game runs without digital sound$;1
+krel;noirq;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg has no number for DeviceIRQ in its \[DIGITAL\] section: the sound driver is opened with 0 for DeviceIRQ$;1
+krel;bom;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit;0
+krel;bigid;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg gives DeviceID as 99999999999, out of the range of a 32-bit number: the game runs without digital sound$;1
+krel;bigport;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg gives DevicePort as 0x1FFFFFFFF, out of the range of a 32-bit number: the sound driver is opened with 0 for DevicePort, DeviceDMA and DeviceIRQ$;1
+# The run's own pictures and sound on a full disk
+krel;fullsound;sound.wav;none;20000;3;^krel: cannot write .*/run/sound.wav: File too large. the sound in it stops after [0-9.]+ s$;1
+krelpcx1;fullsound;sound.wav;none;20000;3;^krelpcx1: cannot write .*/run/sound.wav: File too large. the sound in it stops after [0-9.]+ s$;1
+krel;fullpictures;captures;none;20000;3;^krel: (cannot write .*/run/captures/frame_000030.png: File too large|[0-9]+ more pictures could not be written to .*/run/captures)$;2
+krelpcx2;fullpictures;captures;none;20000;3;^krelpcx2: (cannot write .*/run/captures/frame_000030.png: File too large|[0-9]+ more pictures could not be written to .*/run/captures)$;2
+# A file size limit under the game's own files: the write fails as on a full disk, is said,
+# and the game goes on
+krel;full8;-;save;32000;0;^WriteSaveSlot\(\): Could not write savegame.0~1, the temporary file for savegame.0: File too large$;1
+krelpcx2 SGRAB;full100;-;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw~1, the temporary file for krel1.raw: File too large$;1
+krel;fullpictures15;captures;none;20000;3;^krel: cannot write .*/run/captures/frame_[0-9]+.png: File too large$;1
+# What a writer stopped mid-way left at a temporary name neither blocks a save nor is said
+krel;leftovers;-;save;32000;0;^Write(SaveSlot|Settings);0
+krelpcx2 SGRAB;inTheWay;cwd/krel1.raw~1;grab;30000;0;^WriteScreenshot;0
+# A level there that cannot be read stops with the reason; a missing one, met by demo after
+# demo, is said once
+krel;unreadable;disc/data/level1.kvd;new-game;20000;1;^S_LoadLevel\(\): Could not open D:.data.level1.kvd: Permission denied$;1
+krel;gone;disc/data/level2.kvd;none;400000;0;^StartLevel\(\): Cannot find file 'D:.data.level2.kvd'$;1
+krel;empty;disc/data/level1.kvd;new-game;20000;1;^Level 1 \(D:.data.level1.kvd\) is empty$;1
+# Short of memory: at the start, where a CD track would be held, and for the demo data's maker
+krel;memory35000;-;none;12000;1;^krel: not enough memory to go on$;1
+krelpcx1;memory31000;-;none;12000;1;^krelpcx1: not enough memory to go on$;1
+krel;memory60000;-;none;12000;0;^krel: KREL_CD .*/cd/track02\.wav: not enough memory to hold it. the track is silent$;1
+krelpcx2;memory60000;-;none;12000;0;^krelpcx2: KREL_CD .*/cd/track02\.wav: not enough memory to hold it. the track is silent$;1
+make_demo_data made;memory18000;-;none;0;1;^make_demo_data: not enough memory to write the demo data in made$;1
+LIST
+)
+# The parts: the rows, longest first, each to the part with the least game time so far (counted
+# before the sanitizer's are left out, so that each build parts alike): a row's time is mostly
+# its run limit and the program's start. `in_part` has the part of each row, by its place.
+declare -A in_part=()
 load=()
-for ((least = 0; least < parts; least++)); do load[least]=0; done
-while IFS=';' read -r program how file input limit code said times; do
-  [[ $program == \#* ]] && continue
-  # Each row goes to the part with the least game time so far, in the list's order (counted
-  # before the sanitizer's are left out, so that each build parts alike): a row's time is mostly
-  # its run limit and the program's start.
+for ((p = 0; p < parts; p++)); do load[p]=0; done
+while read -r weight place; do
   least=0
   for ((p = 1; p < parts; p++)); do ((load[p] >= load[least])) || least=$p; done
-  load[least]=$((load[least] + limit + 5000))
+  load[least]=$((load[least] + weight))
+  in_part[$place]=$((least + 1))
+done < <(grep -v '^#' <<<"$list" | awk -F';' '{print $5 + 5000, NR}' | sort -k1,1nr -k2,2n)
+row=0
+mine=0
+while IFS=';' read -r program how file input limit code said times; do
+  [[ $program == \#* ]] && continue
   ((++row))
-  ((least == part - 1)) || continue
+  ((${in_part[$row]} == part)) || continue
   [[ $how == memory* ]] && ((sanitized)) && continue
   ((++mine))
   case="$program with ${file##*/} damaged ($how)"
@@ -223,64 +287,7 @@ while IFS=';' read -r program how file input limit code said times; do
       exit 1
     }
   fi
-done <<LIST
-krel;cut100;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
-krel;half;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
-krel;rooms;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): LoadRoom\(\): Bad room count -1$;1
-krelpcx2;cut100;disc/data/title.kvd;none;20000;1;^Level 20 \(D:.data.title.kvd\): [A-Za-z_]+\(\): ;1
-krel;half;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
-krelpcx1;cut100;disc/data/level1.kvd;new-game;20000;0;^Level 1 \(D:.data.level1.kvd\): [A-Za-z_]+\(\): ;1
-krel;folder;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Is a directory$;1
-krel;empty;disc/data/titleh.pcx;none;12000;0;^Picture D:.data.titleh.pcx refused: DecodePCX\(\): file too short$;1
-krel;cut100;disc/data/ulmakpc.pcx;none;5000;0;^Picture D:.data.ulmakpc.pcx refused: DecodePCX\(\): ;1
-krel;gone;disc/data/ulmakpc.pcx;none;5000;1;^Cannot find file 'D:.data.ulmakpc.pcx':No such file or directory$;1
-krel;blocked;-;save;32000;0;^Write(SaveSlot|Settings)\(\): Could not write (savegame.0|settings.dat): Is a directory$;2
-krel;cut100;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): Could not play D:.fmv.vemo.rpl \(error [0-9]+\)$;1
-krel;mistyped;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset.cfg has no number for DeviceID in its \[DIGITAL\] section: the game runs without digital sound$;1
-# A movie damaged mid-way, and the screen grab that cannot be written.
-krel;third;disc/fmv/vemo.rpl;none;5000;0;^PlayMovie\(\): D:.fmv.vemo.rpl is damaged: it stopped at frame [0-9]+ of [0-9]+$;1
-krelpcx2 SGRAB;inTheWay;cwd/krel1.raw;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw: Is a directory$;1
-# settings.dat, saved games and what stands in a file's place
-krel;cut10;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is cut short \(10 of its 46 bytes\). the defaults are used for what is missing$;1
-krel;sparse2G;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat is longer than 46 bytes. only its first 46 are read$;1
-krel;folder;cwd/settings.dat;none;5000;0;^ReadSettings\(\): settings.dat cannot be read: Is a directory. the defaults are used$;1
-krel;folder;cwd/savegame.0;none;5000;0;^ScanSaveSlots\(\): savegame.0 cannot be read: Is a directory. its slot is shown empty$;1
-krel;folder;disc/data/ulmakpc.pcx;none;5000;1;^Cannot open file 'D:.data.ulmakpc.pcx':Is a directory$;1
-krel;outlink;disc/data/level1.kvd;new-game;20000;0;^StartLevel\(\): Cannot open file 'D:.data.level1.kvd': Leads out of its folder through a symbolic link, which the game does not follow$;1
-# The CD's tracks and hmiset.cfg
-krel;gone;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav is missing, so the disc ends at track 1 and leaves out track03\.wav to track61\.wav$;1
-krel;half;cd/track02.wav;none;5000;0;^krel: KREL_CD .*/cd/track02\.wav: cut short: its header gives 179\.99 s of sound, the file holds 89\.99 s. the track plays what it holds, then is silent$;1
-krel;gone;cd/track01.wav;none;5000;1;^krel: KREL_CD .*/cd/track01\.wav: cannot open: No such file or directory$;1
-krel;folder;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): cannot read hmiset\.cfg \(Is a directory\): the game runs without digital sound$;1
-krel;noirq;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg has no number for DeviceIRQ in its \[DIGITAL\] section: the sound driver is opened with 0 for DeviceIRQ$;1
-krel;bom;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit;0
-krel;bigid;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg gives DeviceID as 99999999999, out of the range of a 32-bit number: the game runs without digital sound$;1
-krel;bigport;cwd/hmiset.cfg;none;5000;0;^S_DigitalInit\(\): hmiset\.cfg gives DevicePort as 0x1FFFFFFFF, out of the range of a 32-bit number: the sound driver is opened with 0 for DevicePort, DeviceDMA and DeviceIRQ$;1
-# The run's own pictures and sound on a full disk
-krel;fullsound;sound.wav;none;20000;3;^krel: cannot write .*/run/sound.wav: File too large. the sound in it stops after [0-9.]+ s$;1
-krelpcx1;fullsound;sound.wav;none;20000;3;^krelpcx1: cannot write .*/run/sound.wav: File too large. the sound in it stops after [0-9.]+ s$;1
-krel;fullpictures;captures;none;20000;3;^krel: (cannot write .*/run/captures/frame_000030.png: File too large|[0-9]+ more pictures could not be written to .*/run/captures)$;2
-krelpcx2;fullpictures;captures;none;20000;3;^krelpcx2: (cannot write .*/run/captures/frame_000030.png: File too large|[0-9]+ more pictures could not be written to .*/run/captures)$;2
-# A file size limit under the game's own files: the write fails as on a full disk, is said,
-# and the game goes on
-krel;full8;-;save;32000;0;^WriteSaveSlot\(\): Could not write savegame.0~1, the temporary file for savegame.0: File too large$;1
-krelpcx2 SGRAB;full100;-;grab;30000;0;^WriteScreenshot\(\): Could not write krel1.raw~1, the temporary file for krel1.raw: File too large$;1
-krel;fullpictures15;captures;none;20000;3;^krel: cannot write .*/run/captures/frame_[0-9]+.png: File too large$;1
-# What a writer stopped mid-way left at a temporary name neither blocks a save nor is said
-krel;leftovers;-;save;32000;0;^Write(SaveSlot|Settings);0
-krelpcx2 SGRAB;inTheWay;cwd/krel1.raw~1;grab;30000;0;^WriteScreenshot;0
-# A level there that cannot be read stops with the reason; a missing one, met by demo after
-# demo, is said once
-krel;unreadable;disc/data/level1.kvd;new-game;20000;1;^S_LoadLevel\(\): Could not open D:.data.level1.kvd: Permission denied$;1
-krel;gone;disc/data/level2.kvd;none;400000;0;^StartLevel\(\): Cannot find file 'D:.data.level2.kvd'$;1
-krel;empty;disc/data/level1.kvd;new-game;20000;1;^Level 1 \(D:.data.level1.kvd\) is empty$;1
-# Short of memory: at the start, where a CD track would be held, and for the demo data's maker
-krel;memory35000;-;none;12000;1;^krel: not enough memory to go on$;1
-krelpcx1;memory31000;-;none;12000;1;^krelpcx1: not enough memory to go on$;1
-krel;memory60000;-;none;12000;0;^krel: KREL_CD .*/cd/track02\.wav: not enough memory to hold it. the track is silent$;1
-krelpcx2;memory60000;-;none;12000;0;^krelpcx2: KREL_CD .*/cd/track02\.wav: not enough memory to hold it. the track is silent$;1
-make_demo_data made;memory18000;-;none;0;1;^make_demo_data: not enough memory to write the demo data in made$;1
-LIST
+done <<<"$list"
 ((mine)) || { echo "part $part of $parts has no row: the list has $row" >&2; exit 1; }
 echo "damaged data: each failure stopped with its reason or was said once where the game went on ($mine rows, part $part of $parts)"
 
