@@ -411,6 +411,14 @@ select(undef, undef, undef, 0.05) until -e \$ENV{GO_START};
 exec { "$fb/krel.game" } "$fb/krel.game", @ARGV or die "krel.game: \$!\n";
 STANDIN
 chmod +x "$fb"/krel
+# game_gone: neither the held program (krel) nor the game it became (krel.game) runs.
+game_gone() {
+  local held
+  started_named krel
+  held=${#named[@]}
+  started_named krel.game
+  ((held + ${#named[@]} == 0))
+}
 while read -r step signal to; do
   row="with SIG$signal to the $to as the game loads ($step)"
   code=$((128 + $(kill -l "$signal")))
@@ -421,6 +429,11 @@ while read -r step signal to; do
   within_a_minute starting || fail "$row the game was not reached"
   send "$signal" "$to"
   touch "$work"/go-start
+  # The game's own load is not the command's time (a sanitizer's game on a busy machine takes
+  # seconds to start): the command must end within seconds of the game's end, and the game must
+  # have quit as soon as it ran (at 0.0 s of game time).
+  within_a_minute game_gone || fail "$row the game did not end"
+  signalled=$EPOCHREALTIME
   finish_soon
   ((status == code)) || fail "$row the command ended with $status"
   grep -qE "^krel: SIG$signal: the run was cut short at 0\.0 s of game time; the game quit and the program ends with $code$" \
