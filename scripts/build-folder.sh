@@ -57,7 +57,7 @@ lock_holder() {
 }
 
 use_build_folder() {
-  local dir=${1:?usage: use_build_folder DIR} why probe lock fd held status i
+  local dir=${1:?usage: use_build_folder DIR} why probe lock fd held status i left
   if ! why=$(mkdir -p -- "$dir" 2>&1) || ! probe=$(mktemp -p "$dir" .play-probe.XXXXXX 2>&1); then
     why=${why:-$probe}
     err "$step_name: cannot write in the build folder $dir: ${why##*: }"
@@ -112,8 +112,8 @@ use_build_folder() {
   # What a play command killed outright may have left of its own (its probe, the contact
   # sheet's complaints, a part-run) is no longer anyone's once the lock is taken anew.
   if [[ -z $held ]]; then
-    for probe in "$dir"/.play-probe.* "$dir"/play-headless/sheet.png.* "$dir"/play-headless.new; do
-      [[ ! -e $probe && ! -L $probe ]] || rm -rf -- "$probe"
+    for left in "$dir"/.play-probe.* "$dir"/play-headless/sheet.png.* "$dir"/play-headless.new; do
+      [[ ! -e $left && ! -L $left ]] || rm -rf -- "$left"
     done
   fi
 }

@@ -15,10 +15,11 @@
 # the build folder's run folders: no two of them run at once.
 # Usage: play_headless_test.sh BUILD_DIR runs|sheets|refusals|cuts|kills|fails|clashes
 set -euo pipefail
-build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR runs|sheets|refusals|cuts|kills|fails|clashes}" && pwd)
-part=${2:?usage: play_headless_test.sh BUILD_DIR runs|sheets|refusals|cuts|kills|fails|clashes}
+parts="runs|sheets|refusals|cuts|kills|fails|clashes"
+build=$(cd "${1:?usage: play_headless_test.sh BUILD_DIR $parts}" && pwd)
+part=${2:?usage: play_headless_test.sh BUILD_DIR $parts}
 # A part of another name would run the set-up alone and test nothing.
-[[ $part =~ ^(runs|sheets|refusals|cuts|kills|fails|clashes)$ ]] || { echo "usage: play_headless_test.sh BUILD_DIR runs|sheets|refusals|cuts|kills|fails|clashes" >&2; exit 2; }
+[[ $part =~ ^($parts)$ ]] || { echo "usage: play_headless_test.sh BUILD_DIR $parts" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/../.." && pwd)
 log=$(mktemp)
 err=$(mktemp)

@@ -31,10 +31,11 @@
 # Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places}" && pwd)
-part=${2:?usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places}
+parts="signals|starts|ends|kills|displays|limits|descriptors|paths|places"
+build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR $parts}" && pwd)
+part=${2:?usage: play_steps_test.sh BUILD_DIR $parts}
 # A part of another name would run the set-up alone and test nothing.
-[[ $part =~ ^(signals|starts|ends|kills|displays|limits|descriptors|paths|places)$ ]] || { echo "usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places" >&2; exit 2; }
+[[ $part =~ ^($parts)$ ]] || { echo "usage: play_steps_test.sh BUILD_DIR $parts" >&2; exit 2; }
 # The paths part runs in a PID namespace of its own where the machine allows one (as root), so
 # that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
 if [[ $part == paths && -z ${NUMBERED:-} ]] &&
@@ -683,7 +684,7 @@ for limit in 8 10; do
   play
   finish
   limits=()
-  ((status == 1)) && said_alone "play.sh: the limit on open files leaves no descriptor for the command's own pipes: ulimit -n is $limit" &&
+  ((status == 1)) && said_alone "$pipes_line $limit" &&
     [[ -e $out/earlier-run.txt ]] ||
     fail "under ulimit -n $limit the command ended with $status, not said in one line, or the earlier run is gone"
 done
@@ -1091,27 +1092,25 @@ echo "what a command killed outright leaves of its own goes once the next one ha
 # no word of bash's. The worker is killed while the build's keeper still runs (the build takes a
 # second to end on the signal), which ends what the build leaves once told of the worker's end;
 # or once the keeper has ended, having ended what the build left itself.
-# worker_of PID: sets `worker` to the child of process PID that runs scripts/worker.sh.
-worker_of() {
+# child_of PID STATES COMMAND: sets `child` to a child of process PID whose state is one of
+# STATES (a bracket pattern) and whose second word of command line matches COMMAND; false where
+# there is none.
+child_of() {
   local dir stat command
-  worker=
+  child=
   for dir in /proc/[0-9]*; do
     if { read -r stat <"$dir"/stat && mapfile -d '' command <"$dir"/cmdline; } 2>/dev/null &&
-      [[ ${stat##*) } =~ ^.\ ([0-9]+) && ${BASH_REMATCH[1]} == "$1" && ${command[1]:-} == */worker.sh ]]; then
-      worker=${dir#/proc/}
+      [[ ${stat##*) } =~ ^($2)\ ([0-9]+) && ${BASH_REMATCH[2]} == "$1" && ${command[1]:-} == $3 ]]; then
+      child=${dir#/proc/}
     fi
   done
-  [[ -n $worker ]]
+  [[ -n $child ]]
 }
-# keeper_ended: true once the worker's child, the build's keeper, has ended (a zombie).
-keeper_ended() {
-  local dir stat
-  for dir in /proc/[0-9]*; do
-    { read -r stat <"$dir"/stat; } 2>/dev/null &&
-      [[ ${stat##*) } =~ ^Z\ ([0-9]+) && ${BASH_REMATCH[1]} == "$worker" ]] && return 0
-  done
-  return 1
-}
+# worker_of PID: sets `worker` to the child of process PID that runs scripts/worker.sh.
+worker_of() { child_of "$1" '.' '*/worker.sh' && worker=$child; }
+# keeper_ended: true once the worker's child, the build's keeper, has ended (a zombie, which has
+# no command line left).
+keeper_ended() { child_of "$worker" Z '*'; }
 while read -r signal to keeper; do
   row="with SIG$signal to the $to during the build and the worker killed outright, its keeper $keeper,"
   earlier
