@@ -15,6 +15,46 @@ jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 # What a window's system libraries keep at exit, by name; any other leak still fails.
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/window_leaks.supp
+# as_user_pass: as root, the tests of the scripts and of the programs started as a player starts
+# them (label `script`) run once more as a user who is not root, made for it, in a copy of the
+# checkout that is that user's own, with the normal build's programs: a row that needs root
+# fails here as it would for a developer. The user leaves nothing behind, running or on disk.
+as_user_pass() {
+  local user=krel-tester top co left status=0
+  id -u "$user" >/dev/null 2>&1 ||
+    useradd --system --user-group --no-create-home --home-dir /nonexistent \
+      --shell /usr/sbin/nologin "$user"
+  top=$(mktemp -d /tmp/krel-as-user.XXXXXX)
+  co=$top/checkout
+  mkdir -p "$co"/build "$top"/home
+  tar -C . --exclude='./build*' --exclude=./.git -cf - . | tar -C "$co" -xf -
+  cp build/krel build/krelpcx2 build/krelpcx1 build/make_demo_data "$co"/build/
+  chown -R "$user:$user" "$top"
+  local as=(setpriv --reuid="$user" --regid="$user" --init-groups
+    env HOME="$top"/home USER="$user" LOGNAME="$user")
+  "${as[@]}" cmake -S "$co" -B "$co"/build -G Ninja >/dev/null
+  echo "== the script tests as $user, who is not root (normal build)"
+  "${as[@]}" ctest --test-dir "$co"/build -L script -j "$jobs" --output-on-failure --timeout 300 ||
+    status=$?
+  left=$(pgrep -u "$user" -a || true)
+  if [[ -n $left ]]; then
+    echo "the script tests as $user left these running:" >&2
+    echo "$left" >&2
+    pkill -KILL -u "$user" || true
+    status=1
+  fi
+  # The X servers' folder of sockets is the machine's, made by the first X server started.
+  left=$(find /tmp /var/tmp /dev/shm -user "$user" ! -path "$top*" ! -path /tmp/.X11-unix -prune \
+    -print 2>/dev/null || true)
+  if [[ -n $left ]]; then
+    echo "the script tests as $user left these behind:" >&2
+    echo "$left" >&2
+    status=1
+  fi
+  rm -rf "$top"
+  return "$status"
+}
+
 for kind in normal release asan; do
   scripts/build.sh "$kind"
   case $kind in normal) dir=build ;; release) dir=build-release ;; asan) dir=build-asan ;; esac
@@ -53,6 +93,7 @@ for kind in normal release asan; do
     fi
     echo "$(basename "$program"): $(tail -n 1 "$out.log")"
   done
+  if [[ $kind == normal ]] && ((EUID == 0)); then as_user_pass; fi
   if [[ $kind == release ]]; then
     # Each benchmark once, briefly and without judging its times: one that no longer builds
     # or stops with an error fails the run.

@@ -101,9 +101,12 @@ x_server() {
   fi
   display=:$number
 }
+# Each is asked to end (one a row stopped is let go on) and waited for: an X server ended
+# outright would leave its socket behind.
 end_x_servers() {
   local pid
-  for pid in "${x_servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${x_servers[@]}"; do kill -s TERM "$pid" 2>/dev/null && kill -s CONT "$pid" 2>/dev/null || true; done
+  for pid in "${x_servers[@]}"; do within_a_minute gone "$pid" || true; done
 }
 
 # unserved_display: a display number nobody serves: no socket for it, named or abstract.
@@ -121,7 +124,7 @@ unserved_display() {
 test_work() {
   work=$(mktemp -d)
   bin=$work/bin
-  trap 'end_started; end_x_servers; rm -rf "$work"' EXIT
+  trap 'end_x_servers; end_started; rm -rf "$work"' EXIT
   fail() { cat "$work"/out "$work"/err >&2 2>/dev/null || true; echo "$*" >&2; exit 1; }
 }
 

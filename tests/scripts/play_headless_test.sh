@@ -26,7 +26,9 @@ err=$(mktemp)
 fake=$(mktemp -d)
 group=
 # A run left behind by a failed check is ended with the test.
-trap 'rm -rf "$log" "$err" "$fake"; [[ -z $group ]] || end_started' EXIT
+# A folder the test made unwritable is made writable again first: a user who is not root could
+# not take it away.
+trap 'chmod -R u+w "$fake" 2>/dev/null || true; rm -rf "$log" "$err" "$fake"; [[ -z $group ]] || end_started' EXIT
 fail() { cat "$log" "$err" >&2; echo "$*" >&2; exit 1; }
 source "$here"/tests/scripts/common.sh
 pictures() { (($(find "$1" -name 'frame_*.png' 2>/dev/null | wc -l) >= 3)); }
@@ -377,6 +379,8 @@ echo "a second run beside the first is refused at once; a killed command's game 
 as=()
 ((EUID != 0)) || as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 for case in "no right to write in build" "no build, no right to write in the checkout"; do
+  # The case before left it unwritable: to its owner too, when the test is not root's.
+  chmod -R u+w "$checkout"
   rm -rf "$checkout"
   mkdir -p "$checkout"
   cp -r "$here"/scripts "$checkout"/

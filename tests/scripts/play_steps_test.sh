@@ -36,11 +36,17 @@ build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR $parts}" && pwd)
 part=${2:?usage: play_steps_test.sh BUILD_DIR $parts}
 # A part of another name would run the set-up alone and test nothing.
 [[ $part =~ ^($parts)$ ]] || { echo "usage: play_steps_test.sh BUILD_DIR $parts" >&2; exit 2; }
-# The paths part runs in a PID namespace of its own where the machine allows one (as root), so
-# that its stubborn steps' processes can be numbered: /proc lists each child before its parent.
-if [[ $part == paths && -z ${NUMBERED:-} ]] &&
-  unshare --pid --fork --mount-proc true 2>/dev/null; then
-  exec env NUMBERED=1 unshare --pid --fork --mount-proc --kill-child bash "$0" "$@"
+# The paths part runs in a PID namespace of its own where the machine allows one, so that its
+# stubborn steps' processes can be numbered: /proc lists each child before its parent. A user
+# who is not root makes it inside a user namespace of their own, as its root.
+if [[ $part == paths && -z ${NUMBERED:-} ]]; then
+  for namespaces in "" "--user --map-root-user"; do
+    # shellcheck disable=SC2086 # the options, word by word
+    if unshare $namespaces --pid --fork --mount-proc true 2>/dev/null; then
+      exec env NUMBERED=1 unshare $namespaces --pid --fork --mount-proc --kill-child bash "$0" "$@"
+    fi
+  done
+  echo "no PID namespace can be made here: the stubborn steps' processes are not numbered"
 fi
 here=$(cd "$(dirname "$0")/../.." && pwd)
 source "$here"/tests/scripts/common.sh
@@ -1156,22 +1162,29 @@ row="with a run that quits from the passport,"
   fail "$row something new is in the checkout's folder or the one the command was started from"
 echo "a run writes its settings in its own current folder"
 
-# A KREL_INPUT that cannot be read by a user who is not root (root reads any file): said as the
-# program says it before anything is built, exit 1. The user's checkout is the test's, made its
-# own for the row.
-if ! command -v setpriv >/dev/null; then
-  echo "setpriv is not installed: the row of an input another user cannot read is skipped"
-else
-  row="with a KREL_INPUT that nobody cannot read,"
+# A KREL_INPUT that the command's user cannot read: said as the program says it before
+# anything is built, exit 1. A user who is not root runs the row as it is; root reads any file,
+# so as root the row runs as nobody, in the test's checkout made nobody's for the row.
+as_user=()
+if ((EUID == 0)); then
+  if command -v setpriv >/dev/null; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  else
+    echo "setpriv is not installed: as root, the row of an input its user cannot read is skipped"
+  fi
+fi
+if ((EUID != 0 || ${#as_user[@]})); then
+  row="with a KREL_INPUT that its user cannot read,"
   earlier
   : >"$work"/unreadable
   chmod 000 "$work"/unreadable
-  chmod o+x "$work"
-  chown -R nobody:nogroup "$co"
-  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  "${as_nobody[@]}" test -w "$fb" -a -r "$co"/scripts/play.sh -a -x "$bin" ||
-    fail "$row nobody cannot reach and write the checkout"
-  under=("${as_nobody[@]}")
+  if ((EUID == 0)); then
+    chmod o+x "$work"
+    chown -R nobody:nogroup "$co"
+  fi
+  "${as_user[@]}" test -w "$fb" -a -r "$co"/scripts/play.sh -a -x "$bin" -a ! -r "$work"/unreadable ||
+    fail "$row its user cannot reach and write the checkout, or can read the input"
+  under=("${as_user[@]}")
   play KREL_INPUT="$work"/unreadable
   under=()
   finish
@@ -1179,8 +1192,10 @@ else
     [[ ! -s $work/out && -e $out/earlier-run.txt ]] ||
     fail "$row the command ended with $status, not in its one line, or said something or changed the run"
   all_ended
-  chown -R root:root "$co"
-  chmod o-x "$work"
+  if ((EUID == 0)); then
+    chown -R root:root "$co"
+    chmod o-x "$work"
+  fi
 fi
 echo "an input the user cannot read is said before anything is built"
 

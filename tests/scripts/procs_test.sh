@@ -5,16 +5,20 @@
 # sleep 1000"), however the numbers fall: /proc lists them as text, so a child numbered 10000
 # comes before its parent 900. The rows run in a PID namespace of their own, where the numbers are chosen, and
 # with a pause after each signal sent, as a busy machine gives the parent time to run. Where no
-# namespace can be made (not root), the test is skipped (77).
+# namespace can be made (neither as root nor, for a user who is not root, as the root of a user
+# namespace of their own), the test is skipped (77).
 # Usage: procs_test.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 if [[ ${1:-} != --inside ]]; then
-  if ! unshare --pid --fork --mount-proc true 2>/dev/null; then
-    echo "no PID namespace can be made here: skipped"
-    exit 77
-  fi
-  exec unshare --pid --fork --mount-proc --kill-child bash "$0" --inside
+  for namespaces in "" "--user --map-root-user"; do
+    # shellcheck disable=SC2086 # the options, word by word
+    if unshare $namespaces --pid --fork --mount-proc true 2>/dev/null; then
+      exec unshare $namespaces --pid --fork --mount-proc --kill-child bash "$0" --inside
+    fi
+  done
+  echo "no PID namespace can be made here: skipped"
+  exit 77
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -464,8 +464,9 @@ def stuck_display(term):
         within(lambda: krel_of_this_test() is None, f"{row}: the game ends")
         within(lock_free, f"{row}: the build folder's lock is free")
     finally:
+        # Asked to end, not killed outright, which would leave its socket behind.
+        xvfb.terminate()
         xvfb.send_signal(signal.SIGCONT)
-        xvfb.kill()
         xvfb.wait()
 
 

@@ -204,6 +204,8 @@ case="krel on an X server killed under it"
 in_window "$display" unlimited
 within_a_minute first_picture || fail "$case: no first picture"
 kill -KILL "${x_servers[-1]}"
+# Killed so, it leaves its socket behind.
+rm -f /tmp/.X11-unix/X"${display#:}"
 ended_with
 [[ $status -eq 1 ]] || { cat "$work"/err >&2; fail "$case ended with $status, not 1"; }
 [[ $(cat "$work"/err) == "krel: the connection to the X display \"$display\" (DISPLAY) was lost: the window is gone and the game cannot go on" ]] ||
