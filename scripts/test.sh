@@ -3,9 +3,12 @@
 # The normal build runs them through ctest (one process per test, so that each starts from the
 # program's load state), then each test program once on its own, as a developer runs it under
 # a debugger. The Release and sanitizer builds run each test program once on its own, and
-# through ctest only the programs started as a player starts them: a second pass of every
+# through ctest only the tests of the scripts (Release: every one, label `script`) or of the
+# programs started as a player starts them (sanitizer: label `program`): a second pass of every
 # test there would take a two-core machine past its 45 minutes (the sanitizer's programs take
-# a third to half a second each just to start).
+# a third to half a second each just to start). Run as root, the normal build's tests of the
+# scripts run as a user who is not root instead (as_user_pass): each then runs as root in the
+# Release build and as that user in the normal one, at about the cost of one pass as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The window tests run the programs under X servers of their own; the terminal test types the
@@ -15,9 +18,9 @@ jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 # What a window's system libraries keep at exit, by name; any other leak still fails.
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/window_leaks.supp
-# as_user_pass: as root, the tests of the scripts and of the programs started as a player starts
-# them (label `script`) run once more as a user who is not root, made for it, in a copy of the
-# checkout that is that user's own, with the normal build's programs: a row that needs root
+# as_user_pass: as root, the normal build's tests of the scripts and of the programs started as a
+# player starts them (label `script`) run as a user who is not root, made for it, in a copy of
+# the checkout that is that user's own, with the normal build's programs: a row that needs root
 # fails here as it would for a developer. The user leaves nothing behind, running or on disk.
 as_user_pass() {
   local user=krel-tester top co left status=0
@@ -59,9 +62,13 @@ for kind in normal release asan; do
   scripts/build.sh "$kind"
   case $kind in normal) dir=build ;; release) dir=build-release ;; asan) dir=build-asan ;; esac
   echo "== tests ($kind build)"
-  only=()
-  if [[ $kind != normal ]]; then only=(-L program); fi
+  case $kind in
+    normal) only=(); ((EUID != 0)) || only=(-LE script) ;;
+    release) only=(-L script) ;;
+    asan) only=(-L program) ;;
+  esac
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 "${only[@]}"
+  if [[ $kind == normal ]] && ((EUID == 0)); then as_user_pass; fi
   echo "== each test program in one process ($kind build)"
   mkdir -p "$dir/test-out"
   # An earlier run's results are no word of this one's: a program that does not run now leaves
@@ -93,7 +100,6 @@ for kind in normal release asan; do
     fi
     echo "$(basename "$program"): $(tail -n 1 "$out.log")"
   done
-  if [[ $kind == normal ]] && ((EUID == 0)); then as_user_pass; fi
   if [[ $kind == release ]]; then
     # Each benchmark once, briefly and without judging its times: one that no longer builds
     # or stops with an error fails the run.

@@ -32,7 +32,14 @@ for name in listen worker play-work demo-work steps procs kept keeper build-fold
 done
 
 # The stand-ins. cmake notes in $CMAKE_CALLS the folder it runs in and its arguments, a line
-# each, and builds nothing; ctest runs nothing; dpkg-query says every package is installed.
+# each, and builds nothing; ctest runs nothing, and notes in $CTEST_CALLS who runs it (the user
+# the setpriv stand-in names, else "me") and its arguments but -j and its number, the build
+# folder's from the checkout's folder on, and fails as that user when FAILING_AS names them;
+# dpkg-query says every package is installed. As root, the test command makes a user of its
+# own and runs tests as that user: useradd, chown and pkill note in $ROOT_CALLS what they are
+# asked and change nothing on the machine, setpriv runs the command as it is, under the user's
+# name, and the look for what the user left finds $LEFT_RUNNING running (pgrep) and
+# $LEFT_FILES on disk (find), whatever the machine's real users do.
 mkdir -p "$bin"
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
@@ -40,7 +47,42 @@ echo "$PWD: $*" >>"$CMAKE_CALLS"
 STANDIN
 cat >"$bin"/ctest <<'STANDIN'
 #!/usr/bin/env bash
+args=()
+while (($#)); do
+  case $1 in
+    -j) shift ;;
+    --test-dir) args+=("$1" "${2/#*\/checkout\//checkout/}"); shift ;;
+    *) args+=("$1") ;;
+  esac
+  shift
+done
+echo "${STANDIN_AS:-me}: ${args[*]}" >>"$CTEST_CALLS"
+[[ -z ${STANDIN_AS:-} || $FAILING_AS != "$STANDIN_AS" ]]
 STANDIN
+# These last are the test command's alone, in a folder of their own: the play command runs the
+# real setpriv.
+rootbin=$work/root-bin
+mkdir -p "$rootbin"
+for name in useradd chown pkill; do
+  printf '#!/usr/bin/env bash\necho "%s $*" >>"$ROOT_CALLS"\n' "$name" >"$rootbin"/$name
+done
+cat >"$rootbin"/pgrep <<'STANDIN'
+#!/usr/bin/env bash
+[[ -z $LEFT_RUNNING ]] || echo "$LEFT_RUNNING"
+STANDIN
+cat >"$rootbin"/find <<'STANDIN'
+#!/usr/bin/env bash
+[[ -z $LEFT_FILES ]] || echo "$LEFT_FILES"
+STANDIN
+cat >"$rootbin"/setpriv <<'STANDIN'
+#!/usr/bin/env bash
+while [[ $1 == -* ]]; do
+  [[ $1 != --reuid=* ]] || export STANDIN_AS=${1#--reuid=}
+  shift
+done
+exec "$@"
+STANDIN
+chmod +x "$rootbin"/*
 cat >"$bin"/dpkg-query <<'STANDIN'
 #!/usr/bin/env bash
 for name in "$@"; do
@@ -73,7 +115,8 @@ normal krel tools|-S . -B build -G Ninja; --build build -j 3 --target krel --tar
 ROWS
 
 # The test command's build folders: three test programs in each, which note that they ran in
-# $RAN; those $FAILING names fail. The release build has its benchmark.
+# $RAN; those $FAILING names fail. The release build has its benchmark, the normal build the
+# programs the tests of the scripts run.
 for dir in build build-release build-asan; do
   mkdir -p "$tco"/$dir
   for program in test_a test_b test_c; do
@@ -93,6 +136,7 @@ cat >"$tco"/build-release/krel_bench <<'PROGRAM'
 #!/usr/bin/env bash
 echo "BM_One   10 ns   10 ns   1000"
 PROGRAM
+touch "$tco"/build/{krel,krelpcx2,krelpcx1,make_demo_data}
 chmod +x "$tco"/build*/*
 # A runner that runs the first program it is given and no other.
 mkdir -p "$work"/first-only
@@ -108,8 +152,11 @@ chmod +x "$work"/first-only/xargs
 tests() {
   rm -f "$work"/ran
   status=0
-  (cd "$tco" && env PATH="$bin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
-    FAILING= "$@" ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
+  rm -f "$work"/ran "$work"/ctest-calls "$work"/root-calls
+  (cd "$tco" && env PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
+    CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls FAILING= FAILING_AS= \
+    LEFT_RUNNING= LEFT_FILES= "$@" \
+    ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
 }
 # Every program of every build passes: each one ran and its last line is said.
 tests
@@ -122,6 +169,44 @@ for dir in build build-release build-asan; do
   done
 done
 grep -q "BM_One" "$work"/out || fail "scripts/test.sh did not run the benchmark"
+# The tests run through ctest: each test of the scripts (label `script`) as root in the Release
+# build and, as root, as a user who is not root in the normal build, in a copy of the checkout;
+# run by a user who is not root, in the normal build with every other test.
+if ((EUID == 0)); then
+  want="me: --test-dir build --output-on-failure --timeout 300 -LE script
+krel-tester: --test-dir checkout/build -L script --output-on-failure --timeout 300"
+else
+  want="me: --test-dir build --output-on-failure --timeout 300"
+fi
+want+="
+me: --test-dir build-release --output-on-failure --timeout 300 -L script
+me: --test-dir build-asan --output-on-failure --timeout 300 -L program"
+[[ $(cat "$work"/ctest-calls) == "$want" ]] ||
+  fail "scripts/test.sh ran ctest as $(cat "$work"/ctest-calls), not as $want"
+if ((EUID == 0)); then
+  # The copy is the user's, and goes once the user's tests have ended, passed or failed. When
+  # they fail, or leave a process running (which is then ended) or a file behind, so does the
+  # test command, before the Release build, naming what was left.
+  while IFS='|' read -r case setting named; do
+    tests ${setting:+"$setting"}
+    copy=$(sed -n 's|^chown -R krel-tester:krel-tester \(/tmp/krel-as-user\.[^/ ]*\)$|\1|p' "$work"/root-calls)
+    [[ -n $copy ]] || fail "as root, scripts/test.sh did not give a copy of the checkout to its user"
+    [[ ! -e $copy ]] || fail "as root, scripts/test.sh left the user's copy of the checkout, $copy"
+    [[ -n $case ]] || continue
+    ((status != 0)) && grep -q "^== the script tests as krel-tester" "$work"/out &&
+      ! grep -q "^== tests (release build)" "$work"/out && { [[ -z $named ]] || grep -qxF "$named" "$work"/err; } ||
+      fail "scripts/test.sh ended with $status, or did not say \"$named\", where $case"
+    [[ $case != *running* ]] || grep -qx "pkill -KILL -u krel-tester" "$work"/root-calls ||
+      fail "scripts/test.sh did not end what was left running where $case"
+  done <<ROWS
+||
+the tests fail as the user|FAILING_AS=krel-tester|
+the user's tests leave a process running|LEFT_RUNNING=4242 sleep 1000|4242 sleep 1000
+the user's tests leave a file behind|LEFT_FILES=/tmp/tmp.left|/tmp/tmp.left
+ROWS
+else
+  echo "not root: the test command's pass as a user made for it is not run"
+fi
 # Then one program fails, and then one does not run: each run after one where all passed.
 while read -r what setting named; do
   what=${what//_/ }
@@ -133,7 +218,7 @@ while read -r what setting named; do
   ((status == 0)) || fail "scripts/test.sh ended with $status where every test passes again"
 done <<ROWS
 a_program_fails  FAILING=build/test_b  build/test_b failed when run on its own
-only_the_first_program_runs  PATH=$work/first-only:$bin:$PATH  build/test_b did not run on its own
+only_the_first_program_runs  PATH=$work/first-only:$bin:$rootbin:$PATH  build/test_b did not run on its own
 ROWS
 # A build that made no test program has tested nothing.
 mkdir "$work"/set-aside
