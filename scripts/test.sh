@@ -23,7 +23,10 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/support/window_leaks.supp
 # the checkout that is that user's own, with the normal build's programs: a row that needs root
 # fails here as it would for a developer. The user leaves nothing behind, running or on disk.
 as_user_pass() {
-  local user=krel-tester top co left status=0
+  local user=krel-tester top co left lock status=0
+  # One such pass at a time on the machine: each looks for what the user left, and ends it.
+  exec {lock}>/run/krel-as-user.lock
+  flock "$lock"
   id -u "$user" >/dev/null 2>&1 ||
     useradd --system --user-group --no-create-home --home-dir /nonexistent \
       --shell /usr/sbin/nologin "$user"
@@ -55,6 +58,7 @@ as_user_pass() {
     status=1
   fi
   rm -rf "$top"
+  exec {lock}>&-
   return "$status"
 }
 
