@@ -814,6 +814,7 @@ TERM  script
 HUP   script
 INT   group
 QUIT  script
+HUP   group
 ROWS
 done
 ((!still_refused)) || fail "the command was refused under every limit up to 64"
