@@ -92,7 +92,7 @@ if [[ $host != headless ]]; then
         *) err "The game was cut short by SIG$signal." ;;
       esac
     fi
-    exit "$step_status"
+    step_exit "$step_status"
   fi
 fi
 
@@ -141,6 +141,9 @@ if ((step_status != 0)); then
   err "The run ended with $step_status: $kept; $(made "")."
   exit "$step_status"
 fi
+# A command killed outright as the run takes the earlier one's place leaves a whole run: the
+# listener says where, should the worker be killed.
+step_at "the change of run folders" "a whole run, the earlier or this one, is in $out, or this one in $next, which the next command puts in its place"
 change_places "$run"
 whole="this run's pictures are in $pictures and its sound in $sound"
 step_cut "the change of run folders" "this run has taken the earlier one's place; $whole; no contact sheet was made"

@@ -12,7 +12,8 @@
 # the middle of one. Ctrl-Z stops the step, the worker and then the listener; the time stopped
 # is told to the worker. The listener ends as the worker ends: by the signal, when one reached
 # the command (the worker has said it in its one line, or, where it had looked for the last
-# time, the listener says it), else with the worker's exit code.
+# time, the listener says it), else with the worker's exit code; a worker killed outright
+# without a word (137) is said by the listener too, naming the step it was in.
 # No loop here leaves by `continue` or `break`: bash drops a trap whose signal comes as either
 # runs.
 
@@ -28,6 +29,7 @@ listen_pid=         # the worker
 listen_step=        # the running step's keeper, which leads the step's session and group
 listen_at=          # where the worker is, in words ("the build: what is kept")
 listen_ended=       # the signal by which the worker ended the command, having said so
+listen_exit=        # the step's exit code the worker ended with, having said why
 listen_told=        # the signals told to the worker, each once
 listen_piped=       # a write failed because its reader has gone
 listen_traps=0      # how many times a trap has run, for a write that one cut short
@@ -190,6 +192,7 @@ listen_record() {
     none) listen_step= ;;
     at\ *) listen_at=${1#at } ;;
     end\ *) listen_ended=${1#end } ;;
+    exit\ *) listen_exit=${1#exit } ;;
   esac
 }
 
@@ -251,5 +254,12 @@ if ((${#heard[@]})); then
   # The worker had looked for the last time, or had gone before it could say so.
   printf 'Interrupted by SIG%s during %s\n' "${heard[0]}" "$listen_at" >&2 2>/dev/null || true
   listen_end "${heard[0]}"
+fi
+if ((listen_status == 137)) && [[ -z $listen_exit ]]; then
+  # The worker was killed outright (the out-of-memory killer) and said nothing: its step's
+  # keeper ends the step, and the listener says what was cut short and what is kept. The exit
+  # code stays the worker's, as for a step killed so.
+  printf "%s: the command's work was killed outright during %s\n" "$listen_name" "$listen_at" \
+    >&2 2>/dev/null || true
 fi
 exit "$listen_status"

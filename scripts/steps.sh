@@ -205,6 +205,14 @@ step_end() {
   exit $((128 + signal_number))
 }
 
+# step_exit CODE: ends the worker with CODE, a step's exit code (137 where it was killed
+# outright), once the line that says why is said and the listener is told: a worker that ends
+# with 137 untold was itself killed outright, which the listener says.
+step_exit() {
+  tell "exit $1"
+  exit "$1"
+}
+
 # step_heard: after a program that runs in the command's own process group with the signals at
 # their defaults (the package check) has ended by one of them (step_status): a signal from the
 # terminal reached the listener as well, whose note is waited for (a second at most); without
@@ -238,6 +246,6 @@ step_cut() {
   fi
   if ((step_status > 128)) && signal=$(kill -l "$step_status" 2>/dev/null); then
     err "${phase^} was cut short by SIG$signal: $kept"
-    exit "$step_status"
+    step_exit "$step_status"
   fi
 }

@@ -21,13 +21,14 @@
 # that takes its time to clean up and a signal before a step starts; `starts`, a signal as a
 # step starts and as the game loads, one under a parent that reaps no orphan, the build, and a
 # run refused or cut short where a file stands in the run folder's place; `ends`, the change of
-# run folders; `kills`, the kills outright and the lock; `displays`, the displays, the host
-# named and the output; `limits`, closed descriptors, limits on open files and the scripts' names in the
-# environment; `descriptors`, a signal under each limit on open files too small for the
-# command; `paths` installs missing packages and has steps that do not end on being asked;
-# `places` has the places a line names from another folder, what a killed command left, a
-# worker killed outright, the run's current folder, an input another user cannot read, and a
-# signal where there is no montage.
+# run folders; `kills`, the kills outright and the lock; `displays`, the displays, a window
+# game killed outright, the host named and the output; `limits`, closed descriptors, limits on
+# open files and the scripts' names in the environment; `descriptors`, a signal under each
+# limit on open files too small for the command; `paths` installs missing packages and has
+# steps that do not end on being asked; `places` has the places a line names from another
+# folder, what a killed command left, a worker killed outright with a signal sent and without
+# one in each step, the run's current folder, an input another user cannot read, and a signal
+# where there is no montage.
 # Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
@@ -819,6 +820,7 @@ TERM  script
 HUP   script
 INT   group
 QUIT  script
+HUP   group
 ROWS
 done
 ((!still_refused)) || fail "the command was refused under every limit up to 64"
@@ -866,6 +868,22 @@ play
 finish
 ((status == 0)) && whole "$out" || fail "after a window game killed outright the next command ended with $status"
 echo "a command killed outright during a window game ends its game within seconds"
+
+# The game in a window killed outright alone (the out-of-memory killer): the command says so in
+# its one line, which the listener does not take for a worker killed outright, and ends with 137.
+earlier
+rm -rf "$work"/window
+play DISPLAY="$display" SDL_AUDIODRIVER=dummy KREL_CAPTURE="$work"/window KREL_CAPTURE_FRAMES=every:1 \
+  KREL_RUN_LIMIT_MS=600000
+within_a_minute eval '[[ -e $work/window/frame_000002.png ]]' || fail "the window game did not start"
+started_named krel
+((${#named[@]} == 1)) || fail "${#named[@]} window games were found, not one"
+kill -s KILL "${named[0]}"
+finish
+((status == 137)) && said_alone "The game was cut short by SIGKILL." && [[ -e $out/earlier-run.txt ]] ||
+  fail "a window game killed outright ended the command with $status, not in its one line, or the earlier run is gone"
+all_ended
+echo "a window game killed outright is said in one line"
 
 # A host the user names is the one played. Headless beside a display that could take the
 # window: the headless run, and 0. A window on a display nobody serves: the program refuses it
@@ -1142,6 +1160,60 @@ INT   script  ended
 TERM  group   ended
 ROWS
 echo "a worker killed outright is spoken for by the listener, in one line"
+
+# A worker killed outright with no signal sent (the out-of-memory killer takes the largest
+# process, which may be the worker), in each of its steps: the listener says in one line what
+# was cut short, naming the step the worker last told it of, and what is kept, and the command
+# ends with 137, the worker's code. The step's keeper, told of the worker's end, ends the step
+# (SIGTERM, which the step's stand-in notes); nothing is left running and the build folder is
+# free. Started from another folder, so that the folders are named whole. The game of the run
+# is a stand-in that holds it (the game itself would say its own end as its keeper ends it);
+# the removals of the change of run folders are held outside any step, and let go once the
+# worker is killed. Columns: the command and its arguments, the hold, a folder made before
+# (.old, which the start of a demo run takes away, or -), the step as the line names it, what
+# the line says is kept, and the run the build folder holds in the end (the earlier or the new).
+change="a whole run, the earlier or this one, is in $out, or this one in $out.next, which the next command puts in its place"
+sheet="this run's pictures are in $out/captures and its sound in $out/sound.wav"
+mv "$fb"/krel "$fb"/krel.game
+cat >"$fb"/krel <<STANDIN
+#!/usr/bin/env bash
+[[ \$HOLD != run ]] || source "\$BIN"/hold.sh
+exec "$fb"/krel.game "\$@"
+STANDIN
+chmod +x "$fb"/krel
+under=(env -C "$work"/elsewhere)
+while IFS=, read -r command hold made phase what ends; do
+  row="started from another folder, $command with its worker killed outright at $hold,"
+  earlier
+  [[ $made == - ]] || mkdir "$out$made"
+  read -ra entry <<<"$command"
+  play "$hold"
+  entry=(play.sh)
+  within_a_minute held || fail "$row the hold was not reached"
+  worker_of "$group" || fail "$row no worker is found"
+  kill -s KILL "$worker"
+  signalled=$EPOCHREALTIME
+  [[ $hold != *HOLD=rm* ]] || touch "$work"/go
+  finish_soon
+  ((status == 137)) && said_alone "${command%% *}: the command's work was killed outright during $phase: ${!what}" ||
+    fail "$row the command ended with $status, or not in its one line"
+  whole "$out" && [[ $ends == earlier && -e $out/earlier-run.txt || $ends == new && ! -e $out/earlier-run.txt ]] ||
+    fail "$row the build folder does not hold the $ends run whole"
+  all_ended
+  [[ $hold == *HOLD=rm* || $(cat "$work"/heard 2>/dev/null) == TERM ]] ||
+    fail "$row the step was not asked to end by its keeper: it heard $(cat "$work"/heard 2>/dev/null)"
+done <<ROWS
+play.sh,HOLD=build,-,the build,kept,earlier
+run-demo.sh build,HOLD=rm:.old,.old,the start,kept,earlier
+run-demo.sh build,HOLD=demo,-,the writing of the demo data,kept,earlier
+play.sh,HOLD=run,-,the run,kept,earlier
+play.sh,HOLD=rm:.old,-,the change of run folders,change,new
+play.sh,HOLD=sheet,-,the contact sheet,sheet,new
+ROWS
+under=()
+rm "$fb"/krel
+mv "$fb"/krel.game "$fb"/krel
+echo "a worker killed outright in any step is said by the listener in one line, and nothing is left"
 
 # A headless run that writes the game's settings (quit from the passport) writes them in the
 # run's own current folder, which takes the earlier run's place with it: nothing new in the
