@@ -38,10 +38,10 @@ as_user_pass() {
   chown -R "$user:$user" "$top"
   local as=(setpriv --reuid="$user" --regid="$user" --init-groups
     env HOME="$top"/home USER="$user" LOGNAME="$user")
-  "${as[@]}" cmake -S "$co" -B "$co"/build -G Ninja >/dev/null
+  "${as[@]}" cmake -S "$co" -B "$co"/build -G Ninja >/dev/null {lock}>&-
   echo "== the script tests as $user, who is not root (normal build)"
-  "${as[@]}" ctest --test-dir "$co"/build -L script -j "$jobs" --output-on-failure --timeout 300 ||
-    status=$?
+  "${as[@]}" ctest --test-dir "$co"/build -L script -j "$jobs" --output-on-failure --timeout 300 \
+    {lock}>&- || status=$?
   left=$(pgrep -u "$user" -a || true)
   if [[ -n $left ]]; then
     echo "the script tests as $user left these running:" >&2

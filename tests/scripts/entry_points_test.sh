@@ -36,8 +36,9 @@ done
 # the setpriv stand-in names, else "me") and its arguments but -j and its number, the build
 # folder's from the checkout's folder on, and fails as that user when FAILING_AS names them;
 # dpkg-query says every package is installed. As root, the test command makes a user of its
-# own and runs tests as that user: useradd, chown and pkill note in $ROOT_CALLS what they are
-# asked and change nothing on the machine, setpriv runs the command as it is, under the user's
+# own and runs tests as that user, one such pass at a time on the machine: useradd, chown, pkill
+# and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (a pass
+# of the machine's own test command may hold the lock meanwhile), setpriv runs the command as it is, under the user's
 # name, and the look for what the user left finds $LEFT_RUNNING running (pgrep) and
 # $LEFT_FILES on disk (find), whatever the machine's real users do.
 mkdir -p "$bin"
@@ -63,7 +64,7 @@ STANDIN
 # real setpriv.
 rootbin=$work/root-bin
 mkdir -p "$rootbin"
-for name in useradd chown pkill; do
+for name in useradd chown pkill flock; do
   printf '#!/usr/bin/env bash\necho "%s $*" >>"$ROOT_CALLS"\n' "$name" >"$rootbin"/$name
 done
 cat >"$rootbin"/pgrep <<'STANDIN'
@@ -191,6 +192,8 @@ if ((EUID == 0)); then
     tests ${setting:+"$setting"}
     copy=$(sed -n 's|^chown -R krel-tester:krel-tester \(/tmp/krel-as-user\.[^/ ]*\)$|\1|p' "$work"/root-calls)
     [[ -n $copy ]] || fail "as root, scripts/test.sh did not give a copy of the checkout to its user"
+    grep -qx "flock [0-9]*" "$work"/root-calls ||
+      fail "as root, scripts/test.sh did not wait for another pass as its user to end"
     [[ ! -e $copy ]] || fail "as root, scripts/test.sh left the user's copy of the checkout, $copy"
     [[ -n $case ]] || continue
     ((status != 0)) && grep -q "^== the script tests as krel-tester" "$work"/out &&
