@@ -112,6 +112,8 @@ STANDIN
 # it was asked, and fails with 100 at the step FAKE_APT_FAILS names; sudo, kept apart so that a
 # row can leave it off the PATH, notes what it was asked and runs it; `id -u` says FAKE_UID,
 # once the test lets it go with HOLD=id (it notes its number in $HELD, and leaves no child).
+# apt-get and sudo note their arguments as bash would quote them, so that two packages given as
+# one word (`ninja-build\ libpng-dev`, which a real apt-get cannot find) are not taken for two.
 cat >"$bin"/dpkg-query <<STANDIN
 #!/usr/bin/env bash
 [[ -n \$FAKE_MISSING ]] || exec $(command -v dpkg-query) "\$@"
@@ -129,7 +131,7 @@ exit \$status
 STANDIN
 cat >"$bin"/apt-get <<'STANDIN'
 #!/usr/bin/env bash
-echo "apt-get $*" >>"$ASKED"
+{ printf apt-get; printf ' %q' "$@"; echo; } >>"$ASKED"
 [[ $1 != "$FAKE_APT_FAILS" ]] || exit 100
 STANDIN
 cat >"$bin"/id <<STANDIN
@@ -161,7 +163,7 @@ STANDIN
 done
 cat >"$work"/sudo/sudo <<'STANDIN'
 #!/usr/bin/env bash
-echo "sudo $*" >>"$ASKED"
+{ printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
 exec env "$@"
 STANDIN
 # The renames and the removal of the change of run folders, held where the last argument ends
