@@ -6,7 +6,8 @@
 # none is. scripts/test.sh ends with 0 when every test program passes, saying each one's last
 # line, and fails, naming the program, when one fails or does not run at all, whatever an
 # earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
-# folder, play a whole headless run and make its contact sheet.
+# folder, and `bash play.sh` and `bash run-demo.sh build` typed in its scripts folder, play a
+# whole headless run and make its contact sheet, its time limit left at its default.
 # Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
 # PATH for cmake, ctest and dpkg-query, and build folders of small test programs; the play
 # command's with BUILD_DIR's programs, a build (cmake) that does nothing and a montage that
@@ -143,8 +144,10 @@ tests
   "$work"/err || fail "scripts/test.sh ended with $status where a build has no test program"
 mv "$work"/set-aside/* "$tco"/build-asan/
 
-# The play command and the demo run, typed in the checkout's folder, each play a whole run: the
-# demo run a new one in place of the play command's.
+# The play command and the demo run, typed in the checkout's folder and in its scripts folder
+# (where the script's name has no folder in it), each play a whole run: the demo run a new one
+# in place of the play command's. BUILD_DIR is named from the checkout's folder, wherever the
+# command is typed.
 play_checkout
 cat >"$bin"/montage <<'STANDIN'
 #!/usr/bin/env bash
@@ -155,19 +158,28 @@ cat >"$fb"/make_demo_data <<STANDIN
 exec "$build"/make_demo_data "\$@"
 STANDIN
 chmod +x "$bin"/montage "$fb"/make_demo_data
-for command in ./scripts/play.sh "./scripts/run-demo.sh build"; do
+# Each row: the folder the command is typed in, from the checkout's, and the command.
+while IFS='|' read -r folder command; do
   [[ ! -d $out ]] || echo "the earlier run" >"$out"/earlier-run.txt
+  what="\`$command\` in the checkout's folder"
+  [[ $folder == . ]] || what="\`$command\` in the checkout's $folder folder"
   # shellcheck disable=SC2086 # the command and its argument are words
-  (cd "$co" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD \
-    -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" \
-    CMAKE_CALLS="$work"/cmake-calls KREL_RUN_LIMIT_MS=1000 $command >"$work"/out 2>"$work"/err) &
+  (cd "$co/$folder" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT \
+    -u KREL_CWD -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV -u SHEET_SECONDS \
+    --default-signal PATH="$bin:$PATH" CMAKE_CALLS="$work"/cmake-calls KREL_RUN_LIMIT_MS=1000 \
+    $command >"$work"/out 2>"$work"/err) &
   pid=$!
   # 2>/dev/null: this shell would report the end by a signal on its error output.
-  within_a_minute ended "$pid" 2>/dev/null || fail "$command did not end"
+  within_a_minute ended "$pid" 2>/dev/null || fail "$what did not end"
   status=0
   wait "$pid" 2>/dev/null || status=$?
-  ((status == 0)) || fail "$command ended with $status"
-  whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "$command played no whole run"
+  ((status == 0)) || fail "$what ended with $status"
+  whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "$what played no whole run"
   # The sheet, from scripts/contact-sheet.sh run by name.
-  [[ $(cat "$out"/sheet.png 2>/dev/null) == sheet ]] || fail "$command made no contact sheet"
-done
+  [[ $(cat "$out"/sheet.png 2>/dev/null) == sheet ]] || fail "$what made no contact sheet"
+done <<'ROWS'
+.|./scripts/play.sh
+.|./scripts/run-demo.sh build
+scripts|bash play.sh
+scripts|bash run-demo.sh build
+ROWS
