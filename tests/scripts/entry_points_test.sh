@@ -3,9 +3,9 @@
 # demo run, the test and build commands, the installation of packages, the contact sheet) can be
 # run by name and say which shell they need, and the files that are only sourced or run through
 # bash cannot. scripts/build.sh configures and builds the kind named, or the normal build when
-# none is. scripts/test.sh ends with 0 when every test program passes, saying each one's last
-# line, and fails, naming the program, when one fails or does not run at all, whatever an
-# earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
+# none is. scripts/test.sh checks for the packages its own tests need (xvfb, python3), ends with
+# 0 when every test program passes, saying each one's last line, and fails, naming the program,
+# when one fails or does not run at all, whatever an earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
 # folder, and `bash play.sh` and `bash run-demo.sh build` typed in its scripts folder, play a
 # whole headless run and make its contact sheet, its time limit left at its default.
 # Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
@@ -33,7 +33,8 @@ for name in listen worker play-work demo-work steps procs kept keeper build-fold
 done
 
 # The stand-ins. cmake notes in $CMAKE_CALLS the folder it runs in and its arguments, a line
-# each, and builds nothing; ctest runs nothing; dpkg-query says every package is installed.
+# each, and builds nothing; ctest runs nothing; dpkg-query says every package is installed, and
+# notes in $CHECKED, where it is set, the packages it was asked about, one a line.
 mkdir -p "$bin"
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
@@ -45,7 +46,9 @@ STANDIN
 cat >"$bin"/dpkg-query <<'STANDIN'
 #!/usr/bin/env bash
 for name in "$@"; do
-  [[ $name == -* ]] || echo "$name install ok installed"
+  [[ $name != -* ]] || continue
+  echo "$name install ok installed"
+  [[ -z $CHECKED ]] || echo "$name" >>"$CHECKED"
 done
 STANDIN
 chmod +x "$bin"/*
@@ -107,10 +110,11 @@ chmod +x "$work"/first-only/xargs
 # tests [SETTING=VALUE...]: the test command as typed in the checkout's folder, with the settings
 # given; sets `status` to its exit code.
 tests() {
-  rm -f "$work"/ran
+  rm -f "$work"/ran "$work"/checked
   status=0
   (cd "$tco" && env PATH="$bin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
-    FAILING= "$@" ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
+    CHECKED="$work"/checked FAILING= "$@" ./scripts/test.sh >"$work"/out 2>"$work"/err) ||
+    status=$?
 }
 # Every program of every build passes: each one ran and its last line is said.
 tests
@@ -123,6 +127,12 @@ for dir in build build-release build-asan; do
   done
 done
 grep -q "BM_One" "$work"/out || fail "scripts/test.sh did not run the benchmark"
+# Beside the build's packages it checks for those its own tests need: Xvfb (the window tests)
+# and python3 (the terminal test), which a machine without them would then install.
+for package in xvfb python3; do
+  grep -qx "$package" "$work"/checked 2>/dev/null ||
+    fail "scripts/test.sh did not check for $package; it checked for $(tr '\n' ' ' <"$work"/checked 2>/dev/null)"
+done
 # Then one program fails, and then one does not run: each run after one where all passed.
 while read -r what setting named; do
   what=${what//_/ }
