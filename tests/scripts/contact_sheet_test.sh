@@ -81,6 +81,16 @@ ended_by() {
     fail "$row the script said \"$(cat "$work"/err)\", or left $(left) $(ls "$work"/sheet.png 2>&1)"
 }
 
+# The time limit left at its default (no SHEET_SECONDS): a montage that never finishes is given
+# its 60 s, then the script says so in one line and leaves no half-made sheet. The minute passes
+# while the other rows run, in a folder of this row's own.
+slow=$work/default
+mkdir "$slow"
+launch "the contact sheet with its time limit at its default" -u SHEET_SECONDS PATH="$bin:$PATH" \
+  PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= setsid bash \
+  "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err
+slow_group=$group slow_start=$EPOCHSECONDS
+
 # 100 captures, 48 tiles at most: every third one, from the first, 34 in all.
 sheet
 finish
@@ -223,3 +233,14 @@ finish
   ! -s $work/out && ! -e $work/picked ]] ||
   fail "a sheet into a missing folder said \"$(cat "$work"/err)\", or ran montage"
 echo "a sheet into a missing folder is said in one line"
+
+group=$slow_group launched="the contact sheet with its time limit at its default"
+finish
+row="with its time limit at its default, and a montage that never finishes,"
+((status == 1)) || fail "$row the script ended with $status"
+[[ $(cat "$slow"/err) == "No contact sheet: montage did not finish within 60 s" && ! -s $slow/out ]] ||
+  fail "$row the script said \"$(cat "$slow"/out "$slow"/err)\""
+[[ ! -e $slow/sheet.png && -z $(compgen -G "$slow/sheet.png.*") ]] ||
+  fail "$row the script left $(ls "$slow")"
+((EPOCHSECONDS - slow_start >= 60)) || fail "$row the script gave up after $((EPOCHSECONDS - slow_start)) s"
+echo "a montage that never finishes is given 60 s where no time limit is set"
