@@ -655,11 +655,20 @@ finish
 [[ $status == 1 && $(cat "$work"/err) =~ ^play\.sh:\ (.*)\ \(process\ ([0-9]+)\),\ which\ an\ earlier\ play\ command\ started,\ is\ still\ using\ $fb\;\ this\ one\ stops\ without\ building\ or\ changing\ anything\ there$ ]] ||
   fail "after a command and its keeper were killed no process is named"
 name=${BASH_REMATCH[1]} named=${BASH_REMATCH[2]}
-# The process named is one the killed step left, by its name, and holds the lock.
+# The process named is one the killed step left, by its name, and holds the lock: the step's
+# own, the first it started (the build, whose parent, its keeper, is gone), not one that one
+# started since (a compiler of the build, gone a moment later, where this step's stand-in holds).
 started "$session"
+own=()
+for pid in "${started[@]}"; do
+  parent=$(ps -o ppid= -p "$pid") || continue
+  [[ " ${started[*]} " == *" ${parent// /} "* ]] || own+=("$pid")
+done
 [[ " ${started[*]} " == *" $named "* && $(cat "/proc/$named/comm") == "$name" ]] &&
   holds "$fb"/play.lock "$named" ||
   fail "the process named, $name ($named), is not one the killed step left that holds the lock"
+[[ ${own[*]} == "$named" ]] ||
+  fail "the process named, $name ($named), is not the killed step's own, ${own[*]}"
 end_started "$session"
 echo "what a killed command left with no keeper is named by the next command"
 
