@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 { exec {sleeper}<> <(:); } 2>/dev/null || sleeper=
-caught= maker=
-sheet_heard() { caught=${caught:-$1}; [[ -z $maker ]] || kill -s TERM "$maker" 2>/dev/null || :; }
+caught= maker= ending=
+# Once the script has looked for the last time (last_look), a signal ends it as it comes.
+sheet_heard() {
+  caught=${caught:-$1}
+  [[ -z $maker ]] || kill -s TERM "$maker" 2>/dev/null || :
+  [[ -z $ending ]] || checked
+}
 sheet_traps() { local s; for s in INT QUIT TERM HUP; do trap "sheet_heard $s" "$s"; done; }
 sheet_traps
 # scripts/contact-sheet.sh DIR OUT.png: the PNG captures of DIR (frame_*.png in order, then
@@ -34,18 +39,34 @@ checked() {
   [[ $caught == QUIT ]] || kill -s "$caught" $$
   exit $((128 + number))
 }
+# last_look: the last look for a signal, once nothing is left half-made (a sheet said to be made
+# is kept, a failed one's files are gone) and only the last line and the exit are left: from
+# here on a signal's trap ends the script as it comes, in the middle of a blocked line too.
+# Only one that comes as bash carries out the exit itself is lost: bash runs no trap then.
+last_look() {
+  ending=1
+  checked
+}
+# failed LINE: says LINE, the script's last, on the error output, and ends it with 1. A write
+# that a signal cuts short is passed over, bash's word for it sent nowhere: the signal's trap
+# ends the script.
+failed() {
+  last_look
+  echo "$1" >&2 2>/dev/null || true
+  exit 1
+}
 dir=${1:?usage: scripts/contact-sheet.sh DIR OUT.png}
 out=${2:?usage: scripts/contact-sheet.sh DIR OUT.png}
 files=("$dir"/frame_*.png)
 for f in "$dir"/*.png; do
   case $f in */frame_*|"$out") ;; *) files+=("$f") ;; esac
 done
-((${#files[@]})) || { echo "contact-sheet: no PNG files in $dir" >&2; exit 1; }
+((${#files[@]})) || failed "contact-sheet: no PNG files in $dir"
 every=$(( (${#files[@]} + 47) / 48 ))
 pick=()
 for ((i = 0; i < ${#files[@]}; i += every)); do pick+=("${files[i]}"); done
 limit=${SHEET_SECONDS:-60}
-[[ $limit =~ ^[1-9][0-9]{0,5}$ ]] || { echo "contact-sheet: SHEET_SECONDS must be a number of seconds, not \"$limit\"" >&2; exit 1; }
+[[ $limit =~ ^[1-9][0-9]{0,5}$ ]] || failed "contact-sheet: SHEET_SECONDS must be a number of seconds, not \"$limit\""
 checked
 # What montage complains of on its error output is kept, to be named when it fails. timeout
 # runs montage in a process group of its own, so as to end all of it, and kills it when it
@@ -64,10 +85,7 @@ for ((i = 0; i < 10 && ${#errors} == 0; i++)); do
   checked
   [[ -z $why ]] || errors=
 done
-if [[ -z $errors ]]; then
-  echo "No contact sheet: cannot write in $folder: ${why##*: }" >&2
-  exit 1
-fi
+[[ -n $errors ]] || failed "No contact sheet: cannot write in $folder: ${why##*: }"
 # A SIGCONT says the script was stopped: the wait it cut into is not counted.
 continued=
 trap 'continued=1' CONT
@@ -112,7 +130,7 @@ remove() {
 }
 # Nothing half-made is left to look like a sheet; a signal meanwhile is said by the play command,
 # not as a failure here.
-give_up() { remove "$out" "$errors"; echo "No contact sheet: $1" >&2; exit 1; }
+give_up() { remove "$out" "$errors"; failed "No contact sheet: $1"; }
 # signal_name STATUS: sets `signal` to the name of the signal that STATUS (128 + its number)
 # says ended a program; false where it says none.
 signal_name() {
@@ -151,6 +169,7 @@ made() {
   fi
   checked
   remove "$errors"
+  last_look
 }
 count="${#pick[@]} of ${#files[@]} pictures"
 status=0

@@ -3,10 +3,11 @@
 # demo run, the test and build commands, the installation of packages, the contact sheet) can be
 # run by name and say which shell they need, and the files that are only sourced or run through
 # bash cannot. scripts/build.sh configures and builds the kind named, or the normal build when
-# none is. scripts/test.sh ends with 0 when every test program passes, saying each one's last
-# line, and fails, naming the program, when one fails or does not run at all, whatever an
-# earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
-# folder, play a whole headless run and make its contact sheet.
+# none is. scripts/test.sh checks for the packages its own tests need (xvfb, python3), ends with
+# 0 when every test program passes, saying each one's last line, and fails, naming the program,
+# when one fails or does not run at all, whatever an earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
+# folder, and `bash play.sh` and `bash run-demo.sh build` typed in its scripts folder, play a
+# whole headless run and make its contact sheet, its time limit left at its default.
 # Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
 # PATH for cmake, ctest and dpkg-query, and build folders of small test programs; the play
 # command's with BUILD_DIR's programs, a build (cmake) that does nothing and a montage that
@@ -35,12 +36,13 @@ done
 # each, and builds nothing; ctest runs nothing, and notes in $CTEST_CALLS who runs it (the user
 # the setpriv stand-in names, else "me") and its arguments but -j and its number, the build
 # folder's from the checkout's folder on, and fails as that user when FAILING_AS names them;
-# dpkg-query says every package is installed. As root, the test command makes a user of its
+# dpkg-query says every package is installed, and notes in $CHECKED, where it is set, the
+# packages it was asked about, one a line. As root, the test command makes a user of its
 # own and runs tests as that user, one such pass at a time on the machine: useradd, chown, pkill
 # and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (a pass
-# of the machine's own test command may hold the lock meanwhile), setpriv runs the command as it is, under the user's
-# name, and the look for what the user left finds $LEFT_RUNNING running (pgrep) and
-# $LEFT_FILES on disk (find), whatever the machine's real users do.
+# of the machine's own test command may hold the lock meanwhile), setpriv runs the command as
+# it is, under the user's name, and the look for what the user left finds $LEFT_RUNNING running
+# (pgrep) and $LEFT_FILES on disk (find), whatever the machine's real users do.
 mkdir -p "$bin"
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
@@ -87,7 +89,9 @@ chmod +x "$rootbin"/*
 cat >"$bin"/dpkg-query <<'STANDIN'
 #!/usr/bin/env bash
 for name in "$@"; do
-  [[ $name == -* ]] || echo "$name install ok installed"
+  [[ $name != -* ]] || continue
+  echo "$name install ok installed"
+  [[ -z $CHECKED ]] || echo "$name" >>"$CHECKED"
 done
 STANDIN
 chmod +x "$bin"/*
@@ -151,12 +155,12 @@ chmod +x "$work"/first-only/xargs
 # tests [SETTING=VALUE...]: the test command as typed in the checkout's folder, with the settings
 # given; sets `status` to its exit code.
 tests() {
-  rm -f "$work"/ran
+  rm -f "$work"/ran "$work"/checked
   status=0
-  rm -f "$work"/ran "$work"/ctest-calls "$work"/root-calls
+  rm -f "$work"/ctest-calls "$work"/root-calls
   (cd "$tco" && env PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
-    CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls FAILING= FAILING_AS= \
-    LEFT_RUNNING= LEFT_FILES= "$@" \
+    CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
+    FAILING= FAILING_AS= LEFT_RUNNING= LEFT_FILES= "$@" \
     ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
 }
 # Every program of every build passes: each one ran and its last line is said.
@@ -170,6 +174,12 @@ for dir in build build-release build-asan; do
   done
 done
 grep -q "BM_One" "$work"/out || fail "scripts/test.sh did not run the benchmark"
+# Beside the build's packages it checks for those its own tests need: Xvfb (the window tests)
+# and python3 (the terminal test), which a machine without them would then install.
+for package in xvfb python3; do
+  grep -qx "$package" "$work"/checked 2>/dev/null ||
+    fail "scripts/test.sh did not check for $package; it checked for $(tr '\n' ' ' <"$work"/checked 2>/dev/null)"
+done
 # The tests run through ctest: each test of the scripts (label `script`) as root in the Release
 # build and, as root, as a user who is not root in the normal build, in a copy of the checkout;
 # run by a user who is not root, in the normal build with every other test.
@@ -231,8 +241,10 @@ tests
   "$work"/err || fail "scripts/test.sh ended with $status where a build has no test program"
 mv "$work"/set-aside/* "$tco"/build-asan/
 
-# The play command and the demo run, typed in the checkout's folder, each play a whole run: the
-# demo run a new one in place of the play command's.
+# The play command and the demo run, typed in the checkout's folder and in its scripts folder
+# (where the script's name has no folder in it), each play a whole run: the demo run a new one
+# in place of the play command's. BUILD_DIR is named from the checkout's folder, wherever the
+# command is typed.
 play_checkout
 cat >"$bin"/montage <<'STANDIN'
 #!/usr/bin/env bash
@@ -243,19 +255,28 @@ cat >"$fb"/make_demo_data <<STANDIN
 exec "$build"/make_demo_data "\$@"
 STANDIN
 chmod +x "$bin"/montage "$fb"/make_demo_data
-for command in ./scripts/play.sh "./scripts/run-demo.sh build"; do
+# Each row: the folder the command is typed in, from the checkout's, and the command.
+while IFS='|' read -r folder command; do
   [[ ! -d $out ]] || echo "the earlier run" >"$out"/earlier-run.txt
+  what="\`$command\` in the checkout's folder"
+  [[ $folder == . ]] || what="\`$command\` in the checkout's $folder folder"
   # shellcheck disable=SC2086 # the command and its argument are words
-  (cd "$co" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD \
-    -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV --default-signal PATH="$bin:$PATH" \
-    CMAKE_CALLS="$work"/cmake-calls KREL_RUN_LIMIT_MS=1000 $command >"$work"/out 2>"$work"/err) &
+  (cd "$co/$folder" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT \
+    -u KREL_CWD -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV -u SHEET_SECONDS \
+    --default-signal PATH="$bin:$PATH" CMAKE_CALLS="$work"/cmake-calls KREL_RUN_LIMIT_MS=1000 \
+    $command >"$work"/out 2>"$work"/err) &
   pid=$!
   # 2>/dev/null: this shell would report the end by a signal on its error output.
-  within_a_minute ended "$pid" 2>/dev/null || fail "$command did not end"
+  within_a_minute ended "$pid" 2>/dev/null || fail "$what did not end"
   status=0
   wait "$pid" 2>/dev/null || status=$?
-  ((status == 0)) || fail "$command ended with $status"
-  whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "$command played no whole run"
+  ((status == 0)) || fail "$what ended with $status"
+  whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "$what played no whole run"
   # The sheet, from scripts/contact-sheet.sh run by name.
-  [[ $(cat "$out"/sheet.png 2>/dev/null) == sheet ]] || fail "$command made no contact sheet"
-done
+  [[ $(cat "$out"/sheet.png 2>/dev/null) == sheet ]] || fail "$what made no contact sheet"
+done <<'ROWS'
+.|./scripts/play.sh
+.|./scripts/run-demo.sh build
+scripts|bash play.sh
+scripts|bash run-demo.sh build
+ROWS

@@ -119,6 +119,8 @@ STANDIN
 # it was asked, and fails with 100 at the step FAKE_APT_FAILS names; sudo, kept apart so that a
 # row can leave it off the PATH, notes what it was asked and runs it; `id -u` says FAKE_UID,
 # once the test lets it go with HOLD=id (it notes its number in $HELD, and leaves no child).
+# apt-get and sudo note their arguments as bash would quote them, so that two packages given as
+# one word (`ninja-build\ libpng-dev`, which a real apt-get cannot find) are not taken for two.
 cat >"$bin"/dpkg-query <<STANDIN
 #!/usr/bin/env bash
 [[ -n \$FAKE_MISSING ]] || exec $(command -v dpkg-query) "\$@"
@@ -136,7 +138,7 @@ exit \$status
 STANDIN
 cat >"$bin"/apt-get <<'STANDIN'
 #!/usr/bin/env bash
-echo "apt-get $*" >>"$ASKED"
+{ printf apt-get; printf ' %q' "$@"; echo; } >>"$ASKED"
 [[ $1 != "$FAKE_APT_FAILS" ]] || exit 100
 STANDIN
 cat >"$bin"/id <<STANDIN
@@ -168,7 +170,7 @@ STANDIN
 done
 cat >"$work"/sudo/sudo <<'STANDIN'
 #!/usr/bin/env bash
-echo "sudo $*" >>"$ASKED"
+{ printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
 exec env "$@"
 STANDIN
 # The renames and the removal of the change of run folders, held where the last argument ends
@@ -660,11 +662,20 @@ finish
 [[ $status == 1 && $(cat "$work"/err) =~ ^play\.sh:\ (.*)\ \(process\ ([0-9]+)\),\ which\ an\ earlier\ play\ command\ started,\ is\ still\ using\ $fb\;\ this\ one\ stops\ without\ building\ or\ changing\ anything\ there$ ]] ||
   fail "after a command and its keeper were killed no process is named"
 name=${BASH_REMATCH[1]} named=${BASH_REMATCH[2]}
-# The process named is one the killed step left, by its name, and holds the lock.
+# The process named is one the killed step left, by its name, and holds the lock: the step's
+# own, the first it started (the build, whose parent, its keeper, is gone), not one that one
+# started since (a compiler of the build, gone a moment later, where this step's stand-in holds).
 started "$session"
+own=()
+for pid in "${started[@]}"; do
+  parent=$(ps -o ppid= -p "$pid") || continue
+  [[ " ${started[*]} " == *" ${parent// /} "* ]] || own+=("$pid")
+done
 [[ " ${started[*]} " == *" $named "* && $(cat "/proc/$named/comm") == "$name" ]] &&
   holds "$fb"/play.lock "$named" ||
   fail "the process named, $name ($named), is not one the killed step left that holds the lock"
+[[ ${own[*]} == "$named" ]] ||
+  fail "the process named, $name ($named), is not the killed step's own, ${own[*]}"
 end_started "$session"
 echo "what a killed command left with no keeper is named by the next command"
 
