@@ -18,15 +18,27 @@ jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 # What a window's system libraries keep at exit, by name; any other leak still fails.
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/window_leaks.supp
+# user_files [BUT]: the files and folders the pass's user has in the machine's temporary folders
+# (but BUT), each ended by a NUL. The X servers' folder of sockets is the machine's, made by the
+# first X server started.
+user_files() {
+  find /tmp /var/tmp /dev/shm -user "$user" ! -path "${1:-/nonexistent}*" ! -path /tmp/.X11-unix \
+    -prune -print0 2>/dev/null || true
+}
 # as_user_pass: as root, the normal build's tests of the scripts and of the programs started as a
 # player starts them (label `script`) run as a user who is not root, made for it, in a copy of
 # the checkout that is that user's own, with the normal build's programs: a row that needs root
-# fails here as it would for a developer. The user leaves nothing behind, running or on disk.
+# fails here as it would for a developer. The user leaves nothing behind, running or on disk:
+# what it does is said, fails the pass, and is taken away.
 as_user_pass() {
   local user=krel-tester top co left lock status=0
   # One such pass at a time on the machine: each looks for what the user left, and ends it.
   exec {lock}>/run/krel-as-user.lock
   flock "$lock"
+  # The user is the pass's own: what it has running or on disk now, an earlier pass cut short
+  # left (a test command killed outright), and it goes before this pass looks for its own.
+  pkill -KILL -u "$user" 2>/dev/null || true
+  user_files | xargs -0 -r rm -rf
   id -u "$user" >/dev/null 2>&1 ||
     useradd --system --user-group --no-create-home --home-dir /nonexistent \
       --shell /usr/sbin/nologin "$user"
@@ -49,12 +61,11 @@ as_user_pass() {
     pkill -KILL -u "$user" || true
     status=1
   fi
-  # The X servers' folder of sockets is the machine's, made by the first X server started.
-  left=$(find /tmp /var/tmp /dev/shm -user "$user" ! -path "$top*" ! -path /tmp/.X11-unix -prune \
-    -print 2>/dev/null || true)
+  left=$(user_files "$top" | tr '\0' '\n')
   if [[ -n $left ]]; then
     echo "the script tests as $user left these behind:" >&2
     echo "$left" >&2
+    user_files "$top" | xargs -0 -r rm -rf
     status=1
   fi
   rm -rf "$top"

@@ -42,7 +42,8 @@ done
 # and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (a pass
 # of the machine's own test command may hold the lock meanwhile), setpriv runs the command as
 # it is, under the user's name, and the look for what the user left finds $LEFT_RUNNING running
-# (pgrep) and $LEFT_FILES on disk (find), whatever the machine's real users do.
+# (pgrep) and on disk (find) $LEFT_BEFORE as the pass starts and $LEFT_FILES once its tests
+# have run, whatever the machine's real users do.
 mkdir -p "$bin"
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
@@ -75,7 +76,9 @@ cat >"$rootbin"/pgrep <<'STANDIN'
 STANDIN
 cat >"$rootbin"/find <<'STANDIN'
 #!/usr/bin/env bash
-[[ -z $LEFT_FILES ]] || echo "$LEFT_FILES"
+left=$LEFT_BEFORE
+[[ " $* " != *" ! -path /tmp/krel-as-user."* ]] || left=$LEFT_FILES
+[[ -z $left ]] || printf '%s\0' "$left"
 STANDIN
 cat >"$rootbin"/setpriv <<'STANDIN'
 #!/usr/bin/env bash
@@ -160,7 +163,7 @@ tests() {
   rm -f "$work"/ctest-calls "$work"/root-calls
   (cd "$tco" && env PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
     CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
-    FAILING= FAILING_AS= LEFT_RUNNING= LEFT_FILES= "$@" \
+    FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= "$@" \
     ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
 }
 # Every program of every build passes: each one ran and its last line is said.
@@ -196,26 +199,42 @@ me: --test-dir build-asan --output-on-failure --timeout 300 -L program"
   fail "scripts/test.sh ran ctest as $(cat "$work"/ctest-calls), not as $want"
 if ((EUID == 0)); then
   # The copy is the user's, and goes once the user's tests have ended, passed or failed. When
-  # they fail, or leave a process running (which is then ended) or a file behind, so does the
-  # test command, before the Release build, naming what was left.
+  # they fail, or leave a process running or a file behind, so does the test command, before
+  # the Release build, naming what was left, which is then taken away. What the user has as the
+  # pass starts, one cut short before left: it is ended and taken away first.
   while IFS='|' read -r case setting named; do
+    mkdir -p "$work"/left-earlier "$work"/left-behind
     tests ${setting:+"$setting"}
+    pkills=$(grep -c "^pkill -KILL -u krel-tester$" "$work"/root-calls || true)
+    [[ $(head -n 2 "$work"/root-calls) == "flock "*"
+pkill -KILL -u krel-tester" ]] ||
+      fail "as root, scripts/test.sh did not end what its user had running as its pass started${case:+, where $case}"
+    [[ ! -e $work/left-earlier || $setting != LEFT_BEFORE=* ]] ||
+      fail "as root, scripts/test.sh did not take away what an earlier pass left"
+    [[ ! -e $work/left-behind || $setting != LEFT_FILES=* ]] ||
+      fail "as root, scripts/test.sh did not take away what its user's tests left"
+    ends=1
+    [[ $setting != LEFT_RUNNING=* ]] || ends=2
+    ((pkills == ends)) ||
+      fail "as root, scripts/test.sh ended what its user ran $pkills times${case:+, where $case}"
     copy=$(sed -n 's|^chown -R krel-tester:krel-tester \(/tmp/krel-as-user\.[^/ ]*\)$|\1|p' "$work"/root-calls)
     [[ -n $copy ]] || fail "as root, scripts/test.sh did not give a copy of the checkout to its user"
     grep -qx "flock [0-9]*" "$work"/root-calls ||
       fail "as root, scripts/test.sh did not wait for another pass as its user to end"
     [[ ! -e $copy ]] || fail "as root, scripts/test.sh left the user's copy of the checkout, $copy"
-    [[ -n $case ]] || continue
+    if [[ -z $case ]]; then
+      ((status == 0)) || fail "scripts/test.sh ended with $status where an earlier pass left $setting"
+      continue
+    fi
     ((status != 0)) && grep -q "^== the script tests as krel-tester" "$work"/out &&
       ! grep -q "^== tests (release build)" "$work"/out && { [[ -z $named ]] || grep -qxF "$named" "$work"/err; } ||
       fail "scripts/test.sh ended with $status, or did not say \"$named\", where $case"
-    [[ $case != *running* ]] || grep -qx "pkill -KILL -u krel-tester" "$work"/root-calls ||
-      fail "scripts/test.sh did not end what was left running where $case"
   done <<ROWS
 ||
+|LEFT_BEFORE=$work/left-earlier|
 the tests fail as the user|FAILING_AS=krel-tester|
 the user's tests leave a process running|LEFT_RUNNING=4242 sleep 1000|4242 sleep 1000
-the user's tests leave a file behind|LEFT_FILES=/tmp/tmp.left|/tmp/tmp.left
+the user's tests leave a file behind|LEFT_FILES=$work/left-behind|$work/left-behind
 ROWS
 else
   echo "not root: the test command's pass as a user made for it is not run"
