@@ -64,18 +64,26 @@ mkdir -p "$bin"
 # and bash would run the trap a second time for one that comes while the first runs. With
 # STUBBORN=child the child ignores every signal that asks it to end; with STUBBORN=step the
 # stand-in does too. In the test's own PID namespace (NUMBERED) that child is numbered 9000 and
-# its sleeps 10000 and up, which /proc lists first.
+# its sleeps 10000 and up, which /proc lists first. Any process of the namespace that starts
+# another between the stand-in's setting of the number and its start of the child (the test's
+# own wait, with its sleep) takes the number: a child numbered otherwise is ended at once and
+# another started, until one is numbered 9000 (for two seconds at most: a row then fails).
 cat >"$bin"/hold.sh <<'HOLD'
 # It waits on a pipe nobody writes to, without a process of its own: the processes the step
 # holds are the same from the moment they are noted, for a row that looks for one of them.
 exec {hold_wait}<> <(:)
 if [[ -n $STUBBORN ]]; then
-  [[ -z $NUMBERED ]] || echo 8999 >/proc/sys/kernel/ns_last_pid
-  bash -c 'trap "" INT QUIT TERM HUP
-    while :; do
-      [[ -z $NUMBERED ]] || echo 9999 >/proc/sys/kernel/ns_last_pid
-      sleep 0.05
-    done' &
+  for ((try = 0; try < 100; try++)); do
+    [[ -z $NUMBERED ]] || echo 8999 >/proc/sys/kernel/ns_last_pid
+    bash -c 'trap "" INT QUIT TERM HUP
+      while :; do
+        [[ -z $NUMBERED ]] || echo 9999 >/proc/sys/kernel/ns_last_pid
+        sleep 0.05
+      done' &
+    [[ -n $NUMBERED && $! != 9000 ]] || break
+    { kill -s KILL $! && wait $!; } 2>/dev/null
+    read -r -t 0.02 -u "$hold_wait"
+  done
 elif [[ -n $SLOW ]]; then
   bash -c 'trap "sleep 1; echo child >>\"$CLEANED\"; exit 0" TERM; while :; do sleep 0.05; done' &
 else
