@@ -54,18 +54,21 @@ as_user_pass() {
   echo "== the script tests as $user, who is not root (normal build)"
   "${as[@]}" ctest --test-dir "$co"/build -L script -j "$jobs" --output-on-failure --timeout 300 \
     {lock}>&- || status=$?
-  left=$(pgrep -u "$user" -a || true)
+  # A process that has ended and waits for the machine's first process to take its exit code
+  # away (state Z) runs no more.
+  left=$(pgrep -u "$user" -r R,S,D,T,t,W,X,I,P -a || true)
   if [[ -n $left ]]; then
     echo "the script tests as $user left these running:" >&2
     echo "$left" >&2
     pkill -KILL -u "$user" || true
     status=1
   fi
-  left=$(user_files "$top" | tr '\0' '\n')
-  if [[ -n $left ]]; then
+  local files
+  mapfile -d '' files < <(user_files "$top")
+  if ((${#files[@]})); then
     echo "the script tests as $user left these behind:" >&2
-    echo "$left" >&2
-    user_files "$top" | xargs -0 -r rm -rf
+    printf '%s\n' "${files[@]}" >&2
+    rm -rf -- "${files[@]}"
     status=1
   fi
   rm -rf "$top"
