@@ -12,8 +12,9 @@
 # the middle of one. Ctrl-Z stops the step, the worker and then the listener; the time stopped
 # is told to the worker. The listener ends as the worker ends: by the signal, when one reached
 # the command (the worker has said it in its one line, or, where it had looked for the last
-# time, the listener says it), else with the worker's exit code; a worker killed outright
-# without a word (137) is said by the listener too, naming the step it was in.
+# time, the listener says it), else with the worker's exit code; a worker ended by a signal
+# without a word (SIGKILL: 137) is said by the listener too, naming the signal and the step it
+# was in, once that step has ended: the command's line is its last.
 # No loop here leaves by `continue` or `break`: bash drops a trap whose signal comes as either
 # runs.
 
@@ -206,6 +207,22 @@ listen_read() {
   ((status == 0)) || { ((status == 2)) && proc_stat "$listen_pid" && [[ $proc_state != [ZX] ]]; }
 }
 
+# listen_step_gone: once the worker has gone, a step it did not see end (the worker was killed
+# meanwhile) is waited for: told of the worker's end, the step's keeper ends it within its four
+# seconds, and the listener gives it two more. So whatever the step says as it ends (the game's
+# own line) comes before the command's last line, and nothing the command started writes after
+# it has ended. The wait is a read on the worker's pipe, opened anew for writing as well, which
+# no one else writes to now.
+listen_step_gone() {
+  local i=0 sleeper=
+  [[ -n $listen_step && -n $listen_from ]] || return 0
+  { exec {sleeper}<>"/dev/fd/$listen_from"; } 2>/dev/null || return 0
+  while ((i++ < 60)) && proc_stat "$listen_step" && [[ $proc_state != [ZX] ]]; do
+    read -r -t 0.1 -u "$sleeper" || :
+  done
+  exec {sleeper}<&-
+}
+
 # The worker: its pipes need descriptors of bash's choosing (from 10 up), which listen_room has
 # found free; should one be taken all the same, what was opened is closed again and the
 # command refuses as it would have then.
@@ -246,6 +263,7 @@ for listen_signal in "${heard[@]}"; do listen_pass "$listen_signal"; done
   listen_status=0
   wait "$listen_pid" || listen_status=$?
 } 2>/dev/null
+listen_step_gone
 exec 2>&"$listen_err"
 if [[ -n $listen_ended ]]; then
   listen_end "$listen_ended"
@@ -255,11 +273,16 @@ if ((${#heard[@]})); then
   printf 'Interrupted by SIG%s during %s\n' "${heard[0]}" "$listen_at" >&2 2>/dev/null || true
   listen_end "${heard[0]}"
 fi
-if ((listen_status == 137)) && [[ -z $listen_exit ]]; then
-  # The worker was killed outright (the out-of-memory killer) and said nothing: its step's
-  # keeper ends the step, and the listener says what was cut short and what is kept. The exit
-  # code stays the worker's, as for a step killed so.
-  printf "%s: the command's work was killed outright during %s\n" "$listen_name" "$listen_at" \
+if ((listen_status > 128)) && [[ -z $listen_exit ]]; then
+  # The worker was ended by a signal (the out-of-memory killer's SIGKILL, a stray `kill`) and
+  # said nothing: its step's keeper has ended the step, and the listener says what ended the
+  # work, where it was cut short and what is kept. The exit code stays the worker's, as for a
+  # step ended so. The worker ends with more than 128 of its own accord only once it has told
+  # the listener (step_end, step_exit).
+  signal_name $((listen_status - 128))
+  listen_how="ended by $signal_name"
+  [[ $signal_name != SIGKILL ]] || listen_how="killed outright"
+  printf "%s: the command's work was %s during %s\n" "$listen_name" "$listen_how" "$listen_at" \
     >&2 2>/dev/null || true
 fi
 exit "$listen_status"

@@ -24,7 +24,9 @@ missing_packages "${deps_packages[@]}" || step_status=$?
 step_heard
 step_cut "the package check" "$kept"
 if ((${#missing[@]})); then
-  step_at "the installation of packages" "$kept"
+  # A worker killed outright meanwhile leaves the installation to finish, as a signal does.
+  step_at "the installation of packages" \
+    "$kept; the installation is let finish, and the build folder is free once it has"
   install_packages || step_status=$?
   # A signal that came since the check: nothing was installed.
   [[ -n $install_ran ]] || step_cut "the package check" "$kept"

@@ -101,6 +101,15 @@ signal_number() {
   case $1 in INT) signal_number=2 ;; QUIT) signal_number=3 ;; TERM) signal_number=15 ;; *) signal_number=1 ;; esac
 }
 
+# signal_name NUMBER: sets signal_name to the name of signal NUMBER as Linux numbers them (USR1,
+# SEGV, ...), or to "signal NUMBER" for one past the named ones.
+signal_name() {
+  local names=(HUP INT QUIT ILL TRAP ABRT BUS FPE KILL USR1 SEGV USR2 PIPE ALRM TERM STKFLT CHLD
+    CONT STOP TSTP TTIN TTOU URG XCPU XFSZ VTALRM PROF WINCH IO PWR SYS)
+  signal_name="signal $1"
+  (($1 < 1 || $1 > ${#names[@]})) || signal_name=SIG${names[$1 - 1]}
+}
+
 # read_record FD SECONDS: sets `record` to the next record (ended by a NUL byte) on the pipe FD,
 # waiting SECONDS at most. It is read in two parts, so that a wait that runs out never cuts one
 # in half: once its first byte is there, all of it is (a byte read as the wait ran out, the

@@ -148,6 +148,8 @@ cat >"$bin"/apt-get <<'STANDIN'
 #!/usr/bin/env bash
 { printf apt-get; printf ' %q' "$@"; echo; } >>"$ASKED"
 [[ $1 != "$FAKE_APT_FAILS" ]] || exit 100
+# HOLD=apt-get holds the installation's first call.
+[[ $HOLD != apt-get ]] || source "$BIN"/hold.sh
 STANDIN
 cat >"$bin"/id <<STANDIN
 #!/usr/bin/env bash
@@ -1180,19 +1182,25 @@ TERM  group   ended
 ROWS
 echo "a worker killed outright is spoken for by the listener, in one line"
 
-# A worker killed outright with no signal sent (the out-of-memory killer takes the largest
-# process, which may be the worker), in each of its steps: the listener says in one line what
+# A worker ended by a signal it does not ignore, with no signal sent to the command (the
+# out-of-memory killer's SIGKILL takes the largest process, which may be the worker; a stray
+# `kill`), in each of its steps: the listener says in one line what ended the work, where it
 # was cut short, naming the step the worker last told it of, and what is kept, and the command
-# ends with 137, the worker's code. The step's keeper, told of the worker's end, ends the step
-# (SIGTERM, which the step's stand-in notes); nothing is left running and the build folder is
-# free. Started from another folder, so that the folders are named whole. The game of the run
-# is a stand-in that holds it (the game itself would say its own end as its keeper ends it);
-# the removals of the change of run folders are held outside any step, and let go once the
-# worker is killed. Columns: the command and its arguments, the hold, a folder made before
-# (.old, which the start of a demo run takes away, or -), the step as the line names it, what
-# the line says is kept, and the run the build folder holds in the end (the earlier or the new).
+# ends with 128 + that signal, the worker's code. The step's keeper, told of the worker's end,
+# ends the step (SIGTERM, which the step's stand-in notes); nothing is left running and the
+# build folder is free. The package check and the installation run outside any step: the
+# check's program is held as it starts, and let go once the worker has gone; the installation
+# is let finish, holding the build folder until it has, as the line says. Started from another
+# folder, so that the folders are named whole. The game of the run is a stand-in that holds it
+# (the real game's rows follow); the removals of the change of run folders are held outside any
+# step, and let go once the worker is killed. Columns: the command and its arguments, the hold,
+# a folder made before (.old, which the start of a demo run takes away, or -), the signal, the
+# step as the line names it, what the line says is kept, the run the build folder holds in the
+# end (the earlier or the new), and what the held program heard (-: nothing, as it runs outside
+# any step).
 change="a whole run, the earlier or this one, is in $out, or this one in $out.next, which the next command puts in its place"
 sheet="this run's pictures are in $out/captures and its sound in $out/sound.wav"
+install="$kept; the installation is let finish, and the build folder is free once it has"
 mv "$fb"/krel "$fb"/krel.game
 cat >"$fb"/krel <<STANDIN
 #!/usr/bin/env bash
@@ -1201,38 +1209,88 @@ exec "$fb"/krel.game "\$@"
 STANDIN
 chmod +x "$fb"/krel
 under=(env -C "$work"/elsewhere)
-while IFS=, read -r command hold made phase what ends; do
-  row="started from another folder, $command with its worker killed outright at $hold,"
+while IFS=, read -r command hold made signal phase what ends asked; do
+  row="started from another folder, $command with its worker ended by SIG$signal at $hold,"
   earlier
   [[ $made == - ]] || mkdir "$out$made"
   read -ra entry <<<"$command"
-  play "$hold"
+  read -ra settings <<<"$hold"
+  play "${settings[@]}"
   entry=(play.sh)
-  within_a_minute held || fail "$row the hold was not reached"
+  within_a_minute eval 'held || starting' || fail "$row the hold was not reached"
   worker_of "$group" || fail "$row no worker is found"
-  kill -s KILL "$worker"
+  kill -s "$signal" "$worker"
   signalled=$EPOCHREALTIME
   [[ $hold != *HOLD=rm* ]] || touch "$work"/go
+  touch "$work"/go-start
   finish_soon
-  ((status == 137)) && said_alone "${command%% *}: the command's work was killed outright during $phase: ${!what}" ||
+  how="ended by SIG$signal"
+  [[ $signal != KILL ]] || how="killed outright"
+  ((status == 128 + $(kill -l "$signal"))) &&
+    said_alone "${command%% *}: the command's work was $how during $phase: ${!what}" ||
     fail "$row the command ended with $status, or not in its one line"
   whole "$out" && [[ $ends == earlier && -e $out/earlier-run.txt || $ends == new && ! -e $out/earlier-run.txt ]] ||
     fail "$row the build folder does not hold the $ends run whole"
+  if [[ $hold == *HOLD=apt-get* ]]; then
+    # The installation goes on, and holds the build folder, until it has finished.
+    sleep 1
+    ! ended "$(cut -d' ' -f1 "$work"/held)" && ! flock -n "$fb"/play.lock true ||
+      fail "$row the installation did not go on, holding the build folder"
+    touch "$work"/go
+  fi
   all_ended
-  [[ $hold == *HOLD=rm* || $(cat "$work"/heard 2>/dev/null) == TERM ]] ||
-    fail "$row the step was not asked to end by its keeper: it heard $(cat "$work"/heard 2>/dev/null)"
+  [[ $(cat "$work"/heard 2>/dev/null) == "${asked#-}" ]] ||
+    fail "$row the held program heard \"$(cat "$work"/heard 2>/dev/null)\", not \"${asked#-}\""
 done <<ROWS
-play.sh,HOLD=build,-,the build,kept,earlier
-run-demo.sh build,HOLD=rm:.old,.old,the start,kept,earlier
-run-demo.sh build,HOLD=demo,-,the writing of the demo data,kept,earlier
-play.sh,HOLD=run,-,the run,kept,earlier
-play.sh,HOLD=rm:.old,-,the change of run folders,change,new
-play.sh,HOLD=sheet,-,the contact sheet,sheet,new
+play.sh,SLOW_START=env:dpkg-query,-,KILL,the package check,kept,earlier,-
+play.sh,HOLD=apt-get FAKE_MISSING=libpng-dev FAKE_UID=0,-,KILL,the installation of packages,install,earlier,-
+play.sh,HOLD=build,-,KILL,the build,kept,earlier,TERM
+run-demo.sh build,HOLD=rm:.old,.old,KILL,the start,kept,earlier,-
+run-demo.sh build,HOLD=demo,-,KILL,the writing of the demo data,kept,earlier,TERM
+play.sh,HOLD=run,-,KILL,the run,kept,earlier,TERM
+play.sh,HOLD=run,-,USR1,the run,kept,earlier,TERM
+play.sh,HOLD=demo,-,ALRM,the writing of the demo data,kept,earlier,TERM
+play.sh,HOLD=build,-,SEGV,the build,kept,earlier,TERM
+play.sh,HOLD=rm:.old,-,KILL,the change of run folders,change,new,-
+play.sh,HOLD=sheet,-,KILL,the contact sheet,sheet,new,TERM
 ROWS
 under=()
 rm "$fb"/krel
 mv "$fb"/krel.game "$fb"/krel
-echo "a worker killed outright in any step is said by the listener in one line, and nothing is left"
+echo "a worker ended by a signal in any step is said by the listener in one line, and nothing is left"
+
+# The worker killed outright while the real game runs, headless or in a window: the keeper
+# ends the game, which says its own end, and the command ends only once it has, so that the
+# command's line is its last and nothing it started writes after it has ended (at a terminal,
+# after the shell's prompt). Columns: the settings, the capture that shows the game running,
+# the step, and the start of the game's own last line.
+x_server 640x480x24
+while IFS=, read -r settings frame phase quit; do
+  row="with the worker killed outright as the real game runs ($settings),"
+  earlier
+  rm -rf "$work"/window
+  read -ra settings <<<"${settings//@display/$display}"
+  play "${settings[@]}" SDL_AUDIODRIVER=dummy KREL_CAPTURE_FRAMES=every:1 KREL_RUN_LIMIT_MS=600000
+  within_a_minute eval '[[ -e $frame ]]' || fail "$row the game did not start"
+  worker_of "$group" || fail "$row no worker is found"
+  kill -s KILL "$worker"
+  signalled=$EPOCHREALTIME
+  finish_soon
+  cp "$work"/out "$work"/out-at-end
+  cp "$work"/err "$work"/err-at-end
+  all_ended
+  ((status == 137)) || fail "$row the command ended with $status"
+  [[ $(tail -n 1 "$work"/err) == "play.sh: the command's work was killed outright during $phase: $kept" ]] ||
+    fail "$row the command's line is not its last"
+  grep -q "^krel: SIGTERM: $quit" "$work"/err || fail "$row the game did not say its end before the command's line"
+  cmp -s "$work"/out "$work"/out-at-end && cmp -s "$work"/err "$work"/err-at-end ||
+    fail "$row something was written after the command had ended: $(diff "$work"/err-at-end "$work"/err)"
+  whole "$out" && [[ -e $out/earlier-run.txt ]] || fail "$row the earlier run is not kept whole"
+done <<ROWS
+KREL_CAPTURE_FRAMES=every:1,$out.new/captures/frame_000002.png,the run,the run was cut short
+DISPLAY=@display KREL_CAPTURE=$work/window,$work/window/frame_000002.png,the game,
+ROWS
+echo "with the worker killed outright as the game runs, the command's line is its last"
 
 # A headless run that writes the game's settings (quit from the passport) writes them in the
 # run's own current folder, which takes the earlier run's place with it: nothing new in the
