@@ -3,9 +3,10 @@
 # demo run, the test and build commands, the installation of packages, the contact sheet) can be
 # run by name and say which shell they need, and the files that are only sourced or run through
 # bash cannot. scripts/build.sh configures and builds the kind named, or the normal build when
-# none is. scripts/test.sh checks for the packages its own tests need (xvfb, python3), ends with
-# 0 when every test program passes, saying each one's last line, and fails, naming the program,
-# when one fails or does not run at all, whatever an earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
+# none is, and refuses a kind it does not know on its error output alone. scripts/test.sh
+# checks for the packages its own tests need (xvfb, python3), ends with 0 when every test
+# program passes, saying each one's last line, and fails, naming the program, when one fails
+# or does not run at all, whatever an earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
 # folder, and `bash play.sh` and `bash run-demo.sh build` typed in its scripts folder, play a
 # whole headless run and make its contact sheet, its time limit left at its default.
 # Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
@@ -121,6 +122,17 @@ release|-S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release; --build build
 asan krel|-S . -B build-asan -G Ninja -DKREL_SANITIZE=ON; --build build-asan -j 3 --target krel
 normal krel tools|-S . -B build -G Ninja; --build build -j 3 --target krel --target tools
 ROWS
+# A kind it does not know, mistyped or capitalised, is said on the error output alone (the
+# output stays for what is built), with 2, and nothing is configured or built.
+for given in relase Release; do
+  rm -f "$work"/cmake-calls
+  status=0
+  (cd / && PATH="$bin:$PATH" CMAKE_CALLS="$work"/cmake-calls JOBS=3 "$tco"/scripts/build.sh \
+    "$given" >"$work"/out 2>"$work"/err) || status=$?
+  ((status == 2)) && [[ ! -s $work/out && $(cat "$work"/err) == "unknown build kind: $given" ]] ||
+    fail "scripts/build.sh $given ended with $status, or did not say \"unknown build kind: $given\" on its error output alone"
+  [[ ! -e $work/cmake-calls ]] || fail "scripts/build.sh $given called cmake: $(cat "$work"/cmake-calls)"
+done
 
 # The test command's build folders: three test programs in each, which note that they ran in
 # $RAN; those $FAILING names fail. The release build has its benchmark, the normal build the
