@@ -6,7 +6,9 @@
 # none is, and refuses a kind it does not know on its error output alone. scripts/test.sh
 # checks for the packages its own tests need (xvfb, python3), ends with 0 when every test
 # program passes, saying each one's last line, and fails, naming the program, when one fails
-# or does not run at all, whatever an earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
+# or does not run at all, whatever an earlier run left; as root, its pass as a user of its own
+# fails in a line of its own where it cannot look for what that user left running, or cannot
+# take its lock. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
 # folder, and `bash play.sh` and `bash run-demo.sh build` typed in its scripts folder, play a
 # whole headless run and make its contact sheet, its time limit left at its default.
 # Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
@@ -40,11 +42,13 @@ done
 # dpkg-query says every package is installed, and notes in $CHECKED, where it is set, the
 # packages it was asked about, one a line. As root, the test command makes a user of its
 # own and runs tests as that user, one such pass at a time on the machine: useradd, chown, pkill
-# and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (a pass
-# of the machine's own test command may hold the lock meanwhile), setpriv runs the command as
-# it is, under the user's name, and the look for what the user left finds $LEFT_RUNNING running
-# (pgrep) and on disk (find) $LEFT_BEFORE as the pass starts and $LEFT_FILES once its tests
-# have run, whatever the machine's real users do.
+# and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (flock
+# with the file its descriptor holds open: the lock is a file of the test's own, not the
+# machine's /run/krel-as-user.lock, which a pass of the machine's own test command may hold
+# meanwhile), setpriv runs the command as it is, under the user's name, and the look for what
+# the user left finds $LEFT_RUNNING running (pgrep) and on disk (find) $LEFT_BEFORE as the
+# pass starts and $LEFT_FILES once its tests have run, whatever the machine's real users do;
+# pgrep fails with $PGREP_FAILS where it is set, as one that does not know an option does.
 mkdir -p "$bin"
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
@@ -68,11 +72,19 @@ STANDIN
 # real setpriv.
 rootbin=$work/root-bin
 mkdir -p "$rootbin"
-for name in useradd chown pkill flock; do
+for name in useradd chown pkill; do
   printf '#!/usr/bin/env bash\necho "%s $*" >>"$ROOT_CALLS"\n' "$name" >"$rootbin"/$name
 done
+cat >"$rootbin"/flock <<'STANDIN'
+#!/usr/bin/env bash
+echo "flock $* $(readlink "/proc/$$/fd/${!#}")" >>"$ROOT_CALLS"
+STANDIN
 cat >"$rootbin"/pgrep <<'STANDIN'
 #!/usr/bin/env bash
+if [[ -n $PGREP_FAILS ]]; then
+  echo "pgrep: invalid option -- 'r'" >&2
+  exit "$PGREP_FAILS"
+fi
 [[ -z $LEFT_RUNNING ]] || echo "$LEFT_RUNNING"
 STANDIN
 cat >"$rootbin"/find <<'STANDIN'
@@ -175,7 +187,8 @@ tests() {
   rm -f "$work"/ctest-calls "$work"/root-calls
   (cd "$tco" && env PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
     CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
-    FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= "$@" \
+    FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= \
+    KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
     ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
 }
 # Every program of every build passes: each one ran and its last line is said.
@@ -226,12 +239,12 @@ pkill -KILL -u krel-tester" ]] ||
     [[ ! -e $work/left-behind || $setting != LEFT_FILES=* ]] ||
       fail "as root, scripts/test.sh did not take away what its user's tests left"
     ends=1
-    [[ $setting != LEFT_RUNNING=* ]] || ends=2
+    [[ $setting != LEFT_RUNNING=* && $setting != PGREP_FAILS=* ]] || ends=2
     ((pkills == ends)) ||
       fail "as root, scripts/test.sh ended what its user ran $pkills times${case:+, where $case}"
     copy=$(sed -n 's|^chown -R krel-tester:krel-tester \(/tmp/krel-as-user\.[^/ ]*\)$|\1|p' "$work"/root-calls)
     [[ -n $copy ]] || fail "as root, scripts/test.sh did not give a copy of the checkout to its user"
-    grep -qx "flock [0-9]*" "$work"/root-calls ||
+    grep -qx "flock [0-9]* $work/as-user.lock" "$work"/root-calls ||
       fail "as root, scripts/test.sh did not wait for another pass as its user to end"
     [[ ! -e $copy ]] || fail "as root, scripts/test.sh left the user's copy of the checkout, $copy"
     if [[ -z $case ]]; then
@@ -247,6 +260,26 @@ pkill -KILL -u krel-tester" ]] ||
 the tests fail as the user|FAILING_AS=krel-tester|
 the user's tests leave a process running|LEFT_RUNNING=4242 sleep 1000|4242 sleep 1000
 the user's tests leave a file behind|LEFT_FILES=$work/left-behind|$work/left-behind
+pgrep does not know an option (2)|PGREP_FAILS=2|pgrep failed with 2: what the script tests as krel-tester left running was not looked for
+pgrep fails otherwise (3)|PGREP_FAILS=3|pgrep failed with 3: what the script tests as krel-tester left running was not looked for
+ROWS
+  # A lock that cannot be taken, as in a /run that cannot be written, is said in one line, the
+  # command's only words on its error output, once the normal build's tests through ctest have
+  # run and before anything else, and nothing is done as or for the user: none made, nothing
+  # ended, no copy.
+  touch "$work"/not-a-folder
+  while IFS='|' read -r case lock reason; do
+    tests KREL_AS_USER_LOCK="$lock"
+    named="cannot take the lock of the script tests as krel-tester, $lock: $reason; they did not run as krel-tester"
+    ((status == 1)) && [[ $(cat "$work"/err) == "$named" ]] ||
+      fail "scripts/test.sh ended with $status, or did not say \"$named\" alone, where $case"
+    grep -q "^== tests (normal build)" "$work"/out && ! grep -q "^== each test program" "$work"/out ||
+      fail "scripts/test.sh did not stop once the normal build's tests through ctest had run, where $case"
+    [[ ! -e $work/root-calls ]] || fail "scripts/test.sh went on as root where $case: $(cat "$work"/root-calls)"
+    ! grep -q "^krel-tester:" "$work"/ctest-calls || fail "scripts/test.sh ran tests as krel-tester where $case"
+  done <<ROWS
+the lock's folder is missing|$work/no-such-folder/krel-as-user.lock|No such file or directory
+the lock's folder is a file|$work/not-a-folder/krel-as-user.lock|Not a directory
 ROWS
 else
   echo "not root: the test command's pass as a user made for it is not run"
