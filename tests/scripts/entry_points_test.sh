@@ -38,9 +38,11 @@ done
 # The stand-ins. cmake notes in $CMAKE_CALLS the folder it runs in and its arguments, a line
 # each, and builds nothing; ctest runs nothing, and notes in $CTEST_CALLS who runs it (the user
 # the setpriv stand-in names, else "me") and its arguments but -j and its number, the build
-# folder's from the checkout's folder on, and fails as that user when FAILING_AS names them;
-# dpkg-query says every package is installed, and notes in $CHECKED, where it is set, the
-# packages it was asked about, one a line. As root, the test command makes a user of its
+# folder's from the checkout's folder on, and fails as that user when FAILING_AS names them, or
+# when the leak suppressions LSAN_OPTIONS names are not there from the build folder, where
+# ctest runs each test (the sanitizer build's must name some); the test programs check them so
+# from the folder they are run in. dpkg-query says every package is installed, and notes in
+# $CHECKED, where it is set, the packages it was asked about, one a line. As root, the test command makes a user of its
 # own and runs tests as that user, one such pass at a time on the machine: useradd, chown, pkill
 # and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (flock
 # with the file its descriptor holds open: the lock is a file of the test's own, not the
@@ -57,15 +59,25 @@ STANDIN
 cat >"$bin"/ctest <<'STANDIN'
 #!/usr/bin/env bash
 args=()
+dir=.
 while (($#)); do
   case $1 in
     -j) shift ;;
-    --test-dir) args+=("$1" "${2/#*\/checkout\//checkout/}"); shift ;;
+    --test-dir) dir=$2; args+=("$1" "${2/#*\/checkout\//checkout/}"); shift ;;
     *) args+=("$1") ;;
   esac
   shift
 done
 echo "${STANDIN_AS:-me}: ${args[*]}" >>"$CTEST_CALLS"
+supp=
+if [[ :${LSAN_OPTIONS:-}: == *:suppressions=* ]]; then
+  supp=${LSAN_OPTIONS#*suppressions=}
+  supp=${supp%%:*}
+fi
+if { [[ $dir == build-asan && -z $supp ]] || [[ -n $supp ]]; } && ! (cd "$dir" && [[ -f $supp && -r $supp ]]); then
+  echo "ctest: the leak suppressions of LSAN_OPTIONS=${LSAN_OPTIONS:-} are not there from $dir" >&2
+  exit 1
+fi
 [[ -z ${STANDIN_AS:-} || $FAILING_AS != "$STANDIN_AS" ]]
 STANDIN
 # These last are the test command's alone, in a folder of their own: the play command runs the
@@ -112,8 +124,9 @@ done
 STANDIN
 chmod +x "$bin"/*
 tco=$work/tests-checkout
-mkdir -p "$tco"
+mkdir -p "$tco"/tests/support
 cp -r "$here"/scripts "$tco"/
+cp "$here"/tests/support/window_leaks.supp "$tco"/tests/support/
 
 # The build command from another folder, by name: the kind and targets given (none at all
 # too), then the calls to cmake it must make from the checkout's folder, split at `;`.
@@ -155,6 +168,15 @@ for dir in build build-release build-asan; do
     cat >"$tco"/$dir/$program <<'PROGRAM'
 #!/usr/bin/env bash
 echo "$0" >>"$RAN"
+supp=
+if [[ :${LSAN_OPTIONS:-}: == *:suppressions=* ]]; then
+  supp=${LSAN_OPTIONS#*suppressions=}
+  supp=${supp%%:*}
+fi
+if { [[ $0 == build-asan/* && -z $supp ]] || [[ -n $supp ]]; } && [[ ! -f $supp || ! -r $supp ]]; then
+  echo "$0: the leak suppressions of LSAN_OPTIONS=${LSAN_OPTIONS:-} are not there from $PWD"
+  exit 1
+fi
 echo "[ RUN      ] Checks.One"
 if [[ " $FAILING " == *" $0 "* ]]; then
   echo "$0: 1 of 3 tests failed"
@@ -180,12 +202,13 @@ printf '%s\0' "\$first" | exec $(command -v xargs) "\$@"
 STANDIN
 chmod +x "$work"/first-only/xargs
 # tests [SETTING=VALUE...]: the test command as typed in the checkout's folder, with the settings
-# given; sets `status` to its exit code.
+# given, and without the LSAN_OPTIONS common.sh gives this test: the command's own are checked;
+# sets `status` to its exit code.
 tests() {
   rm -f "$work"/ran "$work"/checked
   status=0
   rm -f "$work"/ctest-calls "$work"/root-calls
-  (cd "$tco" && env PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
+  (cd "$tco" && env -u LSAN_OPTIONS PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
     CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
     FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= \
     KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
