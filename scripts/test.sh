@@ -31,9 +31,19 @@ user_files() {
 # fails here as it would for a developer. The user leaves nothing behind, running or on disk:
 # what it does is said, fails the pass, and is taken away.
 as_user_pass() {
-  local user=krel-tester top co left lock status=0
+  local user=krel-tester top co left lock why found status=0
   # One such pass at a time on the machine: each looks for what the user left, and ends it.
-  exec {lock}>/run/krel-as-user.lock
+  # The lock is in /run, the machine's own, whichever checkout the pass runs from. A /run that
+  # cannot be written (a read-only one) is said in a line of the command's, and nothing runs
+  # as the user. KREL_AS_USER_LOCK is for the test command's own tests alone: they point it
+  # into a folder of theirs, or where it cannot be opened, and leave the machine's /run alone.
+  # A pass that moves it no longer waits for the others.
+  local lock_file=${KREL_AS_USER_LOCK:-/run/krel-as-user.lock}
+  if ! why=$({ : >>"$lock_file"; } 2>&1) || ! { exec {lock}>>"$lock_file"; } 2>/dev/null; then
+    why=${why:-no descriptor is left to open it}
+    echo "cannot take the lock of the script tests as $user, $lock_file: ${why##*: }; they did not run as $user" >&2
+    return 1
+  fi
   flock "$lock"
   # The user is the pass's own: what it has running or on disk now, an earlier pass cut short
   # left (a test command killed outright), and it goes before this pass looks for its own.
@@ -56,8 +66,15 @@ as_user_pass() {
     {lock}>&- || status=$?
   # A process that has ended and waits for the machine's first process to take its exit code
   # away (state Z) runs no more.
-  left=$(pgrep -u "$user" -r R,S,D,T,t,W,X,I,P -a || true)
-  if [[ -n $left ]]; then
+  # pgrep ends with 1 when it finds none; any other failure (an option it does not know) has
+  # not looked, and fails the pass: whatever the user may have left is ended all the same.
+  found=0
+  left=$(pgrep -u "$user" -r R,S,D,T,t,W,X,I,P -a) || found=$?
+  if ((found > 1)); then
+    echo "pgrep failed with $found: what the script tests as $user left running was not looked for" >&2
+    pkill -KILL -u "$user" || true
+    status=1
+  elif [[ -n $left ]]; then
     echo "the script tests as $user left these running:" >&2
     echo "$left" >&2
     pkill -KILL -u "$user" || true

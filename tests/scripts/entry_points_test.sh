@@ -3,9 +3,12 @@
 # demo run, the test and build commands, the installation of packages, the contact sheet) can be
 # run by name and say which shell they need, and the files that are only sourced or run through
 # bash cannot. scripts/build.sh configures and builds the kind named, or the normal build when
-# none is. scripts/test.sh checks for the packages its own tests need (xvfb, python3), ends with
-# 0 when every test program passes, saying each one's last line, and fails, naming the program,
-# when one fails or does not run at all, whatever an earlier run left. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
+# none is, and refuses a kind it does not know on its error output alone. scripts/test.sh
+# checks for the packages its own tests need (xvfb, python3), ends with 0 when every test
+# program passes, saying each one's last line, and fails, naming the program, when one fails
+# or does not run at all, whatever an earlier run left; as root, its pass as a user of its own
+# fails in a line of its own where it cannot look for what that user left running, or cannot
+# take its lock. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
 # folder, and `bash play.sh` and `bash run-demo.sh build` typed in its scripts folder, play a
 # whole headless run and make its contact sheet, its time limit left at its default.
 # Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
@@ -35,15 +38,19 @@ done
 # The stand-ins. cmake notes in $CMAKE_CALLS the folder it runs in and its arguments, a line
 # each, and builds nothing; ctest runs nothing, and notes in $CTEST_CALLS who runs it (the user
 # the setpriv stand-in names, else "me") and its arguments but -j and its number, the build
-# folder's from the checkout's folder on, and fails as that user when FAILING_AS names them;
-# dpkg-query says every package is installed, and notes in $CHECKED, where it is set, the
-# packages it was asked about, one a line. As root, the test command makes a user of its
+# folder's from the checkout's folder on, and fails as that user when FAILING_AS names them, or
+# when the leak suppressions LSAN_OPTIONS names are not there from the build folder, where
+# ctest runs each test (the sanitizer build's must name some); the test programs check them so
+# from the folder they are run in. dpkg-query says every package is installed, and notes in
+# $CHECKED, where it is set, the packages it was asked about, one a line. As root, the test command makes a user of its
 # own and runs tests as that user, one such pass at a time on the machine: useradd, chown, pkill
-# and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (a pass
-# of the machine's own test command may hold the lock meanwhile), setpriv runs the command as
-# it is, under the user's name, and the look for what the user left finds $LEFT_RUNNING running
-# (pgrep) and on disk (find) $LEFT_BEFORE as the pass starts and $LEFT_FILES once its tests
-# have run, whatever the machine's real users do.
+# and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (flock
+# with the file its descriptor holds open: the lock is a file of the test's own, not the
+# machine's /run/krel-as-user.lock, which a pass of the machine's own test command may hold
+# meanwhile), setpriv runs the command as it is, under the user's name, and the look for what
+# the user left finds $LEFT_RUNNING running (pgrep) and on disk (find) $LEFT_BEFORE as the
+# pass starts and $LEFT_FILES once its tests have run, whatever the machine's real users do;
+# pgrep fails with $PGREP_FAILS where it is set, as one that does not know an option does.
 mkdir -p "$bin"
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
@@ -52,26 +59,44 @@ STANDIN
 cat >"$bin"/ctest <<'STANDIN'
 #!/usr/bin/env bash
 args=()
+dir=.
 while (($#)); do
   case $1 in
     -j) shift ;;
-    --test-dir) args+=("$1" "${2/#*\/checkout\//checkout/}"); shift ;;
+    --test-dir) dir=$2; args+=("$1" "${2/#*\/checkout\//checkout/}"); shift ;;
     *) args+=("$1") ;;
   esac
   shift
 done
 echo "${STANDIN_AS:-me}: ${args[*]}" >>"$CTEST_CALLS"
+supp=
+if [[ :${LSAN_OPTIONS:-}: == *:suppressions=* ]]; then
+  supp=${LSAN_OPTIONS#*suppressions=}
+  supp=${supp%%:*}
+fi
+if { [[ $dir == build-asan && -z $supp ]] || [[ -n $supp ]]; } && ! (cd "$dir" && [[ -f $supp && -r $supp ]]); then
+  echo "ctest: the leak suppressions of LSAN_OPTIONS=${LSAN_OPTIONS:-} are not there from $dir" >&2
+  exit 1
+fi
 [[ -z ${STANDIN_AS:-} || $FAILING_AS != "$STANDIN_AS" ]]
 STANDIN
 # These last are the test command's alone, in a folder of their own: the play command runs the
 # real setpriv.
 rootbin=$work/root-bin
 mkdir -p "$rootbin"
-for name in useradd chown pkill flock; do
+for name in useradd chown pkill; do
   printf '#!/usr/bin/env bash\necho "%s $*" >>"$ROOT_CALLS"\n' "$name" >"$rootbin"/$name
 done
+cat >"$rootbin"/flock <<'STANDIN'
+#!/usr/bin/env bash
+echo "flock $* $(readlink "/proc/$$/fd/${!#}")" >>"$ROOT_CALLS"
+STANDIN
 cat >"$rootbin"/pgrep <<'STANDIN'
 #!/usr/bin/env bash
+if [[ -n $PGREP_FAILS ]]; then
+  echo "pgrep: invalid option -- 'r'" >&2
+  exit "$PGREP_FAILS"
+fi
 [[ -z $LEFT_RUNNING ]] || echo "$LEFT_RUNNING"
 STANDIN
 cat >"$rootbin"/find <<'STANDIN'
@@ -99,8 +124,9 @@ done
 STANDIN
 chmod +x "$bin"/*
 tco=$work/tests-checkout
-mkdir -p "$tco"
+mkdir -p "$tco"/tests/support
 cp -r "$here"/scripts "$tco"/
+cp "$here"/tests/support/window_leaks.supp "$tco"/tests/support/
 
 # The build command from another folder, by name: the kind and targets given (none at all
 # too), then the calls to cmake it must make from the checkout's folder, split at `;`.
@@ -121,6 +147,17 @@ release|-S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release; --build build
 asan krel|-S . -B build-asan -G Ninja -DKREL_SANITIZE=ON; --build build-asan -j 3 --target krel
 normal krel tools|-S . -B build -G Ninja; --build build -j 3 --target krel --target tools
 ROWS
+# A kind it does not know, mistyped or capitalised, is said on the error output alone (the
+# output stays for what is built), with 2, and nothing is configured or built.
+for given in relase Release; do
+  rm -f "$work"/cmake-calls
+  status=0
+  (cd / && PATH="$bin:$PATH" CMAKE_CALLS="$work"/cmake-calls JOBS=3 "$tco"/scripts/build.sh \
+    "$given" >"$work"/out 2>"$work"/err) || status=$?
+  ((status == 2)) && [[ ! -s $work/out && $(cat "$work"/err) == "unknown build kind: $given" ]] ||
+    fail "scripts/build.sh $given ended with $status, or did not say \"unknown build kind: $given\" on its error output alone"
+  [[ ! -e $work/cmake-calls ]] || fail "scripts/build.sh $given called cmake: $(cat "$work"/cmake-calls)"
+done
 
 # The test command's build folders: three test programs in each, which note that they ran in
 # $RAN; those $FAILING names fail. The release build has its benchmark, the normal build the
@@ -131,6 +168,15 @@ for dir in build build-release build-asan; do
     cat >"$tco"/$dir/$program <<'PROGRAM'
 #!/usr/bin/env bash
 echo "$0" >>"$RAN"
+supp=
+if [[ :${LSAN_OPTIONS:-}: == *:suppressions=* ]]; then
+  supp=${LSAN_OPTIONS#*suppressions=}
+  supp=${supp%%:*}
+fi
+if { [[ $0 == build-asan/* && -z $supp ]] || [[ -n $supp ]]; } && [[ ! -f $supp || ! -r $supp ]]; then
+  echo "$0: the leak suppressions of LSAN_OPTIONS=${LSAN_OPTIONS:-} are not there from $PWD"
+  exit 1
+fi
 echo "[ RUN      ] Checks.One"
 if [[ " $FAILING " == *" $0 "* ]]; then
   echo "$0: 1 of 3 tests failed"
@@ -156,14 +202,16 @@ printf '%s\0' "\$first" | exec $(command -v xargs) "\$@"
 STANDIN
 chmod +x "$work"/first-only/xargs
 # tests [SETTING=VALUE...]: the test command as typed in the checkout's folder, with the settings
-# given; sets `status` to its exit code.
+# given, and without the LSAN_OPTIONS common.sh gives this test: the command's own are checked;
+# sets `status` to its exit code.
 tests() {
   rm -f "$work"/ran "$work"/checked
   status=0
   rm -f "$work"/ctest-calls "$work"/root-calls
-  (cd "$tco" && env PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
+  (cd "$tco" && env -u LSAN_OPTIONS PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
     CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
-    FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= "$@" \
+    FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= \
+    KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
     ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
 }
 # Every program of every build passes: each one ran and its last line is said.
@@ -214,12 +262,12 @@ pkill -KILL -u krel-tester" ]] ||
     [[ ! -e $work/left-behind || $setting != LEFT_FILES=* ]] ||
       fail "as root, scripts/test.sh did not take away what its user's tests left"
     ends=1
-    [[ $setting != LEFT_RUNNING=* ]] || ends=2
+    [[ $setting != LEFT_RUNNING=* && $setting != PGREP_FAILS=* ]] || ends=2
     ((pkills == ends)) ||
       fail "as root, scripts/test.sh ended what its user ran $pkills times${case:+, where $case}"
     copy=$(sed -n 's|^chown -R krel-tester:krel-tester \(/tmp/krel-as-user\.[^/ ]*\)$|\1|p' "$work"/root-calls)
     [[ -n $copy ]] || fail "as root, scripts/test.sh did not give a copy of the checkout to its user"
-    grep -qx "flock [0-9]*" "$work"/root-calls ||
+    grep -qx "flock [0-9]* $work/as-user.lock" "$work"/root-calls ||
       fail "as root, scripts/test.sh did not wait for another pass as its user to end"
     [[ ! -e $copy ]] || fail "as root, scripts/test.sh left the user's copy of the checkout, $copy"
     if [[ -z $case ]]; then
@@ -235,6 +283,26 @@ pkill -KILL -u krel-tester" ]] ||
 the tests fail as the user|FAILING_AS=krel-tester|
 the user's tests leave a process running|LEFT_RUNNING=4242 sleep 1000|4242 sleep 1000
 the user's tests leave a file behind|LEFT_FILES=$work/left-behind|$work/left-behind
+pgrep does not know an option (2)|PGREP_FAILS=2|pgrep failed with 2: what the script tests as krel-tester left running was not looked for
+pgrep fails otherwise (3)|PGREP_FAILS=3|pgrep failed with 3: what the script tests as krel-tester left running was not looked for
+ROWS
+  # A lock that cannot be taken, as in a /run that cannot be written, is said in one line, the
+  # command's only words on its error output, once the normal build's tests through ctest have
+  # run and before anything else, and nothing is done as or for the user: none made, nothing
+  # ended, no copy.
+  touch "$work"/not-a-folder
+  while IFS='|' read -r case lock reason; do
+    tests KREL_AS_USER_LOCK="$lock"
+    named="cannot take the lock of the script tests as krel-tester, $lock: $reason; they did not run as krel-tester"
+    ((status == 1)) && [[ $(cat "$work"/err) == "$named" ]] ||
+      fail "scripts/test.sh ended with $status, or did not say \"$named\" alone, where $case"
+    grep -q "^== tests (normal build)" "$work"/out && ! grep -q "^== each test program" "$work"/out ||
+      fail "scripts/test.sh did not stop once the normal build's tests through ctest had run, where $case"
+    [[ ! -e $work/root-calls ]] || fail "scripts/test.sh went on as root where $case: $(cat "$work"/root-calls)"
+    ! grep -q "^krel-tester:" "$work"/ctest-calls || fail "scripts/test.sh ran tests as krel-tester where $case"
+  done <<ROWS
+the lock's folder is missing|$work/no-such-folder/krel-as-user.lock|No such file or directory
+the lock's folder is a file|$work/not-a-folder/krel-as-user.lock|Not a directory
 ROWS
 else
   echo "not root: the test command's pass as a user made for it is not run"
