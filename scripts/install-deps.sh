@@ -37,8 +37,8 @@ install_packages() {
   install_ran=
   uid=$(id -u) || true
   [[ $uid == 0 ]] || sudo=$(command -v sudo) || true
-  if declare -F notes >/dev/null; then
-    notes 0
+  if declare -F step_look >/dev/null; then
+    step_look
     [[ -z $step_caught ]] || return 0
   fi
   if [[ $uid == 0 ]]; then

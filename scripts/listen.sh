@@ -192,6 +192,13 @@ listen_record() {
       ;;
     none) listen_step= ;;
     at\ *) listen_at=${1#at } ;;
+    # A look of the worker's: answered once every signal noted so far has been told; a signal
+    # that reached the listener before the look was sent has had its trap run by now.
+    look) listen_tell said ;;
+    look\ *)
+      listen_at=${1#look }
+      listen_tell said
+      ;;
     end\ *) listen_ended=${1#end } ;;
     exit\ *) listen_exit=${1#exit } ;;
   esac

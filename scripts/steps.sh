@@ -229,6 +229,16 @@ step_at() {
   tell "at $1${2:+: $2}"
 }
 
+# step_look [PHASE KEPT]: takes in every signal that has reached the command so far. The
+# listener answers once it has told the worker of each: a signal sent before the look is seen
+# here however late the listener ran to note it (a busy machine). With PHASE the listener is
+# also told where the command is, as by step_at.
+step_look() {
+  step_answer=
+  if (($#)); then tell "look $1${2:+: $2}"; else tell look; fi
+  until [[ -n $step_answer ]]; do notes 1; done
+}
+
 # step_cut PHASE KEPT: after a step, or at a point between steps: a signal that reached the
 # command, or one that ended the step by itself (the out-of-memory killer's SIGKILL, a kill
 # from another terminal), is said in one line, with what is kept, and ends the command with
@@ -238,8 +248,7 @@ step_at() {
 step_cut() {
   local phase=$1 kept=$2 signal outright=
   [[ -z $step_killed ]] || outright=", which did not end within 30 s of it and was ended outright"
-  step_at "$phase$outright" "$kept"
-  notes 0
+  step_look "$phase$outright" "$kept"
   if [[ -n $step_caught ]]; then
     err "Interrupted by SIG$step_caught during $phase$outright${kept:+: $kept}"
     step_end "$step_caught"

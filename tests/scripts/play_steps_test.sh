@@ -627,6 +627,26 @@ rm:.old           KILL  group   new
 ROWS
 echo "a signal or a kill as the run takes the earlier one's place leaves a whole run in place"
 
+# A signal that reaches the command as the change of run folders goes on, while the listener
+# cannot run for a moment to note it (a busy machine; here it is stopped for a second): the
+# worker's look once the change is done waits for the listener, and the line names the change
+# of run folders, where the signal came, not a later step.
+earlier
+play HOLD=mv:.old
+within_a_minute held || fail "the change of run folders was not reached"
+row="with SIGINT to the group at mv:.old as the listener cannot run,"
+kill -s STOP "$group"
+kill -s INT -- -"$group"
+touch "$work"/go
+sleep 1
+kill -s CONT "$group"
+finish
+((status == 130)) &&
+  said_alone "Interrupted by SIGINT during the change of run folders: this run has taken the earlier one's place; this run's pictures are in $out/captures and its sound in $out/sound.wav; no contact sheet was made" ||
+  fail "$row the command ended with $status, or does not say where the signal came"
+whole "$out" && [[ ! -e $out/earlier-run.txt && ! -e $out/sheet.png ]] || fail "$row the new run is not in place alone"
+echo "a signal the listener notes late is said where it came"
+
 # A regular file where the run folder goes: the run takes its place.
 rm -rf "$out" "$out".*
 echo "not a run" >"$out"
