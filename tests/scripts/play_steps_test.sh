@@ -1266,6 +1266,7 @@ play.sh,SLOW_START=env:dpkg-query,-,KILL,the package check,kept,earlier,-
 play.sh,HOLD=apt-get FAKE_MISSING=libpng-dev FAKE_UID=0,-,KILL,the installation of packages,install,earlier,-
 play.sh,HOLD=build,-,KILL,the build,kept,earlier,TERM
 run-demo.sh build,HOLD=rm:.old,.old,KILL,the start,kept,earlier,-
+play.sh,HOLD=rm:.old,.old,KILL,the start of the demo run,kept,earlier,-
 run-demo.sh build,HOLD=demo,-,KILL,the writing of the demo data,kept,earlier,TERM
 play.sh,HOLD=run,-,KILL,the run,kept,earlier,TERM
 play.sh,HOLD=run,-,USR1,the run,kept,earlier,TERM
