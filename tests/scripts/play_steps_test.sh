@@ -206,6 +206,28 @@ esac
 STANDIN
 chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
 
+# fill_pipe FIFO, drain_pipe FIFO: fills the pipe FIFO until a write would block, or takes out
+# all it holds, without blocking either way: how much a pipe holds is the kernel's to say (a
+# machine of larger pages gives a larger one). The test keeps FIFO open for reading and writing
+# meanwhile.
+cat >"$work"/pipe.py <<'PY'
+import os, sys
+fill = sys.argv[1] == "fill"
+pipe = os.open(sys.argv[2], (os.O_WRONLY if fill else os.O_RDONLY) | os.O_NONBLOCK)
+size = 65536
+while size:
+    try:
+        if fill:
+            os.write(pipe, b"\0" * size)
+        elif not os.read(pipe, size):
+            break
+    except BlockingIOError:
+        size //= 2
+PY
+command -v python3 >/dev/null || fail "python3 is not installed"
+fill_pipe() { python3 "$work"/pipe.py fill "$1"; }
+drain_pipe() { python3 "$work"/pipe.py drain "$1"; }
+
 # play [SETTING=VALUE...]: starts the command (`entry`: the script and its arguments) in a
 # session of its own, with every signal at its default, as from a terminal, without a display,
 # under the limits `limits` gives (prlimit's options) and under the program `under` names, if
@@ -342,14 +364,14 @@ while read -r signal to; do
   row="with SIG$signal to the $to while the output is blocked before the build"
   earlier
   exec {pipe}<>"$work"/blocked
-  head -c 65536 /dev/zero >&"$pipe"
+  fill_pipe "$work"/blocked
   output=$work/blocked
   play HOLD=build SLOW_START=env:build.sh
   output=$work/out
   within_a_minute eval '[[ $(cat /proc/$group/wchan 2>/dev/null) == *pipe_write ]]' ||
     fail "$row the command's output was not blocked"
   send "$signal" "$to"
-  { head -c 65536 <&"$pipe" >/dev/null; } 2>/dev/null
+  drain_pipe "$work"/blocked
   finish_soon
   exec {pipe}>&-
   ((status == 128 + $(kill -l "$signal"))) && said_alone "Interrupted by SIG$signal during the build: $kept" ||
@@ -928,7 +950,7 @@ echo "a host the user names is the one played"
 earlier
 mkfifo "$work"/pipe
 exec {pipe}<>"$work"/pipe
-head -c 65536 /dev/zero >&"$pipe"
+fill_pipe "$work"/pipe
 output=$work/pipe
 play
 output=$work/out
