@@ -655,6 +655,41 @@ finish
 ((status == 0)) && whole "$out" && [[ ! -e $out.next && ! -e $out.old ]] ||
   fail "with a file where the run folder goes the command ended with $status, or the run is not in place"
 echo "a file where the run folder goes gives way to the run"
+
+# A checkout under a folder whose name holds a space and a star: the whole command (the build,
+# the demo data, the run, the contact sheet) plays there and ends with 0, its run in place, and
+# the user's own things that the path's words, split at the space or taken as a pattern, would
+# name stay as they were, byte for byte: `my` beside that folder, a file or a folder, and a
+# folder `my games`. Columns: what `my` is.
+spaced=$work/"my games*"/krel
+mkdir -p "$spaced"/build "$work"/"my games"
+cp -r "$co"/scripts "$spaced"/
+cp -P "$fb"/krel "$fb"/make_demo_data "$spaced"/build/
+echo "the user's own saved game" >"$work"/"my games"/save.txt
+for my in file folder; do
+  row="from a checkout in $spaced, with $my $work/my,"
+  rm -rf "$work"/my
+  if [[ $my == file ]]; then
+    echo "the user's own notes" >"$work"/my
+  else
+    mkdir "$work"/my
+    echo "the user's own notes" >"$work"/my/notes.txt
+  fi
+  mine=$(tar -C "$work" -cf - my "my games" | sha256sum)
+  co_was=$co fb_was=$fb
+  co=$spaced fb=$spaced/build out=$spaced/build/play-headless
+  earlier
+  play
+  finish
+  ((status == 0)) && [[ ! -s $work/err ]] && whole "$out" && [[ -s $out/sheet.png && ! -e $out/earlier-run.txt ]] &&
+    grep -qxF "Pictures: $out/captures" "$work"/out ||
+    fail "$row the command ended with $status, said $(cat "$work"/err), or its run is not in place"
+  [[ $(tar -C "$work" -cf - my "my games" | sha256sum) == "$mine" ]] ||
+    fail "$row the user's $work/my or $work/my games has changed: $(ls -lAR "$work"/my "$work"/"my games")"
+  all_ended
+  co=$co_was fb=$fb_was out=$fb_was/play-headless
+done
+echo "a checkout under a folder whose name holds a space and a star plays, and touches nothing of the user's"
 fi
 
 if [[ $part == kills ]]; then
