@@ -122,8 +122,8 @@ case $HOLD in
 esac
 echo sheet >"${!#}"
 STANDIN
-# The packages. dpkg-query takes those FAKE_MISSING names for packages it does not know, the
-# others for installed (without FAKE_MISSING the real one answers); apt-get notes in $ASKED what
+# The packages. dpkg-query (killed outright with HOLD=dpkg-killed) takes those FAKE_MISSING
+# names for packages it does not know, the others for installed (without FAKE_MISSING the real one answers); apt-get notes in $ASKED what
 # it was asked, and fails with 100 at the step FAKE_APT_FAILS names; sudo, kept apart so that a
 # row can leave it off the PATH, notes what it was asked and runs it; `id -u` says FAKE_UID,
 # once the test lets it go with HOLD=id (it notes its number in $HELD, and leaves no child).
@@ -131,6 +131,7 @@ STANDIN
 # one word (`ninja-build\ libpng-dev`, which a real apt-get cannot find) are not taken for two.
 cat >"$bin"/dpkg-query <<STANDIN
 #!/usr/bin/env bash
+[[ \$HOLD != dpkg-killed ]] || kill -s KILL \$\$  # as the out-of-memory killer ends it
 [[ -n \$FAKE_MISSING ]] || exec $(command -v dpkg-query) "\$@"
 status=0
 for name in "\$@"; do
@@ -1084,6 +1085,26 @@ TERM  group
 HUP   script
 ROWS
 echo "a signal as the installation starts installs nothing"
+
+# The check of the packages killed outright by itself (the out-of-memory killer) is no answer:
+# it is said cut short in one line, the command ends with 137, and nothing is installed, as
+# root or through sudo, nor built.
+for who in root sudo; do
+  row="with the package check killed outright as $who,"
+  earlier
+  path=$bin:$system
+  [[ $who != sudo ]] || path=$bin:$work/sudo:$system
+  uid=0
+  [[ $who == root ]] || uid=1000
+  play PATH="$path" FAKE_MISSING="$missing" FAKE_UID=$uid HOLD=dpkg-killed
+  finish
+  ((status == 137)) && said_alone "The package check was cut short by SIGKILL: $kept" ||
+    fail "$row the command ended with $status, not in its one line"
+  [[ ! -e $work/asked && -e $out/earlier-run.txt ]] ||
+    fail "$row something was installed or built: $(tr '\n' '|' <"$work"/asked 2>/dev/null)"
+  all_ended
+done
+echo "a package check killed outright is said so, and installs nothing"
 
 # An output that cannot be written for want of room (/dev/full): the command says the write
 # error and ends with 1, having built nothing; so does the contact sheet, once made.
