@@ -1143,6 +1143,60 @@ for stubborn in child step; do
   flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
 done
 echo "a step or what it leaves that does not end on being asked is ended outright"
+
+# A step that ends on SIGINT and leaves a process that does not (a stubborn child of the demo
+# data's), then Ctrl-Z while its keeper gives that process its five seconds, then the stopped
+# command killed outright (SIGKILL to its group, which the keeper's session is not in): the
+# keeper, whose wait no stop holds, ends what its step left all the same, and the build folder
+# is free. The command runs in a process group of its own under a parent in its session, as a
+# shell runs a job: a group with no such parent is not stopped by SIGTSTP. The step's session
+# must be stopped whole, the leftover still there, when the command is killed (a moment after it
+# stopped, so that a process started meanwhile shows): on a machine so busy that the keeper's
+# five seconds ran out first, or a keeper that went on, the row is played again (5 times at
+# most).
+# session_stopped SID: every process of session SID but its leader is stopped.
+session_stopped() {
+  local pid state
+  while read -r pid state; do ((pid == $1)) || [[ $state == T* ]] || return 1; done < <(ps -o pid=,stat= -s "$1")
+}
+cat >"$work"/job.py <<'JOB'
+# job.py NOTE COMMAND...: runs COMMAND in a process group of its own, notes its process number
+# in NOTE, and ends with its exit code (128 + the signal that ended it).
+import os, sys
+
+command = os.fork()
+if command == 0:
+    os.setpgid(0, 0)
+    os.execvp(sys.argv[2], sys.argv[2:])
+with open(sys.argv[1], "w") as note:
+    note.write(f"{command}\n")
+code = os.waitstatus_to_exitcode(os.waitpid(command, 0)[1])
+sys.exit(128 - code if code < 0 else code)
+JOB
+row="with a stubborn child left by the demo data, Ctrl-Z in its keeper's last wait and the command killed outright,"
+stopped=
+for ((try = 0; try < 5 && ${#stopped} == 0; try++)); do
+  earlier
+  rm -f "$work"/job
+  under=(python3 "$work"/job.py "$work"/job)
+  play HOLD=demo STUBBORN=child
+  under=()
+  within_a_minute held || fail "$row the demo data was not reached"
+  read -r job <"$work"/job
+  read -r step leftover <"$work"/held
+  kill -s INT "$job"
+  within_a_minute gone "$step" || fail "$row the demo data did not end on SIGINT"
+  kill -s TSTP -- -"$job"
+  within_a_minute eval '[[ $(ps -o stat= -p "$job") == T* ]]' || fail "$row the command did not stop"
+  sleep 0.3
+  ! session_of "$leftover" || ! session_stopped "$session" || stopped=1
+  kill -s KILL -- -"$job"
+  finish
+  within_a_minute gone "$leftover" || fail "$row the step's leftover (process $leftover) runs on"
+  all_ended
+done
+[[ -n $stopped ]] || fail "$row the step's session was never stopped whole, its leftover there, when the command was killed"
+echo "a keeper ends what its step left though the command was stopped and killed outright"
 fi
 
 if [[ $part == places ]]; then
