@@ -21,11 +21,13 @@
 # that takes its time to clean up and a signal before a step starts; `starts`, a signal as a
 # step starts and as the game loads, one under a parent that reaps no orphan, the build, and a
 # run refused or cut short where a file stands in the run folder's place; `ends`, the change of
-# run folders; `kills`, the kills outright and the lock; `displays`, the displays, a window
-# game killed outright, the host named and the output; `limits`, closed descriptors, limits on
-# open files and the scripts' names in the environment; `descriptors`, a signal under each
-# limit on open files too small for the command; `paths` installs missing packages and has
-# steps that do not end on being asked; `places` has the places a line names from another
+# run folders and a checkout under a folder whose name holds a space and a star; `kills`, the
+# kills outright and the lock; `displays`, the displays, a window game killed outright, the
+# host named and the output (blocked, or failing after the first line); `limits`, closed
+# descriptors, limits on open files and the scripts' names in the environment; `descriptors`, a
+# signal under each limit on open files too small for the command; `paths` installs missing
+# packages, has a package check killed outright, steps that do not end on being asked, and a
+# keeper that ends what its step left though the command was stopped and killed; `places` has the places a line names from another
 # folder, what a killed command left, a worker killed outright with a signal sent and without
 # one in each step, the run's current folder, an input another user cannot read, and a signal
 # where there is no montage.
@@ -123,10 +125,11 @@ esac
 echo sheet >"${!#}"
 STANDIN
 # The packages. dpkg-query (killed outright with HOLD=dpkg-killed) takes those FAKE_MISSING
-# names for packages it does not know, the others for installed (without FAKE_MISSING the real one answers); apt-get notes in $ASKED what
-# it was asked, and fails with 100 at the step FAKE_APT_FAILS names; sudo, kept apart so that a
-# row can leave it off the PATH, notes what it was asked and runs it; `id -u` says FAKE_UID,
-# once the test lets it go with HOLD=id (it notes its number in $HELD, and leaves no child).
+# names for packages it does not know, the others for installed (without FAKE_MISSING the real
+# one answers); apt-get notes in $ASKED what it was asked, and fails with 100 at the step
+# FAKE_APT_FAILS names; sudo, kept apart so that a row can leave it off the PATH, notes what it
+# was asked and runs it; `id -u` says FAKE_UID, once the test lets it go with HOLD=id (it notes
+# its number in $HELD, and leaves no child).
 # apt-get and sudo note their arguments as bash would quote them, so that two packages given as
 # one word (`ninja-build\ libpng-dev`, which a real apt-get cannot find) are not taken for two.
 cat >"$bin"/dpkg-query <<STANDIN
@@ -197,8 +200,10 @@ fi
 exec $(command -v $tool) "\$@"
 STANDIN
 done
+# make_demo_data notes in $ASKED that it was run.
 cat >"$fb"/make_demo_data <<STANDIN
 #!/usr/bin/env bash
+echo make_demo_data >>"\$ASKED"
 case \$HOLD in
   demo) source "\$BIN"/hold.sh ;;
   demo-killed) kill -s KILL \$\$ ;;  # as the out-of-memory killer ends it
@@ -661,7 +666,7 @@ echo "a file where the run folder goes gives way to the run"
 # the demo data, the run, the contact sheet) plays there and ends with 0, its run in place, and
 # the user's own things that the path's words, split at the space or taken as a pattern, would
 # name stay as they were, byte for byte: `my` beside that folder, a file or a folder, and a
-# folder `my games`. Columns: what `my` is.
+# folder `my games`. `my` is a file, then a folder.
 spaced=$work/"my games*"/krel
 mkdir -p "$spaced"/build "$work"/"my games"
 cp -r "$co"/scripts "$spaced"/
@@ -998,6 +1003,56 @@ exec {pipe}>&-
 ((status == 130)) && said_alone "Interrupted by SIGINT during the build: $kept" ||
   fail "a signal while the output was blocked ended the command with $status, not said in one line"
 echo "a signal while the command's output is blocked is said in one line"
+
+# An output that fails after the command's first line (a terminal closed at the other end, which
+# gives EIO, as a disk that fills gives ENOSPC): the next line fails, and the command ends there
+# with 1 and the write error in one line, running nothing after it. The output is a
+# pseudo-terminal whose other end is closed once it has read the first line, the build held
+# until then; the next line is the build's time.
+cat >"$work"/pty.py <<'PTY'
+# pty.py NAME FIRST: opens a pseudo-terminal, notes its name in NAME, reads from it up to its
+# first line, notes that line in FIRST, and closes its end: a write to it then fails (EIO).
+import os, sys, tty
+
+master, terminal = os.openpty()
+tty.setraw(terminal)
+with open(sys.argv[1] + ".part", "w") as note:
+    note.write(os.ttyname(terminal) + "\n")
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+said = b""
+while b"\n" not in said:
+    said += os.read(master, 4096)
+with open(sys.argv[2], "wb") as note:
+    note.write(said.split(b"\n")[0] + b"\n")
+os.close(master)
+os.close(terminal)
+PTY
+command -v python3 >/dev/null || fail "python3 is not installed"
+row="with its output a terminal closed after the first line,"
+earlier
+rm -f "$work"/tty "$work"/first
+python3 "$work"/pty.py "$work"/tty "$work"/first &
+terminal=$!
+within_a_minute eval '[[ -s $work/tty ]]' || fail "$row no pseudo-terminal was made"
+output=$(cat "$work"/tty)
+# prlimit without a limit to set says the limits on a terminal: the ones in force are set.
+limits=(--nofile="$(ulimit -Sn):$(ulimit -Hn)")
+play HOLD=build
+limits=()
+output=$work/out
+within_a_minute held || fail "$row the build was not reached"
+within_a_minute ended "$terminal" || fail "$row the first line was not read"
+wait "$terminal" || fail "$row the pseudo-terminal's reader failed"
+touch "$work"/go
+finish
+[[ $(cat "$work"/first) == "Building the game and the demo data (normal configuration; log: $fb/play-build.log)..." ]] ||
+  fail "$row the first line was $(cat "$work"/first)"
+((status == 1)) && (($(wc -l <"$work"/err) == 1)) && grep -q "write error: Input/output error$" "$work"/err ||
+  fail "$row the command ended with $status, or did not say the write error in one line"
+[[ $(tr '\n' '|' <"$work"/asked) == "cmake|cmake|" && ! -e $out.new && -e $out/earlier-run.txt ]] ||
+  fail "$row something ran after the line that failed ($(tr '\n' '|' <"$work"/asked)), or the earlier run is gone"
+all_ended
+echo "an output that fails after the first line ends the command at the next, with nothing run after it"
 fi
 
 if [[ $part == paths ]]; then
