@@ -177,6 +177,23 @@ KREL_CAPTURE        script  KREL_CAPTURE=$within
 KREL_WAV            script  KREL_WAV=$run/sound.wav
 KREL_CWD            script  KREL_CWD=$fake/link/cwd
 CASES
+# The refusal of a place inside the folders the run replaces names the one it is inside, as
+# given and whole (the build folder as the command names it), and is the only line. Columns:
+# the setting, the folder it names, the place given.
+while read -r named folder place; do
+  echo "an earlier run" >"$marker"
+  status=0
+  start "$named=$place" >"$log" 2>"$err" || status=$?
+  said="krel: $named: $place is inside $build/$folder, which each headless run replaces; choose a place outside it"
+  ((status == 1)) && [[ $(cat "$err") == "$said" && ! -s $log ]] ||
+    fail "with $named=$place the run ended with $status, or did not say only: $said"
+  [[ -f $marker && -s $out/captures/final.png ]] || fail "with $named=$place the earlier run's output is gone"
+done <<CASES
+KREL_CAPTURE  play-headless      $out/x
+KREL_WAV      play-headless.old  $build/play-headless.old/sound.wav
+KREL_CWD      play-headless.next $build/play-headless.next
+KREL_CAPTURE  play-headless.new  $within/captures
+CASES
 echo "a run that cannot start names its setting and keeps the earlier run's output"
 fi
 

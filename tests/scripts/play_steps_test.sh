@@ -21,11 +21,13 @@
 # that takes its time to clean up and a signal before a step starts; `starts`, a signal as a
 # step starts and as the game loads, one under a parent that reaps no orphan, the build, and a
 # run refused or cut short where a file stands in the run folder's place; `ends`, the change of
-# run folders; `kills`, the kills outright and the lock; `displays`, the displays, a window
-# game killed outright, the host named and the output; `limits`, closed descriptors, limits on
-# open files and the scripts' names in the environment; `descriptors`, a signal under each
-# limit on open files too small for the command; `paths` installs missing packages and has
-# steps that do not end on being asked; `places` has the places a line names from another
+# run folders and a checkout under a folder whose name holds a space and a star; `kills`, the
+# kills outright and the lock; `displays`, the displays, a window game killed outright, the
+# host named and the output (blocked, or failing after the first line); `limits`, closed
+# descriptors, limits on open files and the scripts' names in the environment; `descriptors`, a
+# signal under each limit on open files too small for the command; `paths` installs missing
+# packages, has a package check killed outright, steps that do not end on being asked, and a
+# keeper that ends what its step left though the command was stopped and killed; `places` has the places a line names from another
 # folder, what a killed command left, a worker killed outright with a signal sent and without
 # one in each step, the run's current folder, an input another user cannot read, and a signal
 # where there is no montage.
@@ -122,15 +124,17 @@ case $HOLD in
 esac
 echo sheet >"${!#}"
 STANDIN
-# The packages. dpkg-query takes those FAKE_MISSING names for packages it does not know, the
-# others for installed (without FAKE_MISSING the real one answers); apt-get notes in $ASKED what
-# it was asked, and fails with 100 at the step FAKE_APT_FAILS names; sudo, kept apart so that a
-# row can leave it off the PATH, notes what it was asked and runs it; `id -u` says FAKE_UID,
-# once the test lets it go with HOLD=id (it notes its number in $HELD, and leaves no child).
+# The packages. dpkg-query (killed outright with HOLD=dpkg-killed) takes those FAKE_MISSING
+# names for packages it does not know, the others for installed (without FAKE_MISSING the real
+# one answers); apt-get notes in $ASKED what it was asked, and fails with 100 at the step
+# FAKE_APT_FAILS names; sudo, kept apart so that a row can leave it off the PATH, notes what it
+# was asked and runs it; `id -u` says FAKE_UID, once the test lets it go with HOLD=id (it notes
+# its number in $HELD, and leaves no child).
 # apt-get and sudo note their arguments as bash would quote them, so that two packages given as
 # one word (`ninja-build\ libpng-dev`, which a real apt-get cannot find) are not taken for two.
 cat >"$bin"/dpkg-query <<STANDIN
 #!/usr/bin/env bash
+[[ \$HOLD != dpkg-killed ]] || kill -s KILL \$\$  # as the out-of-memory killer ends it
 [[ -n \$FAKE_MISSING ]] || exec $(command -v dpkg-query) "\$@"
 status=0
 for name in "\$@"; do
@@ -198,8 +202,10 @@ fi
 exec $(command -v $tool) "\$@"
 STANDIN
 done
+# make_demo_data notes in $ASKED that it was run.
 cat >"$fb"/make_demo_data <<STANDIN
 #!/usr/bin/env bash
+echo make_demo_data >>"\$ASKED"
 case \$HOLD in
   demo) source "\$BIN"/hold.sh ;;
   demo-killed) kill -s KILL \$\$ ;;  # as the out-of-memory killer ends it
@@ -207,6 +213,28 @@ esac
 [[ -d \$1/disc ]] || exec "$build"/make_demo_data "\$@"
 STANDIN
 chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
+
+# fill_pipe FIFO, drain_pipe FIFO: fills the pipe FIFO until a write would block, or takes out
+# all it holds, without blocking either way: how much a pipe holds is the kernel's to say (a
+# machine of larger pages gives a larger one). The test keeps FIFO open for reading and writing
+# meanwhile.
+cat >"$work"/pipe.py <<'PY'
+import os, sys
+fill = sys.argv[1] == "fill"
+pipe = os.open(sys.argv[2], (os.O_WRONLY if fill else os.O_RDONLY) | os.O_NONBLOCK)
+size = 65536
+while size:
+    try:
+        if fill:
+            os.write(pipe, b"\0" * size)
+        elif not os.read(pipe, size):
+            break
+    except BlockingIOError:
+        size //= 2
+PY
+command -v python3 >/dev/null || fail "python3 is not installed"
+fill_pipe() { python3 "$work"/pipe.py fill "$1"; }
+drain_pipe() { python3 "$work"/pipe.py drain "$1"; }
 
 # play [SETTING=VALUE...]: starts the command (`entry`: the script and its arguments) in a
 # session of its own, with every signal at its default, as from a terminal, without a display,
@@ -344,14 +372,14 @@ while read -r signal to; do
   row="with SIG$signal to the $to while the output is blocked before the build"
   earlier
   exec {pipe}<>"$work"/blocked
-  head -c 65536 /dev/zero >&"$pipe"
+  fill_pipe "$work"/blocked
   output=$work/blocked
   play HOLD=build SLOW_START=env:build.sh
   output=$work/out
   within_a_minute eval '[[ $(cat /proc/$group/wchan 2>/dev/null) == *pipe_write ]]' ||
     fail "$row the command's output was not blocked"
   send "$signal" "$to"
-  { head -c 65536 <&"$pipe" >/dev/null; } 2>/dev/null
+  drain_pipe "$work"/blocked
   finish_soon
   exec {pipe}>&-
   ((status == 128 + $(kill -l "$signal"))) && said_alone "Interrupted by SIG$signal during the build: $kept" ||
@@ -655,6 +683,41 @@ finish
 ((status == 0)) && whole "$out" && [[ ! -e $out.next && ! -e $out.old ]] ||
   fail "with a file where the run folder goes the command ended with $status, or the run is not in place"
 echo "a file where the run folder goes gives way to the run"
+
+# A checkout under a folder whose name holds a space and a star: the whole command (the build,
+# the demo data, the run, the contact sheet) plays there and ends with 0, its run in place, and
+# the user's own things that the path's words, split at the space or taken as a pattern, would
+# name stay as they were, byte for byte: `my` beside that folder, a file or a folder, and a
+# folder `my games`. `my` is a file, then a folder.
+spaced=$work/"my games*"/krel
+mkdir -p "$spaced"/build "$work"/"my games"
+cp -r "$co"/scripts "$spaced"/
+cp -P "$fb"/krel "$fb"/make_demo_data "$spaced"/build/
+echo "the user's own saved game" >"$work"/"my games"/save.txt
+for my in file folder; do
+  row="from a checkout in $spaced, with $my $work/my,"
+  rm -rf "$work"/my
+  if [[ $my == file ]]; then
+    echo "the user's own notes" >"$work"/my
+  else
+    mkdir "$work"/my
+    echo "the user's own notes" >"$work"/my/notes.txt
+  fi
+  mine=$(tar -C "$work" -cf - my "my games" | sha256sum)
+  co_was=$co fb_was=$fb
+  co=$spaced fb=$spaced/build out=$spaced/build/play-headless
+  earlier
+  play
+  finish
+  ((status == 0)) && [[ ! -s $work/err ]] && whole "$out" && [[ -s $out/sheet.png && ! -e $out/earlier-run.txt ]] &&
+    grep -qxF "Pictures: $out/captures" "$work"/out ||
+    fail "$row the command ended with $status, said $(cat "$work"/err), or its run is not in place"
+  [[ $(tar -C "$work" -cf - my "my games" | sha256sum) == "$mine" ]] ||
+    fail "$row the user's $work/my or $work/my games has changed: $(ls -lAR "$work"/my "$work"/"my games")"
+  all_ended
+  co=$co_was fb=$fb_was out=$fb_was/play-headless
+done
+echo "a checkout under a folder whose name holds a space and a star plays, and touches nothing of the user's"
 fi
 
 if [[ $part == kills ]]; then
@@ -950,7 +1013,7 @@ echo "a host the user names is the one played"
 earlier
 mkfifo "$work"/pipe
 exec {pipe}<>"$work"/pipe
-head -c 65536 /dev/zero >&"$pipe"
+fill_pipe "$work"/pipe
 output=$work/pipe
 play
 output=$work/out
@@ -962,6 +1025,56 @@ exec {pipe}>&-
 ((status == 130)) && said_alone "Interrupted by SIGINT during the build: $kept" ||
   fail "a signal while the output was blocked ended the command with $status, not said in one line"
 echo "a signal while the command's output is blocked is said in one line"
+
+# An output that fails after the command's first line (a terminal closed at the other end, which
+# gives EIO, as a disk that fills gives ENOSPC): the next line fails, and the command ends there
+# with 1 and the write error in one line, running nothing after it. The output is a
+# pseudo-terminal whose other end is closed once it has read the first line, the build held
+# until then; the next line is the build's time.
+cat >"$work"/pty.py <<'PTY'
+# pty.py NAME FIRST: opens a pseudo-terminal, notes its name in NAME, reads from it up to its
+# first line, notes that line in FIRST, and closes its end: a write to it then fails (EIO).
+import os, sys, tty
+
+master, terminal = os.openpty()
+tty.setraw(terminal)
+with open(sys.argv[1] + ".part", "w") as note:
+    note.write(os.ttyname(terminal) + "\n")
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+said = b""
+while b"\n" not in said:
+    said += os.read(master, 4096)
+with open(sys.argv[2], "wb") as note:
+    note.write(said.split(b"\n")[0] + b"\n")
+os.close(master)
+os.close(terminal)
+PTY
+command -v python3 >/dev/null || fail "python3 is not installed"
+row="with its output a terminal closed after the first line,"
+earlier
+rm -f "$work"/tty "$work"/first
+python3 "$work"/pty.py "$work"/tty "$work"/first &
+terminal=$!
+within_a_minute eval '[[ -s $work/tty ]]' || fail "$row no pseudo-terminal was made"
+output=$(cat "$work"/tty)
+# prlimit without a limit to set says the limits on a terminal: the ones in force are set.
+limits=(--nofile="$(ulimit -Sn):$(ulimit -Hn)")
+play HOLD=build
+limits=()
+output=$work/out
+within_a_minute held || fail "$row the build was not reached"
+within_a_minute ended "$terminal" || fail "$row the first line was not read"
+wait "$terminal" || fail "$row the pseudo-terminal's reader failed"
+touch "$work"/go
+finish
+[[ $(cat "$work"/first) == "Building the game and the demo data (normal configuration; log: $fb/play-build.log)..." ]] ||
+  fail "$row the first line was $(cat "$work"/first)"
+((status == 1)) && (($(wc -l <"$work"/err) == 1)) && grep -q "write error: Input/output error$" "$work"/err ||
+  fail "$row the command ended with $status, or did not say the write error in one line"
+[[ $(tr '\n' '|' <"$work"/asked) == "cmake|cmake|" && ! -e $out.new && -e $out/earlier-run.txt ]] ||
+  fail "$row something ran after the line that failed ($(tr '\n' '|' <"$work"/asked)), or the earlier run is gone"
+all_ended
+echo "an output that fails after the first line ends the command at the next, with nothing run after it"
 fi
 
 if [[ $part == paths ]]; then
@@ -1050,6 +1163,26 @@ HUP   script
 ROWS
 echo "a signal as the installation starts installs nothing"
 
+# The check of the packages killed outright by itself (the out-of-memory killer) is no answer:
+# it is said cut short in one line, the command ends with 137, and nothing is installed, as
+# root or through sudo, nor built.
+for who in root sudo; do
+  row="with the package check killed outright as $who,"
+  earlier
+  path=$bin:$system
+  [[ $who != sudo ]] || path=$bin:$work/sudo:$system
+  uid=0
+  [[ $who == root ]] || uid=1000
+  play PATH="$path" FAKE_MISSING="$missing" FAKE_UID=$uid HOLD=dpkg-killed
+  finish
+  ((status == 137)) && said_alone "The package check was cut short by SIGKILL: $kept" ||
+    fail "$row the command ended with $status, not in its one line"
+  [[ ! -e $work/asked && -e $out/earlier-run.txt ]] ||
+    fail "$row something was installed or built: $(tr '\n' '|' <"$work"/asked 2>/dev/null)"
+  all_ended
+done
+echo "a package check killed outright is said so, and installs nothing"
+
 # An output that cannot be written for want of room (/dev/full): the command says the write
 # error and ends with 1, having built nothing; so does the contact sheet, once made.
 earlier
@@ -1087,6 +1220,60 @@ for stubborn in child step; do
   flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
 done
 echo "a step or what it leaves that does not end on being asked is ended outright"
+
+# A step that ends on SIGINT and leaves a process that does not (a stubborn child of the demo
+# data's), then Ctrl-Z while its keeper gives that process its five seconds, then the stopped
+# command killed outright (SIGKILL to its group, which the keeper's session is not in): the
+# keeper, whose wait no stop holds, ends what its step left all the same, and the build folder
+# is free. The command runs in a process group of its own under a parent in its session, as a
+# shell runs a job: a group with no such parent is not stopped by SIGTSTP. The step's session
+# must be stopped whole, the leftover still there, when the command is killed (a moment after it
+# stopped, so that a process started meanwhile shows): on a machine so busy that the keeper's
+# five seconds ran out first, or a keeper that went on, the row is played again (5 times at
+# most).
+# session_stopped SID: every process of session SID but its leader is stopped.
+session_stopped() {
+  local pid state
+  while read -r pid state; do ((pid == $1)) || [[ $state == T* ]] || return 1; done < <(ps -o pid=,stat= -s "$1")
+}
+cat >"$work"/job.py <<'JOB'
+# job.py NOTE COMMAND...: runs COMMAND in a process group of its own, notes its process number
+# in NOTE, and ends with its exit code (128 + the signal that ended it).
+import os, sys
+
+command = os.fork()
+if command == 0:
+    os.setpgid(0, 0)
+    os.execvp(sys.argv[2], sys.argv[2:])
+with open(sys.argv[1], "w") as note:
+    note.write(f"{command}\n")
+code = os.waitstatus_to_exitcode(os.waitpid(command, 0)[1])
+sys.exit(128 - code if code < 0 else code)
+JOB
+row="with a stubborn child left by the demo data, Ctrl-Z in its keeper's last wait and the command killed outright,"
+stopped=
+for ((try = 0; try < 5 && ${#stopped} == 0; try++)); do
+  earlier
+  rm -f "$work"/job
+  under=(python3 "$work"/job.py "$work"/job)
+  play HOLD=demo STUBBORN=child
+  under=()
+  within_a_minute held || fail "$row the demo data was not reached"
+  read -r job <"$work"/job
+  read -r step leftover <"$work"/held
+  kill -s INT "$job"
+  within_a_minute gone "$step" || fail "$row the demo data did not end on SIGINT"
+  kill -s TSTP -- -"$job"
+  within_a_minute eval '[[ $(ps -o stat= -p "$job") == T* ]]' || fail "$row the command did not stop"
+  sleep 0.3
+  ! session_of "$leftover" || ! session_stopped "$session" || stopped=1
+  kill -s KILL -- -"$job"
+  finish
+  within_a_minute gone "$leftover" || fail "$row the step's leftover (process $leftover) runs on"
+  all_ended
+done
+[[ -n $stopped ]] || fail "$row the step's session was never stopped whole, its leftover there, when the command was killed"
+echo "a keeper ends what its step left though the command was stopped and killed outright"
 fi
 
 if [[ $part == places ]]; then
