@@ -22,14 +22,11 @@ mkdir -p "$bin" "$work"/captures
 # montage notes the pictures it was given and writes a sheet of one word; with HOLD=montage it
 # first writes half a sheet and waits for the test. With HOLD=whole it writes the whole sheet
 # and waits for the test, noting in HELD that it was asked to end (timeout passes the script's
-# SIGTERM on), and ends well all the same once let go. With STAMP it notes the time it started
-# in STAMP.start and the time it was asked to end in STAMP.asked.
+# SIGTERM on), and ends well all the same once let go. With STAMP it notes the time it was
+# asked to end in STAMP.
 cat >"$bin"/montage <<'STANDIN'
 #!/usr/bin/env bash
-if [[ -n $STAMP ]]; then
-  echo "$EPOCHREALTIME" >"$STAMP".start
-  trap 'echo "$EPOCHREALTIME" >"$STAMP".asked; exit 143' TERM
-fi
+[[ -z $STAMP ]] || trap 'echo "$EPOCHREALTIME" >"$STAMP"; exit 143' TERM
 printf '%s\n' "$@" >"$PICKED"
 # With FAIL it fails as a montage that cannot read its pictures does, in its own words.
 [[ -z $FAIL ]] || { echo "montage: unable to read the pictures" >&2; exit 1; }
@@ -60,11 +57,14 @@ done
 exec $(command -v rm) "\$@"
 STANDIN
 # mv holds, with HOLD=mv-before, before it renames; with HOLD=mv-after, once it has; until the
-# test lets it go. A signal to the group ends it there, as it ends mv (bash, which ignores
-# SIGQUIT, ends on its trap).
+# test lets it go. A signal to the group ends it there, as it ends mv: on a trap of its own, as
+# bash ignores SIGQUIT, and would go on after a SIGINT that came as its sleep ended well.
 cat >"$bin"/mv <<STANDIN
 #!/usr/bin/env bash
+trap 'exit 130' INT
 trap 'exit 131' QUIT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 hold() { echo \$\$ >>"\$HELD"; until [[ -e \$GO ]]; do sleep 0.02; done; }
 [[ \$HOLD != mv-before ]] || hold
 (exec -a mv $(command -v mv) "\$@") || exit
@@ -176,14 +176,15 @@ ended_by() {
 # The time limit left at its default (no SHEET_SECONDS): a montage that never finishes is given
 # its 60 s, then the script says so in one line, leaves no half-made sheet and the file already
 # in the sheet's place as it was. The minute passes while the other rows run, in a folder of
-# this row's own; montage notes when it started and when it was asked to end, and those 60 s
-# are what the row measures, whatever the other rows take.
+# this row's own; montage notes when it was asked to end, and the time from the script's start
+# to then is what the row measures, whatever the other rows take.
 slow=$work/default
 mkdir "$slow"
 cp "$work"/mine "$slow"/sheet.png
+slow_start=$EPOCHREALTIME
 launch "the contact sheet with its time limit at its default" -u SHEET_SECONDS PATH="$bin:$PATH" \
   PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= \
-  STAMP="$slow"/stamp setsid bash \
+  STAMP="$slow"/asked setsid bash \
   "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err
 slow_group=$group
 
@@ -442,12 +443,11 @@ row="with its time limit at its default, and a montage that never finishes,"
   fail "$row the script said \"$(cat "$slow"/out "$slow"/err)\""
 cmp -s "$work"/mine "$slow"/sheet.png && [[ -z $(compgen -G "$slow/sheet.png.*") ]] ||
   fail "$row the script left $(ls "$slow"), or changed the sheet's place"
-[[ -s $slow/stamp.start && -s $slow/stamp.asked ]] || fail "$row montage was not asked to end"
-read -r started <"$slow"/stamp.start
-read -r asked <"$slow"/stamp.asked
-# In microseconds. The script counts its time from just before montage starts, and a machine
-# too busy to run it only makes it give up later: 59.5 s is the least it can have given.
-took=$((${asked//[!0-9]/} - ${started//[!0-9]/}))
-((took >= 59500000 && took < 90000000)) ||
+[[ -s $slow/asked ]] || fail "$row montage was not asked to end"
+read -r asked <"$slow"/asked
+# In microseconds. The script counts its time from after it started, and a machine too busy to
+# run it only makes it give up later: it cannot have given up before 60 s.
+took=$((${asked//[!0-9]/} - ${slow_start//[!0-9]/}))
+((took >= 60000000 && took < 90000000)) ||
   fail "$row the script gave up on montage $((took / 1000)) ms after it started"
 echo "a montage that never finishes is given 60 s where no time limit is set"
