@@ -14,33 +14,38 @@ sheet_traps
 # glance. Needs ImageMagick's montage; one that cannot draw the labels makes the sheet without
 # them. montage has SHEET_SECONDS (default 60) to make it: on a machine short of memory it can
 # wait for ever, and the sheet is never worth a command that does not end.
+# montage makes the sheet under a name of its own beside OUT.png (the draft), and the whole sheet
+# takes OUT.png's place by one rename: a sheet that is not made leaves what was there (an
+# earlier sheet, any file of the user's) as it was.
 # A signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP; the play command passes each on to the whole of
 # its step) is noted from the start, and montage asked to end; once it has, the script
 # takes away what it made and ends by the signal. It is looked for after each thing done, so that
-# nothing a signal cut short is taken for a failure. Apart from montage under timeout, the
-# script runs no program until it ends, and no command substitution: bash could run a trap in
-# the middle of one. Its first line makes a pipe nobody writes to, to wait on: `read -t` waits
-# without a process that a stop could hold, and a signal's trap runs as it comes (where no
-# descriptor is left for it, sleep waits).
+# nothing a signal cut short is taken for a failure. Apart from montage under timeout and mv
+# for the rename, the script runs no program until it ends, and no command substitution: bash
+# could run a trap in the middle of one. Its first line makes a pipe nobody writes to, to wait
+# on: `read -t` waits without a process that a stop could hold, and a signal's trap runs as it
+# comes (where no descriptor is left for it, sleep waits).
 set -euo pipefail
 shopt -s nullglob lastpipe
 errors=
-shown=      # the sheet is kept, said to be made (or unsaid, its reader gone): a signal then keeps it
+# The sheet as montage makes it, beside OUT.png; empty once it has taken OUT.png's place, where a
+# signal keeps it, said or not: the rename cannot be undone, and what was there is gone.
+draft=
 # checked: a signal that came ends the script now, with nothing half-made left: the signals are
 # ignored from here on, so that the removal is not cut short by a second one.
 checked() {
   local number=1
   [[ -n $caught ]] || return 0
   trap '' INT QUIT TERM HUP
-  if [[ -n $shown ]]; then rm -f -- ${errors:+"$errors"}; else rm -f -- "$out" ${errors:+"$errors"}; fi
+  rm -f -- ${draft:+"$draft"} ${errors:+"$errors"}
   case $caught in INT) number=2 ;; QUIT) number=3 ;; TERM) number=15 ;; esac
   # bash, which cannot end by SIGQUIT, exits with its code.
   trap - "$caught"
   [[ $caught == QUIT ]] || kill -s "$caught" $$
   exit $((128 + number))
 }
-# last_look: the last look for a signal, once nothing is left half-made (a sheet said to be made
-# is kept, a failed one's files are gone) and only the last line and the exit are left: from
+# last_look: the last look for a signal, once nothing is left half-made (a sheet in place is
+# kept, a failed one's files are gone) and only the last line and the exit are left: from
 # here on a signal's trap ends the script as it comes, in the middle of a blocked line too.
 # Only one that comes as bash carries out the exit itself is lost: bash runs no trap then.
 last_look() {
@@ -55,11 +60,18 @@ failed() {
   echo "$1" >&2 2>/dev/null || true
   exit 1
 }
+# remove FILE...: takes away what the script made. The script goes on hearing signals meanwhile;
+# one that ends the rm first (bash's word for that is sent nowhere) is taken for the signal it
+# is, and `checked` takes away the rest with the signals ignored before the script ends by it.
+remove() {
+  { rm -f -- "$@"; } 2>/dev/null || true
+  checked
+}
 dir=${1:?usage: scripts/contact-sheet.sh DIR OUT.png}
 out=${2:?usage: scripts/contact-sheet.sh DIR OUT.png}
 files=("$dir"/frame_*.png)
 for f in "$dir"/*.png; do
-  case $f in */frame_*|"$out") ;; *) files+=("$f") ;; esac
+  case $f in */frame_*|"$out"|"$out".*) ;; *) files+=("$f") ;; esac
 done
 ((${#files[@]})) || failed "contact-sheet: no PNG files in $dir"
 every=$(( (${#files[@]} + 47) / 48 ))
@@ -73,19 +85,30 @@ checked
 # does not end on being asked; the terminal's Ctrl-C no longer reaches that group, so a
 # signal to this script is passed on to it. The time limit is this script's own, counted only
 # while it runs: a play command stopped with Ctrl-Z stops it with montage, and the stop is not
-# montage's time. The complaints are kept beside the sheet, not in TMPDIR, which may not be
-# there; the file is made anew (noclobber), never one already there.
+# montage's time. The complaints (OUT.png.N) and the draft (OUT.png.N.png, a name montage
+# takes for a PNG file) are kept beside the sheet, not in TMPDIR, which may not be there, nor
+# on the same disk as OUT.png for the rename; each is made anew (noclobber), never one already
+# there. Their names are known only once they are made: no signal meanwhile has the script take
+# away a file of someone else's.
 folder=.
 [[ $out != */* ]] || folder=${out%/*}
 why=
-for ((i = 0; i < 10 && ${#errors} == 0; i++)); do
-  errors=$out.$BASHPID.$RANDOM$RANDOM
+# fresh NAME: makes the file NAME anew; false, with the system's word for it in `why`, where
+# it cannot.
+fresh() {
   why=
-  { set -C; : >"$errors"; } 2>&1 >/dev/null | IFS= read -r why || true
+  { set -C; : >"$1"; } 2>&1 >/dev/null | IFS= read -r why || true
+  [[ -z $why ]]
+}
+for ((i = 0; i < 10 && ${#draft} == 0; i++)); do
+  name=$out.$BASHPID.$RANDOM$RANDOM
+  if fresh "$name"; then
+    errors=$name
+    if fresh "$name.png"; then draft=$name.png; else remove "$errors"; errors=; fi
+  fi
   checked
-  [[ -z $why ]] || errors=
 done
-[[ -n $errors ]] || failed "No contact sheet: cannot write in $folder: ${why##*: }"
+[[ -n $draft ]] || failed "No contact sheet: cannot write in $folder: ${why##*: }"
 # A SIGCONT says the script was stopped: the wait it cut into is not counted.
 continued=
 trap 'continued=1' CONT
@@ -93,7 +116,7 @@ sheet() {
   local status=0 spent=0 before gap
   out_of_time=
   # timeout with no time limit of its own: it ends montage's group when this script asks.
-  timeout -k 5 0 montage "$@" -geometry 320x240+2+2 -tile 6x "${pick[@]}" "$out" \
+  timeout -k 5 0 montage "$@" -geometry 320x240+2+2 -tile 6x "${pick[@]}" "$draft" \
     >/dev/null 2>"$errors" &
   maker=$!
   # A signal that came as montage was being started.
@@ -121,16 +144,9 @@ sheet() {
   checked
   return "$status"
 }
-# remove FILE...: takes away what the script made. The script goes on hearing signals meanwhile;
-# one that ends the rm first (bash's word for that is sent nowhere) is taken for the signal it
-# is, and `checked` takes away the rest with the signals ignored before the script ends by it.
-remove() {
-  { rm -f -- "$@"; } 2>/dev/null || true
-  checked
-}
 # Nothing half-made is left to look like a sheet; a signal meanwhile is said by the play command,
 # not as a failure here.
-give_up() { remove "$out" "$errors"; failed "No contact sheet: $1"; }
+give_up() { remove ${draft:+"$draft"} "$errors"; failed "No contact sheet: $1"; }
 # signal_name STATUS: sets `signal` to the name of the signal that STATUS (128 + its number)
 # says ended a program; false where it says none.
 signal_name() {
@@ -153,20 +169,30 @@ said_why() {
   [[ -z $said ]] || give_up "montage failed ($said)"
   give_up "montage failed with exit code $status"
 }
-# made LINE: says the sheet is made. A signal that cuts the line short (a full pipe) ends the
-# script, which takes the sheet away; an output whose reader has gone keeps the sheet unsaid;
-# any other failure to write is said as the second try meets it.
+# place: puts the whole sheet in OUT.png's place, by one rename. A signal to the group ends mv
+# before or after the rename, never in the middle: where the draft has gone, the rename was made
+# and the sheet is kept (the sheet was made before the signal could stop it); where it is still
+# there, OUT.png is as it was and the draft is taken away. An mv that fails of itself (OUT.png a
+# folder) leaves OUT.png as it was too, and is said as the sheet's failure, in mv's words.
+place() {
+  local status=0 said=
+  # 2>/dev/null: bash would say an mv ended by a signal in a raw line of its own.
+  { mv -f -T -- "$draft" "$out" 2>"$errors"; } 2>/dev/null || status=$?
+  [[ -e $draft || -L $draft ]] || draft=
+  checked
+  [[ -n $draft ]] || return 0
+  { IFS= read -r said <"$errors"; } 2>/dev/null || true
+  give_up "cannot put it in place (${said:-mv failed with exit code $status})"
+}
+# made LINE: says the sheet, in place, is made. A signal that cuts the line short (a full pipe)
+# ends the script, the sheet unsaid but kept; so does an output whose reader has gone; any
+# other failure to write is said as the second try meets it.
 piped=
 trap 'piped=1' PIPE
 made() {
   local status=0
   echo "$1" 2>/dev/null || status=$?
-  if ((status == 0)) || [[ -n $piped && -z $caught ]]; then
-    shown=1
-  elif [[ -z $caught ]]; then
-    echo "$1"
-    shown=1
-  fi
+  ((status == 0)) || [[ -n $piped || -n $caught ]] || echo "$1"
   checked
   remove "$errors"
   last_look
@@ -177,6 +203,7 @@ sheet -label '%t' -pointsize 10 || status=$?
 labels=
 { IFS= read -r labels <"$errors"; } 2>/dev/null || true
 if ((status == 0)); then
+  place
   made "Contact sheet: $out ($count)"
   exit 0
 fi
@@ -188,4 +215,5 @@ sheet || status=$?
 plain=
 { IFS= read -r plain <"$errors"; } 2>/dev/null || true
 ((status == 0)) || said_why "$status" "$plain"
+place
 made "Contact sheet without labels ($labels): $out ($count)"

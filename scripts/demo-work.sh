@@ -153,7 +153,8 @@ say "Sound: $sound"
 if command -v montage >/dev/null; then
   # When montage cannot make the sheet, or does not finish in time, the script has said so in
   # one line; the command goes on. A sheet that was made before a signal could stop it is
-  # named as made.
+  # named as made: the run folder is new, and the script puts the whole sheet in its place by
+  # one rename, so a sheet.png there is one this run made, whole.
   step_at "the contact sheet" "$whole"
   run_step scripts/contact-sheet.sh "$pictures" "$out/sheet.png"
   sheet="no contact sheet was made"

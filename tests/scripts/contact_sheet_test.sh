@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# scripts/contact-sheet.sh on its own, with montage and rm stood in: a run of more captures
+# scripts/contact-sheet.sh on its own, with montage, mv and rm stood in: a run of more captures
 # than a sheet has tiles puts every few on it, in order, and says how many of how many; and what
 # the script takes away (montage's complaints once the sheet is made, a half-made sheet once a
 # signal cut montage short) is taken away whole however many signals come meanwhile, with no
 # raw line of bash's; a signal as the script says its last line or exits ends it by the signal.
+# A file already in the sheet's place (an earlier sheet, one of the user's own) is replaced by a
+# sheet that is made, and left as it was, byte for byte, where none is: the rows run without
+# one and with one.
 # Each row runs the script in a process group of its own, as the play command's step does, and
 # the signals go to the group, as a terminal sends them.
 # Usage: contact_sheet_test.sh
@@ -17,17 +20,29 @@ fail() { echo "$*" >&2; exit 1; }
 bin=$work/bin
 mkdir -p "$bin" "$work"/captures
 # montage notes the pictures it was given and writes a sheet of one word; with HOLD=montage it
-# first writes half a sheet and waits for the test.
+# first writes half a sheet and waits for the test. With HOLD=whole it writes the whole sheet
+# and waits for the test, noting in HELD that it was asked to end (timeout passes the script's
+# SIGTERM on), and ends well all the same once let go. With STAMP it notes the time it was
+# asked to end in STAMP.
 cat >"$bin"/montage <<'STANDIN'
 #!/usr/bin/env bash
+[[ -z $STAMP ]] || trap 'echo "$EPOCHREALTIME" >"$STAMP"; exit 143' TERM
 printf '%s\n' "$@" >"$PICKED"
 # With FAIL it fails as a montage that cannot read its pictures does, in its own words.
 [[ -z $FAIL ]] || { echo "montage: unable to read the pictures" >&2; exit 1; }
-if [[ $HOLD == montage ]]; then
-  printf 'the first half of a sheet' >"${!#}"
-  echo $$ >>"$HELD"
-  until [[ -e $GO ]]; do sleep 0.02; done
-fi
+case $HOLD in
+  montage)
+    printf 'the first half of a sheet' >"${!#}"
+    echo $$ >>"$HELD"
+    until [[ -e $GO ]]; do sleep 0.02; done ;;
+  whole)
+    trap '' INT
+    trap 'echo asked >>"$HELD"' TERM
+    echo sheet >"${!#}"
+    echo $$ >>"$HELD"
+    until [[ -e $GO ]]; do sleep 0.02; done
+    exit 0 ;;
+esac
 echo sheet >"${!#}"
 STANDIN
 # rm holds where one of its files matches HOLD_RM (a pattern), until the test lets it go.
@@ -41,57 +56,143 @@ for file in "\$@"; do
 done
 exec $(command -v rm) "\$@"
 STANDIN
+# mv holds, with HOLD=mv-before, before it renames; with HOLD=mv-after, once it has; until the
+# test lets it go. A signal to the group ends it there, as it ends mv: on a trap of its own, as
+# bash ignores SIGQUIT, and would go on after a SIGINT that came as its sleep ended well.
+cat >"$bin"/mv <<STANDIN
+#!/usr/bin/env bash
+trap 'exit 130' INT
+trap 'exit 131' QUIT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+hold() { echo \$\$ >>"\$HELD"; until [[ -e \$GO ]]; do sleep 0.02; done; }
+[[ \$HOLD != mv-before ]] || hold
+(exec -a mv $(command -v mv) "\$@") || exit
+[[ \$HOLD != mv-after ]] || hold
+STANDIN
 chmod +x "$bin"/*
-# With HOLD_EXIT (through BASH_ENV) the script is held as it is about to run that command, its
-# last (`exit 0` once the sheet is said, `exit 1` once a failure is), until the test lets it
-# go: no program runs there that a stand-in could hold. The hold waits on a pipe nobody writes
-# to, as the script does: a sleep would have bash pass over a SIGINT that came as it ended
-# well. The stand-ins, scripts too, are not held.
-cat >"$work"/hold-exit <<'HOLD'
+# With HOLD_AT (through BASH_ENV) the script is held as it is about to run that command (its
+# last, `exit 0` once the sheet is said or `exit 1` once a failure is; or the start of the
+# sheet), until the test lets it go: no program runs there that a stand-in could hold. The
+# hold waits on a pipe nobody writes to, as the script does: a sleep would have bash pass over
+# a SIGINT that came as it ended well. The stand-ins, scripts too, are not held.
+cat >"$work"/hold-at <<'HOLD'
 unset BASH_ENV
 exec {hold}<> <(:)
 set -T
-trap '[[ $BASH_COMMAND != "$HOLD_EXIT" ]] || { echo $$ >>"$HELD"; until [[ -e $GO ]]; do read -r -t 0.02 -u "$hold" || :; done; }' DEBUG
+trap '[[ $BASH_COMMAND != "$HOLD_AT" ]] || { echo $$ >>"$HELD"; until [[ -e $GO ]]; do read -r -t 0.02 -u "$hold" || :; done; }' DEBUG
 HOLD
+# watch FILE COMMAND...: runs COMMAND in a session of its own, its process number in FILE.pid,
+# and says in FILE how it ended: "signal N" where signal N ended it, "exit N" where it exited
+# with N, which a shell's 128 + N cannot tell apart.
+cat >"$work"/watch <<'WATCH'
+import os, signal, sys
+pid = os.fork()
+if pid == 0:
+    os.setsid()
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    os.execvp(sys.argv[2], sys.argv[2:])
+with open(sys.argv[1] + ".pid", "w") as f:
+    print(pid, file=f)
+_, status = os.waitpid(pid, 0)
+with open(sys.argv[1], "w") as f:
+    if os.WIFSIGNALED(status):
+        print("signal", os.WTERMSIG(status), file=f)
+    else:
+        print("exit", os.WEXITSTATUS(status), file=f)
+WATCH
+# fill FIFO: fills the pipe FIFO, which the test holds open, until a write would block,
+# whatever the size of the machine's pages and so of the pipe; `filled` is what it wrote.
+# drain FIFO reads that much back out, and nothing the script may have written after it.
+fill() {
+  filled=$(python3 - "$1" <<'PY'
+import os, sys
+pipe = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
+written = 0
+for size in (4096, 1):
+    try:
+        while True:
+            written += os.write(pipe, b"\0" * size)
+    except BlockingIOError:
+        pass
+print(written)
+PY
+)
+}
+drain() {
+  python3 - "$1" "$filled" <<'PY'
+import os, sys
+pipe = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+os.set_blocking(pipe, True)
+left = int(sys.argv[2])
+while left:
+    left -= len(os.read(pipe, left))
+PY
+}
 for ((i = 0; i < 100; i++)); do
   printf -v name 'frame_%03d.png' "$i"
   : >"$work/captures/$name"
 done
+# A file of the user's, in the sheet's place before a row that has `earlier`: a few bytes a
+# line-minded copy would change.
+printf 'the user\0s own file\r\n\x89PNG\r\n\x1a\n' >"$work"/mine
 
 # sheet [SETTING=VALUE...]: starts the script on the captures in a process group of its own,
 # with every signal at its default; its sheet is $work/sheet.png, its process `group`. A row
 # may give it other captures ($from), another sheet ($into) and another error output
-# ($errors_to).
-from=$work/captures into=$work/sheet.png errors_to=$work/err
+# ($errors_to). With `earlier` set, that file is put in the sheet's place first (where its
+# folder is there); with runner=(PYTHON "$work"/watch "$work"/how) the watcher starts it, and
+# `group` is the watcher's.
+from=$work/captures into=$work/sheet.png errors_to=$work/err earlier= runner=(setsid)
 sheet() {
-  rm -f "$work"/held "$work"/go "$work"/sheet.png* "$work"/picked
+  rm -rf "$work"/held "$work"/go "$work"/sheet.png* "$work"/picked "$work"/how*
+  before=
+  if [[ -n $earlier && -d ${into%/*} ]]; then
+    cp "$earlier" "$into"
+    before=$earlier
+  fi
   launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-    GO="$work"/go HOLD= HOLD_RM= FAIL= BASH_ENV= HOLD_EXIT= "$@" setsid bash \
+    GO="$work"/go HOLD= HOLD_RM= FAIL= BASH_ENV= HOLD_AT= STAMP= "$@" "${runner[@]}" bash \
     "$here"/scripts/contact-sheet.sh "$from" "$into" >"$work"/out 2>"$errors_to"
 }
 held() { [[ -s $work/held ]]; }
 left() { compgen -G "$work/sheet.png.*" || true; }
+# as_it_was [SHEET]: the sheet's place (SHEET, $work/sheet.png by default) holds what it held
+# before the row: nothing, or the earlier file byte for byte.
+as_it_was() {
+  local sheet=${1:-$work/sheet.png}
+  if [[ -n $before ]]; then cmp -s "$before" "$sheet"; else [[ ! -e $sheet && ! -L $sheet ]]; fi
+}
 # ended_by SIGNAL: lets what the row held go on, and wants the script ended by SIGNAL, having
-# said nothing and left neither a sheet nor its complaints.
+# said nothing and left the sheet's place as it was, and nothing of its own beside it.
 ended_by() {
   touch "$work"/go
   finish
   ((status == 128 + $(kill -l "$1"))) || fail "$row the script ended with $status"
-  [[ ! -s $work/err && ! -e $work/sheet.png && -z $(left) ]] ||
-    fail "$row the script said \"$(cat "$work"/err)\", or left $(left) $(ls "$work"/sheet.png 2>&1)"
+  [[ ! -s $work/err ]] && as_it_was && [[ -z $(left) ]] ||
+    fail "$row the script said \"$(cat "$work"/err)\", or left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
 }
 
 # The time limit left at its default (no SHEET_SECONDS): a montage that never finishes is given
-# its 60 s, then the script says so in one line and leaves no half-made sheet. The minute passes
-# while the other rows run, in a folder of this row's own.
+# its 60 s, then the script says so in one line, leaves no half-made sheet and the file already
+# in the sheet's place as it was. The minute passes while the other rows run, in a folder of
+# this row's own; montage notes when it was asked to end, and the time from the script's start
+# to then is what the row measures, whatever the other rows take.
 slow=$work/default
 mkdir "$slow"
+cp "$work"/mine "$slow"/sheet.png
+slow_start=$EPOCHREALTIME
 launch "the contact sheet with its time limit at its default" -u SHEET_SECONDS PATH="$bin:$PATH" \
-  PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= setsid bash \
+  PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= \
+  STAMP="$slow"/asked setsid bash \
   "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err
-slow_group=$group slow_start=$EPOCHSECONDS
+slow_group=$group
 
-# 100 captures, 48 tiles at most: every third one, from the first, 34 in all.
+for earlier in "" "$work"/mine; do
+also=${earlier:+"with a file already in the sheet's place, "}
+
+# 100 captures, 48 tiles at most: every third one, from the first, 34 in all; the sheet takes
+# the place of what was there.
 sheet
 finish
 want=()
@@ -99,19 +200,20 @@ for ((i = 0; i < 100; i += 3)); do
   printf -v name 'frame_%03d.png' "$i"
   want+=("$work/captures/$name")
 done
-((status == 0)) || fail "the sheet of 100 captures ended with $status: $(cat "$work"/err)"
+((status == 0)) || fail "${also}the sheet of 100 captures ended with $status: $(cat "$work"/err)"
 [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
-  fail "the sheet of 100 captures said \"$(cat "$work"/out)\""
+  fail "${also}the sheet of 100 captures said \"$(cat "$work"/out)\""
+[[ $(cat "$work"/sheet.png) == sheet ]] || fail "${also}the sheet of 100 captures is not in its place"
 mapfile -t picked < <(grep "^$work/captures/" "$work"/picked)
-[[ ${picked[*]} == "${want[*]}" ]] || fail "montage was given ${picked[*]}, not every third capture"
-[[ -z $(left) ]] || fail "the sheet left $(left)"
-echo "a sheet of more captures than tiles takes every few, in order, and counts them"
+[[ ${picked[*]} == "${want[*]}" ]] || fail "${also}montage was given ${picked[*]}, not every third capture"
+[[ -z $(left) ]] || fail "${also}the sheet left $(left)"
+echo "${also}a sheet of more captures than tiles takes every few, in order, and counts them"
 
 # A signal to the group while montage's complaints are taken away, once the sheet is made and
 # said: the complaints are taken away all the same, no raw line is said, the sheet stays, and
 # the script ends by the signal.
 for signal in HUP TERM INT QUIT; do
-  row="with SIG$signal as the sheet's complaints are taken away,"
+  row="${also}with SIG$signal as the sheet's complaints are taken away,"
   sheet HOLD_RM="$work/sheet.png.*"
   within_a_minute held || fail "$row the removal was not reached"
   kill -s "$signal" -- -"$group"
@@ -123,14 +225,14 @@ for signal in HUP TERM INT QUIT; do
   [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
     fail "$row the sheet was not said in its one line: $(cat "$work"/out)"
 done
-echo "a signal as the sheet's complaints are taken away leaves nothing, keeps the sheet and ends by it"
+echo "${also}a signal as the sheet's complaints are taken away leaves nothing, keeps the sheet and ends by it"
 
 # A first signal while montage writes, then a second while the half-made sheet and the
-# complaints are taken away: neither is left, nothing is said, and the script ends by the
-# first signal.
+# complaints are taken away: neither is left, nothing is said, the sheet's place is as it was,
+# and the script ends by the first signal.
 while read -r first second; do
-  row="with SIG$first as montage writes and SIG$second as the script takes away what it made,"
-  sheet HOLD=montage HOLD_RM="$work/sheet.png"
+  row="${also}with SIG$first as montage writes and SIG$second as the script takes away what it made,"
+  sheet HOLD=montage HOLD_RM="$work/sheet.png.*.png"
   within_a_minute held || fail "$row montage was not reached"
   kill -s "$first" -- -"$group"
   within_a_minute eval '(($(wc -l <"$work"/held) == 2))' || fail "$row the removal was not reached"
@@ -141,31 +243,111 @@ INT  INT
 TERM HUP
 HUP  QUIT
 ROWS
-echo "a second signal as the script takes away a half-made sheet leaves nothing"
+echo "${also}a second signal as the script takes away a half-made sheet leaves nothing"
 
 # A montage that fails, then a signal while the script takes away its complaints: the signal is
 # what ended it, not the failure; nothing is said, nothing left, and it ends by the signal. Without
-# the signal, the failure is said in one line.
+# the signal, the failure is said in one line. Either way the sheet's place is as it was.
 sheet FAIL=1
 finish
 ((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage failed (montage: unable to read the pictures)" ]] ||
-  fail "a montage that fails ended the script with $status, said \"$(cat "$work"/err)\""
+  fail "${also}a montage that fails ended the script with $status, said \"$(cat "$work"/err)\""
+as_it_was && [[ -z $(left) ]] || fail "${also}a montage that fails left $(left), or changed the sheet's place"
 for signal in INT TERM; do
-  row="with SIG$signal as a failed sheet's complaints are taken away,"
+  row="${also}with SIG$signal as a failed sheet's complaints are taken away,"
   sheet FAIL=1 HOLD_RM="$work/sheet.png.*"
   within_a_minute held || fail "$row the removal was not reached"
   kill -s "$signal" -- -"$group"
   ended_by "$signal"
 done
-echo "a signal as a failed sheet is taken away is the signal, not the failure"
+echo "${also}a signal as a failed sheet is taken away is the signal, not the failure"
+
+# A montage that does not finish within SHEET_SECONDS: said in one line, nothing left, the
+# sheet's place as it was.
+sheet HOLD=montage SHEET_SECONDS=2
+finish
+((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage did not finish within 2 s" ]] ||
+  fail "${also}a montage out of time ended the script with $status, said \"$(cat "$work"/err)\""
+as_it_was && [[ -z $(left) && ! -s $work/out ]] ||
+  fail "${also}a montage out of time left $(left), said \"$(cat "$work"/out)\" or changed the sheet's place"
+echo "${also}a montage out of time leaves nothing"
+
+# An mv ended from elsewhere (SIGKILL to it alone): before it renamed, the sheet is said not to
+# be made, in one line, and its place is as it was; once it has renamed, the sheet is in its
+# place, and said to be made.
+while IFS='|' read -r hold code said kept; do
+  row="${also}with mv ended from elsewhere $hold,"
+  sheet HOLD="$hold"
+  within_a_minute held || fail "$row mv was not reached"
+  read -r mover <"$work"/held
+  kill -s KILL "$mover"
+  finish
+  ((status == code)) && [[ $(cat "$work"/out "$work"/err) == "$said" && -z $(left) ]] ||
+    fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
+  if [[ $kept == sheet ]]; then
+    [[ $(cat "$work"/sheet.png) == sheet ]] || fail "$row the sheet put in place was lost"
+  else
+    as_it_was || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+  fi
+done <<ROWS
+mv-before|1|No contact sheet: cannot put it in place (mv failed with exit code 137)|-
+mv-after|0|Contact sheet: $work/sheet.png (34 of 100 pictures)|sheet
+ROWS
+echo "${also}an mv ended from elsewhere leaves the sheet's place as it was, or the sheet in it"
+
+# A signal to the group at each point before the sheet is in place (before montage starts, as
+# it writes, once it has written the whole sheet but not yet ended, ending well after the
+# signal, or as mv is about to rename the whole sheet): the script ends by the signal (bash,
+# which cannot end by SIGQUIT, exits with 131), says nothing, leaves nothing beside the sheet's
+# place and that place as it was. Once mv has renamed it, the sheet is in place, and is kept,
+# unsaid: what was there before is gone by then. The watcher tells an end by the signal from
+# an exit with 128 + its number.
+# The watcher is python itself, not a wrapper script that would take BASH_ENV for its own.
+runner=("$(python3 -c 'import sys; print(sys.executable)')" "$work"/watch "$work"/how)
+while IFS='|' read -r at setting kept; do
+  for signal in INT TERM HUP QUIT; do
+    row="${also}with SIG$signal $at,"
+    sheet BASH_ENV="$work"/hold-at "$setting"
+    within_a_minute held || fail "$row it was not reached"
+    [[ -s $work/how.pid ]] || fail "$row the watcher did not say the script's process"
+    read -r script <"$work"/how.pid
+    kill -s "$signal" -- -"$script"
+    if [[ $setting == HOLD=whole ]]; then
+      within_a_minute eval '(($(wc -l <"$work"/held) == 2))' || fail "$row montage was not asked to end"
+    fi
+    # Not touch: this shell would say the script's end by the signal as touch ends.
+    : >"$work"/go
+    finish
+    ((status == 0)) || fail "$row the watcher ended with $status"
+    how="signal $(kill -l "$signal")"
+    [[ $signal != QUIT ]] || how="exit 131"
+    [[ $(cat "$work"/how) == "$how" ]] || fail "$row the script ended by \"$(cat "$work"/how)\", not \"$how\""
+    [[ ! -s $work/out && ! -s $work/err && -z $(left) ]] ||
+      fail "$row the script said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
+    if [[ $kept == sheet ]]; then
+      [[ $(cat "$work"/sheet.png) == sheet ]] || fail "$row the sheet put in place was lost"
+    else
+      as_it_was || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+    fi
+  done
+done <<ROWS
+before montage starts|HOLD_AT=sheet -label '%t' -pointsize 10|-
+as montage writes|HOLD=montage|-
+once montage has written the whole sheet and is yet to end well|HOLD=whole|-
+as mv is about to put the sheet in place|HOLD=mv-before|-
+once mv has put the sheet in place|HOLD=mv-after|sheet
+ROWS
+runner=(setsid)
+echo "${also}a signal before the sheet is in place ends the script by it, the sheet's place as it was"
 
 # A signal once the script has looked for one the last time, as it is about to exit: it ends
 # the script by the signal all the same, and what was said stays true: a sheet said to be made
-# is kept; a failed one's line is said and nothing of it is left.
-while IFS='|' read -r at setting stream said sheet; do
+# is kept; a failed one's line is said, nothing of it is left, and the sheet's place is as it
+# was.
+while IFS='|' read -r at setting stream said kept; do
   for signal in INT QUIT TERM HUP; do
-    row="with SIG$signal as the script runs its last command, \`$at\`,"
-    sheet BASH_ENV="$work"/hold-exit HOLD_EXIT="$at" "$setting"
+    row="${also}with SIG$signal as the script runs its last command, \`$at\`,"
+    sheet BASH_ENV="$work"/hold-at HOLD_AT="$at" "$setting"
     within_a_minute held || fail "$row it was not reached"
     kill -s "$signal" -- -"$group"
     # Not touch: this shell would say the script's end by the signal as touch ends.
@@ -176,25 +358,28 @@ while IFS='|' read -r at setting stream said sheet; do
     [[ $stream == out ]] || other=out
     [[ $(cat "$work/$stream") == "$said" && ! -s $work/$other && -z $(left) ]] ||
       fail "$row the script said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
-    [[ $(cat "$work"/sheet.png 2>/dev/null) == "$sheet" ]] ||
-      fail "$row the sheet is \"$(cat "$work"/sheet.png 2>&1)\", not \"$sheet\""
+    if [[ $kept == sheet ]]; then
+      [[ $(cat "$work"/sheet.png) == sheet ]] || fail "$row the sheet is not in its place"
+    else
+      as_it_was || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+    fi
   done
 done <<ROWS
 exit 0|HOLD=|out|Contact sheet: $work/sheet.png (34 of 100 pictures)|sheet
-exit 1|FAIL=1|err|No contact sheet: montage failed (montage: unable to read the pictures)|
+exit 1|FAIL=1|err|No contact sheet: montage failed (montage: unable to read the pictures)|-
 ROWS
-echo "a signal as the script exits, its last look for one done, ends it by the signal"
+echo "${also}a signal as the script exits, its last look for one done, ends it by the signal"
 
 # A signal while the script's last line, a failure's, is blocked (its error output a full pipe
 # nobody reads) ends it as it stands, by the signal: the line is not said, nor is a raw line of
-# bash's, and nothing is left.
-mkfifo "$work"/blocked
-mkdir "$work"/no-captures
+# bash's, nothing is left, and the sheet's place is as it was.
+[[ -p $work/blocked ]] || mkfifo "$work"/blocked
+mkdir -p "$work"/no-captures
 while IFS='|' read -r what setting captures target; do
   for signal in INT QUIT TERM HUP; do
-    row="with SIG$signal as the script says $what in a blocked line,"
+    row="${also}with SIG$signal as the script says $what in a blocked line,"
     exec {pipe}<>"$work"/blocked
-    head -c 65536 /dev/zero >&"$pipe"
+    fill "$work"/blocked
     errors_to=$work/blocked from=$captures into=$target
     sheet "$setting"
     errors_to=$work/err from=$work/captures into=$work/sheet.png
@@ -204,14 +389,14 @@ while IFS='|' read -r what setting captures target; do
     # The script is let end before the pipe is read: one that would write once it could goes on
     # only then, and then says its line.
     within_a_minute ended "$group" 2>/dev/null || true
-    { head -c 65536 <&"$pipe" >/dev/null; } 2>/dev/null
+    drain "$work"/blocked
     finish
     said=
     ! read -r -t 0 -u "$pipe" || IFS= read -r -t 1 -u "$pipe" said || true
     exec {pipe}>&-
     ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
-    [[ -z $said && ! -s $work/out && ! -e $work/sheet.png && -z $(left) ]] ||
-      fail "$row the script said \"$said\", or left $(left) $(ls "$work"/sheet.png 2>&1)"
+    [[ -z $said && ! -s $work/out && -z $(left) ]] && as_it_was "$target" ||
+      fail "$row the script said \"$said\", or left $(left), or the sheet's place holds $(od -c "$target" 2>&1)"
   done
 done <<ROWS
 that the captures' folder has none|HOLD=|$work/no-captures|$work/sheet.png
@@ -219,7 +404,8 @@ that SHEET_SECONDS is no number|SHEET_SECONDS=abc|$work/captures|$work/sheet.png
 that it cannot write in the sheet's folder|HOLD=|$work/captures|$work/missing/sheet.png
 that montage failed|FAIL=1|$work/captures|$work/sheet.png
 ROWS
-echo "a signal as the script's last line is blocked ends it by the signal, the line unsaid"
+echo "${also}a signal as the script's last line is blocked ends it by the signal, the line unsaid"
+done
 
 # A sheet into a folder that is not there: one line that says so, in the script's words, and
 # no raw line of bash's; montage is never run.
@@ -234,13 +420,34 @@ finish
   fail "a sheet into a missing folder said \"$(cat "$work"/err)\", or ran montage"
 echo "a sheet into a missing folder is said in one line"
 
+# A sheet whose place is taken by a folder: the whole sheet cannot take its place; that is said
+# in one line, in mv's words, and the folder stays as it was, with nothing left beside it.
+mkdir -p "$work"/taken/inside
+echo "the user's" >"$work"/taken/inside/file
+launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh "$work"/captures \
+  "$work"/taken >"$work"/out 2>"$work"/err
+finish
+((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: cannot put it in place (mv: "*"'$work/taken'"*")" &&
+  ! -s $work/out ]] ||
+  fail "a sheet whose place is a folder ended the script with $status, said \"$(cat "$work"/out "$work"/err)\""
+[[ $(cat "$work"/taken/inside/file) == "the user's" && -z $(compgen -G "$work/taken.*") ]] ||
+  fail "a sheet whose place is a folder left $(compgen -G "$work/taken.*"), or changed the folder"
+echo "a sheet whose place is a folder is said in one line, the folder as it was"
+
 group=$slow_group launched="the contact sheet with its time limit at its default"
 finish
 row="with its time limit at its default, and a montage that never finishes,"
 ((status == 1)) || fail "$row the script ended with $status"
 [[ $(cat "$slow"/err) == "No contact sheet: montage did not finish within 60 s" && ! -s $slow/out ]] ||
   fail "$row the script said \"$(cat "$slow"/out "$slow"/err)\""
-[[ ! -e $slow/sheet.png && -z $(compgen -G "$slow/sheet.png.*") ]] ||
-  fail "$row the script left $(ls "$slow")"
-((EPOCHSECONDS - slow_start >= 60)) || fail "$row the script gave up after $((EPOCHSECONDS - slow_start)) s"
+cmp -s "$work"/mine "$slow"/sheet.png && [[ -z $(compgen -G "$slow/sheet.png.*") ]] ||
+  fail "$row the script left $(ls "$slow"), or changed the sheet's place"
+[[ -s $slow/asked ]] || fail "$row montage was not asked to end"
+read -r asked <"$slow"/asked
+# In microseconds. The script counts its time from after it started, and a machine too busy to
+# run it only makes it give up later: it cannot have given up before 60 s.
+took=$((${asked//[!0-9]/} - ${slow_start//[!0-9]/}))
+((took >= 60000000 && took < 90000000)) ||
+  fail "$row the script gave up on montage $((took / 1000)) ms after it started"
 echo "a montage that never finishes is given 60 s where no time limit is set"

@@ -147,14 +147,15 @@ nothing_left() { started; ((${#started[@]} == 0)); }
 # call_args CALL: sets `args` to the arguments of CALL (name.number) in the last run, each one
 # quoted, with what differs from run to run in words: the caller's process number (a step's
 # keeper is told the worker's, the worker the listener's), and the numbers of the sheet's error
-# file and of the build folder's probe, each made anew under a name of its own.
+# file (and of the sheet as montage makes it, the same with .png) and of the build folder's
+# probe, each made anew under a name of its own.
 call_args() {
   local fields arg
   mapfile -d '' fields <"$work/calls/$1" || return 1
   args=
   for arg in "${fields[@]:1}"; do
     [[ $arg != "${fields[0]}" ]] || arg="<the caller's process>"
-    [[ ! $arg =~ ^(.*/sheet\.png\.)[0-9]+\.[0-9]+$ ]] || arg="${BASH_REMATCH[1]}<pid>.<n>"
+    [[ ! $arg =~ ^(.*/sheet\.png\.)[0-9]+\.[0-9]+(\.png)?$ ]] || arg="${BASH_REMATCH[1]}<pid>.<n>${BASH_REMATCH[2]}"
     [[ ! $arg =~ ^(.*/\.play-probe\.)[[:alnum:]]{6}$ ]] || arg="${BASH_REMATCH[1]}XXXXXX"
     args+=" ${arg@Q}"
   done
