@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/floor_ratio.h"
+#include "bench/scratch.h"
 #include "pc/dosfile.h"
 #include "pc/drives.h"
 #include "platform/game_system.h"
@@ -97,16 +98,13 @@ std::vector<uint8_t> ManyPartsLevel() {
 }
 
 struct LevelOnDisc {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "krel_level_bench";
+  std::filesystem::path dir = bench::ScratchFolder("level-bench");
   std::filesystem::path file;
   size_t bytes = 0;
   LevelOnDisc(const char* name, std::vector<uint8_t> (*make)()) : file(dir / "data" / name) {
-    std::filesystem::create_directories(file.parent_path());
     const auto level = make();
     bytes = level.size();
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    std::fwrite(level.data(), 1, level.size(), f);
-    std::fclose(f);
+    bench::WriteFile(file, level.data(), level.size());
     pc::MapDrive('D', dir);
     DataDriveLetter = 'D';
     if (GameArena.start == nullptr) {
@@ -148,13 +146,10 @@ BENCHMARK(BM_LoadManyPartsLevel)->UseManualTime()->Unit(benchmark::kMillisecond)
 // spells its files), read in four parts and closed, next to the same through the C library.
 void BM_DosOpenRead(benchmark::State& state) {
   constexpr size_t kBytes = 16384, kPart = 4096;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "krel_dos_bench";
+  const std::filesystem::path dir = bench::ScratchFolder("dos-bench");
   const std::filesystem::path file = dir / "data" / "small.bin";
-  std::filesystem::create_directories(file.parent_path());
   std::vector<uint8_t> buffer(kBytes, 0x5A);
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  std::fwrite(buffer.data(), 1, buffer.size(), out);
-  std::fclose(out);
+  bench::WriteFile(file, buffer.data(), buffer.size());
   pc::MapDrive('E', dir);
   bench::TimeAgainstFloor(
       state,

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/scratch.h"
 #include "movie/fmv_player.h"
 #include "pc/drives.h"
 #include "pc/machine.h"
@@ -27,7 +28,7 @@ constexpr int32_t kWidth = 320, kHeight = 240, kChunks = 12, kFramesPerChunk = 5
 constexpr float kFps = 15.0f;
 
 std::filesystem::path WriteBenchMovie() {
-  const auto folder = std::filesystem::temp_directory_path() / "krel_movie_bench";
+  const auto folder = bench::ScratchFolder("movie-bench");
   std::filesystem::create_directories(folder / "fmv");
   tools::MovieDescription m;
   m.width = kWidth;

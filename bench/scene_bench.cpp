@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/floor_ratio.h"
+#include "bench/scratch.h"
 #include "display/display_layer.h"
 #include "pc/drives.h"
 #include "pc/faults.h"
@@ -28,14 +29,11 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 
 struct LoadedLevel {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "krel_scene_bench";
+  std::filesystem::path dir = bench::ScratchFolder("scene-bench");
   std::vector<uint8_t> screen;
   LoadedLevel() {
-    std::filesystem::create_directories(dir / "data");
     const auto bytes = tools::WriteLevel(tools::demo::MakeDemoLevel(0).level).bytes;
-    std::FILE* f = std::fopen((dir / "data" / "gym.kvd").c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    bench::WriteFile(dir / "data" / "gym.kvd", bytes.data(), bytes.size());
     pc::MapDrive('D', dir);
     DataDriveLetter = 'D';
     GameArena.start = static_cast<uint8_t*>(std::malloc(kGameArenaSize));
