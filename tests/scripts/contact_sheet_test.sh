@@ -163,6 +163,11 @@ as_it_was() {
   local sheet=${1:-$work/sheet.png}
   if [[ -n $before ]]; then cmp -s "$before" "$sheet"; else [[ ! -e $sheet && ! -L $sheet ]]; fi
 }
+# place_holds KEPT: the sheet's place holds the sheet the script put there (sheet), or what it held
+# before the row (-).
+place_holds() {
+  if [[ $1 == sheet ]]; then [[ $(cat "$work"/sheet.png) == sheet ]]; else as_it_was; fi
+}
 # ended_by SIGNAL: lets what the row held go on, and wants the script ended by SIGNAL, having
 # said nothing and left the sheet's place as it was, and nothing of its own beside it.
 ended_by() {
@@ -284,11 +289,7 @@ while IFS='|' read -r hold code said kept; do
   finish
   ((status == code)) && [[ $(cat "$work"/out "$work"/err) == "$said" && -z $(left) ]] ||
     fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
-  if [[ $kept == sheet ]]; then
-    [[ $(cat "$work"/sheet.png) == sheet ]] || fail "$row the sheet put in place was lost"
-  else
-    as_it_was || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
-  fi
+  place_holds "$kept" || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
 done <<ROWS
 mv-before|1|No contact sheet: cannot put it in place (mv failed with exit code 137)|-
 mv-after|0|Contact sheet: $work/sheet.png (34 of 100 pictures)|sheet
@@ -324,11 +325,7 @@ while IFS='|' read -r at setting kept; do
     [[ $(cat "$work"/how) == "$how" ]] || fail "$row the script ended by \"$(cat "$work"/how)\", not \"$how\""
     [[ ! -s $work/out && ! -s $work/err && -z $(left) ]] ||
       fail "$row the script said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
-    if [[ $kept == sheet ]]; then
-      [[ $(cat "$work"/sheet.png) == sheet ]] || fail "$row the sheet put in place was lost"
-    else
-      as_it_was || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
-    fi
+    place_holds "$kept" || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
   done
 done <<ROWS
 before montage starts|HOLD_AT=sheet -label '%t' -pointsize 10|-
@@ -358,11 +355,7 @@ while IFS='|' read -r at setting stream said kept; do
     [[ $stream == out ]] || other=out
     [[ $(cat "$work/$stream") == "$said" && ! -s $work/$other && -z $(left) ]] ||
       fail "$row the script said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
-    if [[ $kept == sheet ]]; then
-      [[ $(cat "$work"/sheet.png) == sheet ]] || fail "$row the sheet is not in its place"
-    else
-      as_it_was || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
-    fi
+    place_holds "$kept" || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
   done
 done <<ROWS
 exit 0|HOLD=|out|Contact sheet: $work/sheet.png (34 of 100 pictures)|sheet
