@@ -8,7 +8,7 @@
 # sheet that is made, and left as it was, byte for byte, where none is: the rows run without
 # one and with one.
 # Each row runs the script in a process group of its own, as the play command's step does, and
-# the signals go to the group, as a terminal sends them.
+# the signals go to the group, as a terminal sends them. Every failure names its row.
 # Usage: contact_sheet_test.sh
 set -euo pipefail
 ulimit -c 0 # a stand-in ended by SIGQUIT leaves no core behind
@@ -19,6 +19,9 @@ trap 'end_started; rm -rf "$work"' EXIT
 fail() { echo "$*" >&2; exit 1; }
 bin=$work/bin
 mkdir -p "$bin" "$work"/captures
+# The python that `python3` starts, found once and then started without its site's set-up: a
+# version manager's stand-in on the PATH takes seconds to start it, and the rows start many.
+python=$(python3 -c 'import sys; print(sys.executable)')
 # montage notes the pictures it was given and writes a sheet of one word; with HOLD=montage it
 # first writes half a sheet and waits for the test. With HOLD=whole it writes the whole sheet
 # and waits for the test, noting in HELD that it was asked to end (timeout passes the script's
@@ -71,16 +74,20 @@ hold() { echo \$\$ >>"\$HELD"; until [[ -e \$GO ]]; do sleep 0.02; done; }
 [[ \$HOLD != mv-after ]] || hold
 STANDIN
 chmod +x "$bin"/*
-# With HOLD_AT (through BASH_ENV) the script is held as it is about to run that command (its
-# last, `exit 0` once the sheet is said or `exit 1` once a failure is; or the start of the
-# sheet), until the test lets it go: no program runs there that a stand-in could hold. The
-# hold waits on a pipe nobody writes to, as the script does: a sleep would have bash pass over
-# a SIGINT that came as it ended well. The stand-ins, scripts too, are not held.
+# With HOLD_AT (through BASH_ENV) the script itself is held as it is first about to run that
+# command (its last, `exit 0` once the sheet is said or `exit 1` once a failure is; or the start
+# of the sheet), until the test opens the gate: no program runs there that a stand-in could
+# hold. The hold waits in a plain `read` on the gate, a pipe the test writes a line to: a sleep
+# would have bash pass over a SIGINT that came as it ended well, and bash 5.2's `read -t`, whose
+# time runs out before it first reads (the script kept off the processor that long), sets the
+# script's signal mask to whatever its memory held: with SIGCHLD blocked, the script took a
+# child that had ended for running, for ever. Only the script's own process is held, not a
+# subshell of its. The stand-ins, scripts too, are not held.
 cat >"$work"/hold-at <<'HOLD'
 unset BASH_ENV
-exec {hold}<> <(:)
+exec {hold}<>"$GATE"
 set -T
-trap '[[ $BASH_COMMAND != "$HOLD_AT" ]] || { echo $$ >>"$HELD"; until [[ -e $GO ]]; do read -r -t 0.02 -u "$hold" || :; done; }' DEBUG
+trap '[[ $BASHPID != $$ || $BASH_COMMAND != "$HOLD_AT" ]] || { HOLD_AT=; echo $$ >>"$HELD"; read -r -u "$hold" || :; }' DEBUG
 HOLD
 # watch FILE COMMAND...: runs COMMAND in a session of its own, its process number in FILE.pid,
 # and says in FILE how it ended: "signal N" where signal N ended it, "exit N" where it exited
@@ -105,7 +112,7 @@ WATCH
 # whatever the size of the machine's pages and so of the pipe; `filled` is what it wrote.
 # drain FIFO reads that much back out, and nothing the script may have written after it.
 fill() {
-  filled=$(python3 - "$1" <<'PY'
+  filled=$("$python" -I -S - "$1" <<'PY'
 import os, sys
 pipe = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
 written = 0
@@ -120,7 +127,7 @@ PY
 )
 }
 drain() {
-  python3 - "$1" "$filled" <<'PY'
+  "$python" -I -S - "$1" "$filled" <<'PY'
 import os, sys
 pipe = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
 os.set_blocking(pipe, True)
@@ -138,25 +145,41 @@ done
 printf 'the user\0s own file\r\n\x89PNG\r\n\x1a\n' >"$work"/mine
 
 # sheet [SETTING=VALUE...]: starts the script on the captures in a process group of its own,
-# with every signal at its default; its sheet is $work/sheet.png, its process `group`. A row
-# may give it other captures ($from), another sheet ($into) and another error output
-# ($errors_to). With `earlier` set, that file is put in the sheet's place first (where its
-# folder is there); with runner=(PYTHON "$work"/watch "$work"/how) the watcher starts it, and
-# `group` is the watcher's.
+# with every signal at its default; its sheet is $work/sheet.png, its process `group`; what it
+# runs is named by `row` in the test's messages. A row may give it other captures ($from),
+# another sheet ($into) and another error output ($errors_to). With `earlier` set, that file
+# is put in the sheet's place first (where its folder is there); with runner=(PYTHON
+# "$work"/watch "$work"/how) the watcher starts it, and `group` is the watcher's. The gate, for
+# a script held with HOLD_AT, is made anew.
 from=$work/captures into=$work/sheet.png errors_to=$work/err earlier= runner=(setsid)
 sheet() {
-  rm -rf "$work"/held "$work"/go "$work"/sheet.png* "$work"/picked "$work"/how*
+  rm -rf "$work"/held "$work"/go "$work"/gate "$work"/sheet.png* "$work"/picked \
+    "$work"/how*
+  mkfifo "$work"/gate
   before=
   if [[ -n $earlier && -d ${into%/*} ]]; then
     cp "$earlier" "$into"
     before=$earlier
   fi
-  launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-    GO="$work"/go HOLD= HOLD_RM= FAIL= BASH_ENV= HOLD_AT= STAMP= "$@" "${runner[@]}" bash \
-    "$here"/scripts/contact-sheet.sh "$from" "$into" >"$work"/out 2>"$errors_to"
+  launch "${row:?} the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+    GO="$work"/go GATE="$work"/gate HOLD= HOLD_RM= FAIL= BASH_ENV= HOLD_AT= STAMP= "$@" \
+    "${runner[@]}" bash "$here"/scripts/contact-sheet.sh "$from" "$into" >"$work"/out \
+    2>"$errors_to"
 }
 held() { [[ -s $work/held ]]; }
 left() { compgen -G "$work/sheet.png.*" || true; }
+# open_gate lets the script go on where HOLD_AT held it; let_go lets the stand-ins go on as well.
+# Builtins alone: this shell would say the script's end by a signal as a program of its ends.
+open_gate() {
+  local gate
+  exec {gate}<>"$work"/gate
+  echo go >&"$gate"
+  exec {gate}>&-
+}
+let_go() {
+  : >"$work"/go
+  open_gate
+}
 # as_it_was [SHEET]: the sheet's place (SHEET, $work/sheet.png by default) holds what it held
 # before the row: nothing, or the earlier file byte for byte.
 as_it_was() {
@@ -171,7 +194,7 @@ place_holds() {
 # ended_by SIGNAL: lets what the row held go on, and wants the script ended by SIGNAL, having
 # said nothing and left the sheet's place as it was, and nothing of its own beside it.
 ended_by() {
-  touch "$work"/go
+  let_go
   finish
   ((status == 128 + $(kill -l "$1"))) || fail "$row the script ended with $status"
   [[ ! -s $work/err ]] && as_it_was && [[ -z $(left) ]] ||
@@ -187,17 +210,18 @@ slow=$work/default
 mkdir "$slow"
 cp "$work"/mine "$slow"/sheet.png
 slow_start=$EPOCHREALTIME
-launch "the contact sheet with its time limit at its default" -u SHEET_SECONDS PATH="$bin:$PATH" \
+launch "with its time limit at its default, the contact sheet" -u SHEET_SECONDS PATH="$bin:$PATH" \
   PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= \
   STAMP="$slow"/asked setsid bash \
   "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err
-slow_group=$group
+slow_group=$group launched_slow=$launched
 
 for earlier in "" "$work"/mine; do
 also=${earlier:+"with a file already in the sheet's place, "}
 
 # 100 captures, 48 tiles at most: every third one, from the first, 34 in all; the sheet takes
 # the place of what was there.
+row="${also}with 100 captures,"
 sheet
 finish
 want=()
@@ -205,13 +229,13 @@ for ((i = 0; i < 100; i += 3)); do
   printf -v name 'frame_%03d.png' "$i"
   want+=("$work/captures/$name")
 done
-((status == 0)) || fail "${also}the sheet of 100 captures ended with $status: $(cat "$work"/err)"
+((status == 0)) || fail "$row the script ended with $status: $(cat "$work"/err)"
 [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
-  fail "${also}the sheet of 100 captures said \"$(cat "$work"/out)\""
-[[ $(cat "$work"/sheet.png) == sheet ]] || fail "${also}the sheet of 100 captures is not in its place"
+  fail "$row the script said \"$(cat "$work"/out)\""
+place_holds sheet || fail "$row the sheet is not in its place"
 mapfile -t picked < <(grep "^$work/captures/" "$work"/picked)
-[[ ${picked[*]} == "${want[*]}" ]] || fail "${also}montage was given ${picked[*]}, not every third capture"
-[[ -z $(left) ]] || fail "${also}the sheet left $(left)"
+[[ ${picked[*]} == "${want[*]}" ]] || fail "$row montage was given ${picked[*]}, not every third capture"
+[[ -z $(left) ]] || fail "$row the sheet left $(left)"
 echo "${also}a sheet of more captures than tiles takes every few, in order, and counts them"
 
 # A signal to the group while montage's complaints are taken away, once the sheet is made and
@@ -222,10 +246,10 @@ for signal in HUP TERM INT QUIT; do
   sheet HOLD_RM="$work/sheet.png.*"
   within_a_minute held || fail "$row the removal was not reached"
   kill -s "$signal" -- -"$group"
-  touch "$work"/go
+  let_go
   finish
   ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
-  [[ ! -s $work/err && $(cat "$work"/sheet.png) == sheet && -z $(left) ]] ||
+  [[ ! -s $work/err ]] && place_holds sheet && [[ -z $(left) ]] ||
     fail "$row the script said \"$(cat "$work"/err)\", or left $(left), or lost the sheet"
   [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
     fail "$row the sheet was not said in its one line: $(cat "$work"/out)"
@@ -253,11 +277,12 @@ echo "${also}a second signal as the script takes away a half-made sheet leaves n
 # A montage that fails, then a signal while the script takes away its complaints: the signal is
 # what ended it, not the failure; nothing is said, nothing left, and it ends by the signal. Without
 # the signal, the failure is said in one line. Either way the sheet's place is as it was.
+row="${also}with a montage that fails,"
 sheet FAIL=1
 finish
 ((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage failed (montage: unable to read the pictures)" ]] ||
-  fail "${also}a montage that fails ended the script with $status, said \"$(cat "$work"/err)\""
-as_it_was && [[ -z $(left) ]] || fail "${also}a montage that fails left $(left), or changed the sheet's place"
+  fail "$row the script ended with $status, said \"$(cat "$work"/err)\""
+as_it_was && [[ -z $(left) ]] || fail "$row the script left $(left), or changed the sheet's place"
 for signal in INT TERM; do
   row="${also}with SIG$signal as a failed sheet's complaints are taken away,"
   sheet FAIL=1 HOLD_RM="$work/sheet.png.*"
@@ -269,12 +294,13 @@ echo "${also}a signal as a failed sheet is taken away is the signal, not the fai
 
 # A montage that does not finish within SHEET_SECONDS: said in one line, nothing left, the
 # sheet's place as it was.
+row="${also}with a montage out of time,"
 sheet HOLD=montage SHEET_SECONDS=2
 finish
 ((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage did not finish within 2 s" ]] ||
-  fail "${also}a montage out of time ended the script with $status, said \"$(cat "$work"/err)\""
+  fail "$row the script ended with $status, said \"$(cat "$work"/err)\""
 as_it_was && [[ -z $(left) && ! -s $work/out ]] ||
-  fail "${also}a montage out of time left $(left), said \"$(cat "$work"/out)\" or changed the sheet's place"
+  fail "$row the script left $(left), said \"$(cat "$work"/out)\" or changed the sheet's place"
 echo "${also}a montage out of time leaves nothing"
 
 # An mv ended from elsewhere (SIGKILL to it alone): before it renamed, the sheet is said not to
@@ -304,20 +330,19 @@ echo "${also}an mv ended from elsewhere leaves the sheet's place as it was, or t
 # unsaid: what was there before is gone by then. The watcher tells an end by the signal from
 # an exit with 128 + its number.
 # The watcher is python itself, not a wrapper script that would take BASH_ENV for its own.
-runner=("$(python3 -c 'import sys; print(sys.executable)')" "$work"/watch "$work"/how)
-while IFS='|' read -r at setting kept; do
+runner=("$python" -I -S "$work"/watch "$work"/how)
+while IFS='|' read -r at hold_at hold kept; do
   for signal in INT TERM HUP QUIT; do
     row="${also}with SIG$signal $at,"
-    sheet BASH_ENV="$work"/hold-at "$setting"
+    sheet BASH_ENV="$work"/hold-at HOLD_AT="$hold_at" HOLD="$hold"
     within_a_minute held || fail "$row it was not reached"
     [[ -s $work/how.pid ]] || fail "$row the watcher did not say the script's process"
     read -r script <"$work"/how.pid
     kill -s "$signal" -- -"$script"
-    if [[ $setting == HOLD=whole ]]; then
+    if [[ $hold == whole ]]; then
       within_a_minute eval '(($(wc -l <"$work"/held) == 2))' || fail "$row montage was not asked to end"
     fi
-    # Not touch: this shell would say the script's end by the signal as touch ends.
-    : >"$work"/go
+    let_go
     finish
     ((status == 0)) || fail "$row the watcher ended with $status"
     how="signal $(kill -l "$signal")"
@@ -328,11 +353,11 @@ while IFS='|' read -r at setting kept; do
     place_holds "$kept" || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
   done
 done <<ROWS
-before montage starts|HOLD_AT=sheet -label '%t' -pointsize 10|-
-as montage writes|HOLD=montage|-
-once montage has written the whole sheet and is yet to end well|HOLD=whole|-
-as mv is about to put the sheet in place|HOLD=mv-before|-
-once mv has put the sheet in place|HOLD=mv-after|sheet
+before montage starts|sheet -label '%t' -pointsize 10||-
+as montage writes||montage|-
+once montage has written the whole sheet and is yet to end well||whole|-
+as mv is about to put the sheet in place||mv-before|-
+once mv has put the sheet in place||mv-after|sheet
 ROWS
 runner=(setsid)
 echo "${also}a signal before the sheet is in place ends the script by it, the sheet's place as it was"
@@ -347,8 +372,7 @@ while IFS='|' read -r at setting stream said kept; do
     sheet BASH_ENV="$work"/hold-at HOLD_AT="$at" "$setting"
     within_a_minute held || fail "$row it was not reached"
     kill -s "$signal" -- -"$group"
-    # Not touch: this shell would say the script's end by the signal as touch ends.
-    : >"$work"/go
+    let_go
     finish
     ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
     other=err
@@ -402,35 +426,63 @@ done
 
 # A sheet into a folder that is not there: one line that says so, in the script's words, and
 # no raw line of bash's; montage is never run.
-launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh "$work"/captures \
-  "$work"/missing/sheet.png >"$work"/out 2>"$work"/err
+row="with the sheet into a missing folder,"
+launch "$row the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh \
+  "$work"/captures "$work"/missing/sheet.png >"$work"/out 2>"$work"/err
 rm -f "$work"/picked
 finish
-((status == 1)) || fail "a sheet into a missing folder ended the script with $status"
+((status == 1)) || fail "$row the script ended with $status"
 [[ $(cat "$work"/err) == "No contact sheet: cannot write in $work/missing: No such file or directory" &&
   ! -s $work/out && ! -e $work/picked ]] ||
-  fail "a sheet into a missing folder said \"$(cat "$work"/err)\", or ran montage"
+  fail "$row the script said \"$(cat "$work"/err)\", or ran montage"
 echo "a sheet into a missing folder is said in one line"
 
 # A sheet whose place is taken by a folder: the whole sheet cannot take its place; that is said
 # in one line, in mv's words, and the folder stays as it was, with nothing left beside it.
+row="with a folder in the sheet's place,"
 mkdir -p "$work"/taken/inside
 echo "the user's" >"$work"/taken/inside/file
-launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh "$work"/captures \
-  "$work"/taken >"$work"/out 2>"$work"/err
+launch "$row the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh \
+  "$work"/captures "$work"/taken >"$work"/out 2>"$work"/err
 finish
 ((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: cannot put it in place (mv: "*"'$work/taken'"*")" &&
   ! -s $work/out ]] ||
-  fail "a sheet whose place is a folder ended the script with $status, said \"$(cat "$work"/out "$work"/err)\""
+  fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
 [[ $(cat "$work"/taken/inside/file) == "the user's" && -z $(compgen -G "$work/taken.*") ]] ||
-  fail "a sheet whose place is a folder left $(compgen -G "$work/taken.*"), or changed the folder"
+  fail "$row the script left $(compgen -G "$work/taken.*"), or changed the folder"
 echo "a sheet whose place is a folder is said in one line, the folder as it was"
 
-group=$slow_group launched="the contact sheet with its time limit at its default"
+earlier=$work/mine
+# Files under the names the script would choose first (its process number, as where numbers
+# repeat, a container started anew), left by a run killed outright: the script makes the sheet
+# under names of its own all the same, and leaves those files as they were. The script is held
+# before it starts, its number known, while they are made.
+row="with files under the script's own names left beside the sheet's place,"
+runner=(setsid bash -c 'exec 3<>"$0"; echo $$ >"$1"; read -r _ <&3; exec 3<&- "${@:2}"' "$work"/gate
+  "$work"/number)
+rm -f "$work"/number
+sheet
+within_a_minute eval '[[ -s $work/number ]]' || fail "$row the script was not started"
+read -r number <"$work"/number
+printf 'the errors of a run killed outright' >"$work/sheet.png.$number"
+printf 'the sheet of a run killed outright' >"$work/sheet.png.$number.png"
+open_gate
 finish
+runner=(setsid)
+((status == 0)) && [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
+  fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
+place_holds sheet || fail "$row the sheet is not in its place"
+mapfile -t found < <(left)
+((${#found[@]} == 2)) && [[ $(cat "$work/sheet.png.$number") == "the errors of a run killed outright" &&
+  $(cat "$work/sheet.png.$number.png") == "the sheet of a run killed outright" ]] ||
+  fail "$row the script left $(left), or changed the files it found"
+echo "files left under the script's first names do not stand in its way, and stay"
+
+group=$slow_group launched=$launched_slow
 row="with its time limit at its default, and a montage that never finishes,"
+finish
 ((status == 1)) || fail "$row the script ended with $status"
 [[ $(cat "$slow"/err) == "No contact sheet: montage did not finish within 60 s" && ! -s $slow/out ]] ||
   fail "$row the script said \"$(cat "$slow"/out "$slow"/err)\""
