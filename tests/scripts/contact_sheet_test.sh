@@ -6,7 +6,8 @@
 # raw line of bash's; a signal as the script says its last line or exits ends it by the signal.
 # A file already in the sheet's place (an earlier sheet, one of the user's own) is replaced by a
 # sheet that is made, and left as it was, byte for byte, where none is: the rows run without
-# one and with one.
+# one and with one. The script ends however montage and its timeout behave (one that does not
+# end when asked, one that leaves montage running), and leaves nothing of montage's running.
 # Each row runs the script in a process group of its own, as the play command's step does, and
 # the signals go to the group, as a terminal sends them. Every failure names its row.
 # Usage: contact_sheet_test.sh
@@ -22,17 +23,19 @@ mkdir -p "$bin" "$work"/captures
 # The python that `python3` starts, found once and then started without its site's set-up: a
 # version manager's stand-in on the PATH takes seconds to start it, and the rows start many.
 python=$(python3 -c 'import sys; print(sys.executable)')
-# montage notes the pictures it was given and writes a sheet of one word; with HOLD=montage it
-# first writes half a sheet and waits for the test. With HOLD=whole it writes the whole sheet
-# and waits for the test, noting in HELD that it was asked to end (timeout passes the script's
-# SIGTERM on), and ends well all the same once let go. With STAMP it notes the time it was
-# asked to end in STAMP.
+# montage notes the pictures it was given and writes a sheet: a PNG file's first bytes and a word
+# (as the file `picture` holds them); with EMPTY it ends well having written nothing. With
+# HOLD=montage it first writes half a sheet and waits for the test. With HOLD=whole it writes the
+# whole sheet and waits for the test, noting in HELD that it was asked to end (timeout passes the
+# script's SIGTERM on), and ends well all the same once let go. With STAMP it notes the time it
+# was asked to end in STAMP.
 cat >"$bin"/montage <<'STANDIN'
 #!/usr/bin/env bash
 [[ -z $STAMP ]] || trap 'echo "$EPOCHREALTIME" >"$STAMP"; exit 143' TERM
 printf '%s\n' "$@" >"$PICKED"
 # With FAIL it fails as a montage that cannot read its pictures does, in its own words.
 [[ -z $FAIL ]] || { echo "montage: unable to read the pictures" >&2; exit 1; }
+[[ -z $EMPTY ]] || exit 0
 case $HOLD in
   montage)
     printf 'the first half of a sheet' >"${!#}"
@@ -41,13 +44,14 @@ case $HOLD in
   whole)
     trap '' INT
     trap 'echo asked >>"$HELD"' TERM
-    echo sheet >"${!#}"
+    printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
     echo $$ >>"$HELD"
     until [[ -e $GO ]]; do sleep 0.02; done
     exit 0 ;;
 esac
-echo sheet >"${!#}"
+printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
 STANDIN
+printf '\x89PNG\r\n\x1a\nsheet\n' >"$work"/picture
 # rm holds where one of its files matches HOLD_RM (a pattern), until the test lets it go.
 cat >"$bin"/rm <<STANDIN
 #!/usr/bin/env bash
@@ -60,8 +64,9 @@ done
 exec $(command -v rm) "\$@"
 STANDIN
 # mv holds, with HOLD=mv-before, before it renames; with HOLD=mv-after, once it has; until the
-# test lets it go. A signal to the group ends it there, as it ends mv: on a trap of its own, as
-# bash ignores SIGQUIT, and would go on after a SIGINT that came as its sleep ended well.
+# test lets it go. A signal ends it there, as it ends mv (the group's, or the script's SIGTERM
+# passed on to it): on a trap of its own, as bash ignores SIGQUIT, and would go on after a SIGINT
+# that came as its sleep ended well.
 cat >"$bin"/mv <<STANDIN
 #!/usr/bin/env bash
 trap 'exit 130' INT
@@ -73,21 +78,48 @@ hold() { echo \$\$ >>"\$HELD"; until [[ -e \$GO ]]; do sleep 0.02; done; }
 (exec -a mv $(command -v mv) "\$@") || exit
 [[ \$HOLD != mv-after ]] || hold
 STANDIN
-chmod +x "$bin"/*
+# A timeout that does not end when asked (one whose wait for montage never ends), and runs no
+# montage: only SIGKILL ends it.
+mkdir -p "$work"/stubborn "$work"/hasty
+cat >"$work"/stubborn/timeout <<'STANDIN'
+#!/usr/bin/env bash
+trap '' INT QUIT TERM HUP
+echo $$ >>"$HELD"
+until [[ -e $GO ]]; do sleep 0.02; done
+STANDIN
+# A timeout that ends at once when it is asked to, with montage running on in its group: as
+# timeout does when the signal comes just as it has started montage, before it knows its number.
+# It takes the script's call, `timeout -k 5 0 montage ...`.
+cat >"$work"/hasty/timeout <<STANDIN
+#!$python -IS
+import os, signal, sys
+os.setpgid(0, 0)
+for name in ("SIGINT", "SIGQUIT", "SIGTERM", "SIGHUP"):
+    signal.signal(getattr(signal, name), lambda number, frame: os._exit(128 + number))
+pid = os.fork()
+if pid == 0:
+    os.execvp(sys.argv[4], sys.argv[4:])
+code = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+os._exit(code if code >= 0 else 128 - code)
+STANDIN
+chmod +x "$bin"/* "$work"/stubborn/timeout "$work"/hasty/timeout
 # With HOLD_AT (through BASH_ENV) the script itself is held as it is first about to run that
-# command (its last, `exit 0` once the sheet is said or `exit 1` once a failure is; or the start
-# of the sheet), until the test opens the gate: no program runs there that a stand-in could
-# hold. The hold waits in a plain `read` on the gate, a pipe the test writes a line to: a sleep
-# would have bash pass over a SIGINT that came as it ended well, and bash 5.2's `read -t`, whose
-# time runs out before it first reads (the script kept off the processor that long), sets the
-# script's signal mask to whatever its memory held: with SIGCHLD blocked, the script took a
-# child that had ended for running, for ever. Only the script's own process is held, not a
-# subshell of its. The stand-ins, scripts too, are not held.
+# command (its last, `exit 0` once the sheet is said or `exit 1` once a failure is; the start of
+# the sheet; the look at the sheet before the rename; mv's start), until the test opens the
+# gate: no program runs there that a stand-in could hold. From then on it notes in HELD.ran
+# each command it runs. The hold waits in a plain `read` on the gate, a pipe the test writes a
+# line to: a sleep would have bash pass over a SIGINT that came as it ended well, and bash 5.2's
+# `read -t`, whose time runs out before it first reads (the script kept off the processor that
+# long), sets the script's signal mask to whatever its memory held: with SIGCHLD blocked, the
+# script took a child that had ended for running, for ever. Only the script's own process is
+# held, not a subshell of its (its clock). The stand-ins, scripts too, are not held.
 cat >"$work"/hold-at <<'HOLD'
 unset BASH_ENV
 exec {hold}<>"$GATE"
 set -T
-trap '[[ $BASHPID != $$ || $BASH_COMMAND != "$HOLD_AT" ]] || { HOLD_AT=; echo $$ >>"$HELD"; read -r -u "$hold" || :; }' DEBUG
+hold_ran=
+trap '[[ $BASHPID != $$ ]] || { [[ -z $hold_ran ]] || echo "$BASH_COMMAND" >>"$HELD.ran"
+  [[ $BASH_COMMAND != "$HOLD_AT" ]] || { HOLD_AT= hold_ran=1; echo $$ >>"$HELD"; read -r -u "$hold" || :; }; }' DEBUG
 HOLD
 # watch FILE COMMAND...: runs COMMAND in a session of its own, its process number in FILE.pid,
 # and says in FILE how it ended: "signal N" where signal N ended it, "exit N" where it exited
@@ -153,7 +185,7 @@ printf 'the user\0s own file\r\n\x89PNG\r\n\x1a\n' >"$work"/mine
 # a script held with HOLD_AT, is made anew.
 from=$work/captures into=$work/sheet.png errors_to=$work/err earlier= runner=(setsid)
 sheet() {
-  rm -rf "$work"/held "$work"/go "$work"/gate "$work"/sheet.png* "$work"/picked \
+  rm -rf "$work"/held "$work"/held.ran "$work"/go "$work"/gate "$work"/sheet.png* "$work"/picked \
     "$work"/how*
   mkfifo "$work"/gate
   before=
@@ -162,7 +194,7 @@ sheet() {
     before=$earlier
   fi
   launch "${row:?} the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-    GO="$work"/go GATE="$work"/gate HOLD= HOLD_RM= FAIL= BASH_ENV= HOLD_AT= STAMP= "$@" \
+    GO="$work"/go GATE="$work"/gate HOLD= HOLD_RM= FAIL= EMPTY= BASH_ENV= HOLD_AT= STAMP= "$@" \
     "${runner[@]}" bash "$here"/scripts/contact-sheet.sh "$from" "$into" >"$work"/out \
     2>"$errors_to"
 }
@@ -189,7 +221,7 @@ as_it_was() {
 # place_holds KEPT: the sheet's place holds the sheet the script put there (sheet), or what it held
 # before the row (-).
 place_holds() {
-  if [[ $1 == sheet ]]; then [[ $(cat "$work"/sheet.png) == sheet ]]; else as_it_was; fi
+  if [[ $1 == sheet ]]; then cmp -s "$work"/picture "$work"/sheet.png; else as_it_was; fi
 }
 # ended_by SIGNAL: lets what the row held go on, and wants the script ended by SIGNAL, having
 # said nothing and left the sheet's place as it was, and nothing of its own beside it.
@@ -211,7 +243,7 @@ mkdir "$slow"
 cp "$work"/mine "$slow"/sheet.png
 slow_start=$EPOCHREALTIME
 launch "with its time limit at its default, the contact sheet" -u SHEET_SECONDS PATH="$bin:$PATH" \
-  PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= \
+  PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= EMPTY= \
   STAMP="$slow"/asked setsid bash \
   "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err
 slow_group=$group launched_slow=$launched
@@ -292,6 +324,18 @@ for signal in INT TERM; do
 done
 echo "${also}a signal as a failed sheet is taken away is the signal, not the failure"
 
+# A montage that ends well without having written the sheet: only a sheet that holds a picture
+# takes the place of what was there; the script says so in one line, leaves nothing, and the
+# sheet's place is as it was.
+row="${also}with a montage that ends well having written no sheet,"
+sheet EMPTY=1
+finish
+((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage wrote no picture" && ! -s $work/out ]] ||
+  fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
+as_it_was && [[ -z $(left) ]] ||
+  fail "$row the script left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+echo "${also}a montage that writes no sheet leaves the sheet's place as it was"
+
 # A montage that does not finish within SHEET_SECONDS: said in one line, nothing left, the
 # sheet's place as it was.
 row="${also}with a montage out of time,"
@@ -324,26 +368,40 @@ echo "${also}an mv ended from elsewhere leaves the sheet's place as it was, or t
 
 # A signal to the group at each point before the sheet is in place (before montage starts, as
 # it writes, once it has written the whole sheet but not yet ended, ending well after the
-# signal, or as mv is about to rename the whole sheet): the script ends by the signal (bash,
-# which cannot end by SIGQUIT, exits with 131), says nothing, leaves nothing beside the sheet's
-# place and that place as it was. Once mv has renamed it, the sheet is in place, and is kept,
-# unsaid: what was there before is gone by then. The watcher tells an end by the signal from
-# an exit with 128 + its number.
+# signal, once the sheet is made and the script is yet to look for a signal a last time before
+# the rename, as mv starts after that look, or as mv is about to rename the whole sheet), or to
+# the script alone just as it has started montage or mv, before it has noted the number of
+# either (which the signal, sent to the script alone, does not reach): the script ends by the
+# signal (bash, which cannot end by SIGQUIT, exits with 131), says nothing, leaves nothing
+# beside the sheet's place and that place as it was; where the script had not yet looked, it
+# does not start mv at all. Once mv has renamed it, the sheet is in place, and is kept, unsaid:
+# what was there before is gone by then. The watcher tells an end by the signal from an exit
+# with 128 + its number. Where a row holds both the script and montage or mv, the script is let
+# go first, and is to end without the other's going on: it asks it to end.
 # The watcher is python itself, not a wrapper script that would take BASH_ENV for its own.
 runner=("$python" -I -S "$work"/watch "$work"/how)
-while IFS='|' read -r at hold_at hold kept; do
+while IFS='|' read -r at hold_at hold to kept; do
   for signal in INT TERM HUP QUIT; do
     row="${also}with SIG$signal $at,"
     sheet BASH_ENV="$work"/hold-at HOLD_AT="$hold_at" HOLD="$hold"
     within_a_minute held || fail "$row it was not reached"
     [[ -s $work/how.pid ]] || fail "$row the watcher did not say the script's process"
     read -r script <"$work"/how.pid
-    kill -s "$signal" -- -"$script"
+    case $to in
+      group) kill -s "$signal" -- -"$script" ;;
+      script) kill -s "$signal" "$script" ;;
+    esac
     if [[ $hold == whole ]]; then
       within_a_minute eval '(($(wc -l <"$work"/held) == 2))' || fail "$row montage was not asked to end"
     fi
-    let_go
-    finish
+    if [[ -n $hold_at && -n $hold ]]; then
+      open_gate
+      finish
+      let_go
+    else
+      let_go
+      finish
+    fi
     ((status == 0)) || fail "$row the watcher ended with $status"
     how="signal $(kill -l "$signal")"
     [[ $signal != QUIT ]] || how="exit 131"
@@ -351,13 +409,20 @@ while IFS='|' read -r at hold_at hold kept; do
     [[ ! -s $work/out && ! -s $work/err && -z $(left) ]] ||
       fail "$row the script said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
     place_holds "$kept" || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+    if [[ $hold_at == picture* ]] && grep -qx 'move' "$work"/held.ran; then
+      fail "$row the script started mv all the same"
+    fi
   done
 done <<ROWS
-before montage starts|sheet -label '%t' -pointsize 10||-
-as montage writes||montage|-
-once montage has written the whole sheet and is yet to end well||whole|-
-as mv is about to put the sheet in place||mv-before|-
-once mv has put the sheet in place||mv-after|sheet
+before montage starts|sheet -label '%t' -pointsize 10||group|-
+to the script alone as montage has started, its number not yet known|maker=\$!|montage|script|-
+as montage writes||montage|group|-
+once montage has written the whole sheet and is yet to end well||whole|group|-
+once the sheet is made, before the script's last look before the rename|picture "\$draft"||group|-
+as mv starts, after the script's last look before the rename|move|mv-before|group|-
+to the script alone as mv has started, its number not yet known|mover=\$!|mv-before|script|-
+as mv is about to put the sheet in place||mv-before|group|-
+once mv has put the sheet in place||mv-after|group|sheet
 ROWS
 runner=(setsid)
 echo "${also}a signal before the sheet is in place ends the script by it, the sheet's place as it was"
@@ -428,7 +493,7 @@ done
 # no raw line of bash's; montage is never run.
 row="with the sheet into a missing folder,"
 launch "$row the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh \
+  GO="$work"/go HOLD= HOLD_RM= FAIL= EMPTY= setsid bash "$here"/scripts/contact-sheet.sh \
   "$work"/captures "$work"/missing/sheet.png >"$work"/out 2>"$work"/err
 rm -f "$work"/picked
 finish
@@ -444,7 +509,7 @@ row="with a folder in the sheet's place,"
 mkdir -p "$work"/taken/inside
 echo "the user's" >"$work"/taken/inside/file
 launch "$row the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh \
+  GO="$work"/go HOLD= HOLD_RM= FAIL= EMPTY= setsid bash "$here"/scripts/contact-sheet.sh \
   "$work"/captures "$work"/taken >"$work"/out 2>"$work"/err
 finish
 ((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: cannot put it in place (mv: "*"'$work/taken'"*")" &&
@@ -455,6 +520,52 @@ finish
 echo "a sheet whose place is a folder is said in one line, the folder as it was"
 
 earlier=$work/mine
+# A timeout that does not end when asked, whose wait for montage never ends: the script waits
+# for it no longer than the time limit, the seven seconds it gives timeout to end montage and two
+# more once it has killed it. It ends as it would have with a montage that did not finish (by the
+# signal, where one came), having said so in one line (nothing, where a signal came), left
+# nothing, the sheet's place as it was, and the timeout ended.
+while read -r signal; do
+  row="with a timeout that does not end when asked${signal:+ and SIG$signal},"
+  sheet PATH="$work/stubborn:$bin:$PATH" SHEET_SECONDS=2
+  within_a_minute held || fail "$row timeout was not reached"
+  read -r stubborn <"$work"/held
+  [[ -z $signal ]] || kill -s "$signal" -- -"$group"
+  finish
+  code=1 said="No contact sheet: montage did not finish within 2 s"
+  [[ -z $signal ]] || code=$((128 + $(kill -l "$signal"))) said=
+  ((status == code)) && [[ $(cat "$work"/err) == "$said" && ! -s $work/out ]] ||
+    fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
+  as_it_was && [[ -z $(left) ]] ||
+    fail "$row the script left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+  gone "$stubborn" || fail "$row the timeout is left running"
+  let_go
+done <<ROWS
+
+INT
+ROWS
+echo "a timeout that does not end when asked holds the script up no longer than its time limit and the nine seconds it gives timeout"
+
+# A timeout ended at once by the script's SIGTERM, montage running on in its group (as timeout
+# leaves it where the signal comes just as it has started montage): the script ends by the signal
+# only once montage has ended, so nothing of montage's writes beside the sheet's place after it.
+# Let go after the script has ended, a montage left running would write its sheet.
+for signal in INT TERM HUP QUIT; do
+  row="with SIG$signal as montage writes, and a timeout that leaves it running,"
+  sheet PATH="$work/hasty:$bin:$PATH" HOLD=montage
+  within_a_minute held || fail "$row montage was not reached"
+  read -r montage <"$work"/held
+  kill -s "$signal" -- -"$group"
+  finish
+  gone "$montage" || fail "$row the script ended with montage running"
+  let_go
+  ((status == 128 + $(kill -l "$signal"))) && [[ ! -s $work/out && ! -s $work/err ]] ||
+    fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
+  as_it_was && [[ -z $(left) ]] ||
+    fail "$row the script left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+done
+echo "a montage that timeout leaves running ends before the script does"
+
 # Files under the names the script would choose first (its process number, as where numbers
 # repeat, a container started anew), left by a run killed outright: the script makes the sheet
 # under names of its own all the same, and leaves those files as they were. The script is held
