@@ -138,20 +138,20 @@ for ((i = 0; i < 10 && ${#draft} == 0; i++)); do
   checked
 done
 [[ -n $draft ]] || failed "No contact sheet: cannot write in $folder: ${why##*: }"
-# clock SECONDS TEST...: counts SECONDS of the time the script runs, and ends with 3 once they
-# have passed; with 0 as soon as TEST (a command: montage is still running, a process of its
-# group is left) is false. It runs as a process of its own (`clock ... &`), which looks ten times
-# a second and lets the signals meant for the script pass it by: the script is told of them, and
-# waits for the clock to end whatever it does meanwhile. The time limit is counted only while
-# the script runs: a play command stopped with Ctrl-Z stops the clock with the script and
-# montage, and the stop is not montage's time. A SIGCONT says the clock was stopped: the wait it
-# cut into is not counted; one the clock was kept from for longer (a stop whose SIGCONT came
-# between two looks, a machine too busy to run it) counts for a second at most.
+# clock TEST...: counts a second of the time the script runs, and ends with 3 once it has
+# passed; with 0 as soon as TEST (a command: montage or mv is still running, a process of
+# montage's group is left) is false. It runs as a process of its own (`clock ... &`), which looks
+# ten times a second and lets the signals meant for the script pass it by. The time is counted only while the script
+# runs: a play command stopped with Ctrl-Z stops the clock with the script and montage, and the
+# stop is not montage's time. A SIGCONT says the clock was stopped: the wait it cut into is not
+# counted; one the clock was kept from for longer (a stop whose SIGCONT came between two looks,
+# a machine too busy to run it, a SIGCONT that its own `read -t` left blocked) counts for a
+# second at most.
 clock() {
   local spent=0 before gap continued=
   trap '' INT QUIT TERM HUP
   trap 'continued=1' CONT
-  while "${@:2}"; do
+  while "$@"; do
     before=${EPOCHREALTIME//[!0-9]/}
     if [[ -n $sleeper ]]; then read -r -t 0.1 -u "$sleeper" || :; else sleep 0.1 2>/dev/null || :; fi
     gap=$((${EPOCHREALTIME//[!0-9]/} - before))
@@ -160,25 +160,35 @@ clock() {
     else
       spent=$((spent + (gap < 1000000 ? gap : 1000000)))
     fi
-    ((spent < $1 * 1000000)) || exit 3
+    ((spent < 1000000)) || exit 3
   done
   exit 0
 }
-# timed SECONDS TEST...: waits while TEST holds, for SECONDS of the script's time at most, as
-# the clock counts them; sets `late` where they passed first. A clock ended from elsewhere
-# counts nothing: the caller looks again and starts another. bash keeps the clock's end for
-# `wait` once it has taken it away, so the last `wait` has it whoever took it.
+# timed SECONDS TEST...: waits while TEST holds, for SECONDS of the script's time at most (0: for
+# as long as it holds), as the clock counts them, a second at a time; sets `late` where they
+# passed first. The script waits in `wait`, for the clock, which a signal's trap cuts short at
+# once. One whose trap was still to run as `wait` began (bash runs those just before it, and one
+# that comes as it starts waits for the child) runs as that second ends: so the clock counts
+# no more than a second at a time. A clock ended from elsewhere counts nothing. bash keeps the
+# clock's end for `wait` once it has taken it away, so the last `wait` has it whoever took it.
 timed() {
-  local ticking status=0
+  local left=$1 ticking status
+  shift
   late=
-  clock "$@" &
-  ticking=$!
-  # 2>/dev/null: bash would say a clock ended by a signal in a raw line of its own.
-  {
-    while running "$ticking"; do wait "$ticking" || :; done
-    wait "$ticking" || status=$?
-  } 2>/dev/null
-  ((status != 3)) || late=1
+  while [[ -z $late ]] && "$@"; do
+    status=0
+    clock "$@" &
+    ticking=$!
+    # 2>/dev/null: bash would say a clock ended by a signal in a raw line of its own.
+    {
+      while running "$ticking"; do wait "$ticking" || :; done
+      wait "$ticking" || status=$?
+    } 2>/dev/null
+    if ((status == 3 && left > 0)); then
+      left=$((left - 1))
+      ((left > 0)) || late=1
+    fi
+  done
 }
 # group_left GROUP: true while a process that has not ended is left in process group GROUP, in
 # the script's session. The loop looks at every process: no loop here leaves by `continue` or
@@ -309,11 +319,9 @@ place() {
   move &
   mover=$!
   [[ -z $caught ]] || ! running "$mover" || kill -s TERM "$mover" 2>/dev/null || :
+  timed 0 running "$mover"
   # 2>/dev/null: bash would say an mv ended by a signal in a raw line of its own.
-  {
-    while running "$mover"; do wait "$mover" || :; done
-    wait "$mover" || status=$?
-  } 2>/dev/null
+  { wait "$mover" || status=$?; } 2>/dev/null
   mover=
   [[ -e $draft || -L $draft ]] || draft=
   checked

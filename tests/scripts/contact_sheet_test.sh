@@ -23,14 +23,30 @@ mkdir -p "$bin" "$work"/captures
 # The python that `python3` starts, found once and then started without its site's set-up: a
 # version manager's stand-in on the PATH takes seconds to start it, and the rows start many.
 python=$(python3 -c 'import sys; print(sys.executable)')
+# until_go, in each stand-in: waits until the test lets go (the file GO is there). It waits on
+# the test's lock (GO.lock, which the test holds until it lets go) in flock, a program run in
+# the background and waited for, so that a signal's trap runs as the signal comes: no program is
+# started again and again to look, as sleep would be, which costs a busy machine dearly.
+read -r -d '' until_go <<'UNTIL' || true
+until_go() {
+  until [[ -e $GO ]]; do
+    flock -s "$GO.lock" true &
+    wait $!
+    [[ -e $GO ]] || sleep 0.02
+  done
+}
+UNTIL
 # montage notes the pictures it was given and writes a sheet: a PNG file's first bytes and a word
-# (as the file `picture` holds them); with EMPTY it ends well having written nothing. With
+# (as `picture` holds them); with EMPTY it ends well having written nothing. With
 # HOLD=montage it first writes half a sheet and waits for the test. With HOLD=whole it writes the
 # whole sheet and waits for the test, noting in HELD that it was asked to end (timeout passes the
-# script's SIGTERM on), and ends well all the same once let go. With STAMP it notes the time it
-# was asked to end in STAMP.
-cat >"$bin"/montage <<'STANDIN'
+# script's SIGTERM on, to montage and again to its group: noted once), and ends well all the
+# same once let go. With STAMP it notes the time it was asked to end in STAMP.
+cat >"$bin"/montage <<STANDIN
 #!/usr/bin/env bash
+$until_go
+STANDIN
+cat >>"$bin"/montage <<'STANDIN'
 [[ -z $STAMP ]] || trap 'echo "$EPOCHREALTIME" >"$STAMP"; exit 143' TERM
 printf '%s\n' "$@" >"$PICKED"
 # With FAIL it fails as a montage that cannot read its pictures does, in its own words.
@@ -40,40 +56,45 @@ case $HOLD in
   montage)
     printf 'the first half of a sheet' >"${!#}"
     echo $$ >>"$HELD"
-    until [[ -e $GO ]]; do sleep 0.02; done ;;
+    until_go ;;
   whole)
     trap '' INT
-    trap 'echo asked >>"$HELD"' TERM
+    trap '[[ -n $asked ]] || { asked=1; echo asked >>"$HELD"; }' TERM
     printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
     echo $$ >>"$HELD"
-    until [[ -e $GO ]]; do sleep 0.02; done
+    until_go
     exit 0 ;;
 esac
 printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
 STANDIN
-printf '\x89PNG\r\n\x1a\nsheet\n' >"$work"/picture
+picture=$'\x89PNG\r\n\x1a\nsheet'
+# rm and mv are stood in (in `holding`, first on the PATH) only for a row that holds one of them:
+# each is a program more to start, which costs a busy machine dearly.
 # rm holds where one of its files matches HOLD_RM (a pattern), until the test lets it go.
-cat >"$bin"/rm <<STANDIN
+holding=$work/holding
+mkdir -p "$holding"
+cat >"$holding"/rm <<STANDIN
 #!/usr/bin/env bash
+$until_go
 for file in "\$@"; do
   if [[ -n \$HOLD_RM && \$file == \$HOLD_RM && -e \$file ]]; then
     echo \$\$ >>"\$HELD"
-    until [[ -e \$GO ]]; do sleep 0.02; done
+    until_go
   fi
 done
 exec $(command -v rm) "\$@"
 STANDIN
 # mv holds, with HOLD=mv-before, before it renames; with HOLD=mv-after, once it has; until the
 # test lets it go. A signal ends it there, as it ends mv (the group's, or the script's SIGTERM
-# passed on to it): on a trap of its own, as bash ignores SIGQUIT, and would go on after a SIGINT
-# that came as its sleep ended well.
-cat >"$bin"/mv <<STANDIN
+# passed on to it): on a trap of its own, as bash ignores SIGQUIT.
+cat >"$holding"/mv <<STANDIN
 #!/usr/bin/env bash
+$until_go
 trap 'exit 130' INT
 trap 'exit 131' QUIT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
-hold() { echo \$\$ >>"\$HELD"; until [[ -e \$GO ]]; do sleep 0.02; done; }
+hold() { echo \$\$ >>"\$HELD"; until_go; }
 [[ \$HOLD != mv-before ]] || hold
 (exec -a mv $(command -v mv) "\$@") || exit
 [[ \$HOLD != mv-after ]] || hold
@@ -81,11 +102,12 @@ STANDIN
 # A timeout that does not end when asked (one whose wait for montage never ends), and runs no
 # montage: only SIGKILL ends it.
 mkdir -p "$work"/stubborn "$work"/hasty
-cat >"$work"/stubborn/timeout <<'STANDIN'
+cat >"$work"/stubborn/timeout <<STANDIN
 #!/usr/bin/env bash
+$until_go
 trap '' INT QUIT TERM HUP
-echo $$ >>"$HELD"
-until [[ -e $GO ]]; do sleep 0.02; done
+echo \$\$ >>"\$HELD"
+until_go
 STANDIN
 # A timeout that ends at once when it is asked to, with montage running on in its group: as
 # timeout does when the signal comes just as it has started montage, before it knows its number.
@@ -102,7 +124,7 @@ if pid == 0:
 code = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
 os._exit(code if code >= 0 else 128 - code)
 STANDIN
-chmod +x "$bin"/* "$work"/stubborn/timeout "$work"/hasty/timeout
+chmod +x "$bin"/* "$holding"/* "$work"/stubborn/timeout "$work"/hasty/timeout
 # With HOLD_AT (through BASH_ENV) the script itself is held as it is first about to run that
 # command (its last, `exit 0` once the sheet is said or `exit 1` once a failure is; the start of
 # the sheet; the look at the sheet before the rename; mv's start), until the test opens the
@@ -182,26 +204,60 @@ printf 'the user\0s own file\r\n\x89PNG\r\n\x1a\n' >"$work"/mine
 # another sheet ($into) and another error output ($errors_to). With `earlier` set, that file
 # is put in the sheet's place first (where its folder is there); with runner=(PYTHON
 # "$work"/watch "$work"/how) the watcher starts it, and `group` is the watcher's. The gate, for
-# a script held with HOLD_AT, is made anew.
-from=$work/captures into=$work/sheet.png errors_to=$work/err earlier= runner=(setsid)
+# a script held with HOLD_AT, is made anew, and the lock the stand-ins wait on taken.
+from=$work/captures into=$work/sheet.png errors_to=$work/err earlier= runner=(setsid) lock=
 sheet() {
+  release
   rm -rf "$work"/held "$work"/held.ran "$work"/go "$work"/gate "$work"/sheet.png* "$work"/picked \
     "$work"/how*
   mkfifo "$work"/gate
+  exec {lock}>"$work"/go.lock
+  flock -x "$lock"
   before=
   if [[ -n $earlier && -d ${into%/*} ]]; then
     cp "$earlier" "$into"
     before=$earlier
   fi
-  launch "${row:?} the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+  local setting path=$bin:$PATH
+  for setting; do
+    [[ $setting != HOLD_RM=?* && $setting != HOLD=mv-* ]] || path=$holding:$bin:$PATH
+  done
+  launch "${row:?} the contact sheet" PATH="$path" PICKED="$work"/picked HELD="$work"/held \
     GO="$work"/go GATE="$work"/gate HOLD= HOLD_RM= FAIL= EMPTY= BASH_ENV= HOLD_AT= STAMP= "$@" \
     "${runner[@]}" bash "$here"/scripts/contact-sheet.sh "$from" "$into" >"$work"/out \
-    2>"$errors_to"
+    2>"$errors_to" {lock}>&- {slow_lock}>&-
 }
 held() { [[ -s $work/held ]]; }
+# held_twice: two processes have noted in HELD that they were held, or montage that it was asked
+# to end.
+held_twice() { local lines; mapfile -t lines <"$work"/held; ((${#lines[@]} == 2)); }
 left() { compgen -G "$work/sheet.png.*" || true; }
-# open_gate lets the script go on where HOLD_AT held it; let_go lets the stand-ins go on as well.
-# Builtins alone: this shell would say the script's end by a signal as a program of its ends.
+# The rows look at what the script said and left in this shell, not in a process apiece (a
+# command substitution, cat): each costs a busy machine dearly, and the rows look often.
+# text_of FILE...: sets `text` to what the files hold, one after the other, without the newlines
+# that end it, as $(cat FILE...) would.
+text_of() {
+  local file part
+  text=
+  for file; do
+    part=
+    { IFS= read -r -d '' part <"$file"; } 2>/dev/null || :
+    text+=$part
+  done
+  while [[ $text == *$'\n' ]]; do text=${text%$'\n'}; done
+}
+# nothing_left: nothing of the script's is beside the sheet's place.
+nothing_left() {
+  local file
+  for file in "$work"/sheet.png.*; do [[ ! -e $file && ! -L $file ]] || return 1; done
+}
+# The numbers of the signals the rows send, for the exit codes that say an end by them.
+declare -A numbers=([HUP]=1 [INT]=2 [QUIT]=3 [TERM]=15)
+# open_gate lets the script go on where HOLD_AT held it; let_go lets the stand-ins go on as well:
+# GO is there, and the lock, which no process the test started shares, is let go as this shell
+# closes it. Builtins alone: this shell would say the script's end by a signal as a program of
+# its ends.
+release() { [[ -z $lock ]] || exec {lock}>&-; lock=; }
 open_gate() {
   local gate
   exec {gate}<>"$work"/gate
@@ -210,6 +266,7 @@ open_gate() {
 }
 let_go() {
   : >"$work"/go
+  release
   open_gate
 }
 # as_it_was [SHEET]: the sheet's place (SHEET, $work/sheet.png by default) holds what it held
@@ -221,15 +278,15 @@ as_it_was() {
 # place_holds KEPT: the sheet's place holds the sheet the script put there (sheet), or what it held
 # before the row (-).
 place_holds() {
-  if [[ $1 == sheet ]]; then cmp -s "$work"/picture "$work"/sheet.png; else as_it_was; fi
+  if [[ $1 == sheet ]]; then text_of "$work"/sheet.png && [[ $text == "$picture" ]]; else as_it_was; fi
 }
 # ended_by SIGNAL: lets what the row held go on, and wants the script ended by SIGNAL, having
 # said nothing and left the sheet's place as it was, and nothing of its own beside it.
 ended_by() {
   let_go
   finish
-  ((status == 128 + $(kill -l "$1"))) || fail "$row the script ended with $status"
-  [[ ! -s $work/err ]] && as_it_was && [[ -z $(left) ]] ||
+  ((status == 128 + numbers[$1])) || fail "$row the script ended with $status"
+  [[ ! -s $work/err ]] && as_it_was && nothing_left ||
     fail "$row the script said \"$(cat "$work"/err)\", or left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
 }
 
@@ -241,12 +298,38 @@ ended_by() {
 slow=$work/default
 mkdir "$slow"
 cp "$work"/mine "$slow"/sheet.png
+exec {slow_lock}>"$slow"/go.lock
+flock -x "$slow_lock"
 slow_start=$EPOCHREALTIME
 launch "with its time limit at its default, the contact sheet" -u SHEET_SECONDS PATH="$bin:$PATH" \
   PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= EMPTY= \
   STAMP="$slow"/asked setsid bash \
-  "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err
+  "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err \
+  {slow_lock}>&-
 slow_group=$group launched_slow=$launched
+
+# A timeout that does not end when asked, whose wait for montage never ends: the script waits
+# for it no longer than the time limit, the seven seconds it gives timeout to end montage and two
+# more once it has killed it. It ends as it would have with a montage that did not finish (by the
+# signal, where one came), having said so in one line (nothing, where a signal came), left
+# nothing, the sheet's place as it was, and the timeout ended. The rows wait some ten seconds:
+# they run beside the others, each in a folder of its own (late, late-INT), the timeout held on
+# the slow row's lock, and are looked at at the end.
+declare -A late_group late_launched
+for signal in "" INT; do
+  late=$work/late${signal:+-$signal}
+  mkdir "$late"
+  cp "$work"/mine "$late"/sheet.png
+  launch "with a timeout that does not end when asked${signal:+ and SIG$signal}, the contact sheet" \
+    PATH="$work/stubborn:$bin:$PATH" PICKED="$late"/picked HELD="$late"/held GO="$slow"/go HOLD= \
+    HOLD_RM= FAIL= EMPTY= STAMP= SHEET_SECONDS=2 setsid bash "$here"/scripts/contact-sheet.sh \
+    "$work"/captures "$late"/sheet.png >"$late"/out 2>"$late"/err {slow_lock}>&-
+  late_group[$late]=$group late_launched[$late]=$launched
+  if [[ -n $signal ]]; then
+    within_a_minute eval '[[ -s $late/held ]]' || fail "$launched: the timeout was not reached"
+    kill -s "$signal" -- -"$group"
+  fi
+done
 
 for earlier in "" "$work"/mine; do
 also=${earlier:+"with a file already in the sheet's place, "}
@@ -262,12 +345,13 @@ for ((i = 0; i < 100; i += 3)); do
   want+=("$work/captures/$name")
 done
 ((status == 0)) || fail "$row the script ended with $status: $(cat "$work"/err)"
-[[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
+text_of "$work"/out
+[[ $text == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
   fail "$row the script said \"$(cat "$work"/out)\""
 place_holds sheet || fail "$row the sheet is not in its place"
 mapfile -t picked < <(grep "^$work/captures/" "$work"/picked)
 [[ ${picked[*]} == "${want[*]}" ]] || fail "$row montage was given ${picked[*]}, not every third capture"
-[[ -z $(left) ]] || fail "$row the sheet left $(left)"
+nothing_left || fail "$row the sheet left $(left)"
 echo "${also}a sheet of more captures than tiles takes every few, in order, and counts them"
 
 # A signal to the group while montage's complaints are taken away, once the sheet is made and
@@ -280,10 +364,11 @@ for signal in HUP TERM INT QUIT; do
   kill -s "$signal" -- -"$group"
   let_go
   finish
-  ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
-  [[ ! -s $work/err ]] && place_holds sheet && [[ -z $(left) ]] ||
+  ((status == 128 + numbers[$signal])) || fail "$row the script ended with $status"
+  [[ ! -s $work/err ]] && place_holds sheet && nothing_left ||
     fail "$row the script said \"$(cat "$work"/err)\", or left $(left), or lost the sheet"
-  [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
+  text_of "$work"/out
+  [[ $text == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
     fail "$row the sheet was not said in its one line: $(cat "$work"/out)"
 done
 echo "${also}a signal as the sheet's complaints are taken away leaves nothing, keeps the sheet and ends by it"
@@ -296,7 +381,7 @@ while read -r first second; do
   sheet HOLD=montage HOLD_RM="$work/sheet.png.*.png"
   within_a_minute held || fail "$row montage was not reached"
   kill -s "$first" -- -"$group"
-  within_a_minute eval '(($(wc -l <"$work"/held) == 2))' || fail "$row the removal was not reached"
+  within_a_minute held_twice || fail "$row the removal was not reached"
   kill -s "$second" -- -"$group"
   ended_by "$first"
 done <<ROWS
@@ -312,9 +397,10 @@ echo "${also}a second signal as the script takes away a half-made sheet leaves n
 row="${also}with a montage that fails,"
 sheet FAIL=1
 finish
-((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage failed (montage: unable to read the pictures)" ]] ||
+text_of "$work"/err
+((status == 1)) && [[ $text == "No contact sheet: montage failed (montage: unable to read the pictures)" ]] ||
   fail "$row the script ended with $status, said \"$(cat "$work"/err)\""
-as_it_was && [[ -z $(left) ]] || fail "$row the script left $(left), or changed the sheet's place"
+as_it_was && nothing_left || fail "$row the script left $(left), or changed the sheet's place"
 for signal in INT TERM; do
   row="${also}with SIG$signal as a failed sheet's complaints are taken away,"
   sheet FAIL=1 HOLD_RM="$work/sheet.png.*"
@@ -330,9 +416,10 @@ echo "${also}a signal as a failed sheet is taken away is the signal, not the fai
 row="${also}with a montage that ends well having written no sheet,"
 sheet EMPTY=1
 finish
-((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage wrote no picture" && ! -s $work/out ]] ||
+text_of "$work"/err
+((status == 1)) && [[ $text == "No contact sheet: montage wrote no picture" && ! -s $work/out ]] ||
   fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
-as_it_was && [[ -z $(left) ]] ||
+as_it_was && nothing_left ||
   fail "$row the script left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
 echo "${also}a montage that writes no sheet leaves the sheet's place as it was"
 
@@ -341,9 +428,10 @@ echo "${also}a montage that writes no sheet leaves the sheet's place as it was"
 row="${also}with a montage out of time,"
 sheet HOLD=montage SHEET_SECONDS=2
 finish
-((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage did not finish within 2 s" ]] ||
+text_of "$work"/err
+((status == 1)) && [[ $text == "No contact sheet: montage did not finish within 2 s" ]] ||
   fail "$row the script ended with $status, said \"$(cat "$work"/err)\""
-as_it_was && [[ -z $(left) && ! -s $work/out ]] ||
+as_it_was && nothing_left && [[ ! -s $work/out ]] ||
   fail "$row the script left $(left), said \"$(cat "$work"/out)\" or changed the sheet's place"
 echo "${also}a montage out of time leaves nothing"
 
@@ -357,7 +445,8 @@ while IFS='|' read -r hold code said kept; do
   read -r mover <"$work"/held
   kill -s KILL "$mover"
   finish
-  ((status == code)) && [[ $(cat "$work"/out "$work"/err) == "$said" && -z $(left) ]] ||
+  text_of "$work"/out "$work"/err
+  ((status == code)) && [[ $text == "$said" ]] && nothing_left ||
     fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
   place_holds "$kept" || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
 done <<ROWS
@@ -366,18 +455,19 @@ mv-after|0|Contact sheet: $work/sheet.png (34 of 100 pictures)|sheet
 ROWS
 echo "${also}an mv ended from elsewhere leaves the sheet's place as it was, or the sheet in it"
 
-# A signal to the group at each point before the sheet is in place (before montage starts, as
-# it writes, once it has written the whole sheet but not yet ended, ending well after the
-# signal, once the sheet is made and the script is yet to look for a signal a last time before
-# the rename, as mv starts after that look, or as mv is about to rename the whole sheet), or to
-# the script alone just as it has started montage or mv, before it has noted the number of
-# either (which the signal, sent to the script alone, does not reach): the script ends by the
-# signal (bash, which cannot end by SIGQUIT, exits with 131), says nothing, leaves nothing
-# beside the sheet's place and that place as it was; where the script had not yet looked, it
-# does not start mv at all. Once mv has renamed it, the sheet is in place, and is kept, unsaid:
-# what was there before is gone by then. The watcher tells an end by the signal from an exit
-# with 128 + its number. Where a row holds both the script and montage or mv, the script is let
-# go first, and is to end without the other's going on: it asks it to end.
+# A signal to the group at each point before the sheet is in place (before montage starts, as it
+# writes, once it has written the whole sheet but not yet ended, ending well after the signal,
+# once the sheet is made and the script is yet to look for a signal a last time before the rename,
+# as mv starts after that look, or as mv is about to rename the whole sheet), or to the script
+# alone (which the signal does not reach otherwise) just as it has started montage or mv, before
+# it has noted the number of either, or as mv is about to rename: the script ends by the signal
+# (bash, which cannot end by SIGQUIT, exits with 131), says nothing, leaves nothing beside the
+# sheet's place and that place as it was; where the script had not yet looked, it does not start
+# mv at all. Once mv has renamed it, the sheet is in place, and is kept, unsaid: what was there
+# before is gone by then. The watcher tells an end by the signal from an exit with 128 + its
+# number. Where a row holds both the script and montage or mv, or sends the signal to the script
+# alone while mv is held, the script is let go first, and is to end without the other's going on:
+# it asks it to end.
 # The watcher is python itself, not a wrapper script that would take BASH_ENV for its own.
 runner=("$python" -I -S "$work"/watch "$work"/how)
 while IFS='|' read -r at hold_at hold to kept; do
@@ -392,9 +482,9 @@ while IFS='|' read -r at hold_at hold to kept; do
       script) kill -s "$signal" "$script" ;;
     esac
     if [[ $hold == whole ]]; then
-      within_a_minute eval '(($(wc -l <"$work"/held) == 2))' || fail "$row montage was not asked to end"
+      within_a_minute held_twice || fail "$row montage was not asked to end"
     fi
-    if [[ -n $hold_at && -n $hold ]]; then
+    if [[ (-n $hold_at || $to == script) && -n $hold ]]; then
       open_gate
       finish
       let_go
@@ -403,10 +493,11 @@ while IFS='|' read -r at hold_at hold to kept; do
       finish
     fi
     ((status == 0)) || fail "$row the watcher ended with $status"
-    how="signal $(kill -l "$signal")"
+    how="signal ${numbers[$signal]}"
     [[ $signal != QUIT ]] || how="exit 131"
-    [[ $(cat "$work"/how) == "$how" ]] || fail "$row the script ended by \"$(cat "$work"/how)\", not \"$how\""
-    [[ ! -s $work/out && ! -s $work/err && -z $(left) ]] ||
+    text_of "$work"/how
+    [[ $text == "$how" ]] || fail "$row the script ended by \"$text\", not \"$how\""
+    [[ ! -s $work/out && ! -s $work/err ]] && nothing_left ||
       fail "$row the script said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
     place_holds "$kept" || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
     if [[ $hold_at == picture* ]] && grep -qx 'move' "$work"/held.ran; then
@@ -422,6 +513,7 @@ once the sheet is made, before the script's last look before the rename|picture 
 as mv starts, after the script's last look before the rename|move|mv-before|group|-
 to the script alone as mv has started, its number not yet known|mover=\$!|mv-before|script|-
 as mv is about to put the sheet in place||mv-before|group|-
+to the script alone as mv is about to put the sheet in place||mv-before|script|-
 once mv has put the sheet in place||mv-after|group|sheet
 ROWS
 runner=(setsid)
@@ -439,10 +531,11 @@ while IFS='|' read -r at setting stream said kept; do
     kill -s "$signal" -- -"$group"
     let_go
     finish
-    ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
+    ((status == 128 + numbers[$signal])) || fail "$row the script ended with $status"
     other=err
     [[ $stream == out ]] || other=out
-    [[ $(cat "$work/$stream") == "$said" && ! -s $work/$other && -z $(left) ]] ||
+    text_of "$work/$stream"
+    [[ $text == "$said" && ! -s $work/$other ]] && nothing_left ||
       fail "$row the script said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
     place_holds "$kept" || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
   done
@@ -456,6 +549,12 @@ echo "${also}a signal as the script exits, its last look for one done, ends it b
 # nobody reads) ends it as it stands, by the signal: the line is not said, nor is a raw line of
 # bash's, nothing is left, and the sheet's place is as it was.
 [[ -p $work/blocked ]] || mkfifo "$work"/blocked
+# blocked: the script waits to write to a pipe.
+blocked() {
+  local wchan=
+  { read -r wchan <"/proc/$group/wchan"; } 2>/dev/null || :
+  [[ $wchan == *pipe_write ]]
+}
 mkdir -p "$work"/no-captures
 while IFS='|' read -r what setting captures target; do
   for signal in INT QUIT TERM HUP; do
@@ -465,7 +564,7 @@ while IFS='|' read -r what setting captures target; do
     errors_to=$work/blocked from=$captures into=$target
     sheet "$setting"
     errors_to=$work/err from=$work/captures into=$work/sheet.png
-    within_a_minute eval '[[ $(cat /proc/$group/wchan 2>/dev/null) == *pipe_write ]]' ||
+    within_a_minute blocked ||
       fail "$row the line was not blocked"
     kill -s "$signal" -- -"$group"
     # The script is let end before the pipe is read: one that would write once it could goes on
@@ -476,8 +575,8 @@ while IFS='|' read -r what setting captures target; do
     said=
     ! read -r -t 0 -u "$pipe" || IFS= read -r -t 1 -u "$pipe" said || true
     exec {pipe}>&-
-    ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
-    [[ -z $said && ! -s $work/out && -z $(left) ]] && as_it_was "$target" ||
+    ((status == 128 + numbers[$signal])) || fail "$row the script ended with $status"
+    [[ -z $said && ! -s $work/out ]] && nothing_left && as_it_was "$target" ||
       fail "$row the script said \"$said\", or left $(left), or the sheet's place holds $(od -c "$target" 2>&1)"
   done
 done <<ROWS
@@ -520,32 +619,6 @@ finish
 echo "a sheet whose place is a folder is said in one line, the folder as it was"
 
 earlier=$work/mine
-# A timeout that does not end when asked, whose wait for montage never ends: the script waits
-# for it no longer than the time limit, the seven seconds it gives timeout to end montage and two
-# more once it has killed it. It ends as it would have with a montage that did not finish (by the
-# signal, where one came), having said so in one line (nothing, where a signal came), left
-# nothing, the sheet's place as it was, and the timeout ended.
-while read -r signal; do
-  row="with a timeout that does not end when asked${signal:+ and SIG$signal},"
-  sheet PATH="$work/stubborn:$bin:$PATH" SHEET_SECONDS=2
-  within_a_minute held || fail "$row timeout was not reached"
-  read -r stubborn <"$work"/held
-  [[ -z $signal ]] || kill -s "$signal" -- -"$group"
-  finish
-  code=1 said="No contact sheet: montage did not finish within 2 s"
-  [[ -z $signal ]] || code=$((128 + $(kill -l "$signal"))) said=
-  ((status == code)) && [[ $(cat "$work"/err) == "$said" && ! -s $work/out ]] ||
-    fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
-  as_it_was && [[ -z $(left) ]] ||
-    fail "$row the script left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
-  gone "$stubborn" || fail "$row the timeout is left running"
-  let_go
-done <<ROWS
-
-INT
-ROWS
-echo "a timeout that does not end when asked holds the script up no longer than its time limit and the nine seconds it gives timeout"
-
 # A timeout ended at once by the script's SIGTERM, montage running on in its group (as timeout
 # leaves it where the signal comes just as it has started montage): the script ends by the signal
 # only once montage has ended, so nothing of montage's writes beside the sheet's place after it.
@@ -559,9 +632,9 @@ for signal in INT TERM HUP QUIT; do
   finish
   gone "$montage" || fail "$row the script ended with montage running"
   let_go
-  ((status == 128 + $(kill -l "$signal"))) && [[ ! -s $work/out && ! -s $work/err ]] ||
+  ((status == 128 + numbers[$signal])) && [[ ! -s $work/out && ! -s $work/err ]] ||
     fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
-  as_it_was && [[ -z $(left) ]] ||
+  as_it_was && nothing_left ||
     fail "$row the script left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
 done
 echo "a montage that timeout leaves running ends before the script does"
@@ -591,9 +664,27 @@ mapfile -t found < <(left)
   fail "$row the script left $(left), or changed the files it found"
 echo "files left under the script's first names do not stand in its way, and stay"
 
+for signal in "" INT; do
+  late=$work/late${signal:+-$signal}
+  row="with a timeout that does not end when asked${signal:+ and SIG$signal},"
+  group=${late_group[$late]} launched=${late_launched[$late]}
+  finish
+  code=1 said="No contact sheet: montage did not finish within 2 s"
+  [[ -z $signal ]] || code=$((128 + numbers[$signal])) said=
+  text_of "$late"/err
+  ((status == code)) && [[ $text == "$said" && ! -s $late/out ]] ||
+    fail "$row the script ended with $status, said \"$(cat "$late"/out "$late"/err)\""
+  cmp -s "$work"/mine "$late"/sheet.png && [[ -z $(compgen -G "$late/sheet.png.*") ]] ||
+    fail "$row the script left $(ls "$late"), or changed the sheet's place"
+  read -r stubborn <"$late"/held
+  gone "$stubborn" || fail "$row the timeout is left running"
+done
+echo "a timeout that does not end when asked holds the script up no longer than its time limit and the nine seconds it gives timeout"
+
 group=$slow_group launched=$launched_slow
 row="with its time limit at its default, and a montage that never finishes,"
 finish
+exec {slow_lock}>&-
 ((status == 1)) || fail "$row the script ended with $status"
 [[ $(cat "$slow"/err) == "No contact sheet: montage did not finish within 60 s" && ! -s $slow/out ]] ||
   fail "$row the script said \"$(cat "$slow"/out "$slow"/err)\""
