@@ -204,7 +204,9 @@ printf 'the user\0s own file\r\n\x89PNG\r\n\x1a\n' >"$work"/mine
 # another sheet ($into) and another error output ($errors_to). With `earlier` set, that file
 # is put in the sheet's place first (where its folder is there); with runner=(PYTHON
 # "$work"/watch "$work"/how) the watcher starts it, and `group` is the watcher's. The gate, for
-# a script held with HOLD_AT, is made anew, and the lock the stand-ins wait on taken.
+# a script held with HOLD_AT, is made anew, and the lock the stand-ins wait on taken. montage is
+# given five minutes where a row sets no time of its own: one that a signal should have ended
+# and did not holds the script up past the test's minute, not only up to the 60 s by default.
 from=$work/captures into=$work/sheet.png errors_to=$work/err earlier= runner=(setsid) lock=
 sheet() {
   release
@@ -223,7 +225,8 @@ sheet() {
     [[ $setting != HOLD_RM=?* && $setting != HOLD=mv-* ]] || path=$holding:$bin:$PATH
   done
   launch "${row:?} the contact sheet" PATH="$path" PICKED="$work"/picked HELD="$work"/held \
-    GO="$work"/go GATE="$work"/gate HOLD= HOLD_RM= FAIL= EMPTY= BASH_ENV= HOLD_AT= STAMP= "$@" \
+    GO="$work"/go GATE="$work"/gate HOLD= HOLD_RM= FAIL= EMPTY= BASH_ENV= HOLD_AT= STAMP= \
+    SHEET_SECONDS=300 "$@" \
     "${runner[@]}" bash "$here"/scripts/contact-sheet.sh "$from" "$into" >"$work"/out \
     2>"$errors_to" {lock}>&- {slow_lock}>&-
 }
