@@ -53,7 +53,7 @@ step=$!
 exec 2>/dev/null
 # The command may have ended before the kernel was asked to tell.
 orphaned
-while kill -0 "$step"; do wait "$step" || true; done
+while child_running "$step"; do wait "$step" || true; done
 status=0
 wait "$step" || status=$?
 # What the step left in its session is ended here, before the keeper ends: the command's worker

@@ -79,13 +79,13 @@ listen_stop() {
   local before
   ((++listen_traps))
   [[ -z $listen_step ]] || session_stop "$listen_step"
-  [[ -z $listen_pid ]] || kill -s STOP "$listen_pid" 2>/dev/null || true
+  [[ -z $listen_pid ]] || ! child_running "$listen_pid" || kill -s STOP "$listen_pid" 2>/dev/null || true
   trap - TSTP
   before=${EPOCHREALTIME//[!0-9]/}
   kill -s TSTP $$
   listen_tell "stopped $((${EPOCHREALTIME//[!0-9]/} - before))"
   trap listen_stop TSTP
-  [[ -z $listen_pid ]] || kill -s CONT "$listen_pid" 2>/dev/null || true
+  [[ -z $listen_pid ]] || ! child_running "$listen_pid" || kill -s CONT "$listen_pid" 2>/dev/null || true
   [[ -z $listen_step ]] || session_send "$listen_step" CONT
 }
 trap listen_stop TSTP
@@ -211,7 +211,7 @@ listen_read() {
   read_record "$listen_from" "$1" || status=$?
   ((status != 0)) || listen_record "$record"
   # A wait that ran out: the worker may have ended while a program it left holds the pipe.
-  ((status == 0)) || { ((status == 2)) && proc_stat "$listen_pid" && [[ $proc_state != [ZX] ]]; }
+  ((status == 0)) || { ((status == 2)) && child_running "$listen_pid"; }
 }
 
 # listen_step_gone: once the worker has gone, a step it did not see end (the worker was killed
@@ -219,12 +219,14 @@ listen_read() {
 # seconds, and the listener gives it two more. So whatever the step says as it ends (the game's
 # own line) comes before the command's last line, and nothing the command started writes after
 # it has ended. The wait is a read on the worker's pipe, opened anew for writing as well, which
-# no one else writes to now.
+# no one else writes to now. The keeper leads the step's session: a process of its number that
+# does not is another's, which took the number once the keeper had gone.
 listen_step_gone() {
   local i=0 sleeper=
   [[ -n $listen_step && -n $listen_from ]] || return 0
   { exec {sleeper}<>"/dev/fd/$listen_from"; } 2>/dev/null || return 0
-  while ((i++ < 60)) && proc_stat "$listen_step" && [[ $proc_state != [ZX] ]]; do
+  while ((i++ < 60)) && proc_stat "$listen_step" && ((proc_session == listen_step)) &&
+    [[ $proc_state != [ZX] ]]; do
     read -r -t 0.1 -u "$sleeper" || :
   done
   exec {sleeper}<&-
@@ -269,6 +271,8 @@ for listen_signal in "${heard[@]}"; do listen_pass "$listen_signal"; done
   fi
   listen_status=0
   wait "$listen_pid" || listen_status=$?
+  # Its number is free from here on, and may be another process's: a stop sends it nothing.
+  listen_pid=
 } 2>/dev/null
 listen_step_gone
 exec 2>&"$listen_err"
@@ -280,7 +284,8 @@ if ((${#heard[@]})); then
   printf 'Interrupted by SIG%s during %s\n' "${heard[0]}" "$listen_at" >&2 2>/dev/null || true
   listen_end "${heard[0]}"
 fi
-if ((listen_status > 128)) && [[ -z $listen_exit ]]; then
+# Signals end at 64: a higher code is no signal's.
+if ((listen_status > 128 && listen_status <= 128 + 64)) && [[ -z $listen_exit ]]; then
   # The worker was ended by a signal (the out-of-memory killer's SIGKILL, a stray `kill`) and
   # said nothing: its step's keeper has ended the step, and the listener says what ended the
   # work, where it was cut short and what is kept. The exit code stays the worker's, as for a

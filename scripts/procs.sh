@@ -13,6 +13,14 @@ proc_stat() {
   proc_state=${BASH_REMATCH[1]} proc_parent=${BASH_REMATCH[2]} proc_session=${BASH_REMATCH[3]}
 }
 
+# child_running PID: true while process PID is still this shell's own child and has not ended.
+# A zombie has ended (its status waits for `wait`, which takes it whatever the shell's signal
+# mask), and a number whose process is not this shell's child is no longer the one meant: the
+# shell took the child's end by itself, and the number may have gone to another process.
+child_running() {
+  proc_stat "$1" && ((proc_parent == BASHPID)) && [[ $proc_state != [ZX] ]]
+}
+
 # session_scan SID: sets `members` to the live processes of session SID but its leader, each
 # after its parent where that is one of them, and `stopped` to those of them that are stopped or
 # ending. A process that has ended but is not yet taken away (a zombie, which a machine's first

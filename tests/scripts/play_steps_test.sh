@@ -152,8 +152,8 @@ cat >"$bin"/apt-get <<'STANDIN'
 #!/usr/bin/env bash
 { printf apt-get; printf ' %q' "$@"; echo; } >>"$ASKED"
 [[ $1 != "$FAKE_APT_FAILS" ]] || exit 100
-# HOLD=apt-get holds the installation's first call.
-[[ $HOLD != apt-get ]] || source "$BIN"/hold.sh
+# HOLD=apt-get holds the installation's first call, which then ends well.
+if [[ $HOLD == apt-get ]]; then source "$BIN"/hold.sh; exit 0; fi
 STANDIN
 cat >"$bin"/id <<STANDIN
 #!/usr/bin/env bash
@@ -210,6 +210,8 @@ case \$HOLD in
   demo) source "\$BIN"/hold.sh ;;
   demo-killed) kill -s KILL \$\$ ;;  # as the out-of-memory killer ends it
 esac
+# DEMO_EXIT: it fails with that exit code, as a program may with any.
+[[ -z \$DEMO_EXIT ]] || exit "\$DEMO_EXIT"
 [[ -d \$1/disc ]] || exec "$build"/make_demo_data "\$@"
 STANDIN
 chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
@@ -250,7 +252,7 @@ play() {
   launch "the command" -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD \
     -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV PATH="$bin:$PATH" BIN="$bin" \
     HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
-    STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= KREL_RUN_LIMIT_MS=2000 \
+    STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= DEMO_EXIT= GAME_EXIT= KREL_RUN_LIMIT_MS=2000 \
     CMAKE_CALLS="$work"/cmake-calls FAKE_BUILD_FAILS= "$@" \
     prlimit "${limits[@]}" setsid "${under[@]}" bash "$co/scripts/${entry[0]}" "${entry[@]:1}" >"$output" 2>"$work"/err
 }
@@ -1095,6 +1097,9 @@ done
 missing="ninja-build libpng-dev"
 install="apt-get install -y --no-install-recommends $missing"
 refused="Missing packages: $missing|Install them as root, then run this again:|  apt-get update && DEBIAN_FRONTEND=noninteractive $install"
+# Through sudo the update and the installation are one shell's, asked for once.
+printf -v by_sudo 'sudo DEBIAN_FRONTEND=noninteractive sh -c %q install %s' \
+  'apt-get update && exec "$@"' "$install"
 # Columns: who (root, sudo or user), the step of apt-get that fails, the exit code, then what
 # the stand-ins were asked, in order, up to the build's first, and what the command says on its
 # error output (| ends a line).
@@ -1119,10 +1124,10 @@ while IFS=, read -r who fails code asked said; do
   fi
 done <<ROWS
 root,,0,apt-get update|$install|cmake|,
-sudo,,0,sudo apt-get update|apt-get update|sudo DEBIAN_FRONTEND=noninteractive $install|$install|cmake|,
+sudo,,0,$by_sudo|apt-get update|$install|cmake|,
 user,,1,,$refused
 root,install,100,apt-get update|$install|,The installation of packages failed with exit code 100; nothing was built: $kept
-sudo,update,100,sudo apt-get update|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
+sudo,update,100,$by_sudo|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
 ROWS
 # The same check and installation run as a program (the test command's), with the packages it
 # is given.
@@ -1412,6 +1417,8 @@ mv "$fb"/krel "$fb"/krel.game
 cat >"$fb"/krel <<STANDIN
 #!/usr/bin/env bash
 [[ \$HOLD != run ]] || source "\$BIN"/hold.sh
+# GAME_EXIT: the game fails with that exit code before it has written anything.
+[[ -z \$GAME_EXIT ]] || exit "\$GAME_EXIT"
 exec "$fb"/krel.game "\$@"
 STANDIN
 chmod +x "$fb"/krel
@@ -1446,6 +1453,11 @@ while IFS=, read -r command hold made signal phase what ends asked; do
     touch "$work"/go
   fi
   all_ended
+  # What the line says is let finish has: the update, then the installation it was for.
+  if [[ $hold == *HOLD=apt-get* &&
+    $(tr '\n' '|' <"$work"/asked) != "apt-get update|apt-get install -y --no-install-recommends libpng-dev|" ]]; then
+    fail "$row the installation did not finish: apt-get was asked $(tr '\n' '|' <"$work"/asked)"
+  fi
   [[ $(cat "$work"/heard 2>/dev/null) == "${asked#-}" ]] ||
     fail "$row the held program heard \"$(cat "$work"/heard 2>/dev/null)\", not \"${asked#-}\""
 done <<ROWS
@@ -1459,9 +1471,33 @@ play.sh,HOLD=run,-,KILL,the run,kept,earlier,TERM
 play.sh,HOLD=run,-,USR1,the run,kept,earlier,TERM
 play.sh,HOLD=demo,-,ALRM,the writing of the demo data,kept,earlier,TERM
 play.sh,HOLD=build,-,SEGV,the build,kept,earlier,TERM
+play.sh,HOLD=run,-,XCPU,the run,kept,earlier,TERM
+play.sh,HOLD=demo,-,SYS,the writing of the demo data,kept,earlier,TERM
 play.sh,HOLD=rm:.old,-,KILL,the change of run folders,change,new,-
 play.sh,HOLD=sheet,-,KILL,the contact sheet,sheet,new,TERM
 ROWS
+
+# A step that fails with an exit code above 128 of its own (no signal ended anything): the
+# command says the step's failure once, in its own words, names no signal, keeps the earlier
+# run and ends with the step's code. Columns: the command and its arguments, the setting, the
+# code, the line.
+while IFS=, read -r command setting code said; do
+  row="$command with $setting,"
+  earlier
+  read -ra entry <<<"$command"
+  play "$setting"
+  entry=(play.sh)
+  finish
+  ((status == code)) && said_alone "$said" && [[ -e $out/earlier-run.txt ]] ||
+    fail "$row the command ended with $status, or not in its one line, or lost the earlier run"
+  all_ended
+done <<ROWS
+run-demo.sh build,DEMO_EXIT=200,200,The writing of the demo data failed with exit code 200: $kept
+play.sh,DEMO_EXIT=255,255,The writing of the demo data failed with exit code 255: $kept
+play.sh,GAME_EXIT=255,255,The run ended with 255: $kept; this run wrote no pictures and no sound.
+run-demo.sh build,GAME_EXIT=200,200,The run ended with 200: $kept; this run wrote no pictures and no sound.
+ROWS
+echo "a step that fails with a code above 128 of its own is said once, as its failure, naming no signal"
 under=()
 rm "$fb"/krel
 mv "$fb"/krel.game "$fb"/krel
