@@ -28,6 +28,7 @@ listen_to=          # the pipe to the worker: the notes
 listen_from=        # the pipe from the worker: its records
 listen_pid=         # the worker
 listen_step=        # the running step's keeper, which leads the step's session and group
+listen_step_start=  # when that keeper started (proc_stat): its number is trusted while this holds
 listen_at=          # where the worker is, in words ("the build: what is kept")
 listen_ended=       # the signal by which the worker ended the command, having said so
 listen_exit=        # the step's exit code the worker ended with, having said why
@@ -38,6 +39,10 @@ listen_in=          # the command's input and output, for the worker, and four d
 listen_out_fd=      # make sure the worker's pipes will have theirs
 listen_a= listen_b= listen_c= listen_d= listen_e=
 listen_err=         # the command's error output, while bash's own is sent nowhere
+# A wait of the listener's own (listen_step_gone) reads a pipe with a time limit that bash loses
+# when a trap runs a `read` of its own in the middle of it (listen_stop reads /proc): each trap
+# writes a line into that pipe, so that the wait it cut into ends all the same.
+listen_wake=
 listen_fd=
 
 # listen_tell NOTE: a note to the worker. A worker that has gone takes none.
@@ -59,6 +64,11 @@ listen_heard() {
   ((++listen_traps))
   heard+=("$1")
   listen_pass "$1"
+  listen_woken
+}
+# listen_woken: a wait of the listener's that a trap cut into ends.
+listen_woken() {
+  [[ -z $listen_wake ]] || printf '\n' >&"$listen_wake" 2>/dev/null || :
 }
 trap 'listen_heard INT' INT
 trap 'listen_heard QUIT' QUIT
@@ -87,6 +97,7 @@ listen_stop() {
   trap listen_stop TSTP
   [[ -z $listen_pid ]] || ! child_running "$listen_pid" || kill -s CONT "$listen_pid" 2>/dev/null || true
   [[ -z $listen_step ]] || session_send "$listen_step" CONT
+  listen_woken
 }
 trap listen_stop TSTP
 
@@ -185,6 +196,8 @@ listen_record() {
     err\ *) listen_say 2 "${1#err }" ;;
     step\ *)
       listen_step=${1#step }
+      listen_step_start=
+      ! proc_stat "$listen_step" || listen_step_start=$proc_start
       # The step waits, stopped, for the worker, which waits for the answer: a signal heard so
       # far reaches the step before its program runs, and each one after, the listener sends.
       for signal in "${heard[@]}"; do kill -s "$signal" -- -"$listen_step" 2>/dev/null || true; done
@@ -219,16 +232,19 @@ listen_read() {
 # seconds, and the listener gives it two more. So whatever the step says as it ends (the game's
 # own line) comes before the command's last line, and nothing the command started writes after
 # it has ended. The wait is a read on the worker's pipe, opened anew for writing as well, which
-# no one else writes to now. The keeper leads the step's session: a process of its number that
-# does not is another's, which took the number once the keeper had gone.
+# no one else writes to now. The keeper leads the step's session and started when it was told
+# of: a process of its number that does not, or started later, is another's, which took the
+# number once the keeper and its session had gone.
 listen_step_gone() {
   local i=0 sleeper=
-  [[ -n $listen_step && -n $listen_from ]] || return 0
+  [[ -n $listen_step && -n $listen_step_start && -n $listen_from ]] || return 0
   { exec {sleeper}<>"/dev/fd/$listen_from"; } 2>/dev/null || return 0
+  listen_wake=$sleeper
   while ((i++ < 60)) && proc_stat "$listen_step" && ((proc_session == listen_step)) &&
-    [[ $proc_state != [ZX] ]]; do
+    [[ $proc_start == "$listen_step_start" && $proc_state != [ZX] ]]; do
     read -r -t 0.1 -u "$sleeper" || :
   done
+  listen_wake=
   exec {sleeper}<&-
 }
 
@@ -269,7 +285,10 @@ for listen_signal in "${heard[@]}"; do listen_pass "$listen_signal"; done
     # What the worker said last, once it has gone.
     while read -t 0 -u "$listen_from" && listen_read 0.1; do :; done
   fi
+  # A trap that comes as the listener waits ends the wait with the trap's code, not the
+  # worker's: it waits until the worker has ended, then takes its code.
   listen_status=0
+  while child_running "$listen_pid"; do wait "$listen_pid" || :; done
   wait "$listen_pid" || listen_status=$?
   # Its number is free from here on, and may be another process's: a stop sends it nothing.
   listen_pid=

@@ -4,13 +4,16 @@
 # builtins: no helper, no command substitution, so that it may run in a process that traps
 # signals. The caller defines `pause SECONDS`, a wait of its own that no stop holds up.
 
-# proc_stat PID: sets proc_state, proc_parent and proc_session from /proc/PID/stat (after the
-# program's name, which may hold anything); false once the process has gone.
+# proc_stat PID: sets proc_state, proc_parent, proc_session and proc_start (when it started, in
+# the clock ticks since the machine's start: a process that takes a freed number later has a
+# later one) from /proc/PID/stat (after the program's name, which may hold anything); false once
+# the process has gone.
 proc_stat() {
   local stat
   { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
-  [[ ${stat##*) } =~ ^(.)\ ([0-9]+)\ [0-9]+\ ([0-9]+) ]] || return 1
+  [[ ${stat##*) } =~ ^(.)\ ([0-9]+)\ [0-9]+\ ([0-9]+)(\ -?[0-9]+){15}\ ([0-9]+) ]] || return 1
   proc_state=${BASH_REMATCH[1]} proc_parent=${BASH_REMATCH[2]} proc_session=${BASH_REMATCH[3]}
+  proc_start=${BASH_REMATCH[5]}
 }
 
 # child_running PID: true while process PID is still this shell's own child and has not ended.

@@ -288,6 +288,24 @@ all_ended() {
 }
 # The only line of the error output, which must be the one given.
 said_alone() { [[ $(cat "$work"/err) == "$1" ]]; }
+# child_of PID STATES COMMAND: sets `child` to a child of process PID whose state is one of
+# STATES (a bracket pattern) and whose second word of command line matches COMMAND; false where
+# there is none.
+child_of() {
+  local dir stat command
+  child=
+  for dir in /proc/[0-9]*; do
+    if { read -r stat <"$dir"/stat && mapfile -d '' command <"$dir"/cmdline; } 2>/dev/null &&
+      [[ ${stat##*) } =~ ^($2)\ ([0-9]+) && ${BASH_REMATCH[2]} == "$1" && ${command[1]:-} == $3 ]]; then
+      child=${dir#/proc/}
+    fi
+  done
+  [[ -n $child ]]
+}
+# worker_of PID: sets `worker` to the child of process PID that runs scripts/worker.sh.
+worker_of() { child_of "$1" '.' '*/worker.sh' && worker=$child; }
+# keeper_of PID: sets `keeper` to the child of the worker PID that keeps its step.
+keeper_of() { child_of "$1" '.' '*/keeper.sh' && keeper=$child; }
 play KREL_CAPTURE_FRAMES=every:1
 finish
 ((status == 0)) || fail "the first run ended with $status"
@@ -1224,6 +1242,22 @@ for stubborn in child step; do
   for pid in $(cat "$work"/held); do within_a_minute gone "$pid" || fail "$row process $pid runs on"; done
   flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
 done
+# A SIGUSR1 from elsewhere (not the command's end) to the keeper as it gives what its step left
+# its five seconds changes nothing: the command ends when they are up, as without it.
+row="with SIGUSR1 from elsewhere to the keeper of a step that left a stubborn child,"
+earlier
+play HOLD=demo STUBBORN=child
+within_a_minute held || fail "$row the demo data was not reached"
+worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
+read -r step leftover <"$work"/held
+send INT script
+within_a_minute gone "$step" || fail "$row the demo data did not end on SIGINT"
+for ((i = 0; i < 10; i++)); do kill -s USR1 "$keeper" 2>/dev/null || true; sleep 0.2; done
+finish_soon 20000
+((status == 130)) && said_alone "Interrupted by SIGINT during the writing of the demo data: $kept" ||
+  fail "$row the command ended with $status, not in its one line"
+within_a_minute gone "$leftover" || fail "$row the step's leftover (process $leftover) runs on"
+all_ended
 echo "a step or what it leaves that does not end on being asked is ended outright"
 
 # A step that ends on SIGINT and leaves a process that does not (a stubborn child of the demo
@@ -1279,6 +1313,77 @@ for ((try = 0; try < 5 && ${#stopped} == 0; try++)); do
 done
 [[ -n $stopped ]] || fail "$row the step's session was never stopped whole, its leftover there, when the command was killed"
 echo "a keeper ends what its step left though the command was stopped and killed outright"
+
+# Once the worker has gone, the numbers of the worker and of its step's keeper are free, and
+# another process may take them: the listener then sends that process nothing and waits on it
+# for nothing. In the test's own PID namespace a process of the test's (which notes each
+# SIGCONT that reaches it) is given the number that was freed. Ctrl-Z while the listener waits
+# for the step (its keeper held stopped, so that the wait lasts its six seconds) stops no
+# process of that number and lets none go on; a keeper whose number another process has taken
+# by the time the listener looks is not waited for (the command ends within four seconds, where
+# a wait on it takes six).
+if [[ -n ${NUMBERED:-} ]]; then
+  # take NUMBER: starts the process that notes each SIGCONT in $work/conts, numbered NUMBER
+  # where it can be (a second at most); sets `taker` to its number once its note is set up.
+  take() {
+    local try
+    rm -f "$work"/conts "$work"/taken
+    for ((try = 0; try < 50; try++)); do
+      echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
+      setsid bash -c 'trap "echo cont >>\"$0\"" CONT; : >"$1"; while :; do sleep 0.05; done' \
+        "$work"/conts "$work"/taken &
+      taker=$!
+      if ((taker == $1)); then
+        within_a_minute eval '[[ -e $work/taken ]]' || fail "$row the process numbered $1 did not start"
+        return 0
+      fi
+      { kill -s KILL "$taker" && wait "$taker"; } 2>/dev/null
+    done
+    fail "$row no process could be numbered $1"
+  }
+  row="with Ctrl-Z as the listener waits for the step of a worker killed outright, its number taken,"
+  earlier
+  play HOLD=build
+  within_a_minute held || fail "$row the build was not reached"
+  worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
+  kill -s STOP "$keeper"
+  kill -s KILL "$worker"
+  within_a_minute eval '[[ ! -e /proc/$worker ]]' || fail "$row the worker was not taken away"
+  take "$worker"
+  kill -s TSTP "$group"
+  sleep 0.5
+  kill -s CONT "$group"
+  kill -s CONT "$keeper"
+  finish
+  state=$(ps -o stat= -p "$taker")
+  { kill -s KILL "$taker" && wait "$taker"; } 2>/dev/null || true
+  ((status == 137)) || fail "$row the command ended with $status"
+  [[ ! -s $work/conts && $state != T* ]] ||
+    fail "$row the process that took the worker's number was stopped or let go on ($state, $(cat "$work"/conts))"
+  all_ended
+
+  row="with the worker and its step's keeper killed outright, the keeper's number taken,"
+  earlier
+  play HOLD=build
+  within_a_minute held || fail "$row the build was not reached"
+  worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
+  # The worker first, so that it cannot tell the stopped listener that its step has ended;
+  # then the keeper's whole session, whose number is free only once nothing of it is left.
+  kill -s STOP "$group"
+  kill -s KILL "$worker" "$keeper"
+  end_started "$keeper"
+  within_a_minute eval '[[ ! -e /proc/$keeper ]]' || fail "$row the keeper was not taken away"
+  take "$keeper"
+  signalled=$EPOCHREALTIME
+  kill -s CONT "$group"
+  finish_soon 4000
+  { kill -s KILL "$taker" && wait "$taker"; } 2>/dev/null || true
+  ((status == 137)) || fail "$row the command ended with $status"
+  all_ended
+  echo "the numbers of a worker and a keeper that have gone are trusted no more"
+else
+  echo "no PID namespace: the rows that give a gone worker's number to another process do not run"
+fi
 fi
 
 if [[ $part == places ]]; then
@@ -1349,22 +1454,6 @@ echo "what a command killed outright leaves of its own goes once the next one ha
 # no word of bash's. The worker is killed while the build's keeper still runs (the build takes a
 # second to end on the signal), which ends what the build leaves once told of the worker's end;
 # or once the keeper has ended, having ended what the build left itself.
-# child_of PID STATES COMMAND: sets `child` to a child of process PID whose state is one of
-# STATES (a bracket pattern) and whose second word of command line matches COMMAND; false where
-# there is none.
-child_of() {
-  local dir stat command
-  child=
-  for dir in /proc/[0-9]*; do
-    if { read -r stat <"$dir"/stat && mapfile -d '' command <"$dir"/cmdline; } 2>/dev/null &&
-      [[ ${stat##*) } =~ ^($2)\ ([0-9]+) && ${BASH_REMATCH[2]} == "$1" && ${command[1]:-} == $3 ]]; then
-      child=${dir#/proc/}
-    fi
-  done
-  [[ -n $child ]]
-}
-# worker_of PID: sets `worker` to the child of process PID that runs scripts/worker.sh.
-worker_of() { child_of "$1" '.' '*/worker.sh' && worker=$child; }
 # keeper_ended: true once the worker's child, the build's keeper, has ended (a zombie, which has
 # no command line left).
 keeper_ended() { child_of "$worker" Z '*'; }
