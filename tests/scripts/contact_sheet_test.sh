@@ -6,9 +6,10 @@
 # raw line of bash's; a signal as the script says its last line or exits ends it by the signal.
 # A file already in the sheet's place (an earlier sheet, one of the user's own) is replaced by a
 # sheet that is made, and left as it was, byte for byte, where none is: the rows run without
-# one and with one.
+# one and with one. The script ends however montage and its timeout behave (one that does not
+# end when asked, one that leaves montage running), and leaves nothing of montage's running.
 # Each row runs the script in a process group of its own, as the play command's step does, and
-# the signals go to the group, as a terminal sends them.
+# the signals go to the group, as a terminal sends them. Every failure names its row.
 # Usage: contact_sheet_test.sh
 set -euo pipefail
 ulimit -c 0 # a stand-in ended by SIGQUIT leaves no core behind
@@ -19,17 +20,22 @@ trap 'end_started; rm -rf "$work"' EXIT
 fail() { echo "$*" >&2; exit 1; }
 bin=$work/bin
 mkdir -p "$bin" "$work"/captures
-# montage notes the pictures it was given and writes a sheet of one word; with HOLD=montage it
-# first writes half a sheet and waits for the test. With HOLD=whole it writes the whole sheet
-# and waits for the test, noting in HELD that it was asked to end (timeout passes the script's
-# SIGTERM on), and ends well all the same once let go. With STAMP it notes the time it was
-# asked to end in STAMP.
+# The python that `python3` starts, found once and then started without its site's set-up: a
+# version manager's stand-in on the PATH takes seconds to start it, and the rows start many.
+python=$(python3 -c 'import sys; print(sys.executable)')
+# montage notes the pictures it was given and writes a sheet: a PNG file's first bytes and a word
+# (as the file `picture` holds them); with EMPTY it ends well having written nothing. With
+# HOLD=montage it first writes half a sheet and waits for the test. With HOLD=whole it writes the
+# whole sheet and waits for the test, noting in HELD that it was asked to end (timeout passes the
+# script's SIGTERM on), and ends well all the same once let go. With STAMP it notes the time it
+# was asked to end in STAMP.
 cat >"$bin"/montage <<'STANDIN'
 #!/usr/bin/env bash
 [[ -z $STAMP ]] || trap 'echo "$EPOCHREALTIME" >"$STAMP"; exit 143' TERM
 printf '%s\n' "$@" >"$PICKED"
 # With FAIL it fails as a montage that cannot read its pictures does, in its own words.
 [[ -z $FAIL ]] || { echo "montage: unable to read the pictures" >&2; exit 1; }
+[[ -z $EMPTY ]] || exit 0
 case $HOLD in
   montage)
     printf 'the first half of a sheet' >"${!#}"
@@ -38,13 +44,14 @@ case $HOLD in
   whole)
     trap '' INT
     trap 'echo asked >>"$HELD"' TERM
-    echo sheet >"${!#}"
+    printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
     echo $$ >>"$HELD"
     until [[ -e $GO ]]; do sleep 0.02; done
     exit 0 ;;
 esac
-echo sheet >"${!#}"
+printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
 STANDIN
+printf '\x89PNG\r\n\x1a\nsheet\n' >"$work"/picture
 # rm holds where one of its files matches HOLD_RM (a pattern), until the test lets it go.
 cat >"$bin"/rm <<STANDIN
 #!/usr/bin/env bash
@@ -57,8 +64,9 @@ done
 exec $(command -v rm) "\$@"
 STANDIN
 # mv holds, with HOLD=mv-before, before it renames; with HOLD=mv-after, once it has; until the
-# test lets it go. A signal to the group ends it there, as it ends mv: on a trap of its own, as
-# bash ignores SIGQUIT, and would go on after a SIGINT that came as its sleep ended well.
+# test lets it go. A signal ends it there, as it ends mv (the group's, or the script's SIGTERM
+# passed on to it): on a trap of its own, as bash ignores SIGQUIT, and would go on after a SIGINT
+# that came as its sleep ended well.
 cat >"$bin"/mv <<STANDIN
 #!/usr/bin/env bash
 trap 'exit 130' INT
@@ -70,17 +78,48 @@ hold() { echo \$\$ >>"\$HELD"; until [[ -e \$GO ]]; do sleep 0.02; done; }
 (exec -a mv $(command -v mv) "\$@") || exit
 [[ \$HOLD != mv-after ]] || hold
 STANDIN
-chmod +x "$bin"/*
-# With HOLD_AT (through BASH_ENV) the script is held as it is about to run that command (its
-# last, `exit 0` once the sheet is said or `exit 1` once a failure is; or the start of the
-# sheet), until the test lets it go: no program runs there that a stand-in could hold. The
-# hold waits on a pipe nobody writes to, as the script does: a sleep would have bash pass over
-# a SIGINT that came as it ended well. The stand-ins, scripts too, are not held.
+# A timeout that does not end when asked (one whose wait for montage never ends), and runs no
+# montage: only SIGKILL ends it.
+mkdir -p "$work"/stubborn "$work"/hasty
+cat >"$work"/stubborn/timeout <<'STANDIN'
+#!/usr/bin/env bash
+trap '' INT QUIT TERM HUP
+echo $$ >>"$HELD"
+until [[ -e $GO ]]; do sleep 0.02; done
+STANDIN
+# A timeout that ends at once when it is asked to, with montage running on in its group: as
+# timeout does when the signal comes just as it has started montage, before it knows its number.
+# It takes the script's call, `timeout -k 5 0 montage ...`.
+cat >"$work"/hasty/timeout <<STANDIN
+#!$python -IS
+import os, signal, sys
+os.setpgid(0, 0)
+for name in ("SIGINT", "SIGQUIT", "SIGTERM", "SIGHUP"):
+    signal.signal(getattr(signal, name), lambda number, frame: os._exit(128 + number))
+pid = os.fork()
+if pid == 0:
+    os.execvp(sys.argv[4], sys.argv[4:])
+code = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+os._exit(code if code >= 0 else 128 - code)
+STANDIN
+chmod +x "$bin"/* "$work"/stubborn/timeout "$work"/hasty/timeout
+# With HOLD_AT (through BASH_ENV) the script itself is held as it is first about to run that
+# command (its last, `exit 0` once the sheet is said or `exit 1` once a failure is; the start of
+# the sheet; the look at the sheet before the rename; mv's start), until the test opens the
+# gate: no program runs there that a stand-in could hold. From then on it notes in HELD.ran
+# each command it runs. The hold waits in a plain `read` on the gate, a pipe the test writes a
+# line to: a sleep would have bash pass over a SIGINT that came as it ended well, and bash 5.2's
+# `read -t`, whose time runs out before it first reads (the script kept off the processor that
+# long), sets the script's signal mask to whatever its memory held: with SIGCHLD blocked, the
+# script took a child that had ended for running, for ever. Only the script's own process is
+# held, not a subshell of its (its clock). The stand-ins, scripts too, are not held.
 cat >"$work"/hold-at <<'HOLD'
 unset BASH_ENV
-exec {hold}<> <(:)
+exec {hold}<>"$GATE"
 set -T
-trap '[[ $BASH_COMMAND != "$HOLD_AT" ]] || { echo $$ >>"$HELD"; until [[ -e $GO ]]; do read -r -t 0.02 -u "$hold" || :; done; }' DEBUG
+hold_ran=
+trap '[[ $BASHPID != $$ ]] || { [[ -z $hold_ran ]] || echo "$BASH_COMMAND" >>"$HELD.ran"
+  [[ $BASH_COMMAND != "$HOLD_AT" ]] || { HOLD_AT= hold_ran=1; echo $$ >>"$HELD"; read -r -u "$hold" || :; }; }' DEBUG
 HOLD
 # watch FILE COMMAND...: runs COMMAND in a session of its own, its process number in FILE.pid,
 # and says in FILE how it ended: "signal N" where signal N ended it, "exit N" where it exited
@@ -105,7 +144,7 @@ WATCH
 # whatever the size of the machine's pages and so of the pipe; `filled` is what it wrote.
 # drain FIFO reads that much back out, and nothing the script may have written after it.
 fill() {
-  filled=$(python3 - "$1" <<'PY'
+  filled=$("$python" -I -S - "$1" <<'PY'
 import os, sys
 pipe = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
 written = 0
@@ -120,7 +159,7 @@ PY
 )
 }
 drain() {
-  python3 - "$1" "$filled" <<'PY'
+  "$python" -I -S - "$1" "$filled" <<'PY'
 import os, sys
 pipe = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
 os.set_blocking(pipe, True)
@@ -138,25 +177,41 @@ done
 printf 'the user\0s own file\r\n\x89PNG\r\n\x1a\n' >"$work"/mine
 
 # sheet [SETTING=VALUE...]: starts the script on the captures in a process group of its own,
-# with every signal at its default; its sheet is $work/sheet.png, its process `group`. A row
-# may give it other captures ($from), another sheet ($into) and another error output
-# ($errors_to). With `earlier` set, that file is put in the sheet's place first (where its
-# folder is there); with runner=(PYTHON "$work"/watch "$work"/how) the watcher starts it, and
-# `group` is the watcher's.
+# with every signal at its default; its sheet is $work/sheet.png, its process `group`; what it
+# runs is named by `row` in the test's messages. A row may give it other captures ($from),
+# another sheet ($into) and another error output ($errors_to). With `earlier` set, that file
+# is put in the sheet's place first (where its folder is there); with runner=(PYTHON
+# "$work"/watch "$work"/how) the watcher starts it, and `group` is the watcher's. The gate, for
+# a script held with HOLD_AT, is made anew.
 from=$work/captures into=$work/sheet.png errors_to=$work/err earlier= runner=(setsid)
 sheet() {
-  rm -rf "$work"/held "$work"/go "$work"/sheet.png* "$work"/picked "$work"/how*
+  rm -rf "$work"/held "$work"/held.ran "$work"/go "$work"/gate "$work"/sheet.png* "$work"/picked \
+    "$work"/how*
+  mkfifo "$work"/gate
   before=
   if [[ -n $earlier && -d ${into%/*} ]]; then
     cp "$earlier" "$into"
     before=$earlier
   fi
-  launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-    GO="$work"/go HOLD= HOLD_RM= FAIL= BASH_ENV= HOLD_AT= STAMP= "$@" "${runner[@]}" bash \
-    "$here"/scripts/contact-sheet.sh "$from" "$into" >"$work"/out 2>"$errors_to"
+  launch "${row:?} the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+    GO="$work"/go GATE="$work"/gate HOLD= HOLD_RM= FAIL= EMPTY= BASH_ENV= HOLD_AT= STAMP= "$@" \
+    "${runner[@]}" bash "$here"/scripts/contact-sheet.sh "$from" "$into" >"$work"/out \
+    2>"$errors_to"
 }
 held() { [[ -s $work/held ]]; }
 left() { compgen -G "$work/sheet.png.*" || true; }
+# open_gate lets the script go on where HOLD_AT held it; let_go lets the stand-ins go on as well.
+# Builtins alone: this shell would say the script's end by a signal as a program of its ends.
+open_gate() {
+  local gate
+  exec {gate}<>"$work"/gate
+  echo go >&"$gate"
+  exec {gate}>&-
+}
+let_go() {
+  : >"$work"/go
+  open_gate
+}
 # as_it_was [SHEET]: the sheet's place (SHEET, $work/sheet.png by default) holds what it held
 # before the row: nothing, or the earlier file byte for byte.
 as_it_was() {
@@ -166,12 +221,12 @@ as_it_was() {
 # place_holds KEPT: the sheet's place holds the sheet the script put there (sheet), or what it held
 # before the row (-).
 place_holds() {
-  if [[ $1 == sheet ]]; then [[ $(cat "$work"/sheet.png) == sheet ]]; else as_it_was; fi
+  if [[ $1 == sheet ]]; then cmp -s "$work"/picture "$work"/sheet.png; else as_it_was; fi
 }
 # ended_by SIGNAL: lets what the row held go on, and wants the script ended by SIGNAL, having
 # said nothing and left the sheet's place as it was, and nothing of its own beside it.
 ended_by() {
-  touch "$work"/go
+  let_go
   finish
   ((status == 128 + $(kill -l "$1"))) || fail "$row the script ended with $status"
   [[ ! -s $work/err ]] && as_it_was && [[ -z $(left) ]] ||
@@ -187,17 +242,18 @@ slow=$work/default
 mkdir "$slow"
 cp "$work"/mine "$slow"/sheet.png
 slow_start=$EPOCHREALTIME
-launch "the contact sheet with its time limit at its default" -u SHEET_SECONDS PATH="$bin:$PATH" \
-  PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= \
+launch "with its time limit at its default, the contact sheet" -u SHEET_SECONDS PATH="$bin:$PATH" \
+  PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= EMPTY= \
   STAMP="$slow"/asked setsid bash \
   "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err
-slow_group=$group
+slow_group=$group launched_slow=$launched
 
 for earlier in "" "$work"/mine; do
 also=${earlier:+"with a file already in the sheet's place, "}
 
 # 100 captures, 48 tiles at most: every third one, from the first, 34 in all; the sheet takes
 # the place of what was there.
+row="${also}with 100 captures,"
 sheet
 finish
 want=()
@@ -205,13 +261,13 @@ for ((i = 0; i < 100; i += 3)); do
   printf -v name 'frame_%03d.png' "$i"
   want+=("$work/captures/$name")
 done
-((status == 0)) || fail "${also}the sheet of 100 captures ended with $status: $(cat "$work"/err)"
+((status == 0)) || fail "$row the script ended with $status: $(cat "$work"/err)"
 [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
-  fail "${also}the sheet of 100 captures said \"$(cat "$work"/out)\""
-[[ $(cat "$work"/sheet.png) == sheet ]] || fail "${also}the sheet of 100 captures is not in its place"
+  fail "$row the script said \"$(cat "$work"/out)\""
+place_holds sheet || fail "$row the sheet is not in its place"
 mapfile -t picked < <(grep "^$work/captures/" "$work"/picked)
-[[ ${picked[*]} == "${want[*]}" ]] || fail "${also}montage was given ${picked[*]}, not every third capture"
-[[ -z $(left) ]] || fail "${also}the sheet left $(left)"
+[[ ${picked[*]} == "${want[*]}" ]] || fail "$row montage was given ${picked[*]}, not every third capture"
+[[ -z $(left) ]] || fail "$row the sheet left $(left)"
 echo "${also}a sheet of more captures than tiles takes every few, in order, and counts them"
 
 # A signal to the group while montage's complaints are taken away, once the sheet is made and
@@ -222,10 +278,10 @@ for signal in HUP TERM INT QUIT; do
   sheet HOLD_RM="$work/sheet.png.*"
   within_a_minute held || fail "$row the removal was not reached"
   kill -s "$signal" -- -"$group"
-  touch "$work"/go
+  let_go
   finish
   ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
-  [[ ! -s $work/err && $(cat "$work"/sheet.png) == sheet && -z $(left) ]] ||
+  [[ ! -s $work/err ]] && place_holds sheet && [[ -z $(left) ]] ||
     fail "$row the script said \"$(cat "$work"/err)\", or left $(left), or lost the sheet"
   [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
     fail "$row the sheet was not said in its one line: $(cat "$work"/out)"
@@ -253,11 +309,12 @@ echo "${also}a second signal as the script takes away a half-made sheet leaves n
 # A montage that fails, then a signal while the script takes away its complaints: the signal is
 # what ended it, not the failure; nothing is said, nothing left, and it ends by the signal. Without
 # the signal, the failure is said in one line. Either way the sheet's place is as it was.
+row="${also}with a montage that fails,"
 sheet FAIL=1
 finish
 ((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage failed (montage: unable to read the pictures)" ]] ||
-  fail "${also}a montage that fails ended the script with $status, said \"$(cat "$work"/err)\""
-as_it_was && [[ -z $(left) ]] || fail "${also}a montage that fails left $(left), or changed the sheet's place"
+  fail "$row the script ended with $status, said \"$(cat "$work"/err)\""
+as_it_was && [[ -z $(left) ]] || fail "$row the script left $(left), or changed the sheet's place"
 for signal in INT TERM; do
   row="${also}with SIG$signal as a failed sheet's complaints are taken away,"
   sheet FAIL=1 HOLD_RM="$work/sheet.png.*"
@@ -267,14 +324,27 @@ for signal in INT TERM; do
 done
 echo "${also}a signal as a failed sheet is taken away is the signal, not the failure"
 
+# A montage that ends well without having written the sheet: only a sheet that holds a picture
+# takes the place of what was there; the script says so in one line, leaves nothing, and the
+# sheet's place is as it was.
+row="${also}with a montage that ends well having written no sheet,"
+sheet EMPTY=1
+finish
+((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage wrote no picture" && ! -s $work/out ]] ||
+  fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
+as_it_was && [[ -z $(left) ]] ||
+  fail "$row the script left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+echo "${also}a montage that writes no sheet leaves the sheet's place as it was"
+
 # A montage that does not finish within SHEET_SECONDS: said in one line, nothing left, the
 # sheet's place as it was.
+row="${also}with a montage out of time,"
 sheet HOLD=montage SHEET_SECONDS=2
 finish
 ((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: montage did not finish within 2 s" ]] ||
-  fail "${also}a montage out of time ended the script with $status, said \"$(cat "$work"/err)\""
+  fail "$row the script ended with $status, said \"$(cat "$work"/err)\""
 as_it_was && [[ -z $(left) && ! -s $work/out ]] ||
-  fail "${also}a montage out of time left $(left), said \"$(cat "$work"/out)\" or changed the sheet's place"
+  fail "$row the script left $(left), said \"$(cat "$work"/out)\" or changed the sheet's place"
 echo "${also}a montage out of time leaves nothing"
 
 # An mv ended from elsewhere (SIGKILL to it alone): before it renamed, the sheet is said not to
@@ -298,27 +368,40 @@ echo "${also}an mv ended from elsewhere leaves the sheet's place as it was, or t
 
 # A signal to the group at each point before the sheet is in place (before montage starts, as
 # it writes, once it has written the whole sheet but not yet ended, ending well after the
-# signal, or as mv is about to rename the whole sheet): the script ends by the signal (bash,
-# which cannot end by SIGQUIT, exits with 131), says nothing, leaves nothing beside the sheet's
-# place and that place as it was. Once mv has renamed it, the sheet is in place, and is kept,
-# unsaid: what was there before is gone by then. The watcher tells an end by the signal from
-# an exit with 128 + its number.
+# signal, once the sheet is made and the script is yet to look for a signal a last time before
+# the rename, as mv starts after that look, or as mv is about to rename the whole sheet), or to
+# the script alone just as it has started montage or mv, before it has noted the number of
+# either (which the signal, sent to the script alone, does not reach): the script ends by the
+# signal (bash, which cannot end by SIGQUIT, exits with 131), says nothing, leaves nothing
+# beside the sheet's place and that place as it was; where the script had not yet looked, it
+# does not start mv at all. Once mv has renamed it, the sheet is in place, and is kept, unsaid:
+# what was there before is gone by then. The watcher tells an end by the signal from an exit
+# with 128 + its number. Where a row holds both the script and montage or mv, the script is let
+# go first, and is to end without the other's going on: it asks it to end.
 # The watcher is python itself, not a wrapper script that would take BASH_ENV for its own.
-runner=("$(python3 -c 'import sys; print(sys.executable)')" "$work"/watch "$work"/how)
-while IFS='|' read -r at setting kept; do
+runner=("$python" -I -S "$work"/watch "$work"/how)
+while IFS='|' read -r at hold_at hold to kept; do
   for signal in INT TERM HUP QUIT; do
     row="${also}with SIG$signal $at,"
-    sheet BASH_ENV="$work"/hold-at "$setting"
+    sheet BASH_ENV="$work"/hold-at HOLD_AT="$hold_at" HOLD="$hold"
     within_a_minute held || fail "$row it was not reached"
     [[ -s $work/how.pid ]] || fail "$row the watcher did not say the script's process"
     read -r script <"$work"/how.pid
-    kill -s "$signal" -- -"$script"
-    if [[ $setting == HOLD=whole ]]; then
+    case $to in
+      group) kill -s "$signal" -- -"$script" ;;
+      script) kill -s "$signal" "$script" ;;
+    esac
+    if [[ $hold == whole ]]; then
       within_a_minute eval '(($(wc -l <"$work"/held) == 2))' || fail "$row montage was not asked to end"
     fi
-    # Not touch: this shell would say the script's end by the signal as touch ends.
-    : >"$work"/go
-    finish
+    if [[ -n $hold_at && -n $hold ]]; then
+      open_gate
+      finish
+      let_go
+    else
+      let_go
+      finish
+    fi
     ((status == 0)) || fail "$row the watcher ended with $status"
     how="signal $(kill -l "$signal")"
     [[ $signal != QUIT ]] || how="exit 131"
@@ -326,13 +409,20 @@ while IFS='|' read -r at setting kept; do
     [[ ! -s $work/out && ! -s $work/err && -z $(left) ]] ||
       fail "$row the script said \"$(cat "$work"/out "$work"/err)\", or left $(left)"
     place_holds "$kept" || fail "$row the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+    if [[ $hold_at == picture* ]] && grep -qx 'move' "$work"/held.ran; then
+      fail "$row the script started mv all the same"
+    fi
   done
 done <<ROWS
-before montage starts|HOLD_AT=sheet -label '%t' -pointsize 10|-
-as montage writes|HOLD=montage|-
-once montage has written the whole sheet and is yet to end well|HOLD=whole|-
-as mv is about to put the sheet in place|HOLD=mv-before|-
-once mv has put the sheet in place|HOLD=mv-after|sheet
+before montage starts|sheet -label '%t' -pointsize 10||group|-
+to the script alone as montage has started, its number not yet known|maker=\$!|montage|script|-
+as montage writes||montage|group|-
+once montage has written the whole sheet and is yet to end well||whole|group|-
+once the sheet is made, before the script's last look before the rename|picture "\$draft"||group|-
+as mv starts, after the script's last look before the rename|move|mv-before|group|-
+to the script alone as mv has started, its number not yet known|mover=\$!|mv-before|script|-
+as mv is about to put the sheet in place||mv-before|group|-
+once mv has put the sheet in place||mv-after|group|sheet
 ROWS
 runner=(setsid)
 echo "${also}a signal before the sheet is in place ends the script by it, the sheet's place as it was"
@@ -347,8 +437,7 @@ while IFS='|' read -r at setting stream said kept; do
     sheet BASH_ENV="$work"/hold-at HOLD_AT="$at" "$setting"
     within_a_minute held || fail "$row it was not reached"
     kill -s "$signal" -- -"$group"
-    # Not touch: this shell would say the script's end by the signal as touch ends.
-    : >"$work"/go
+    let_go
     finish
     ((status == 128 + $(kill -l "$signal"))) || fail "$row the script ended with $status"
     other=err
@@ -402,35 +491,109 @@ done
 
 # A sheet into a folder that is not there: one line that says so, in the script's words, and
 # no raw line of bash's; montage is never run.
-launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh "$work"/captures \
-  "$work"/missing/sheet.png >"$work"/out 2>"$work"/err
+row="with the sheet into a missing folder,"
+launch "$row the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+  GO="$work"/go HOLD= HOLD_RM= FAIL= EMPTY= setsid bash "$here"/scripts/contact-sheet.sh \
+  "$work"/captures "$work"/missing/sheet.png >"$work"/out 2>"$work"/err
 rm -f "$work"/picked
 finish
-((status == 1)) || fail "a sheet into a missing folder ended the script with $status"
+((status == 1)) || fail "$row the script ended with $status"
 [[ $(cat "$work"/err) == "No contact sheet: cannot write in $work/missing: No such file or directory" &&
   ! -s $work/out && ! -e $work/picked ]] ||
-  fail "a sheet into a missing folder said \"$(cat "$work"/err)\", or ran montage"
+  fail "$row the script said \"$(cat "$work"/err)\", or ran montage"
 echo "a sheet into a missing folder is said in one line"
 
 # A sheet whose place is taken by a folder: the whole sheet cannot take its place; that is said
 # in one line, in mv's words, and the folder stays as it was, with nothing left beside it.
+row="with a folder in the sheet's place,"
 mkdir -p "$work"/taken/inside
 echo "the user's" >"$work"/taken/inside/file
-launch "the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
-  GO="$work"/go HOLD= HOLD_RM= FAIL= setsid bash "$here"/scripts/contact-sheet.sh "$work"/captures \
-  "$work"/taken >"$work"/out 2>"$work"/err
+launch "$row the contact sheet" PATH="$bin:$PATH" PICKED="$work"/picked HELD="$work"/held \
+  GO="$work"/go HOLD= HOLD_RM= FAIL= EMPTY= setsid bash "$here"/scripts/contact-sheet.sh \
+  "$work"/captures "$work"/taken >"$work"/out 2>"$work"/err
 finish
 ((status == 1)) && [[ $(cat "$work"/err) == "No contact sheet: cannot put it in place (mv: "*"'$work/taken'"*")" &&
   ! -s $work/out ]] ||
-  fail "a sheet whose place is a folder ended the script with $status, said \"$(cat "$work"/out "$work"/err)\""
+  fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
 [[ $(cat "$work"/taken/inside/file) == "the user's" && -z $(compgen -G "$work/taken.*") ]] ||
-  fail "a sheet whose place is a folder left $(compgen -G "$work/taken.*"), or changed the folder"
+  fail "$row the script left $(compgen -G "$work/taken.*"), or changed the folder"
 echo "a sheet whose place is a folder is said in one line, the folder as it was"
 
-group=$slow_group launched="the contact sheet with its time limit at its default"
+earlier=$work/mine
+# A timeout that does not end when asked, whose wait for montage never ends: the script waits
+# for it no longer than the time limit, the seven seconds it gives timeout to end montage and two
+# more once it has killed it. It ends as it would have with a montage that did not finish (by the
+# signal, where one came), having said so in one line (nothing, where a signal came), left
+# nothing, the sheet's place as it was, and the timeout ended.
+while read -r signal; do
+  row="with a timeout that does not end when asked${signal:+ and SIG$signal},"
+  sheet PATH="$work/stubborn:$bin:$PATH" SHEET_SECONDS=2
+  within_a_minute held || fail "$row timeout was not reached"
+  read -r stubborn <"$work"/held
+  [[ -z $signal ]] || kill -s "$signal" -- -"$group"
+  finish
+  code=1 said="No contact sheet: montage did not finish within 2 s"
+  [[ -z $signal ]] || code=$((128 + $(kill -l "$signal"))) said=
+  ((status == code)) && [[ $(cat "$work"/err) == "$said" && ! -s $work/out ]] ||
+    fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
+  as_it_was && [[ -z $(left) ]] ||
+    fail "$row the script left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+  gone "$stubborn" || fail "$row the timeout is left running"
+  let_go
+done <<ROWS
+
+INT
+ROWS
+echo "a timeout that does not end when asked holds the script up no longer than its time limit and the nine seconds it gives timeout"
+
+# A timeout ended at once by the script's SIGTERM, montage running on in its group (as timeout
+# leaves it where the signal comes just as it has started montage): the script ends by the signal
+# only once montage has ended, so nothing of montage's writes beside the sheet's place after it.
+# Let go after the script has ended, a montage left running would write its sheet.
+for signal in INT TERM HUP QUIT; do
+  row="with SIG$signal as montage writes, and a timeout that leaves it running,"
+  sheet PATH="$work/hasty:$bin:$PATH" HOLD=montage
+  within_a_minute held || fail "$row montage was not reached"
+  read -r montage <"$work"/held
+  kill -s "$signal" -- -"$group"
+  finish
+  gone "$montage" || fail "$row the script ended with montage running"
+  let_go
+  ((status == 128 + $(kill -l "$signal"))) && [[ ! -s $work/out && ! -s $work/err ]] ||
+    fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
+  as_it_was && [[ -z $(left) ]] ||
+    fail "$row the script left $(left), or the sheet's place holds $(od -c "$work"/sheet.png 2>&1)"
+done
+echo "a montage that timeout leaves running ends before the script does"
+
+# Files under the names the script would choose first (its process number, as where numbers
+# repeat, a container started anew), left by a run killed outright: the script makes the sheet
+# under names of its own all the same, and leaves those files as they were. The script is held
+# before it starts, its number known, while they are made.
+row="with files under the script's own names left beside the sheet's place,"
+runner=(setsid bash -c 'exec 3<>"$0"; echo $$ >"$1"; read -r _ <&3; exec 3<&- "${@:2}"' "$work"/gate
+  "$work"/number)
+rm -f "$work"/number
+sheet
+within_a_minute eval '[[ -s $work/number ]]' || fail "$row the script was not started"
+read -r number <"$work"/number
+printf 'the errors of a run killed outright' >"$work/sheet.png.$number"
+printf 'the sheet of a run killed outright' >"$work/sheet.png.$number.png"
+open_gate
 finish
+runner=(setsid)
+((status == 0)) && [[ $(cat "$work"/out) == "Contact sheet: $work/sheet.png (34 of 100 pictures)" ]] ||
+  fail "$row the script ended with $status, said \"$(cat "$work"/out "$work"/err)\""
+place_holds sheet || fail "$row the sheet is not in its place"
+mapfile -t found < <(left)
+((${#found[@]} == 2)) && [[ $(cat "$work/sheet.png.$number") == "the errors of a run killed outright" &&
+  $(cat "$work/sheet.png.$number.png") == "the sheet of a run killed outright" ]] ||
+  fail "$row the script left $(left), or changed the files it found"
+echo "files left under the script's first names do not stand in its way, and stay"
+
+group=$slow_group launched=$launched_slow
 row="with its time limit at its default, and a montage that never finishes,"
+finish
 ((status == 1)) || fail "$row the script ended with $status"
 [[ $(cat "$slow"/err) == "No contact sheet: montage did not finish within 60 s" && ! -s $slow/out ]] ||
   fail "$row the script said \"$(cat "$slow"/out "$slow"/err)\""

@@ -341,7 +341,7 @@ mv "$work"/set-aside/* "$tco"/build-asan/
 play_checkout
 cat >"$bin"/montage <<'STANDIN'
 #!/usr/bin/env bash
-echo sheet >"${!#}"
+printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
 STANDIN
 cat >"$fb"/make_demo_data <<STANDIN
 #!/usr/bin/env bash
@@ -366,7 +366,7 @@ while IFS='|' read -r folder command; do
   ((status == 0)) || fail "$what ended with $status"
   whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "$what played no whole run"
   # The sheet, from scripts/contact-sheet.sh run by name.
-  [[ $(cat "$out"/sheet.png 2>/dev/null) == sheet ]] || fail "$what made no contact sheet"
+  [[ $(cat "$out"/sheet.png 2>/dev/null) == $'\x89PNG\r\n\x1a\nsheet' ]] || fail "$what made no contact sheet"
 done <<'ROWS'
 .|./scripts/play.sh
 .|./scripts/run-demo.sh build

@@ -81,7 +81,7 @@ if [[ $FAKE_MONTAGE == fails || " $* " == *" -label "* ]]; then
   echo "montage: unable to read font \`helvetica'" >&2
   exit 1
 fi
-echo sheet >"${!#}"
+printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
 MONTAGE
 chmod +x "$fake"/montage
 for kind in labels fails hangs killed silent; do

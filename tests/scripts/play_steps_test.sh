@@ -122,7 +122,7 @@ case $HOLD in
   sheet) source "$BIN"/hold.sh ;;
   sheet-begun) printf 'the first half of a sheet' >"${!#}" && source "$BIN"/hold.sh ;;
 esac
-echo sheet >"${!#}"
+printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
 STANDIN
 # The packages. dpkg-query (killed outright with HOLD=dpkg-killed) takes those FAKE_MISSING
 # names for packages it does not know, the others for installed (without FAKE_MISSING the real

@@ -20,7 +20,8 @@
 # program; one call the row names is held first, in a program that ends by the signal as the
 # real one would, or goes on where the signal is ignored.
 # The command runs in a checkout and build folder of the test's own, whose programs are
-# BUILD_DIR's; its build (cmake) does nothing, and montage writes a sheet of one word.
+# BUILD_DIR's; its build (cmake) does nothing, and montage writes a sheet of a PNG file's first
+# bytes and one word.
 # The rows run in parts, each a test of its own that lists the calls anew: part PART of PARTS
 # runs every PARTS-th row of the whole sweep, from the PART-th on (1/1, the default, runs all).
 # Usage: play_sweep_test.sh BUILD_DIR [PART/PARTS]
@@ -45,7 +46,7 @@ cat >"$stand"/cmake <<'STANDIN'
 STANDIN
 cat >"$stand"/montage <<'STANDIN'
 #!/bin/bash
-echo sheet >"${!#}"
+printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
 STANDIN
 cat >"$fb"/make_demo_data <<STANDIN
 #!/bin/bash

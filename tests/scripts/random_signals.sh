@@ -34,7 +34,7 @@ if ! command -v montage >/dev/null; then
   cat >"$bin"/montage <<'STANDIN'
 #!/bin/bash
 sleep 0.3
-echo sheet >"${!#}"
+printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
 STANDIN
 fi
 chmod +x "$bin"/* "$fb"/make_demo_data

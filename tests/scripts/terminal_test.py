@@ -92,7 +92,8 @@ def set_up():
     write(os.path.join(BIN, "hold.sh"), HOLD)
     write(os.path.join(BIN, "cmake"), '#!/usr/bin/env bash\n[[ $HOLD != build ]] || source "$BIN"/hold.sh\n')
     write(os.path.join(BIN, "montage"),
-          '#!/usr/bin/env bash\n[[ $HOLD != sheet ]] || source "$BIN"/hold.sh\necho sheet >"${!#}"\n')
+          '#!/usr/bin/env bash\n[[ $HOLD != sheet ]] || source "$BIN"/hold.sh\n'
+          'printf \'\\x89PNG\\r\\n\\x1a\\nsheet\\n\' >"${!#}"\n')
     real = shutil.which("dpkg-query")
     write(os.path.join(BIN, "dpkg-query"),
           f'#!/usr/bin/env bash\n[[ $HOLD != check ]] || source "$BIN"/hold.sh\nexec {real} "$@"\n')
