@@ -28,13 +28,14 @@
 # signal under each limit on open files too small for the command; `paths` installs missing
 # packages, has a package check killed outright, steps that do not end on being asked, and a
 # keeper that ends what its step left though the command was stopped and killed; `places` has the places a line names from another
-# folder, what a killed command left, a worker killed outright with a signal sent and without
-# one in each step, the run's current folder, an input another user cannot read, and a signal
-# where there is no montage.
-# Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places
+# folder, what a killed command left, the worker killed outright as the real game runs, the
+# run's current folder, an input another user cannot read, and a signal where there is no
+# montage; `workers`, a worker killed outright with a signal sent and without one in each step,
+# and steps that fail with exit codes above 128 of their own.
+# Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places|workers
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-parts="signals|starts|ends|kills|displays|limits|descriptors|paths|places"
+parts="signals|starts|ends|kills|displays|limits|descriptors|paths|places|workers"
 build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR $parts}" && pwd)
 part=${2:?usage: play_steps_test.sh BUILD_DIR $parts}
 # A part of another name would run the set-up alone and test nothing.
@@ -1448,6 +1449,10 @@ finish
   fail "$row the next command ended with $status, or its run is not in place"
 echo "what a command killed outright leaves of its own goes once the next one has the lock"
 
+fi
+
+if [[ $part == workers ]]; then
+mkdir -p "$work"/elsewhere
 # A worker killed outright (the out-of-memory killer) as a signal reaches the command in its
 # build: the worker stopped, the signal passed on to the build by the listener, which then
 # speaks for the worker that has gone: 128 + that signal and the one line that names the step,
@@ -1591,6 +1596,9 @@ under=()
 rm "$fb"/krel
 mv "$fb"/krel.game "$fb"/krel
 echo "a worker ended by a signal in any step is said by the listener in one line, and nothing is left"
+fi
+
+if [[ $part == places ]]; then
 
 # The worker killed outright while the real game runs, headless or in a window: the keeper
 # ends the game, which says its own end, and the command ends only once it has, so that the
