@@ -146,17 +146,18 @@ play() {
 # The window game's peak address space in these runs (3 s, a 1024x768x24 Xvfb, dummy sound, its
 # first picture and the last captured) is 58,420 kB, the same run after run, on a busy machine
 # too: its threads share one heap. Played longer it reaches 83,076 kB (a level, from about 9 s).
-# What each limit does, measured in steps of 250 kB and at the edges of 4; the rows sit well
-# inside steady stretches:
-#   33,000-36,750 kB: the window's renderer finds no memory: "not enough memory" (35000).
-#   37,000-40,750 kB: a line that there is no sound, then "not enough memory" as below.
-#   41,250-54,000 kB: the window and its sound open; after the logos and movies, the game runs
+# What each limit does, measured in steps of 250 kB (of 50 and 4 at some edges); the rows sit
+# well inside steady stretches:
+#   32,950-36,750 kB: the window's renderer finds no memory: "not enough memory" (35000).
+#   37,000-40,800 kB: a line that there is no sound, then "not enough memory" as below.
+#   41,150-54,000 kB: the window and its sound open; after the logos and movies, the game runs
 #     out at the start of its board (4 MB of board memory): "not enough memory" (50000).
 #   54,250-58,264 kB: the game runs out later, and says so in its own words or in that line.
 #   58,268-58,416 kB: it plays, but its last picture cannot be written (exit code 3).
 #   58,420 kB and up: it plays; 120000 leaves twice the peak, and 36 MB above the longer play's.
-# Alone between them: at 32,750 kB the X display does not open (exit code 4), at 41,000 Xlib's
-# own check stops the program (SIGABRT), at 40,000 and 48,250 the last picture is lost too.
+# Between them, at 32,650-32,900 and 40,850-41,100 kB, memory runs out as SDL opens the X
+# display: it is said not to open (exit code 4), or Xlib's own check stops the program
+# (SIGABRT). At 40,000 and 48,250 kB the last picture is lost as well.
 # ulimit -v (KB) | exit code | the whole error output (a grep -E expression)
 while IFS='|' read -r limit code said; do
   [[ $limit != unlimited ]] && ((sanitized)) && continue
