@@ -15,10 +15,14 @@
 
 namespace bench {
 
-[[noreturn]] inline void Stop(const std::string& what) {
-  std::fprintf(stderr, "krel_bench: %s: %s\n", what.c_str(), std::strerror(errno));
+// Stop: says what could not be done and why, once, and stops the program.
+[[noreturn]] inline void Stop(const std::string& what, const std::string& why) {
+  std::fprintf(stderr, "krel_bench: %s: %s\n", what.c_str(), why.c_str());
   std::exit(1);
 }
+
+// StopForErrno: Stop for a C library call that has just failed, with the reason it left in errno.
+[[noreturn]] inline void StopForErrno(const std::string& what) { Stop(what, std::strerror(errno)); }
 
 inline std::filesystem::path ScratchFolder(const std::string& name) {
   struct Made {
@@ -31,9 +35,9 @@ inline std::filesystem::path ScratchFolder(const std::string& name) {
   static Made made;
   std::error_code error;
   const auto temp = std::filesystem::temp_directory_path(error);
-  if (error) Stop("no temporary folder (" + error.message() + ")");
+  if (error) Stop("no temporary folder", error.message());
   std::string pattern = (temp / ("krel-" + name + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) Stop("cannot make a folder " + pattern);
+  if (::mkdtemp(pattern.data()) == nullptr) StopForErrno("cannot make a folder " + pattern);
   made.folders.emplace_back(pattern);
   return made.folders.back();
 }
@@ -42,9 +46,9 @@ inline void WriteFile(const std::filesystem::path& file, const void* data, size_
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (f == nullptr) Stop("cannot write " + file.string());
+  if (f == nullptr) StopForErrno("cannot write " + file.string());
   const bool whole = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !whole) Stop("cannot write " + file.string());
+  if (std::fclose(f) != 0 || !whole) StopForErrno("cannot write " + file.string());
 }
 
 }  // namespace bench

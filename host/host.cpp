@@ -1,5 +1,7 @@
 #include "host/host.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -385,6 +387,12 @@ void PutBoardsOnTheBus(std::string_view programName,
 }  // namespace
 
 void Start(std::string_view programName) {
+  // One heap for every thread. Left to itself the C library gives a thread its own (a 64 MB
+  // reservation) when the thread first allocates, so the address space the program takes, and
+  // what a limit on it leaves the game, would hang on when SDL's sound thread first
+  // allocates. Set here, before the window starts any thread: nothing in the program does so
+  // earlier.
+  mallopt(M_ARENA_MAX, 1);
   Session& s = S();
   Stop();  // a fresh session, whatever an earlier start in this process left
   s.programName = programName;

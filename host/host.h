@@ -1,11 +1,11 @@
-// The real world under the stand-in machine. A program calls Start first: it reads the
-// KREL_* settings (host/settings.h), installs the machine, maps the drives and the current
-// directory, sets the clock and hooks the host into the service point and the presented
-// frames. A wrong setting ends the program with a message and exit code 1, as does a window
-// KREL_HOST=window asks for that cannot open. A window guessed from DISPLAY or
-// WAYLAND_DISPLAY that cannot open ends it with exit code 4, before anything runs or is
-// written, saying why and that KREL_HOST=headless runs without one: the play command takes
-// 4 to mean "no display to play on" and runs headless instead.
+// The real world under the stand-in machine. A program calls Start first: it puts every
+// thread the program will have on one heap, reads the KREL_* settings (host/settings.h),
+// installs the machine, maps the drives and the current directory, sets the clock and hooks
+// the host into the service point and the presented frames. A wrong setting ends the program
+// with a message and exit code 1, as does a window KREL_HOST=window asks for that cannot open.
+// A window guessed from DISPLAY or WAYLAND_DISPLAY that cannot open ends it with exit code 4,
+// before anything runs or is written, saying why and that KREL_HOST=headless runs without
+// one: the play command takes 4 to mean "no display to play on" and runs headless instead.
 //   Headless: virtual clock; scripted input; PNG captures; the sound output into a WAV
 //   file (or dropped); the run limit.
 //   Window: real clock; an SDL window showing the adapter's picture at 4:3, keyboard,

@@ -57,7 +57,10 @@ step_cut "$step_start" "$kept"
 step_at "the writing of the demo data" "$kept"
 run_step "$build"/make_demo_data "$build"/demo-data
 step_cut "the writing of the demo data" "$kept"
-((step_status == 0)) || exit "$step_status"
+if ((step_status != 0)); then
+  err "The writing of the demo data failed with exit code $step_status: $kept"
+  step_exit "$step_status"
+fi
 export KREL_DRIVE_D=${KREL_DRIVE_D:-$build/demo-data/disc}
 export KREL_CD=${KREL_CD:-$build/demo-data/cd}
 
@@ -139,7 +142,7 @@ step_cut "the run" "$kept; $(made "so far ")."
 if ((step_status != 0)); then
   # Said where it can be; the code is the run's, whoever reads it.
   err "The run ended with $step_status: $kept; $(made "")."
-  exit "$step_status"
+  step_exit "$step_status"
 fi
 # A command killed outright as the run takes the earlier one's place leaves a whole run: the
 # listener says where, should the worker be killed.

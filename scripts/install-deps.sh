@@ -3,8 +3,9 @@
 # command line (the tests name xvfb); does nothing when it is all there. Needs root or sudo
 # to install; without either it names what is missing and how to get it. The play command's
 # worker sources it, to say in its own words a check or an installation that a signal cut short.
+# ImageMagick makes a headless run's contact sheet, and its labels take the fonts of gsfonts.
 deps_packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libasound2-dev
-  libpng-dev zlib1g-dev libbenchmark-dev libwayland-dev)
+  libpng-dev zlib1g-dev libbenchmark-dev libwayland-dev imagemagick gsfonts)
 
 # missing_packages PACKAGE...: sets `missing` to those of the packages that are not installed.
 # The check gets the terminal's signals at their defaults, as the play command's steps do, so
@@ -31,9 +32,13 @@ deps_err() {
 # the installation's exit code, with `install_ran` set; without either it says what to do and
 # returns 1. A signal that the play command has noted (step_caught) by the time the
 # installation would start installs nothing: it returns 0 without `install_ran`.
+# The update of the package lists and the installation are one process of their own, a shell
+# that runs the one and then the other: a play command killed outright meanwhile leaves the
+# whole installation to finish, not an update whose installation never comes.
 install_ran=
 install_packages() {
   local install=(apt-get install -y --no-install-recommends "${missing[@]}") uid sudo=
+  local chain='apt-get update && exec "$@"'
   install_ran=
   uid=$(id -u) || true
   [[ $uid == 0 ]] || sudo=$(command -v sudo) || true
@@ -43,11 +48,11 @@ install_packages() {
   fi
   if [[ $uid == 0 ]]; then
     install_ran=1
-    apt-get update && DEBIAN_FRONTEND=noninteractive "${install[@]}"
+    DEBIAN_FRONTEND=noninteractive sh -c "$chain" install "${install[@]}"
   elif [[ -n $sudo ]]; then
     install_ran=1
     # sudo starts the command with a clean environment: the setting goes on its command line.
-    sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
+    sudo DEBIAN_FRONTEND=noninteractive sh -c "$chain" install "${install[@]}"
   else
     deps_err "Missing packages: ${missing[*]}"
     deps_err "Install them as root, then run this again:"

@@ -21,9 +21,15 @@ source "$steps_dir"/procs.sh
 pause() {
   if [[ -n $keeper_sleeper ]]; then read -r -t "$1" -u "$keeper_sleeper" || true; else sleep "$1"; fi
 }
-# Told or not, the keeper ends the session once the command is gone.
+# Told or not, the keeper ends the session once the command is gone. A SIGUSR1 from elsewhere
+# while the command is there changes nothing; bash's `read -t` loses its time limit when a trap
+# runs a `read` of its own (proc_stat) in the middle of it, so the wait it cut into is ended by
+# a line written into its pipe.
 orphaned() {
-  proc_stat $$ && ((proc_parent == command_pid)) && return
+  if proc_stat $$ && ((proc_parent == command_pid)); then
+    [[ -z $keeper_sleeper ]] || printf '\n' >&"$keeper_sleeper" 2>/dev/null || :
+    return
+  fi
   session_end $$ 30
   exit 1
 }
@@ -53,7 +59,7 @@ step=$!
 exec 2>/dev/null
 # The command may have ended before the kernel was asked to tell.
 orphaned
-while kill -0 "$step"; do wait "$step" || true; done
+while child_running "$step"; do wait "$step" || true; done
 status=0
 wait "$step" || status=$?
 # What the step left in its session is ended here, before the keeper ends: the command's worker

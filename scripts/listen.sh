@@ -28,6 +28,7 @@ listen_to=          # the pipe to the worker: the notes
 listen_from=        # the pipe from the worker: its records
 listen_pid=         # the worker
 listen_step=        # the running step's keeper, which leads the step's session and group
+listen_step_start=  # when that keeper started (proc_stat): its number is trusted while this holds
 listen_at=          # where the worker is, in words ("the build: what is kept")
 listen_ended=       # the signal by which the worker ended the command, having said so
 listen_exit=        # the step's exit code the worker ended with, having said why
@@ -38,6 +39,10 @@ listen_in=          # the command's input and output, for the worker, and four d
 listen_out_fd=      # make sure the worker's pipes will have theirs
 listen_a= listen_b= listen_c= listen_d= listen_e=
 listen_err=         # the command's error output, while bash's own is sent nowhere
+# A wait of the listener's own (listen_step_gone) reads a pipe with a time limit that bash loses
+# when a trap runs a `read` of its own in the middle of it (listen_stop reads /proc): each trap
+# writes a line into that pipe, so that the wait it cut into ends all the same.
+listen_wake=
 listen_fd=
 
 # listen_tell NOTE: a note to the worker. A worker that has gone takes none.
@@ -59,6 +64,11 @@ listen_heard() {
   ((++listen_traps))
   heard+=("$1")
   listen_pass "$1"
+  listen_woken
+}
+# listen_woken: a wait of the listener's that a trap cut into ends.
+listen_woken() {
+  [[ -z $listen_wake ]] || printf '\n' >&"$listen_wake" 2>/dev/null || :
 }
 trap 'listen_heard INT' INT
 trap 'listen_heard QUIT' QUIT
@@ -79,14 +89,15 @@ listen_stop() {
   local before
   ((++listen_traps))
   [[ -z $listen_step ]] || session_stop "$listen_step"
-  [[ -z $listen_pid ]] || kill -s STOP "$listen_pid" 2>/dev/null || true
+  [[ -z $listen_pid ]] || ! child_running "$listen_pid" || kill -s STOP "$listen_pid" 2>/dev/null || true
   trap - TSTP
   before=${EPOCHREALTIME//[!0-9]/}
   kill -s TSTP $$
   listen_tell "stopped $((${EPOCHREALTIME//[!0-9]/} - before))"
   trap listen_stop TSTP
-  [[ -z $listen_pid ]] || kill -s CONT "$listen_pid" 2>/dev/null || true
+  [[ -z $listen_pid ]] || ! child_running "$listen_pid" || kill -s CONT "$listen_pid" 2>/dev/null || true
   [[ -z $listen_step ]] || session_send "$listen_step" CONT
+  listen_woken
 }
 trap listen_stop TSTP
 
@@ -185,6 +196,8 @@ listen_record() {
     err\ *) listen_say 2 "${1#err }" ;;
     step\ *)
       listen_step=${1#step }
+      listen_step_start=
+      ! proc_stat "$listen_step" || listen_step_start=$proc_start
       # The step waits, stopped, for the worker, which waits for the answer: a signal heard so
       # far reaches the step before its program runs, and each one after, the listener sends.
       for signal in "${heard[@]}"; do kill -s "$signal" -- -"$listen_step" 2>/dev/null || true; done
@@ -211,7 +224,7 @@ listen_read() {
   read_record "$listen_from" "$1" || status=$?
   ((status != 0)) || listen_record "$record"
   # A wait that ran out: the worker may have ended while a program it left holds the pipe.
-  ((status == 0)) || { ((status == 2)) && proc_stat "$listen_pid" && [[ $proc_state != [ZX] ]]; }
+  ((status == 0)) || { ((status == 2)) && child_running "$listen_pid"; }
 }
 
 # listen_step_gone: once the worker has gone, a step it did not see end (the worker was killed
@@ -219,14 +232,19 @@ listen_read() {
 # seconds, and the listener gives it two more. So whatever the step says as it ends (the game's
 # own line) comes before the command's last line, and nothing the command started writes after
 # it has ended. The wait is a read on the worker's pipe, opened anew for writing as well, which
-# no one else writes to now.
+# no one else writes to now. The keeper leads the step's session and started when it was told
+# of: a process of its number that does not, or started later, is another's, which took the
+# number once the keeper and its session had gone.
 listen_step_gone() {
   local i=0 sleeper=
-  [[ -n $listen_step && -n $listen_from ]] || return 0
+  [[ -n $listen_step && -n $listen_step_start && -n $listen_from ]] || return 0
   { exec {sleeper}<>"/dev/fd/$listen_from"; } 2>/dev/null || return 0
-  while ((i++ < 60)) && proc_stat "$listen_step" && [[ $proc_state != [ZX] ]]; do
+  listen_wake=$sleeper
+  while ((i++ < 60)) && proc_stat "$listen_step" && ((proc_session == listen_step)) &&
+    [[ $proc_start == "$listen_step_start" && $proc_state != [ZX] ]]; do
     read -r -t 0.1 -u "$sleeper" || :
   done
+  listen_wake=
   exec {sleeper}<&-
 }
 
@@ -267,8 +285,13 @@ for listen_signal in "${heard[@]}"; do listen_pass "$listen_signal"; done
     # What the worker said last, once it has gone.
     while read -t 0 -u "$listen_from" && listen_read 0.1; do :; done
   fi
+  # A trap that comes as the listener waits ends the wait with the trap's code, not the
+  # worker's: it waits until the worker has ended, then takes its code.
   listen_status=0
+  while child_running "$listen_pid"; do wait "$listen_pid" || :; done
   wait "$listen_pid" || listen_status=$?
+  # Its number is free from here on, and may be another process's: a stop sends it nothing.
+  listen_pid=
 } 2>/dev/null
 listen_step_gone
 exec 2>&"$listen_err"
@@ -280,7 +303,8 @@ if ((${#heard[@]})); then
   printf 'Interrupted by SIG%s during %s\n' "${heard[0]}" "$listen_at" >&2 2>/dev/null || true
   listen_end "${heard[0]}"
 fi
-if ((listen_status > 128)) && [[ -z $listen_exit ]]; then
+# Signals end at 64: a higher code is no signal's.
+if ((listen_status > 128 && listen_status <= 128 + 64)) && [[ -z $listen_exit ]]; then
   # The worker was ended by a signal (the out-of-memory killer's SIGKILL, a stray `kill`) and
   # said nothing: its step's keeper has ended the step, and the listener says what ended the
   # work, where it was cut short and what is kept. The exit code stays the worker's, as for a

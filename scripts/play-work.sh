@@ -36,7 +36,7 @@ if ((${#missing[@]})); then
     if [[ -n $install_ran ]]; then
       err "The installation of packages failed with exit code $step_status; nothing was built: $kept"
     fi
-    exit "$step_status"
+    step_exit "$step_status"
   fi
 fi
 # One line for the build; its own output goes to a log that is named if it fails.

@@ -4,13 +4,24 @@
 # builtins: no helper, no command substitution, so that it may run in a process that traps
 # signals. The caller defines `pause SECONDS`, a wait of its own that no stop holds up.
 
-# proc_stat PID: sets proc_state, proc_parent and proc_session from /proc/PID/stat (after the
-# program's name, which may hold anything); false once the process has gone.
+# proc_stat PID: sets proc_state, proc_parent, proc_session and proc_start (when it started, in
+# the clock ticks since the machine's start: a process that takes a freed number later has a
+# later one) from /proc/PID/stat (after the program's name, which may hold anything); false once
+# the process has gone.
 proc_stat() {
   local stat
   { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
-  [[ ${stat##*) } =~ ^(.)\ ([0-9]+)\ [0-9]+\ ([0-9]+) ]] || return 1
+  [[ ${stat##*) } =~ ^(.)\ ([0-9]+)\ [0-9]+\ ([0-9]+)(\ -?[0-9]+){15}\ ([0-9]+) ]] || return 1
   proc_state=${BASH_REMATCH[1]} proc_parent=${BASH_REMATCH[2]} proc_session=${BASH_REMATCH[3]}
+  proc_start=${BASH_REMATCH[5]}
+}
+
+# child_running PID: true while process PID is still this shell's own child and has not ended.
+# A zombie has ended (its status waits for `wait`, which takes it whatever the shell's signal
+# mask), and a number whose process is not this shell's child is no longer the one meant: the
+# shell took the child's end by itself, and the number may have gone to another process.
+child_running() {
+  proc_stat "$1" && ((proc_parent == BASHPID)) && [[ $proc_state != [ZX] ]]
 }
 
 # session_scan SID: sets `members` to the live processes of session SID but its leader, each

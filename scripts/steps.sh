@@ -165,7 +165,7 @@ run_step() {
   # on it sends each signal to the step's group itself. What came to the worker is sent too,
   # and then the step goes on: a signal sent while it waits ends it before its program runs.
   # A keeper that ends first could not start it.
-  until step_waiting "$pid" || ! kill -0 "$pid" 2>/dev/null; do pause 0.02; done
+  until step_waiting "$pid" || ! child_running "$pid"; do pause 0.02; done
   step_ran=${step_waiter:+1}
   step_pid=$pid
   step_answer=
@@ -178,7 +178,7 @@ run_step() {
   [[ -z $step_waiter ]] || kill -s CONT "$step_waiter" 2>/dev/null || true
   step_waiter=
   i=0
-  while kill -0 "$pid" 2>/dev/null; do
+  while child_running "$pid"; do
     pause 0.05
     # A step that does not end on being asked is ended outright after a while.
     if [[ -n $step_caught ]] && ((i++ == 600)); then

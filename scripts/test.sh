@@ -31,7 +31,7 @@ user_files() {
 # fails here as it would for a developer. The user leaves nothing behind, running or on disk:
 # what it does is said, fails the pass, and is taken away.
 as_user_pass() {
-  local user=krel-tester top co left lock why found status=0
+  local user=krel-tester top co left lock why found said status=0
   # One such pass at a time on the machine: each looks for what the user left, and ends it.
   # The lock is in /run, the machine's own, whichever checkout the pass runs from. A /run that
   # cannot be written (a read-only one) is said in a line of the command's, and nothing runs
@@ -67,11 +67,14 @@ as_user_pass() {
   # A process that has ended and waits for the machine's first process to take its exit code
   # away (state Z) runs no more.
   # pgrep ends with 1 when it finds none; any other failure (an option it does not know) has
-  # not looked, and fails the pass: whatever the user may have left is ended all the same.
+  # not looked, and fails the pass: whatever the user may have left is ended all the same. Its
+  # first line says why; the usage it prints after it is not the pass's to show.
   found=0
-  left=$(pgrep -u "$user" -r R,S,D,T,t,W,X,I,P -a) || found=$?
+  said=
+  left=$(pgrep -u "$user" -r R,S,D,T,t,W,X,I,P -a 2>"$top"/pgrep.err) || found=$?
   if ((found > 1)); then
-    echo "pgrep failed with $found: what the script tests as $user left running was not looked for" >&2
+    { IFS= read -r said <"$top"/pgrep.err; } 2>/dev/null || true
+    echo "pgrep failed with $found${said:+ ($said)}: what the script tests as $user left running was not looked for" >&2
     pkill -KILL -u "$user" || true
     status=1
   elif [[ -n $left ]]; then

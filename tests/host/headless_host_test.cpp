@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -268,6 +270,33 @@ TEST_F(HeadlessHost, RunLimitEndsTheProgramWithExitCodeZero) {
   setenv("KREL_RUN_LIMIT_MS", "250", 1);
   EXPECT_EXIT(WaitForever(), ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "shots" / "final.png"));
+}
+
+// The C library's heaps, as it lists them.
+int HeapCount() {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  malloc_info(0, out);
+  std::fclose(out);
+  int count = 0;
+  for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos;
+       rest.remove_prefix(rest.find("<heap nr=") + 1))
+    ++count;
+  std::free(text);
+  return count;
+}
+
+// A thread started after the host (SDL's sound) allocates from the program's one heap: one of
+// its own would be a 64 MB reservation made whenever the thread first allocates.
+TEST_F(HeadlessHost, AThreadStartedAfterTheHostAllocatesFromTheProgramsOneHeap) {
+  host::Start("test");
+  const int before = HeapCount();
+  void* block = nullptr;
+  std::thread([&block] { block = std::malloc(100); }).join();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(HeapCount(), before);
+  std::free(block);
 }
 
 std::vector<std::pair<pc::Nanos, uint8_t>> keyLog;

@@ -44,6 +44,27 @@ session_of() {
     [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] || return 1
   session=${BASH_REMATCH[1]}
 }
+# marked PID: true when process PID carries this test's mark. Between the two halves of an exec,
+# and as it ends, a process shows no environment or only the first part of it, though it still
+# holds what it has open: it is looked at again until its whole environment is read, or it has
+# ended, for a few seconds at most. A process this user may not look into is not the test's.
+marked() {
+  local marks mark stat fields try bytes LC_ALL=C
+  for ((try = 0; try < 300; try++)); do
+    { mapfile -d '' marks <"/proc/$1/environ"; } 2>/dev/null || return 1
+    [[ " ${marks[*]} " != *" PLAY_TEST_MARK=$PLAY_TEST_MARK "* ]] || return 0
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+    read -ra fields <<<"${stat##*) }"
+    # Ended (a zombie holds nothing), or a kernel thread.
+    [[ ${fields[0]} != [ZX] ]] && ((!(fields[6] & 0x200000))) || return 1
+    # The environment was read whole, as the stat read after it places it.
+    bytes=0
+    for mark in "${marks[@]}"; do ((bytes += ${#mark} + 1)); done
+    ((${fields[48]:-0} == 0 || fields[48] - fields[47] != bytes)) || return 1
+    sleep 0.01
+  done
+  return 1
+}
 # started [SESSION]: sets `started` to the processes that carry this test's mark (in SESSION
 # only, when given), but for this shell itself.
 started() {
@@ -51,8 +72,7 @@ started() {
   started=()
   for dir in /proc/[0-9]*; do
     pid=${dir#/proc/}
-    if ((pid != $$ && pid != BASHPID)) && { mapfile -d '' marks <"$dir"/environ; } 2>/dev/null &&
-      [[ " ${marks[*]} " == *" PLAY_TEST_MARK=$PLAY_TEST_MARK "* ]] &&
+    if ((pid != $$ && pid != BASHPID)) && marked "$pid" &&
       { (($# == 0)) || { session_of "$pid" && ((session == $1)); }; }; then
       started+=("$pid")
     fi

@@ -10,8 +10,14 @@
 # end when asked, one that leaves montage running), and leaves nothing of montage's running.
 # Each row runs the script in a process group of its own, as the play command's step does, and
 # the signals go to the group, as a terminal sends them. Every failure names its row.
-# Usage: contact_sheet_test.sh
+# The rows run in two parts, each a test of its own of about the same time: 1, those without a
+# file in the sheet's place, the sheet into a missing folder or a folder's name, the time limit
+# at its default, and a timeout that does not end when asked; 2, those with a file there, a
+# timeout that leaves montage running, and files under the script's own names.
+# Usage: contact_sheet_test.sh 1|2
 set -euo pipefail
+part=${1:-}
+[[ $part == [12] ]] || { echo "usage: contact_sheet_test.sh 1|2" >&2; exit 2; }
 ulimit -c 0 # a stand-in ended by SIGQUIT leaves no core behind
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -297,12 +303,14 @@ ended_by() {
 # its 60 s, then the script says so in one line, leaves no half-made sheet and the file already
 # in the sheet's place as it was. The minute passes while the other rows run, in a folder of
 # this row's own; montage notes when it was asked to end, and the time from the script's start
-# to then is what the row measures, whatever the other rows take.
+# to then is what the row measures, whatever the other rows take. The test holds its lock in
+# either part: the other rows' scripts are started without it.
 slow=$work/default
 mkdir "$slow"
-cp "$work"/mine "$slow"/sheet.png
 exec {slow_lock}>"$slow"/go.lock
 flock -x "$slow_lock"
+if [[ $part == 1 ]]; then
+cp "$work"/mine "$slow"/sheet.png
 slow_start=$EPOCHREALTIME
 launch "with its time limit at its default, the contact sheet" -u SHEET_SECONDS PATH="$bin:$PATH" \
   PICKED="$slow"/picked HELD="$slow"/held GO="$slow"/go HOLD=montage HOLD_RM= FAIL= EMPTY= \
@@ -310,7 +318,9 @@ launch "with its time limit at its default, the contact sheet" -u SHEET_SECONDS 
   "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err \
   {slow_lock}>&-
 slow_group=$group launched_slow=$launched
+fi
 
+if [[ $part == 1 ]]; then
 # A timeout that does not end when asked, whose wait for montage never ends: the script waits
 # for it no longer than the time limit, the seven seconds it gives timeout to end montage and two
 # more once it has killed it. It ends as it would have with a montage that did not finish (by the
@@ -333,8 +343,11 @@ for signal in "" INT; do
     kill -s "$signal" -- -"$group"
   fi
 done
+fi
 
-for earlier in "" "$work"/mine; do
+passes=("")
+[[ $part == 1 ]] || passes=("$work"/mine)
+for earlier in "${passes[@]}"; do
 also=${earlier:+"with a file already in the sheet's place, "}
 
 # 100 captures, 48 tiles at most: every third one, from the first, 34 in all; the sheet takes
@@ -591,6 +604,7 @@ ROWS
 echo "${also}a signal as the script's last line is blocked ends it by the signal, the line unsaid"
 done
 
+if [[ $part == 1 ]]; then
 # A sheet into a folder that is not there: one line that says so, in the script's words, and
 # no raw line of bash's; montage is never run.
 row="with the sheet into a missing folder,"
@@ -620,7 +634,9 @@ finish
 [[ $(cat "$work"/taken/inside/file) == "the user's" && -z $(compgen -G "$work/taken.*") ]] ||
   fail "$row the script left $(compgen -G "$work/taken.*"), or changed the folder"
 echo "a sheet whose place is a folder is said in one line, the folder as it was"
+fi
 
+if [[ $part == 2 ]]; then
 earlier=$work/mine
 # A timeout ended at once by the script's SIGTERM, montage running on in its group (as timeout
 # leaves it where the signal comes just as it has started montage): the script ends by the signal
@@ -666,7 +682,9 @@ mapfile -t found < <(left)
   $(cat "$work/sheet.png.$number.png") == "the sheet of a run killed outright" ]] ||
   fail "$row the script left $(left), or changed the files it found"
 echo "files left under the script's first names do not stand in its way, and stay"
+fi
 
+if [[ $part == 1 ]]; then
 for signal in "" INT; do
   late=$work/late${signal:+-$signal}
   row="with a timeout that does not end when asked${signal:+ and SIG$signal},"
@@ -701,3 +719,4 @@ took=$((${asked//[!0-9]/} - ${slow_start//[!0-9]/}))
 ((took >= 60000000 && took < 90000000)) ||
   fail "$row the script gave up on montage $((took / 1000)) ms after it started"
 echo "a montage that never finishes is given 60 s where no time limit is set"
+fi

@@ -94,7 +94,10 @@ STANDIN
 cat >"$rootbin"/pgrep <<'STANDIN'
 #!/usr/bin/env bash
 if [[ -n $PGREP_FAILS ]]; then
+  # As pgrep does: the reason, then its whole usage.
   echo "pgrep: invalid option -- 'r'" >&2
+  printf '%s\n' "" "Usage:" " pgrep [options] <pattern>" "" "Options:" \
+    " -d, --delimiter <string>  specify output delimiter" " -l, --list-name           list PID and process name" >&2
   exit "$PGREP_FAILS"
 fi
 [[ -z $LEFT_RUNNING ]] || echo "$LEFT_RUNNING"
@@ -277,14 +280,17 @@ pkill -KILL -u krel-tester" ]] ||
     ((status != 0)) && grep -q "^== the script tests as krel-tester" "$work"/out &&
       ! grep -q "^== tests (release build)" "$work"/out && { [[ -z $named ]] || grep -qxF "$named" "$work"/err; } ||
       fail "scripts/test.sh ended with $status, or did not say \"$named\", where $case"
+    # Of what pgrep said, only its first line, in the pass's own.
+    ! grep -qE "^(Usage:| pgrep |Options:| -[dl], )" "$work"/err ||
+      fail "scripts/test.sh showed pgrep's usage where $case: $(cat "$work"/err)"
   done <<ROWS
 ||
 |LEFT_BEFORE=$work/left-earlier|
 the tests fail as the user|FAILING_AS=krel-tester|
 the user's tests leave a process running|LEFT_RUNNING=4242 sleep 1000|4242 sleep 1000
 the user's tests leave a file behind|LEFT_FILES=$work/left-behind|$work/left-behind
-pgrep does not know an option (2)|PGREP_FAILS=2|pgrep failed with 2: what the script tests as krel-tester left running was not looked for
-pgrep fails otherwise (3)|PGREP_FAILS=3|pgrep failed with 3: what the script tests as krel-tester left running was not looked for
+pgrep does not know an option (2)|PGREP_FAILS=2|pgrep failed with 2 (pgrep: invalid option -- 'r'): what the script tests as krel-tester left running was not looked for
+pgrep fails otherwise (3)|PGREP_FAILS=3|pgrep failed with 3 (pgrep: invalid option -- 'r'): what the script tests as krel-tester left running was not looked for
 ROWS
   # A lock that cannot be taken, as in a /run that cannot be written, is said in one line, the
   # command's only words on its error output, once the normal build's tests through ctest have

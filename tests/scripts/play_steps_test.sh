@@ -28,13 +28,14 @@
 # signal under each limit on open files too small for the command; `paths` installs missing
 # packages, has a package check killed outright, steps that do not end on being asked, and a
 # keeper that ends what its step left though the command was stopped and killed; `places` has the places a line names from another
-# folder, what a killed command left, a worker killed outright with a signal sent and without
-# one in each step, the run's current folder, an input another user cannot read, and a signal
-# where there is no montage.
-# Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places
+# folder, what a killed command left, the worker killed outright as the real game runs, the
+# run's current folder, an input another user cannot read, and a signal where there is no
+# montage; `workers`, a worker killed outright with a signal sent and without one in each step,
+# and steps that fail with exit codes above 128 of their own.
+# Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places|workers
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
-parts="signals|starts|ends|kills|displays|limits|descriptors|paths|places"
+parts="signals|starts|ends|kills|displays|limits|descriptors|paths|places|workers"
 build=$(cd "${1:?usage: play_steps_test.sh BUILD_DIR $parts}" && pwd)
 part=${2:?usage: play_steps_test.sh BUILD_DIR $parts}
 # A part of another name would run the set-up alone and test nothing.
@@ -152,8 +153,8 @@ cat >"$bin"/apt-get <<'STANDIN'
 #!/usr/bin/env bash
 { printf apt-get; printf ' %q' "$@"; echo; } >>"$ASKED"
 [[ $1 != "$FAKE_APT_FAILS" ]] || exit 100
-# HOLD=apt-get holds the installation's first call.
-[[ $HOLD != apt-get ]] || source "$BIN"/hold.sh
+# HOLD=apt-get holds the installation's first call, which then ends well.
+if [[ $HOLD == apt-get ]]; then source "$BIN"/hold.sh; exit 0; fi
 STANDIN
 cat >"$bin"/id <<STANDIN
 #!/usr/bin/env bash
@@ -210,6 +211,8 @@ case \$HOLD in
   demo) source "\$BIN"/hold.sh ;;
   demo-killed) kill -s KILL \$\$ ;;  # as the out-of-memory killer ends it
 esac
+# DEMO_EXIT: it fails with that exit code, as a program may with any.
+[[ -z \$DEMO_EXIT ]] || exit "\$DEMO_EXIT"
 [[ -d \$1/disc ]] || exec "$build"/make_demo_data "\$@"
 STANDIN
 chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
@@ -250,7 +253,7 @@ play() {
   launch "the command" -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD \
     -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV PATH="$bin:$PATH" BIN="$bin" \
     HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
-    STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= KREL_RUN_LIMIT_MS=2000 \
+    STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= DEMO_EXIT= GAME_EXIT= KREL_RUN_LIMIT_MS=2000 \
     CMAKE_CALLS="$work"/cmake-calls FAKE_BUILD_FAILS= "$@" \
     prlimit "${limits[@]}" setsid "${under[@]}" bash "$co/scripts/${entry[0]}" "${entry[@]:1}" >"$output" 2>"$work"/err
 }
@@ -286,6 +289,24 @@ all_ended() {
 }
 # The only line of the error output, which must be the one given.
 said_alone() { [[ $(cat "$work"/err) == "$1" ]]; }
+# child_of PID STATES COMMAND: sets `child` to a child of process PID whose state is one of
+# STATES (a bracket pattern) and whose second word of command line matches COMMAND; false where
+# there is none.
+child_of() {
+  local dir stat command
+  child=
+  for dir in /proc/[0-9]*; do
+    if { read -r stat <"$dir"/stat && mapfile -d '' command <"$dir"/cmdline; } 2>/dev/null &&
+      [[ ${stat##*) } =~ ^($2)\ ([0-9]+) && ${BASH_REMATCH[2]} == "$1" && ${command[1]:-} == $3 ]]; then
+      child=${dir#/proc/}
+    fi
+  done
+  [[ -n $child ]]
+}
+# worker_of PID: sets `worker` to the child of process PID that runs scripts/worker.sh.
+worker_of() { child_of "$1" '.' '*/worker.sh' && worker=$child; }
+# keeper_of PID: sets `keeper` to the child of the worker PID that keeps its step.
+keeper_of() { child_of "$1" '.' '*/keeper.sh' && keeper=$child; }
 play KREL_CAPTURE_FRAMES=every:1
 finish
 ((status == 0)) || fail "the first run ended with $status"
@@ -1095,6 +1116,9 @@ done
 missing="ninja-build libpng-dev"
 install="apt-get install -y --no-install-recommends $missing"
 refused="Missing packages: $missing|Install them as root, then run this again:|  apt-get update && DEBIAN_FRONTEND=noninteractive $install"
+# Through sudo the update and the installation are one shell's, asked for once.
+printf -v by_sudo 'sudo DEBIAN_FRONTEND=noninteractive sh -c %q install %s' \
+  'apt-get update && exec "$@"' "$install"
 # Columns: who (root, sudo or user), the step of apt-get that fails, the exit code, then what
 # the stand-ins were asked, in order, up to the build's first, and what the command says on its
 # error output (| ends a line).
@@ -1119,10 +1143,10 @@ while IFS=, read -r who fails code asked said; do
   fi
 done <<ROWS
 root,,0,apt-get update|$install|cmake|,
-sudo,,0,sudo apt-get update|apt-get update|sudo DEBIAN_FRONTEND=noninteractive $install|$install|cmake|,
+sudo,,0,$by_sudo|apt-get update|$install|cmake|,
 user,,1,,$refused
 root,install,100,apt-get update|$install|,The installation of packages failed with exit code 100; nothing was built: $kept
-sudo,update,100,sudo apt-get update|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
+sudo,update,100,$by_sudo|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
 ROWS
 # The same check and installation run as a program (the test command's), with the packages it
 # is given.
@@ -1219,6 +1243,22 @@ for stubborn in child step; do
   for pid in $(cat "$work"/held); do within_a_minute gone "$pid" || fail "$row process $pid runs on"; done
   flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
 done
+# A SIGUSR1 from elsewhere (not the command's end) to the keeper as it gives what its step left
+# its five seconds changes nothing: the command ends when they are up, as without it.
+row="with SIGUSR1 from elsewhere to the keeper of a step that left a stubborn child,"
+earlier
+play HOLD=demo STUBBORN=child
+within_a_minute held || fail "$row the demo data was not reached"
+worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
+read -r step leftover <"$work"/held
+send INT script
+within_a_minute gone "$step" || fail "$row the demo data did not end on SIGINT"
+for ((i = 0; i < 10; i++)); do kill -s USR1 "$keeper" 2>/dev/null || true; sleep 0.2; done
+finish_soon 20000
+((status == 130)) && said_alone "Interrupted by SIGINT during the writing of the demo data: $kept" ||
+  fail "$row the command ended with $status, not in its one line"
+within_a_minute gone "$leftover" || fail "$row the step's leftover (process $leftover) runs on"
+all_ended
 echo "a step or what it leaves that does not end on being asked is ended outright"
 
 # A step that ends on SIGINT and leaves a process that does not (a stubborn child of the demo
@@ -1274,6 +1314,77 @@ for ((try = 0; try < 5 && ${#stopped} == 0; try++)); do
 done
 [[ -n $stopped ]] || fail "$row the step's session was never stopped whole, its leftover there, when the command was killed"
 echo "a keeper ends what its step left though the command was stopped and killed outright"
+
+# Once the worker has gone, the numbers of the worker and of its step's keeper are free, and
+# another process may take them: the listener then sends that process nothing and waits on it
+# for nothing. In the test's own PID namespace a process of the test's (which notes each
+# SIGCONT that reaches it) is given the number that was freed. Ctrl-Z while the listener waits
+# for the step (its keeper held stopped, so that the wait lasts its six seconds) stops no
+# process of that number and lets none go on; a keeper whose number another process has taken
+# by the time the listener looks is not waited for (the command ends within four seconds, where
+# a wait on it takes six).
+if [[ -n ${NUMBERED:-} ]]; then
+  # take NUMBER: starts the process that notes each SIGCONT in $work/conts, numbered NUMBER
+  # where it can be (a second at most); sets `taker` to its number once its note is set up.
+  take() {
+    local try
+    rm -f "$work"/conts "$work"/taken
+    for ((try = 0; try < 50; try++)); do
+      echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
+      setsid bash -c 'trap "echo cont >>\"$0\"" CONT; : >"$1"; while :; do sleep 0.05; done' \
+        "$work"/conts "$work"/taken &
+      taker=$!
+      if ((taker == $1)); then
+        within_a_minute eval '[[ -e $work/taken ]]' || fail "$row the process numbered $1 did not start"
+        return 0
+      fi
+      { kill -s KILL "$taker" && wait "$taker"; } 2>/dev/null
+    done
+    fail "$row no process could be numbered $1"
+  }
+  row="with Ctrl-Z as the listener waits for the step of a worker killed outright, its number taken,"
+  earlier
+  play HOLD=build
+  within_a_minute held || fail "$row the build was not reached"
+  worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
+  kill -s STOP "$keeper"
+  kill -s KILL "$worker"
+  within_a_minute eval '[[ ! -e /proc/$worker ]]' || fail "$row the worker was not taken away"
+  take "$worker"
+  kill -s TSTP "$group"
+  sleep 0.5
+  kill -s CONT "$group"
+  kill -s CONT "$keeper"
+  finish
+  state=$(ps -o stat= -p "$taker")
+  { kill -s KILL "$taker" && wait "$taker"; } 2>/dev/null || true
+  ((status == 137)) || fail "$row the command ended with $status"
+  [[ ! -s $work/conts && $state != T* ]] ||
+    fail "$row the process that took the worker's number was stopped or let go on ($state, $(cat "$work"/conts))"
+  all_ended
+
+  row="with the worker and its step's keeper killed outright, the keeper's number taken,"
+  earlier
+  play HOLD=build
+  within_a_minute held || fail "$row the build was not reached"
+  worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
+  # The worker first, so that it cannot tell the stopped listener that its step has ended;
+  # then the keeper's whole session, whose number is free only once nothing of it is left.
+  kill -s STOP "$group"
+  kill -s KILL "$worker" "$keeper"
+  end_started "$keeper"
+  within_a_minute eval '[[ ! -e /proc/$keeper ]]' || fail "$row the keeper was not taken away"
+  take "$keeper"
+  signalled=$EPOCHREALTIME
+  kill -s CONT "$group"
+  finish_soon 4000
+  { kill -s KILL "$taker" && wait "$taker"; } 2>/dev/null || true
+  ((status == 137)) || fail "$row the command ended with $status"
+  all_ended
+  echo "the numbers of a worker and a keeper that have gone are trusted no more"
+else
+  echo "no PID namespace: the rows that give a gone worker's number to another process do not run"
+fi
 fi
 
 if [[ $part == places ]]; then
@@ -1338,28 +1449,16 @@ finish
   fail "$row the next command ended with $status, or its run is not in place"
 echo "what a command killed outright leaves of its own goes once the next one has the lock"
 
+fi
+
+if [[ $part == workers ]]; then
+mkdir -p "$work"/elsewhere
 # A worker killed outright (the out-of-memory killer) as a signal reaches the command in its
 # build: the worker stopped, the signal passed on to the build by the listener, which then
 # speaks for the worker that has gone: 128 + that signal and the one line that names the step,
 # no word of bash's. The worker is killed while the build's keeper still runs (the build takes a
 # second to end on the signal), which ends what the build leaves once told of the worker's end;
 # or once the keeper has ended, having ended what the build left itself.
-# child_of PID STATES COMMAND: sets `child` to a child of process PID whose state is one of
-# STATES (a bracket pattern) and whose second word of command line matches COMMAND; false where
-# there is none.
-child_of() {
-  local dir stat command
-  child=
-  for dir in /proc/[0-9]*; do
-    if { read -r stat <"$dir"/stat && mapfile -d '' command <"$dir"/cmdline; } 2>/dev/null &&
-      [[ ${stat##*) } =~ ^($2)\ ([0-9]+) && ${BASH_REMATCH[2]} == "$1" && ${command[1]:-} == $3 ]]; then
-      child=${dir#/proc/}
-    fi
-  done
-  [[ -n $child ]]
-}
-# worker_of PID: sets `worker` to the child of process PID that runs scripts/worker.sh.
-worker_of() { child_of "$1" '.' '*/worker.sh' && worker=$child; }
 # keeper_ended: true once the worker's child, the build's keeper, has ended (a zombie, which has
 # no command line left).
 keeper_ended() { child_of "$worker" Z '*'; }
@@ -1412,6 +1511,8 @@ mv "$fb"/krel "$fb"/krel.game
 cat >"$fb"/krel <<STANDIN
 #!/usr/bin/env bash
 [[ \$HOLD != run ]] || source "\$BIN"/hold.sh
+# GAME_EXIT: the game fails with that exit code before it has written anything.
+[[ -z \$GAME_EXIT ]] || exit "\$GAME_EXIT"
 exec "$fb"/krel.game "\$@"
 STANDIN
 chmod +x "$fb"/krel
@@ -1446,6 +1547,11 @@ while IFS=, read -r command hold made signal phase what ends asked; do
     touch "$work"/go
   fi
   all_ended
+  # What the line says is let finish has: the update, then the installation it was for.
+  if [[ $hold == *HOLD=apt-get* &&
+    $(tr '\n' '|' <"$work"/asked) != "apt-get update|apt-get install -y --no-install-recommends libpng-dev|" ]]; then
+    fail "$row the installation did not finish: apt-get was asked $(tr '\n' '|' <"$work"/asked)"
+  fi
   [[ $(cat "$work"/heard 2>/dev/null) == "${asked#-}" ]] ||
     fail "$row the held program heard \"$(cat "$work"/heard 2>/dev/null)\", not \"${asked#-}\""
 done <<ROWS
@@ -1459,13 +1565,40 @@ play.sh,HOLD=run,-,KILL,the run,kept,earlier,TERM
 play.sh,HOLD=run,-,USR1,the run,kept,earlier,TERM
 play.sh,HOLD=demo,-,ALRM,the writing of the demo data,kept,earlier,TERM
 play.sh,HOLD=build,-,SEGV,the build,kept,earlier,TERM
+play.sh,HOLD=run,-,XCPU,the run,kept,earlier,TERM
+play.sh,HOLD=demo,-,SYS,the writing of the demo data,kept,earlier,TERM
 play.sh,HOLD=rm:.old,-,KILL,the change of run folders,change,new,-
 play.sh,HOLD=sheet,-,KILL,the contact sheet,sheet,new,TERM
 ROWS
+
+# A step that fails with an exit code above 128 of its own (no signal ended anything): the
+# command says the step's failure once, in its own words, names no signal, keeps the earlier
+# run and ends with the step's code. Columns: the command and its arguments, the setting, the
+# code, the line.
+while IFS=, read -r command setting code said; do
+  row="$command with $setting,"
+  earlier
+  read -ra entry <<<"$command"
+  play "$setting"
+  entry=(play.sh)
+  finish
+  ((status == code)) && said_alone "$said" && [[ -e $out/earlier-run.txt ]] ||
+    fail "$row the command ended with $status, or not in its one line, or lost the earlier run"
+  all_ended
+done <<ROWS
+run-demo.sh build,DEMO_EXIT=200,200,The writing of the demo data failed with exit code 200: $kept
+play.sh,DEMO_EXIT=255,255,The writing of the demo data failed with exit code 255: $kept
+play.sh,GAME_EXIT=255,255,The run ended with 255: $kept; this run wrote no pictures and no sound.
+run-demo.sh build,GAME_EXIT=200,200,The run ended with 200: $kept; this run wrote no pictures and no sound.
+ROWS
+echo "a step that fails with a code above 128 of its own is said once, as its failure, naming no signal"
 under=()
 rm "$fb"/krel
 mv "$fb"/krel.game "$fb"/krel
 echo "a worker ended by a signal in any step is said by the listener in one line, and nothing is left"
+fi
+
+if [[ $part == places ]]; then
 
 # The worker killed outright while the real game runs, headless or in a window: the keeper
 # ends the game, which says its own end, and the command ends only once it has, so that the

@@ -101,12 +101,33 @@ ended_with() {
   krel=
 }
 
-# play LIMIT: krel in a window of the 24-bit X server, its address space limited to LIMIT KB
-# (or unlimited). Once it shows its first picture, no GL driver is in its memory.
+# thread_heap: the address range of a heap of a thread's own in the program in `krel`, if it has
+# one: what the C library reserves for it and has not yet used shows as a mapping of no file,
+# no access and megabytes, ending on the 64 MiB boundary where such a heap ends.
+thread_heap() {
+  local range perms offset device inode path
+  while read -r range perms offset device inode path; do
+    [[ $perms == ---p && -z $path ]] || continue
+    if (((16#${range#*-} - 16#${range%-*}) >= 1 << 20 && 16#${range#*-} % (64 << 20) == 0)); then
+      echo "$range"
+      return 0
+    fi
+  done 2>/dev/null <"/proc/$krel/maps"
+  return 1
+}
+
+# play LIMIT CODE: krel in a window of the 24-bit X server, its address space limited to LIMIT
+# KB (or unlimited). A run that is to play (CODE 0) plays for 3 s; one that is to stop for want
+# of memory has no run limit: it stops by itself where the game's memory runs out, however
+# slowly a busy machine brings the game there. Once it shows its first picture, no GL driver is
+# in its memory, and no thread has a heap of its own: one would reserve 64 MB whenever the
+# thread first allocates, and what a limit leaves the game would hang on when that was.
 x_server 1024x768x24
 play() {
-  in_window "$display" "$1" KREL_RUN_LIMIT_MS=3000
-  local i
+  local limit=()
+  (($2 == 0)) && limit=(KREL_RUN_LIMIT_MS=3000)
+  in_window "$display" "$1" "${limit[@]}"
+  local i heap
   for ((i = 0; i < 300; i++)); do
     first_picture && break
     gone "$krel" && break
@@ -115,14 +136,33 @@ play() {
   if ! gone "$krel" && grep -E '(_dri|libGL[^/]*)\.so' "/proc/$krel/maps" >"$work"/gl; then
     fail "krel in a window (ulimit -v $1) loaded a GL driver: $(awk '{print $6}' "$work"/gl | sort -u)"
   fi
+  # The sanitizer's runtime reserves address space of its own that looks alike.
+  if ! gone "$krel" && ! ((sanitized)) && heap=$(thread_heap); then
+    fail "krel in a window (ulimit -v $1): a thread has a heap of its own ($heap)"
+  fi
   ended_with
 }
 
+# The window game's peak address space in these runs (3 s, a 1024x768x24 Xvfb, dummy sound, its
+# first picture and the last captured) is 58,420 kB, the same run after run, on a busy machine
+# too: its threads share one heap. Played longer it reaches 83,076 kB (a level, from about 9 s).
+# What each limit does, measured in steps of 250 kB (of 50 and 4 at some edges); the rows sit
+# well inside steady stretches:
+#   32,950-36,750 kB: the window's renderer finds no memory: "not enough memory" (35000).
+#   37,000-40,800 kB: a line that there is no sound, then "not enough memory" as below.
+#   41,150-54,000 kB: the window and its sound open; after the logos and movies, the game runs
+#     out at the start of its board (4 MB of board memory): "not enough memory" (50000).
+#   54,250-58,264 kB: the game runs out later, and says so in its own words or in that line.
+#   58,268-58,416 kB: it plays, but its last picture cannot be written (exit code 3).
+#   58,420 kB and up: it plays; 120000 leaves twice the peak, and 36 MB above the longer play's.
+# Between them, at 32,650-32,900 and 40,850-41,100 kB, memory runs out as SDL opens the X
+# display: it is said not to open (exit code 4), or Xlib's own check stops the program
+# (SIGABRT). At 40,000 and 48,250 kB the last picture is lost as well.
 # ulimit -v (KB) | exit code | the whole error output (a grep -E expression)
 while IFS='|' read -r limit code said; do
   [[ $limit != unlimited ]] && ((sanitized)) && continue
   case="krel in a window under ulimit -v $limit"
-  play "$limit"
+  play "$limit" "$code"
   ((status < 128)) || { cat "$work"/err >&2; fail "$case was ended by a signal ($status)"; }
   [[ $status -eq $code ]] || { cat "$work"/err >&2; fail "$case ended with $status, not $code"; }
   [[ $(cat "$work"/err) =~ ^$said$ ]] || { cat "$work"/err >&2; fail "$case said other than: $said"; }
