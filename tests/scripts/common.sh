@@ -47,12 +47,14 @@ session_of() {
 # marked PID: true when process PID carries this test's mark. Between the two halves of an exec,
 # and as it ends, a process shows no environment or only the first part of it, though it still
 # holds what it has open: it is looked at again until its whole environment is read, or it has
-# ended, for a few seconds at most. A process this user may not look into is not the test's.
+# ended, for a few seconds at most (so is one whose environment is empty indeed, which the test
+# never starts). A process this user may not look into is not the test's.
 marked() {
   local marks mark stat fields try bytes LC_ALL=C
   for ((try = 0; try < 300; try++)); do
     { mapfile -d '' marks <"/proc/$1/environ"; } 2>/dev/null || return 1
-    [[ " ${marks[*]} " != *" PLAY_TEST_MARK=$PLAY_TEST_MARK "* ]] || return 0
+    # bash, as it starts, parts each name from its value in place, for a moment, with a NUL.
+    [[ " ${marks[*]} " != *" PLAY_TEST_MARK"[=\ ]"$PLAY_TEST_MARK "* ]] || return 0
     { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
     read -ra fields <<<"${stat##*) }"
     # Ended (a zombie holds nothing), or a kernel thread.
@@ -60,7 +62,7 @@ marked() {
     # The environment was read whole, as the stat read after it places it.
     bytes=0
     for mark in "${marks[@]}"; do ((bytes += ${#mark} + 1)); done
-    ((${fields[48]:-0} == 0 || fields[48] - fields[47] != bytes)) || return 1
+    ((bytes == 0 || fields[48] - fields[47] != bytes)) || return 1
     sleep 0.01
   done
   return 1

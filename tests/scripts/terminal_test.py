@@ -477,19 +477,39 @@ def stuck_display(term):
 MARK = f"{os.getpid()}.{time.monotonic_ns()}"
 
 
+def marked(pid):
+    """True when process PID carries this test's mark. Between the two halves of an exec, and as
+    it ends, a process shows no environment or only the first part of it: it is looked at again
+    until its whole environment is read, or it has ended, for a few seconds at most (so is one
+    whose environment is empty indeed, which the test never starts)."""
+    entry = f"PLAY_TEST_MARK={MARK}".encode()
+    for _ in range(300):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                environment = f.read()
+            # bash, as it starts, parts each name from its value in place, for a moment, with a NUL.
+            entries = environment.split(b"\0")
+            if entry in entries or any(b"=".join(pair) == entry for pair in zip(entries, entries[1:])):
+                return True
+            with open(f"/proc/{pid}/stat", "rb") as f:
+                fields = f.read().rsplit(b")", 1)[1].split()
+        except OSError:
+            return False
+        # Ended (a zombie holds nothing), or a kernel thread.
+        if fields[0] in (b"Z", b"X") or int(fields[6]) & 0x200000:
+            return False
+        # Read whole, as the stat read after it places it.
+        start, end = int(fields[47]), int(fields[48])
+        if environment and end - start == len(environment):
+            return False
+        time.sleep(0.01)
+    return False
+
+
 def started():
     """The processes that carry this test's mark."""
-    entry = f"PLAY_TEST_MARK={MARK}".encode()
-    found = []
-    for name in os.listdir("/proc"):
-        if name.isdigit() and int(name) != os.getpid():
-            try:
-                with open(f"/proc/{name}/environ", "rb") as f:
-                    if entry in f.read().split(b"\0"):
-                        found.append(int(name))
-            except OSError:
-                pass
-    return found
+    return [int(name) for name in os.listdir("/proc")
+            if name.isdigit() and int(name) != os.getpid() and marked(name)]
 
 
 def end_started():
