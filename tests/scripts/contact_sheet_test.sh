@@ -318,9 +318,7 @@ launch "with its time limit at its default, the contact sheet" -u SHEET_SECONDS 
   "$here"/scripts/contact-sheet.sh "$work"/captures "$slow"/sheet.png >"$slow"/out 2>"$slow"/err \
   {slow_lock}>&-
 slow_group=$group launched_slow=$launched
-fi
 
-if [[ $part == 1 ]]; then
 # A timeout that does not end when asked, whose wait for montage never ends: the script waits
 # for it no longer than the time limit, the seven seconds it gives timeout to end montage and two
 # more once it has killed it. It ends as it would have with a montage that did not finish (by the
