@@ -54,22 +54,50 @@ endfunction()
 # Every test program starts from tests/support/main_tests.cpp: a fresh machine for each test.
 # GoogleTest's header is the widest thing every test file reads, so it is read once per
 # program.
-function(krel_add_tests name)
-  add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/support/main_tests.cpp)
-  krel_light_build(${name})
+# The test files are built at the same -O1 in the normal and the Release builds, so their
+# objects are the same but for the line tables: KREL_TEST_OBJECTS_FROM names a build of these
+# sources whose test objects the test programs here link instead of compiling the same files
+# again (the test command points the Release build at the normal one, which it has just built).
+# The game, the fixtures and our writers are still built here with this build's own flags.
+set(KREL_TEST_OBJECTS_FROM "" CACHE PATH "A build of these sources whose test objects to link")
+if(KREL_TEST_OBJECTS_FROM AND KREL_SANITIZE)
+  message(FATAL_ERROR "KREL_TEST_OBJECTS_FROM: the sanitizer build's test files are its own")
+endif()
+# krel_test_files(target): the flags of every test file.
+function(krel_test_files target)
+  krel_light_build(${target})
   # Under the sanitizers the test files are most of the build's time: they are compiled
   # without optimisation (every access still checked), while the game's code they drive and
   # our data writers keep their flags.
   if(KREL_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
-  # Every test program is built with the same flags, so the first one's header serves all.
-  get_property(first GLOBAL PROPERTY KREL_FIRST_TEST_PROGRAM)
-  if(first)
-    target_precompile_headers(${name} REUSE_FROM ${first})
+endfunction()
+# The entry of every test program, compiled once for all (krel_test_main, made with the test
+# support library).
+set(KREL_TEST_MAIN ${CMAKE_SOURCE_DIR}/tests/support/main_tests.cpp)
+function(krel_add_tests name)
+  if(KREL_TEST_OBJECTS_FROM)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${KREL_TEST_MAIN})
+    set(objects ${KREL_TEST_OBJECTS_FROM}/CMakeFiles/krel_test_main.dir/${relative}.o)
+    foreach(src ${ARGN})
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${src})
+      list(APPEND objects ${KREL_TEST_OBJECTS_FROM}/CMakeFiles/${name}.dir/${relative}.o)
+    endforeach()
+    set_source_files_properties(${objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+    add_executable(${name} ${objects})
   else()
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-    set_property(GLOBAL PROPERTY KREL_FIRST_TEST_PROGRAM ${name})
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE krel_test_main)
+    krel_test_files(${name})
+    # Every test program is built with the same flags, so the first one's header serves all.
+    get_property(first GLOBAL PROPERTY KREL_FIRST_TEST_PROGRAM)
+    if(first)
+      target_precompile_headers(${name} REUSE_FROM ${first})
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+      set_property(GLOBAL PROPERTY KREL_FIRST_TEST_PROGRAM ${name})
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KREL_TEST_OUT=${CMAKE_BINARY_DIR}/test-out")

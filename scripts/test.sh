@@ -3,12 +3,11 @@
 # The normal build runs them through ctest (one process per test, so that each starts from the
 # program's load state), then each test program once on its own, as a developer runs it under
 # a debugger. The Release and sanitizer builds run each test program once on its own, and
-# through ctest only the tests of the scripts (Release: every one, label `script`) or of the
-# programs started as a player starts them (sanitizer: label `program`): a second pass of every
-# test there would take a two-core machine past its 45 minutes (the sanitizer's programs take
-# a third to half a second each just to start). Run as root, the normal build's tests of the
-# scripts run as a user who is not root instead (as_user_pass): each then runs as root in the
-# Release build and as that user in the normal one, at about the cost of one pass as root.
+# through ctest the tests that run our programs as a player starts them (label `program`): the
+# optimiser and the sanitizers can find a fault in the programs, not in the scripts, which are
+# the same files in every build and are tested once, in the normal build. Run as root, the
+# normal build's tests of the scripts run as a user who is not root (as_user_pass), and the rows
+# that mean something only as root (label `root`) as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The window tests run the programs under X servers of their own; the terminal test types the
@@ -96,14 +95,42 @@ as_user_pass() {
   return "$status"
 }
 
+# The normal build first; the Release and sanitizer builds, in turn, behind the normal build's
+# tests: their compilers run at the idle priority (SCHED_IDLE), on the processor time the tests
+# leave while they wait on what they start, so that the tests run as without them. Each says
+# on `built` its kind and its exit code once it has ended; their output is in build/test-out.
+# The Release build's test programs are the normal build's test files linked with its game.
+scripts/build.sh normal
+later_logs=$PWD/build/test-out
+mkdir -p "$later_logs"
+builder=
+# A command that ends early ends the builds it started.
+trap '[[ -z $builder ]] || kill -s TERM -- "-$builder" 2>/dev/null || :' EXIT
+exec {built}< <(
+  exec setsid bash -c 'for kind in release asan; do
+      status=0
+      TEST_OBJECTS_FROM=$1 chrt --idle 0 scripts/build.sh "$kind" >"$2/build-$kind.log" 2>&1 || status=$?
+      echo "$kind $status"
+      ((status == 0)) || exit
+    done' builder "$PWD"/build "$later_logs"
+)
+builder=$!
 for kind in normal release asan; do
-  scripts/build.sh "$kind"
   case $kind in normal) dir=build ;; release) dir=build-release ;; asan) dir=build-asan ;; esac
+  if [[ $kind != normal ]]; then
+    echo "== the $kind build"
+    said=
+    read -r -u "$built" said || :
+    if [[ $said != "$kind 0" ]]; then
+      tail -n 50 "$later_logs/build-$kind.log" 2>/dev/null || :
+      echo "the $kind build failed (whole output: $later_logs/build-$kind.log)" >&2
+      exit 1
+    fi
+  fi
   echo "== tests ($kind build)"
   case $kind in
     normal) only=(); ((EUID != 0)) || only=(-LE script) ;;
-    release) only=(-L script) ;;
-    asan) only=(-L program) ;;
+    release | asan) only=(-L program) ;;
   esac
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 "${only[@]}"
   if [[ $kind == normal ]] && ((EUID == 0)); then as_user_pass; fi
@@ -140,10 +167,8 @@ for kind in normal release asan; do
   done
   if [[ $kind == release ]]; then
     # Each benchmark once, briefly and without judging its times: one that no longer builds
-    # or stops with an error fails the run.
+    # (the Release build builds them) or stops with an error fails the run.
     echo "== each benchmark once (release build)"
-    cmake -S . -B build-release -DKREL_BENCH=ON >/dev/null
-    cmake --build build-release -j "$jobs" --target krel_bench
     build-release/krel_bench --benchmark_min_time=0.01 | tee build-release/test-out/bench.log
     if grep -q "ERROR OCCURRED" build-release/test-out/bench.log; then
       echo "a benchmark stopped with an error (output: build-release/test-out/bench.log)" >&2

@@ -15,9 +15,20 @@
 # PATH for cmake, ctest and dpkg-query, and build folders of small test programs; the play
 # command's with BUILD_DIR's programs, a build (cmake) that does nothing and a montage that
 # writes a sheet of one word.
-# Usage: entry_points_test.sh BUILD_DIR
+# PART `root` runs only the test command's rows as root: its pass as a user of its own (a user who
+# is not root skips it, exit code 77); `commands`, the default, runs the rest.
+# Usage: entry_points_test.sh BUILD_DIR [commands|root]
 set -euo pipefail
-build=$(cd "${1:?usage: entry_points_test.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: entry_points_test.sh BUILD_DIR [commands|root]}" && pwd)
+part=${2:-commands}
+case $part in
+  commands | root) ;;
+  *) echo "usage: entry_points_test.sh BUILD_DIR [commands|root]" >&2; exit 2 ;;
+esac
+if [[ $part == root ]] && ((EUID != 0)); then
+  echo "not root: the test command's pass as a user made for it is not run"
+  exit 77
+fi
 here=$(cd "$(dirname "$0")/../.." && pwd)
 source "$here"/tests/scripts/common.sh
 test_work
@@ -146,7 +157,7 @@ while IFS='|' read -r given calls; do
     fail "$command called cmake as $(cat "$work"/cmake-calls), not as $want"
 done <<'ROWS'
 |-S . -B build -G Ninja; --build build -j 3
-release|-S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release; --build build-release -j 3
+release|-S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKREL_BENCH=ON -DKREL_TEST_OBJECTS_FROM=; --build build-release -j 3
 asan krel|-S . -B build-asan -G Ninja -DKREL_SANITIZE=ON; --build build-asan -j 3 --target krel
 normal krel tools|-S . -B build -G Ninja; --build build -j 3 --target krel --target tools
 ROWS
@@ -210,45 +221,32 @@ chmod +x "$work"/first-only/xargs
 tests() {
   rm -f "$work"/ran "$work"/checked
   status=0
-  rm -f "$work"/ctest-calls "$work"/root-calls
+  rm -f "$work"/ctest-calls "$work"/root-calls "$work"/cmake-calls
   (cd "$tco" && env -u LSAN_OPTIONS PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
     CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
     FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= \
     KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
     ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
 }
-# Every program of every build passes: each one ran and its last line is said.
-tests
-((status == 0)) || fail "scripts/test.sh ended with $status where every test passes"
-for dir in build build-release build-asan; do
-  for program in test_a test_b test_c; do
-    grep -qx "$dir/$program" "$work"/ran || fail "scripts/test.sh did not run $dir/$program"
-    grep -qx "$program: $dir/$program: all 3 tests passed" "$work"/out ||
-      fail "scripts/test.sh did not say the last line of $dir/$program"
-  done
-done
-grep -q "BM_One" "$work"/out || fail "scripts/test.sh did not run the benchmark"
-# Beside the build's packages it checks for those its own tests need: Xvfb (the window tests)
-# and python3 (the terminal test), which a machine without them would then install.
-for package in xvfb python3; do
-  grep -qx "$package" "$work"/checked 2>/dev/null ||
-    fail "scripts/test.sh did not check for $package; it checked for $(tr '\n' ' ' <"$work"/checked 2>/dev/null)"
-done
-# The tests run through ctest: each test of the scripts (label `script`) as root in the Release
-# build and, as root, as a user who is not root in the normal build, in a copy of the checkout;
-# run by a user who is not root, in the normal build with every other test.
-if ((EUID == 0)); then
-  want="me: --test-dir build --output-on-failure --timeout 300 -LE script
+# calls_said: the test command ran ctest as it should. Each test of the scripts (label `script`)
+# once, in the normal build: as root, as a user who is not root, in a copy of the checkout; run
+# by a user who is not root, with every other test. The tests of the programs (label `program`)
+# run in the Release and sanitizer builds too.
+calls_said() {
+  local want
+  if ((EUID == 0)); then
+    want="me: --test-dir build --output-on-failure --timeout 300 -LE script
 krel-tester: --test-dir checkout/build -L script --output-on-failure --timeout 300"
-else
-  want="me: --test-dir build --output-on-failure --timeout 300"
-fi
-want+="
-me: --test-dir build-release --output-on-failure --timeout 300 -L script
+  else
+    want="me: --test-dir build --output-on-failure --timeout 300"
+  fi
+  want+="
+me: --test-dir build-release --output-on-failure --timeout 300 -L program
 me: --test-dir build-asan --output-on-failure --timeout 300 -L program"
-[[ $(cat "$work"/ctest-calls) == "$want" ]] ||
-  fail "scripts/test.sh ran ctest as $(cat "$work"/ctest-calls), not as $want"
-if ((EUID == 0)); then
+  [[ $(cat "$work"/ctest-calls) == "$want" ]] ||
+    fail "scripts/test.sh ran ctest as $(cat "$work"/ctest-calls), not as $want"
+}
+if [[ $part == root ]]; then
   # The copy is the user's, and goes once the user's tests have ended, passed or failed. When
   # they fail, or leave a process running or a file behind, so does the test command, before
   # the Release build, naming what was left, which is then taken away. What the user has as the
@@ -275,6 +273,7 @@ pkill -KILL -u krel-tester" ]] ||
     [[ ! -e $copy ]] || fail "as root, scripts/test.sh left the user's copy of the checkout, $copy"
     if [[ -z $case ]]; then
       ((status == 0)) || fail "scripts/test.sh ended with $status where an earlier pass left $setting"
+      calls_said
       continue
     fi
     ((status != 0)) && grep -q "^== the script tests as krel-tester" "$work"/out &&
@@ -310,9 +309,30 @@ ROWS
 the lock's folder is missing|$work/no-such-folder/krel-as-user.lock|No such file or directory
 the lock's folder is a file|$work/not-a-folder/krel-as-user.lock|Not a directory
 ROWS
-else
-  echo "not root: the test command's pass as a user made for it is not run"
+  exit 0
 fi
+# Every program of every build passes: each one ran and its last line is said.
+tests
+((status == 0)) || fail "scripts/test.sh ended with $status where every test passes"
+for dir in build build-release build-asan; do
+  for program in test_a test_b test_c; do
+    grep -qx "$dir/$program" "$work"/ran || fail "scripts/test.sh did not run $dir/$program"
+    grep -qx "$program: $dir/$program: all 3 tests passed" "$work"/out ||
+      fail "scripts/test.sh did not say the last line of $dir/$program"
+  done
+done
+grep -q "BM_One" "$work"/out || fail "scripts/test.sh did not run the benchmark"
+# The Release build links the test objects of the normal build, which the command built first.
+release="$tco: -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKREL_BENCH=ON -DKREL_TEST_OBJECTS_FROM=$tco/build"
+[[ $(grep -n -e "-B build " -e "-B build-release " "$work"/cmake-calls | head -n 2 | cut -d: -f2-) == "$tco: -S . -B build -G Ninja
+$release" ]] || fail "scripts/test.sh did not build the normal build before the Release build that links its test objects: $(cat "$work"/cmake-calls)"
+# Beside the build's packages it checks for those its own tests need: Xvfb (the window tests)
+# and python3 (the terminal test), which a machine without them would then install.
+for package in xvfb python3; do
+  grep -qx "$package" "$work"/checked 2>/dev/null ||
+    fail "scripts/test.sh did not check for $package; it checked for $(tr '\n' ' ' <"$work"/checked 2>/dev/null)"
+done
+calls_said
 # Then one program fails, and then one does not run: each run after one where all passed.
 while read -r what setting named; do
   what=${what//_/ }
