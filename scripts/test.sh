@@ -96,25 +96,14 @@ as_user_pass() {
 }
 
 # The normal build first; the Release and sanitizer builds, in turn, behind the normal build's
-# tests: their compilers run at the idle priority (SCHED_IDLE), on the processor time the tests
-# leave while they wait on what they start, so that the tests run as without them. Each says
-# on `built` its kind and its exit code once it has ended; their output is in build/test-out.
-# The Release build's test programs are the normal build's test files linked with its game.
+# tests (scripts/later-builds.sh, in a session of its own): their compilers run at the idle
+# priority, on the processor time the tests leave while they wait on what they start, so that
+# the tests run as without them. Each says on `built` its kind and its exit code once it has
+# ended; their output is in build/later-builds.
 scripts/build.sh normal
-later_logs=$PWD/build/test-out
+later_logs=$PWD/build/later-builds
 mkdir -p "$later_logs"
-builder=
-# A command that ends early ends the builds it started.
-trap '[[ -z $builder ]] || kill -s TERM -- "-$builder" 2>/dev/null || :' EXIT
-exec {built}< <(
-  exec setsid bash -c 'for kind in release asan; do
-      status=0
-      TEST_OBJECTS_FROM=$1 chrt --idle 0 scripts/build.sh "$kind" >"$2/build-$kind.log" 2>&1 || status=$?
-      echo "$kind $status"
-      ((status == 0)) || exit
-    done' builder "$PWD"/build "$later_logs"
-)
-builder=$!
+exec {built}< <(exec setsid setpriv --pdeathsig=TERM bash scripts/later-builds.sh "$PWD"/build "$later_logs")
 for kind in normal release asan; do
   case $kind in normal) dir=build ;; release) dir=build-release ;; asan) dir=build-asan ;; esac
   if [[ $kind != normal ]]; then

@@ -40,14 +40,15 @@ for name in play run-demo test build install-deps contact-sheet; do
   [[ -f $file && -x $file ]] || fail "scripts/$name.sh is not executable"
   [[ $(head -n 1 "$file") == '#!/usr/bin/env bash' ]] || fail "scripts/$name.sh names no bash"
 done
-for name in listen worker play-work demo-work steps procs kept keeper build-folder demo-settings; do
+for name in listen worker play-work demo-work steps procs kept keeper build-folder demo-settings later-builds; do
   file=$here/scripts/$name.sh
   [[ -f $file ]] || fail "there is no scripts/$name.sh"
   [[ ! -x $file ]] || fail "scripts/$name.sh is only sourced or run through bash, yet executable"
 done
 
 # The stand-ins. cmake notes in $CMAKE_CALLS the folder it runs in and its arguments, a line
-# each, and builds nothing; ctest runs nothing, and notes in $CTEST_CALLS who runs it (the user
+# each, and builds nothing (it fails to build the folder $FAIL_BUILD names, and holds the build of
+# the one $HOLD_BUILD names, its number in $HELD); ctest runs nothing, and notes in $CTEST_CALLS who runs it (the user
 # the setpriv stand-in names, else "me") and its arguments but -j and its number, the build
 # folder's from the checkout's folder on, and fails as that user when FAILING_AS names them, or
 # when the leak suppressions LSAN_OPTIONS names are not there from the build folder, where
@@ -66,6 +67,14 @@ mkdir -p "$bin"
 cat >"$bin"/cmake <<'STANDIN'
 #!/usr/bin/env bash
 echo "$PWD: $*" >>"$CMAKE_CALLS"
+if [[ -n ${FAIL_BUILD:-} && " $* " == *" --build $FAIL_BUILD "* ]]; then
+  echo "ninja: build stopped: subcommand failed." >&2
+  exit 1
+fi
+if [[ -n ${HOLD_BUILD:-} && " $* " == *" --build $HOLD_BUILD "* ]]; then
+  echo "$$" >"$HELD"
+  exec sleep 1000
+fi
 STANDIN
 cat >"$bin"/ctest <<'STANDIN'
 #!/usr/bin/env bash
@@ -119,13 +128,17 @@ left=$LEFT_BEFORE
 [[ " $* " != *" ! -path /tmp/krel-as-user."* ]] || left=$LEFT_FILES
 [[ -z $left ]] || printf '%s\0' "$left"
 STANDIN
-cat >"$rootbin"/setpriv <<'STANDIN'
+# setpriv as the user's pass calls it (with --reuid); any other call (the later builds' parent-death
+# signal) is the real one's.
+real_setpriv=$(command -v setpriv)
+cat >"$rootbin"/setpriv <<STANDIN
 #!/usr/bin/env bash
-while [[ $1 == -* ]]; do
-  [[ $1 != --reuid=* ]] || export STANDIN_AS=${1#--reuid=}
+[[ " \$* " == *" --reuid="* ]] || exec $real_setpriv "\$@"
+while [[ \$1 == -* ]]; do
+  [[ \$1 != --reuid=* ]] || export STANDIN_AS=\${1#--reuid=}
   shift
 done
-exec "$@"
+exec "\$@"
 STANDIN
 chmod +x "$rootbin"/*
 cat >"$bin"/dpkg-query <<'STANDIN'
@@ -346,6 +359,27 @@ done <<ROWS
 a_program_fails  FAILING=build/test_b  build/test_b failed when run on its own
 only_the_first_program_runs  PATH=$work/first-only:$bin:$rootbin:$PATH  build/test_b did not run on its own
 ROWS
+# A later build that fails (they go on behind the normal build's tests) is said with its log,
+# and nothing is tested in it or built after it.
+tests FAIL_BUILD=build-release
+named="the release build failed (whole output: $tco/build/later-builds/build-release.log)"
+((status == 1)) && grep -qxF "$named" "$work"/err && grep -q "^== tests (normal build)" "$work"/out &&
+  ! grep -q "^== tests (release build)" "$work"/out && ! grep -q -- "-B build-asan" "$work"/cmake-calls ||
+  fail "scripts/test.sh ended with $status, or did not say \"$named\", or went on, where the Release build fails"
+grep -q "subcommand failed" "$tco"/build/later-builds/build-release.log ||
+  fail "the failed Release build's output is not in its log: $(cat "$tco"/build/later-builds/build-release.log)"
+# The command ended by a signal while a later build goes on (it waits for the Release build): the
+# builds end with it, though they run in a session of their own.
+tests HOLD_BUILD=build-release HELD="$work"/held 2>/dev/null &
+within_a_minute test -s "$work"/held || fail "the Release build was not held"
+held=$(<"$work"/held)
+session_of "$held" || fail "the held Release build has gone"
+# The builder leads the builds' session; its parent is the command.
+read -r stat <"/proc/$session/stat"
+stat=(${stat##*) })
+kill -s TERM "${stat[1]}"
+within_a_minute gone "$held" || fail "the Release build goes on once the test command has ended"
+wait
 # A build that made no test program has tested nothing.
 mkdir "$work"/set-aside
 mv "$tco"/build-asan/test_* "$work"/set-aside/
