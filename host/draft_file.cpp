@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,12 @@ class QuitSignalsHeld {
 // in before the first has ended the program.
 void TakeDraftAwayAndEnd(int signal) {
   if (draftKept) ::unlink(draftPath);
+  // SIGQUIT (Ctrl-\) is one more way to stop, not a request for a core file in the user's
+  // folder.
+  if (signal == SIGQUIT) {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+  }
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);

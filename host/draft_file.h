@@ -25,7 +25,8 @@ bool WriteWhole(const std::filesystem::path& path, std::span<const uint8_t> byte
 
 // From here on SIGINT, SIGQUIT, SIGTERM and SIGHUP, whenever they come (blocked or ignored
 // before, too), take away the draft of a WriteWhole under way and end the program by that
-// signal, as if it had none of its own: its parent sees it killed by the signal.
+// signal, as if it had no handler of its own (SIGQUIT without a core file): its parent sees
+// it killed by the signal.
 void TakeDraftAwayOnSignals();
 
 }  // namespace host

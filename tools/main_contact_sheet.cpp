@@ -28,13 +28,12 @@ int NoSheet(const std::string& why) {
   return 1;
 }
 
-std::string WriteFailure(const host::DraftFailure& failure, const std::filesystem::path& out) {
+std::string WriteFailure(const host::DraftFailure& failure, const std::filesystem::path& out,
+                         const std::filesystem::path& outFolder) {
   const std::string why = std::strerror(failure.error);
   switch (failure.step) {
-    case host::DraftFailure::Step::kMake: {
-      const std::filesystem::path folder = out.parent_path();
-      return "cannot make a new file in " + (folder.empty() ? "." : folder.string()) + ": " + why;
-    }
+    case host::DraftFailure::Step::kMake:
+      return "cannot make a new file in " + outFolder.string() + ": " + why;
     case host::DraftFailure::Step::kWrite:
       return "cannot write it beside " + out.string() + ": " + why;
     case host::DraftFailure::Step::kPlace:
@@ -74,7 +73,8 @@ int MakeSheet(const std::filesystem::path& dir, const std::filesystem::path& out
   const std::vector<uint8_t> bytes = host::EncodePng(sheet.picture(), kSheetCompression);
   if (bytes.empty()) return NoSheet("out of memory");
   host::DraftFailure failure;
-  if (!host::WriteWhole(out, bytes, true, &failure)) return NoSheet(WriteFailure(failure, out));
+  if (!host::WriteWhole(out, bytes, true, &failure))
+    return NoSheet(WriteFailure(failure, out, outFolder));
   // The sheet is made whatever becomes of this line: a reader that has gone costs nothing.
   const std::string line = "Contact sheet: " + out.string() + " (" + std::to_string(chosen.size()) +
                            " of " + std::to_string(pictures.size()) + " pictures)\n";

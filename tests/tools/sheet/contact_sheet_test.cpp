@@ -178,6 +178,8 @@ TEST(ContactSheet, FitsEachPictureInItsCellKeepingItsShape) {
       {"one that just fits", {320, 240}, {320, 240}},
       {"one pixel too wide", {321, 240}, {320, 239}},
       {"one pixel too tall", {320, 241}, {319, 240}},
+      {"a side rounded up", {700, 349}, {320, 160}},
+      {"a side rounded down", {700, 348}, {320, 159}},
       {"a line", {10000, 1}, {320, 1}},
       {"a column", {1, 10000}, {1, 240}},
   };
