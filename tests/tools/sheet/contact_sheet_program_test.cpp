@@ -415,12 +415,12 @@ bool DraftMade(int watch) {
   }
 }
 
-// Each of the four signals at moments drawn at random (a seed printed on failure): every other
+// Each of the four signals at moments drawn at random (the seed said on failure): every other
 // round anywhere over the whole of a run, the others within two milliseconds of the draft's
 // making, while it is written, flushed and renamed. The program ends by that signal within a
-// tenth of a second of it, measured from the kill until the wait returns, its draft gone and
-// OUT.png either the earlier file or the whole new sheet. A run that ended before its signal
-// came has made its sheet.
+// tenth of a second of it (see kBound), measured from the kill until the wait returns, its draft
+// gone and OUT.png either the earlier file or the whole new sheet. A run that ended before its
+// signal came has made its sheet.
 TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
   testsupport::TempDir root;
   for (int i = 0; i < 48; ++i) {
@@ -437,13 +437,23 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
   ASSERT_TRUE(Exited(whole, 0)) << whole.err;
   const std::string sheet = testsupport::Contents(out / "sheet.png");
   const std::string earlier = "an earlier sheet";
-  const uint32_t seed = std::random_device{}();
+  // A new seed each run, so that runs try new moments; KREL_SIGNAL_SEED plays one again.
+  const char* given = std::getenv("KREL_SIGNAL_SEED");
+  const uint32_t seed =
+      given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int64_t> anywhere(
       0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 11 / 10);
   std::uniform_int_distribution<int64_t> afterTheDraft(0, 2000);
+  // The program's bound is a tenth of a second: at most 28 ms were measured here with two busy
+  // loops sharing its two cores. Under the sanitizers its exit alone (their shadow memory given
+  // back) took up to 0.13 s so: there the bound is three tenths.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr auto kBound = std::chrono::milliseconds(300);
+#else
   constexpr auto kBound = std::chrono::milliseconds(100);
+#endif
   for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     for (int round = 0; round < 8; ++round) {
       const bool aimed = round % 2 == 0;
