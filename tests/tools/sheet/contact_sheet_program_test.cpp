@@ -42,6 +42,9 @@ enum class Output { kFile, kClosed, kNoReader };
 struct RunOptions {
   rlim_t fileSizeLimit = RLIM_INFINITY;
   Output output = Output::kFile;
+  // Started as a script starts a command in the background: the four signals blocked, SIGINT
+  // and SIGQUIT ignored.
+  bool signalsHeld = false;
 };
 
 struct Child {
@@ -75,6 +78,14 @@ Child Start(const std::vector<std::string>& arguments, const RunOptions& options
     ::setrlimit(RLIMIT_FSIZE, &size);
     // A disk that fills says so through write's error, as a full disk does, not by SIGXFSZ.
     ::signal(SIGXFSZ, SIG_IGN);
+    if (options.signalsHeld) {
+      sigset_t held;
+      sigemptyset(&held);
+      for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+      ::sigprocmask(SIG_BLOCK, &held, nullptr);
+      ::signal(SIGINT, SIG_IGN);
+      ::signal(SIGQUIT, SIG_IGN);
+    }
     ::dup2(out[1], STDOUT_FILENO);
     if (options.output == Output::kClosed) ::close(STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
@@ -415,12 +426,13 @@ bool DraftMade(int watch) {
   }
 }
 
-// Each of the four signals at moments drawn at random (the seed said on failure): every other
-// round anywhere over the whole of a run, the others within two milliseconds of the draft's
-// making, while it is written, flushed and renamed. The program ends by that signal within a
+// Each of the four signals at moments drawn at random (the seed said on failure): within two
+// milliseconds of the draft's making, while it is written, flushed and renamed; in the first
+// quarter of a run; or anywhere over the whole of it. The program ends by that signal within a
 // tenth of a second of it (see kBound), measured from the kill until the wait returns, its draft
-// gone and OUT.png either the earlier file or the whole new sheet. A run that ended before its
-// signal came has made its sheet.
+// gone and OUT.png either the earlier file or the whole new sheet, whether it was started with
+// the signals blocked and ignored or not. A run that ended before its signal came has made its
+// sheet.
 TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
   testsupport::TempDir root;
   for (int i = 0; i < 48; ++i) {
@@ -443,8 +455,11 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
       given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int64_t> anywhere(
-      0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 11 / 10);
+  const int64_t runMicroseconds =
+      std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
+  std::uniform_int_distribution<int64_t> anywhere(0, runMicroseconds * 11 / 10);
+  // Where the run has surely not ended: it does not go four times as fast as it did.
+  std::uniform_int_distribution<int64_t> early(0, runMicroseconds / 4);
   std::uniform_int_distribution<int64_t> afterTheDraft(0, 2000);
   // The program's bound is a tenth of a second: at most 28 ms were measured here with two busy
   // loops sharing its two cores. Under the sanitizers its exit alone (their shadow memory given
@@ -456,15 +471,21 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
 #endif
   for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     for (int round = 0; round < 8; ++round) {
-      const bool aimed = round % 2 == 0;
-      const auto wait = std::chrono::microseconds(aimed ? afterTheDraft(random) : anywhere(random));
+      // Rounds in turn: after the draft, early in the run, after the draft, anywhere; the
+      // first two kinds with the program started with the signals held.
+      const int kind = round % 4;
+      const bool aimed = kind % 2 == 0, held = kind < 2, surelyRunning = kind == 1;
+      const auto wait = std::chrono::microseconds(aimed           ? afterTheDraft(random)
+                                                  : surelyRunning ? early(random)
+                                                                  : anywhere(random));
       SCOPED_TRACE(std::string(strsignal(signal)) + " " + std::to_string(wait.count()) +
-                   " us after " + (aimed ? "the draft was made" : "the start"));
+                   " us after " + (aimed ? "the draft was made" : "the start") +
+                   (held ? ", the program started with the signals held" : ""));
       { std::ofstream(out / "sheet.png", std::ios::binary | std::ios::trunc) << earlier; }
       const int watch = ::inotify_init1(IN_CLOEXEC);
       ASSERT_GE(watch, 0);
       ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
-      const Child child = Start({shots, (out / "sheet.png").string()});
+      const Child child = Start({shots, (out / "sheet.png").string()}, {.signalsHeld = held});
       const bool draftMade = !aimed || DraftMade(watch);
       ::close(watch);
       std::this_thread::sleep_for(wait);
@@ -475,6 +496,7 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
       ASSERT_TRUE(draftMade) << "no draft was made";
       const std::string left = testsupport::Contents(out / "sheet.png");
       if (WIFEXITED(run.status)) {
+        EXPECT_FALSE(surelyRunning) << "the program went on after the signal";
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.err;
         EXPECT_TRUE(left == sheet) << "a finished run left no whole sheet";
       } else {
