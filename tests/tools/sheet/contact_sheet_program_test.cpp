@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -47,6 +48,12 @@ struct RunOptions {
   bool signalsHeld = false;
 };
 
+// The program of the build this test program is in, beside it: a build that links another
+// build's test objects runs its own program.
+std::string Program() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "contact_sheet").string();
+}
+
 struct Child {
   pid_t pid;
   int out, err;  // the read ends of its outputs' pipes; -1 where there is none
@@ -56,7 +63,7 @@ struct Child {
 // stops), and no core file where a signal ends it. The child makes only calls that a child of
 // a fork may make before exec.
 Child Start(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
-  std::vector<std::string> words = {KREL_CONTACT_SHEET};
+  std::vector<std::string> words = {Program()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
