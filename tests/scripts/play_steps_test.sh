@@ -1243,14 +1243,19 @@ for stubborn in child step; do
   for pid in $(cat "$work"/held); do within_a_minute gone "$pid" || fail "$row process $pid runs on"; done
   flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
 done
+# stubborn_keeper STEP STUBBORN: plays with STEP held, STUBBORN as given, and sets `keeper` to
+# its keeper, `step` and `leftover` to the stand-in that holds it and the child it leaves.
+stubborn_keeper() {
+  earlier
+  play HOLD="$1" STUBBORN="$2"
+  within_a_minute held || fail "$row the step was not reached"
+  worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
+  read -r step leftover <"$work"/held
+}
 # A SIGUSR1 from elsewhere (not the command's end) to the keeper as it gives what its step left
 # its five seconds changes nothing: the command ends when they are up, as without it.
 row="with SIGUSR1 from elsewhere to the keeper of a step that left a stubborn child,"
-earlier
-play HOLD=demo STUBBORN=child
-within_a_minute held || fail "$row the demo data was not reached"
-worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
-read -r step leftover <"$work"/held
+stubborn_keeper demo child
 send INT script
 within_a_minute gone "$step" || fail "$row the demo data did not end on SIGINT"
 for ((i = 0; i < 10; i++)); do kill -s USR1 "$keeper" 2>/dev/null || true; sleep 0.2; done
@@ -1259,7 +1264,26 @@ finish_soon 20000
   fail "$row the command ended with $status, not in its one line"
 within_a_minute gone "$leftover" || fail "$row the step's leftover (process $leftover) runs on"
 all_ended
-echo "a step or what it leaves that does not end on being asked is ended outright"
+# SIGUSR1 from elsewhere, many times, to the keeper of a step that does not end on being asked,
+# then the command killed outright: the keeper still gives the step its whole three seconds
+# after its SIGTERM before it ends it outright. They are sent apart, so that the keeper takes each.
+row="with SIGUSR1 twenty times from elsewhere to the keeper of a stubborn build, then the command killed outright,"
+stubborn_keeper build step
+for ((i = 0; i < 20; i++)); do
+  kill -s USR1 "$keeper"
+  sleep 0.05
+done
+kill -s KILL -- -"$group"
+signalled=$EPOCHREALTIME
+ended_after=
+for ((i = 0; i < 1000 && ${#ended_after} == 0; i++)); do
+  if gone "$step"; then ended_after=$(((${EPOCHREALTIME//[!0-9]/} - ${signalled//[!0-9]/}) / 1000)); else sleep 0.01; fi
+done
+[[ -n $ended_after ]] || fail "$row the step runs on 10 s after the command was killed"
+finish
+((ended_after >= 3000)) || fail "$row the step was ended outright $ended_after ms after the command was killed, before its three seconds"
+all_ended
+echo "a step that does not end on being asked is ended outright, after its whole grace however often SIGUSR1 came"
 
 # A step that ends on SIGINT and leaves a process that does not (a stubborn child of the demo
 # data's), then Ctrl-Z while its keeper gives that process its five seconds, then the stopped
