@@ -188,6 +188,20 @@ cat >"$work"/sudo/sudo <<'STANDIN'
 { printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
 exec env "$@"
 STANDIN
+# A sudo whose rules allow apt-get alone, as a careful sudoers file does: any other command
+# (a shell too) is refused, as sudo refuses it.
+mkdir "$work"/sudo-apt
+cat >"$work"/sudo-apt/sudo <<'STANDIN'
+#!/usr/bin/env bash
+{ printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
+command=("$@")
+while [[ ${command[0]} == *=* ]]; do command=("${command[@]:1}"); done
+if [[ ${command[0]##*/} != apt-get ]]; then
+  echo "Sorry, user $(id -un) is not allowed to execute '${command[*]}' as root." >&2
+  exit 1
+fi
+exec env "$@"
+STANDIN
 # The renames and the removal of the change of run folders, held where the last argument ends
 # as the test names it ("mv:.next" holds `mv ... play-headless.next`), or where it matches the
 # pattern named after "=" ("rm=*/.play-probe.*"); rm only once there is something to remove.
@@ -215,7 +229,7 @@ esac
 [[ -z \$DEMO_EXIT ]] || exit "\$DEMO_EXIT"
 [[ -d \$1/disc ]] || exec "$build"/make_demo_data "\$@"
 STANDIN
-chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
+chmod +x "$bin"/* "$work"/sudo/sudo "$work"/sudo-apt/sudo "$fb"/make_demo_data
 
 # fill_pipe FIFO, drain_pipe FIFO: fills the pipe FIFO until a write would block, or takes out
 # all it holds, without blocking either way: how much a pipe holds is the kernel's to say (a
@@ -1099,10 +1113,12 @@ echo "an output that fails after the first line ends the command at the next, wi
 fi
 
 if [[ $part == paths ]]; then
-# Missing packages, as root, as a user with sudo and as a user with neither (no sudo on the
-# PATH): `apt-get update`, then the installation of exactly the missing ones, then the build;
-# with neither, the packages and the command to install them, exit 1 and nothing built. An
-# installation that fails is said in one line: nothing is built and the earlier run is kept.
+# Missing packages, as root, as a user with sudo (one that allows anything, and one whose rules
+# allow apt-get alone) and as a user with neither (no sudo on the PATH): `apt-get update`, then
+# the installation of exactly the missing ones, then the build; through sudo, sudo is asked for
+# each apt-get alone. With neither, the packages and the command to install them, exit 1 and
+# nothing built. An installation that fails is said in one line: nothing is built and the
+# earlier run is kept.
 # The PATH of the rows: the stand-ins, sudo where the row has it, and the system's commands
 # but any sudo of its own.
 system=$work/system
@@ -1116,16 +1132,15 @@ done
 missing="ninja-build libpng-dev"
 install="apt-get install -y --no-install-recommends $missing"
 refused="Missing packages: $missing|Install them as root, then run this again:|  apt-get update && DEBIAN_FRONTEND=noninteractive $install"
-# Through sudo the update and the installation are one shell's, asked for once.
-printf -v by_sudo 'sudo DEBIAN_FRONTEND=noninteractive sh -c %q install %s' \
-  'apt-get update && exec "$@"' "$install"
-# Columns: who (root, sudo or user), the step of apt-get that fails, the exit code, then what
-# the stand-ins were asked, in order, up to the build's first, and what the command says on its
-# error output (| ends a line).
+# Through sudo each apt-get is asked for alone.
+by_sudo="sudo DEBIAN_FRONTEND=noninteractive apt-get update|apt-get update|sudo DEBIAN_FRONTEND=noninteractive $install|$install"
+# Columns: who (root, sudo, sudo-apt or user), the step of apt-get that fails, the exit code,
+# then what the stand-ins were asked, in order, up to the build's first, and what the command
+# says on its error output (| ends a line).
 while IFS=, read -r who fails code asked said; do
   earlier
   path=$bin:$system
-  [[ $who != sudo ]] || path=$bin:$work/sudo:$system
+  [[ $who != sudo* ]] || path=$bin:$work/$who:$system
   uid=0
   [[ $who == root ]] || uid=1000
   play PATH="$path" FAKE_MISSING="$missing" FAKE_UID=$uid FAKE_APT_FAILS="$fails"
@@ -1143,10 +1158,12 @@ while IFS=, read -r who fails code asked said; do
   fi
 done <<ROWS
 root,,0,apt-get update|$install|cmake|,
-sudo,,0,$by_sudo|apt-get update|$install|cmake|,
+sudo,,0,$by_sudo|cmake|,
+sudo-apt,,0,$by_sudo|cmake|,
 user,,1,,$refused
 root,install,100,apt-get update|$install|,The installation of packages failed with exit code 100; nothing was built: $kept
-sudo,update,100,$by_sudo|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
+sudo,update,100,sudo DEBIAN_FRONTEND=noninteractive apt-get update|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
+sudo-apt,install,100,$by_sudo|,The installation of packages failed with exit code 100; nothing was built: $kept
 ROWS
 # The same check and installation run as a program (the test command's), with the packages it
 # is given.
