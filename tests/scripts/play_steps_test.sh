@@ -1612,10 +1612,11 @@ play.sh,HOLD=rm:.old,-,KILL,the change of run folders,change,new,-
 play.sh,HOLD=sheet,-,KILL,the contact sheet,sheet,new,TERM
 ROWS
 
-# A step that fails with an exit code above 128 of its own (no signal ended anything): the
-# command says the step's failure once, in its own words, names no signal, keeps the earlier
-# run and ends with the step's code. Columns: the command and its arguments, the setting, the
-# code, the line.
+# A step that fails with an exit code above 128 of its own (no signal ended anything): from 129
+# to 192 the shell cannot tell it from a signal's end, and the command says the step was cut
+# short by that signal; above 192 it says the step's failure once, in its own words, naming no
+# signal. Either way it keeps the earlier run and ends with the step's code. Columns: the
+# command and its arguments, the setting, the code, the line.
 while IFS=, read -r command setting code said; do
   row="$command with $setting,"
   earlier
@@ -1631,8 +1632,12 @@ run-demo.sh build,DEMO_EXIT=200,200,The writing of the demo data failed with exi
 play.sh,DEMO_EXIT=255,255,The writing of the demo data failed with exit code 255: $kept
 play.sh,GAME_EXIT=255,255,The run ended with 255: $kept; this run wrote no pictures and no sound.
 run-demo.sh build,GAME_EXIT=200,200,The run ended with 200: $kept; this run wrote no pictures and no sound.
+play.sh,DEMO_EXIT=150,150,The writing of the demo data was cut short by SIGTTOU: $kept
+play.sh,DEMO_EXIT=192,192,The writing of the demo data was cut short by SIGRTMAX: $kept
+run-demo.sh build,DEMO_EXIT=193,193,The writing of the demo data failed with exit code 193: $kept
+play.sh,GAME_EXIT=150,150,The run was cut short by SIGTTOU: $kept; this run wrote no pictures and no sound.
 ROWS
-echo "a step that fails with a code above 128 of its own is said once, as its failure, naming no signal"
+echo "a step's own code from 129 to 192 is said as the signal's it cannot be told from, one above as its failure"
 under=()
 rm "$fb"/krel
 mv "$fb"/krel.game "$fb"/krel
