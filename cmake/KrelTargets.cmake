@@ -84,9 +84,14 @@ function(krel_machine_tests name dir)
   endif()
 endfunction()
 
-# Tests of game code, linked with one display layer and the game fixtures.
+# Tests of game code, linked with one display layer and the game fixtures. EXCLUDE leaves out
+# the test files that match any of its patterns: those of a test program of their own.
 function(krel_game_tests name dir display)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "EXCLUDE")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  foreach(pattern ${arg_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX ${pattern})
+  endforeach()
   if(srcs)
     krel_add_tests(${name} ${srcs})
     target_link_libraries(${name} PRIVATE krel_fixtures)

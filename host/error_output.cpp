@@ -6,8 +6,9 @@
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
+
+#include "host/write_all.h"
 
 namespace host {
 namespace {
@@ -23,13 +24,7 @@ int ErrorOutput() {
 }
 
 void SayOnErrorOutput(std::string_view text) {
-  const int fd = ErrorOutput();
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
+  WriteAll(ErrorOutput(), text.data(), text.size());
 }
 
 ErrorOutputTurnedAside::ErrorOutputTurnedAside() {

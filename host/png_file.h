@@ -1,16 +1,23 @@
 // PNG captures of the adapter's picture.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/adapter.h"
 
 namespace host {
 
-// Writes an 8-bit RGB PNG under a temporary name beside `path` ("<path>.<pid>-<n>.part"),
-// renamed to `path` once whole; false when it cannot, with the reason in `why` when given,
-// and then neither the temporary nor any file under `path` is left.
+// The picture as the bytes of an 8-bit RGB PNG file, compressed at zlib's `level` (1, the
+// fastest, to 9); empty when the picture's pixels do not fill its size or there is no memory
+// for it.
+std::vector<uint8_t> EncodePng(const pc::Picture& picture, int level);
+
+// Writes the picture as an 8-bit RGB PNG, whole or not at all (WriteWhole), renamed to `path`
+// once whole; false when it cannot, with the reason in `why` when given, and then neither the
+// draft nor any file under `path` is left.
 bool WritePng(const std::filesystem::path& path, const pc::Picture& picture,
               std::string* why = nullptr);
 

@@ -524,14 +524,6 @@ pc::Picture Noise() {
   return picture;
 }
 
-std::vector<std::string> Listing(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::ranges::sort(names);
-  return names;
-}
-
 // Writes the picture with files limited to `limit` bytes and exits with 0 when it is
 // written, 1 when it is not for the reason `expected`, 2 for any other. (Under the limit the
 // error output, which goes to a file, may say nothing.)
@@ -585,7 +577,7 @@ TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
     const bool written = std::string_view(c.why).empty();
     EXPECT_EXIT(WritePngWithin(c.limit, dir.path() / "pic.png", picture, c.why),
                 ::testing::ExitedWithCode(written ? 0 : 1), "");
-    EXPECT_EQ(Listing(dir.path()), c.left);
+    EXPECT_EQ(testsupport::Listing(dir.path()), c.left);
     if (written) EXPECT_EQ(ReadPng(dir.path() / "pic.png")->rgb, picture.rgb);
   }
 }
@@ -627,14 +619,14 @@ TEST(PngFile, AWriterKilledPartWayLeavesNoPictureUnderItsName) {
   const pc::Picture picture = Noise();
   EXPECT_EXIT(WritePngUntilKilled(dir.path() / "pic.png", picture),
               ::testing::KilledBySignal(SIGXFSZ), "");
-  const std::vector<std::string> left = Listing(dir.path());
+  const std::vector<std::string> left = testsupport::Listing(dir.path());
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(left[0].starts_with("pic.png.") && left[0].ends_with(".part")) << left[0];
   EXPECT_EQ(std::filesystem::file_size(dir.path() / left[0]), 1000u);
 
   ASSERT_TRUE(host::WritePng(dir.path() / "pic.png", picture));
   EXPECT_EQ(ReadPng(dir.path() / "pic.png")->rgb, picture.rgb);
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"pic.png", left[0]}));
+  EXPECT_EQ(testsupport::Listing(dir.path()), (std::vector<std::string>{"pic.png", left[0]}));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace testsupport {
 
@@ -27,6 +29,20 @@ std::filesystem::path TempDir::Write(const std::string& relative, const std::str
   std::ofstream(full, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return full;
+}
+
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+std::string Contents(const std::filesystem::path& file) {
+  std::ostringstream text;
+  text << std::ifstream(file, std::ios::binary).rdbuf();
+  return text.str();
 }
 
 std::filesystem::path TestOutputDir() {

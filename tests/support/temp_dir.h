@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -20,6 +21,12 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The names in a folder, sorted: what a test finds left there.
+std::vector<std::string> Listing(const std::filesystem::path& folder);
+
+// A file's bytes, whole.
+std::string Contents(const std::filesystem::path& file);
 
 // Where a test may leave files for a person to look at (PNG captures on a mismatch).
 std::filesystem::path TestOutputDir();

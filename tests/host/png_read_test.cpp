@@ -1,0 +1,358 @@
+#include "host/png_read.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <array>
+#include <csetjmp>
+#include <string>
+#include <vector>
+
+#include "host/png_file.h"
+#include "tests/support/byte_damage.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A PNG of any kind libpng writes, made here with libpng itself so that the reader is checked
+// against files it did not write.
+struct Kind {
+  const char* name;
+  int colorType;
+  int bitDepth;
+  int interlace;
+};
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+bool HasAlpha(const Kind& kind) {
+  return (kind.colorType & PNG_COLOR_MASK_ALPHA) || kind.colorType == PNG_COLOR_TYPE_PALETTE;
+}
+
+// The colours a kind's pictures are drawn in: each one the kind holds exactly, one of them
+// see-through where the kind has alpha.
+std::vector<Rgba> Colours(const Kind& kind) {
+  const uint8_t clear = HasAlpha(kind) ? 0 : 255;
+  if (kind.colorType & PNG_COLOR_MASK_COLOR || kind.colorType == PNG_COLOR_TYPE_PALETTE)
+    return {{255, 0, 0, 255}, {0, 128, 255, 255}, {10, 20, 30, clear}, {200, 100, 50, 255}};
+  if (kind.bitDepth == 1) return {{0, 0, 0, 255}, {255, 255, 255, 255}};
+  return {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, clear}, {255, 255, 255, 255}};
+}
+
+Rgba ColourAt(const std::vector<Rgba>& colours, int x, int y) {
+  return colours[static_cast<size_t>(x + 2 * y) % colours.size()];
+}
+
+// One sample at `depth` bits, appended big-endian; below eight bits, packed from the top.
+void PutSample(std::vector<uint8_t>& row, int& bit, int depth, int value8) {
+  if (depth == 16) {
+    row.push_back(static_cast<uint8_t>(value8));
+    row.push_back(static_cast<uint8_t>(value8));  // value8 * 257
+  } else if (depth == 8) {
+    row.push_back(static_cast<uint8_t>(value8));
+  } else {
+    if (bit % 8 == 0) row.push_back(0);
+    row.back() |= static_cast<uint8_t>((value8 >> (8 - depth)) << (8 - depth - bit % 8));
+    bit += depth;
+  }
+}
+
+void QuietError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void Append(png_structp png, png_bytep data, png_size_t size) {
+  auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  bytes->insert(bytes->end(), data, data + size);
+}
+
+void NoFlush(png_structp) {}
+
+bool WriteRows(const Kind& kind, int width, int height, const std::vector<Rgba>& colours,
+               std::vector<png_bytep>& rows, std::vector<uint8_t>* bytes) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, bytes, Append, NoFlush);
+  png_set_IHDR(png, info, width, height, kind.bitDepth, kind.colorType, kind.interlace,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::array<png_color, 4> palette{};
+  std::array<png_byte, 4> alphas{};
+  if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+    for (size_t i = 0; i < colours.size(); ++i) {
+      palette[i] = {colours[i].r, colours[i].g, colours[i].b};
+      alphas[i] = colours[i].a;
+    }
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(colours.size()));
+    png_set_tRNS(png, info, alphas.data(), static_cast<int>(colours.size()), nullptr);
+  }
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+std::vector<uint8_t> EncodeKind(const Kind& kind, int width, int height) {
+  const std::vector<Rgba> colours = Colours(kind);
+  std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    int bit = 0;
+    for (int x = 0; x < width; ++x) {
+      const Rgba c = ColourAt(colours, x, y);
+      std::vector<uint8_t>& row = rows[static_cast<size_t>(y)];
+      if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+        PutSample(row, bit, kind.bitDepth,
+                  ((x + 2 * y) % static_cast<int>(colours.size())) << (8 - kind.bitDepth));
+        continue;
+      }
+      PutSample(row, bit, kind.bitDepth, c.r);
+      if (kind.colorType & PNG_COLOR_MASK_COLOR) {
+        PutSample(row, bit, kind.bitDepth, c.g);
+        PutSample(row, bit, kind.bitDepth, c.b);
+      }
+      if (kind.colorType & PNG_COLOR_MASK_ALPHA) PutSample(row, bit, kind.bitDepth, c.a);
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(WriteRows(kind, width, height, colours, pointers, &bytes)) << kind.name;
+  return bytes;
+}
+
+// Every kind is read as 8-bit RGB with its colours as they were; a see-through pixel is
+// white.
+TEST(PngRead, ReadsEveryKindAsEightBitRgbOverWhite) {
+  const Kind kinds[] = {
+      {"palette, 8-bit, with transparency", PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE},
+      {"palette, 2-bit", PNG_COLOR_TYPE_PALETTE, 2, PNG_INTERLACE_NONE},
+      {"palette, 4-bit, interlaced", PNG_COLOR_TYPE_PALETTE, 4, PNG_INTERLACE_ADAM7},
+      {"grey, 1-bit", PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE},
+      {"grey, 2-bit", PNG_COLOR_TYPE_GRAY, 2, PNG_INTERLACE_NONE},
+      {"grey, 8-bit", PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE},
+      {"grey, 16-bit", PNG_COLOR_TYPE_GRAY, 16, PNG_INTERLACE_NONE},
+      {"grey and alpha, 8-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE},
+      {"grey and alpha, 16-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 16, PNG_INTERLACE_NONE},
+      {"RGB, 8-bit", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE},
+      {"RGB, 16-bit", PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_NONE},
+      {"RGB, 8-bit, interlaced", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7},
+      {"RGBA, 8-bit", PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE},
+      {"RGB, 16-bit, interlaced", PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_ADAM7},
+      {"RGBA, 16-bit, interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, PNG_INTERLACE_ADAM7},
+  };
+  constexpr int kWidth = 11, kHeight = 9;  // every pass of an interlaced picture has pixels
+  testsupport::TempDir dir;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::vector<uint8_t> bytes = EncodeKind(kind, kWidth, kHeight);
+    const auto path = dir.Write("kind.png", std::string(bytes.begin(), bytes.end()));
+    host::PngReader reader;
+    const pc::Picture* picture = reader.Read(path);
+    ASSERT_TRUE(picture) << reader.why();
+    ASSERT_EQ(picture->width, kWidth);
+    ASSERT_EQ(picture->height, kHeight);
+    const std::vector<Rgba> colours = Colours(kind);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgba c = ColourAt(colours, x, y);
+        const std::array<uint8_t, 3> expected =
+            c.a == 0 ? std::array<uint8_t, 3>{255, 255, 255} : std::array{c.r, c.g, c.b};
+        const uint8_t* got = picture->rgb.data() + (y * kWidth + x) * 3;
+        ASSERT_EQ((std::array{got[0], got[1], got[2]}), expected) << "at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+// Half see-through black over white is a grey between the two.
+TEST(PngRead, PartAlphaIsLaidOverWhite) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 1;
+  image.height = 1;
+  image.format = PNG_FORMAT_RGBA;
+  const uint8_t pixel[] = {0, 0, 0, 128};
+  std::vector<uint8_t> bytes(256);
+  png_alloc_size_t size = bytes.size();
+  ASSERT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixel, 0, nullptr));
+  bytes.resize(size);
+  host::PngReader reader;
+  const pc::Picture* picture = reader.Decode(bytes);
+  ASSERT_TRUE(picture) << reader.why();
+  const auto& rgb = picture->rgb;
+  EXPECT_GT(rgb[0], 0);
+  EXPECT_LT(rgb[0], 255);
+  EXPECT_EQ(rgb[1], rgb[0]);
+  EXPECT_EQ(rgb[2], rgb[0]);
+}
+
+void PutChunk(std::vector<uint8_t>& file, const char* type, std::vector<uint8_t> data) {
+  const auto be32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  be32(static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  file.insert(file.end(), typed.begin(), typed.end());
+  be32(static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+}
+
+// A file laid out byte by byte from the format's table, not by any writer: the signature,
+// IHDR (2 x 1, 8-bit RGB), one IDAT holding a zlib stream of one stored block (each row a
+// filter byte and its samples) and IEND, each chunk with its length and CRC.
+TEST(PngRead, ReadsAFileLaidOutByHand) {
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PutChunk(file, "IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 2, 0, 0, 0});
+  const std::vector<uint8_t> raw = {0, 10, 20, 30, 250, 240, 230};
+  std::vector<uint8_t> zlib = {0x78, 0x01, 0x01, 7, 0, 0xF8, 0xFF};
+  zlib.insert(zlib.end(), raw.begin(), raw.end());
+  const uint32_t adler = static_cast<uint32_t>(adler32(1, raw.data(), 7));
+  for (int shift = 24; shift >= 0; shift -= 8) zlib.push_back(static_cast<uint8_t>(adler >> shift));
+  PutChunk(file, "IDAT", zlib);
+  PutChunk(file, "IEND", {});
+  testsupport::TempDir dir;
+  host::PngReader reader;
+  const pc::Picture* picture =
+      reader.Read(dir.Write("hand.png", std::string(file.begin(), file.end())));
+  ASSERT_TRUE(picture) << reader.why();
+  EXPECT_EQ(picture->width, 2);
+  EXPECT_EQ(picture->height, 1);
+  EXPECT_EQ(picture->rgb, (std::vector<uint8_t>{10, 20, 30, 250, 240, 230}));
+}
+
+pc::Picture Gradient(int width, int height) {
+  pc::Picture picture{width, height, {}};
+  for (int i = 0; i < width * height * 3; ++i) picture.rgb.push_back(static_cast<uint8_t>(i * 7));
+  return picture;
+}
+
+std::string AsString(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// What is refused, and why in its first words; the limits on and one past their edge.
+TEST(PngRead, RefusesWhatIsNoPngOrOverItsLimits) {
+  const std::vector<uint8_t> good = host::EncodePng(Gradient(16, 16), 1);
+  const uint64_t size = good.size();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    host::PngLimits limits;
+    std::string why;  // empty: read
+  };
+  const Case cases[] = {
+      {"on every limit", AsString(good), {16, 16, size}, ""},
+      {"one pixel too wide",
+       AsString(good),
+       {15, 16, size},
+       "16x16 pixels, over the limit of 15x16"},
+      {"one pixel too tall",
+       AsString(good),
+       {16, 15, size},
+       "16x16 pixels, over the limit of 16x15"},
+      {"one byte too large",
+       AsString(good),
+       {16, 16, size - 1},
+       std::to_string(size) + " bytes, over the limit of " + std::to_string(size - 1)},
+      {"empty", "", {}, "not a PNG file"},
+      {"text", "not a picture at all\n", {}, "not a PNG file"},
+      {"the signature alone", AsString(good).substr(0, 8), {}, "damaged or cut short"},
+      {"cut in IHDR", AsString(good).substr(0, 20), {}, "damaged or cut short"},
+      {"cut after IHDR", AsString(good).substr(0, 33), {}, "damaged or cut short"},
+      {"cut in IDAT", AsString(good).substr(0, size / 2), {}, "damaged or cut short"},
+      {"cut one byte short of IDAT's end",
+       AsString(good).substr(0, size - 13),
+       {},
+       "damaged or cut short"},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::PngReader reader(c.limits);
+    const bool read = reader.Read(dir.Write("case.png", c.bytes)) != nullptr;
+    EXPECT_EQ(read, c.why.empty());
+    if (!read) EXPECT_TRUE(reader.why().starts_with(c.why)) << reader.why();
+  }
+}
+
+// Only a regular file is read: a folder is not, and a pipe is not waited on.
+TEST(PngRead, RefusesWhatIsNoRegularFile) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder.png");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.png").c_str(), 0600), 0);
+  for (const auto& [name, why] : {std::pair{"folder.png", "not a regular file"},
+                                  {"pipe.png", "not a regular file"},
+                                  {"missing.png", "cannot be opened: No such file or directory"}}) {
+    host::PngReader reader;
+    EXPECT_EQ(reader.Read(dir.path() / name), nullptr) << name;
+    EXPECT_EQ(reader.why(), why) << name;
+  }
+}
+
+// Sets every chunk's CRC right again after damage, walking the chunks while their lengths
+// stay inside the file, so that damage reaches past the CRC checks into the decoder.
+void FixCrcs(std::vector<uint8_t>& bytes) {
+  size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const uint32_t length = static_cast<uint32_t>(bytes[at] << 24 | bytes[at + 1] << 16 |
+                                                  bytes[at + 2] << 8 | bytes[at + 3]);
+    if (length > bytes.size() - at - 12) return;
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(0, bytes.data() + at + 4, static_cast<uInt>(length + 4)));
+    for (int i = 0; i < 4; ++i)
+      bytes[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    at += 12 + length;
+  }
+}
+
+// Damaged and cut-short files of several kinds never crash the reader: each is read, within
+// its limits, or refused with a reason.
+TEST(PngRead, DamagedFilesAreReadOrRefusedWithAReason) {
+  const std::vector<std::vector<uint8_t>> goods = {
+      host::EncodePng(Gradient(13, 7), 1),
+      EncodeKind({"palette", PNG_COLOR_TYPE_PALETTE, 4, PNG_INTERLACE_ADAM7}, 9, 9),
+      EncodeKind({"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 16, PNG_INTERLACE_NONE}, 6, 5),
+  };
+  const host::PngLimits limits{64, 64, 1 << 16};
+  constexpr uint32_t kSeed = 20240611;
+  testsupport::ByteDamage damage(kSeed);
+  host::PngReader reader(limits);
+  int read = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<uint8_t> bytes = goods[static_cast<size_t>(i) % goods.size()];
+    switch (damage.Below(4)) {
+      case 0:
+        bytes.resize(damage.Below(bytes.size()));
+        break;
+      case 1:
+        damage.Flip(bytes, [&] { return damage.Below(bytes.size()); });
+        break;
+      default:
+        damage.Flip(bytes, [&] { return 8 + damage.Below(bytes.size() - 8); });
+        FixCrcs(bytes);
+        break;
+    }
+    const pc::Picture* picture = reader.Decode(bytes);
+    SCOPED_TRACE("seed " + std::to_string(kSeed) + ", iteration " + std::to_string(i));
+    if (picture) {
+      ++read;
+      ASSERT_LE(picture->width, limits.width);
+      ASSERT_LE(picture->height, limits.height);
+      ASSERT_EQ(picture->rgb.size(), static_cast<size_t>(picture->width) * picture->height * 3);
+    } else {
+      ASSERT_FALSE(reader.why().empty());
+    }
+  }
+  // Some damage leaves a readable picture (a flipped sample), and the fuzz reaches that far.
+  EXPECT_GT(read, 0);
+}
+
+}  // namespace

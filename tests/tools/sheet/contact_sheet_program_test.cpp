@@ -1,0 +1,450 @@
+// The contact sheet program itself, run as a user runs it, on folders of pictures made here
+// with our own writer: what it puts on the sheet, what it says, and what it leaves when it
+// fails or a signal ends it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/png_file.h"
+#include "host/png_read.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sheet/contact_sheet.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ended {
+  int status = 0;  // as waitpid gives it
+  std::string out, err;
+};
+
+enum class Output { kFile, kClosed, kNoReader };
+
+struct RunOptions {
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  Output output = Output::kFile;
+};
+
+struct Child {
+  pid_t pid;
+  int out, err;  // the read ends of its outputs' pipes; -1 where there is none
+};
+
+// Starts the program with these arguments, its outputs into pipes (which no file size limit
+// stops), and no core file where a signal ends it. The child makes only calls that a child of
+// a fork may make before exec.
+Child Start(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+  std::vector<std::string> words = {KREL_CONTACT_SHEET};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int out[2], err[2];
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  if (options.output == Output::kNoReader) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    rlimit size{};
+    ::getrlimit(RLIMIT_FSIZE, &size);
+    size.rlim_cur = options.fileSizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    // A disk that fills says so through write's error, as a full disk does, not by SIGXFSZ.
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::dup2(out[1], STDOUT_FILENO);
+    if (options.output == Output::kClosed) ::close(STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  return {pid, out[0], err[0]};
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char block[4096];
+  for (ssize_t n; fd >= 0 && (n = ::read(fd, block, sizeof block)) > 0;)
+    text.append(block, static_cast<size_t>(n));
+  if (fd >= 0) ::close(fd);
+  return text;
+}
+
+// Its outputs are short: the pipes hold them whole until it has ended.
+Ended Finish(const Child& child) {
+  Ended run;
+  EXPECT_EQ(::waitpid(child.pid, &run.status, 0), child.pid);
+  run.out = ReadAll(child.out);
+  run.err = ReadAll(child.err);
+  return run;
+}
+
+Ended RunSheet(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+  return Finish(Start(arguments, options));
+}
+
+bool Exited(const Ended& run, int code) {
+  return WIFEXITED(run.status) && WEXITSTATUS(run.status) == code;
+}
+
+// A small picture of one colour that tells picture `number` from every other.
+pc::Picture Numbered(int number, int width = 8, int height = 6) {
+  pc::Picture picture{width, height, {}};
+  for (int i = 0; i < width * height; ++i) {
+    picture.rgb.insert(picture.rgb.end(),
+                       {static_cast<uint8_t>(number), static_cast<uint8_t>(255 - number / 2), 7});
+  }
+  return picture;
+}
+
+void WritePicture(const fs::path& path, const pc::Picture& picture) {
+  fs::create_directories(path.parent_path());
+  ASSERT_TRUE(host::WritePng(path, picture)) << path;
+}
+
+// The sheet the program should have drawn: these tiles, each a picture or left out (null).
+pc::Picture Expected(const std::vector<std::pair<std::string, const pc::Picture*>>& tiles) {
+  tools::ContactSheet sheet(static_cast<int>(tiles.size()));
+  for (size_t i = 0; i < tiles.size(); ++i)
+    sheet.PlaceTile(static_cast<int>(i), tiles[i].first, tiles[i].second);
+  return sheet.picture();
+}
+
+void ExpectSheet(const fs::path& file, const pc::Picture& expected) {
+  host::PngReader reader;
+  const pc::Picture* sheet = reader.Read(file);
+  ASSERT_TRUE(sheet) << reader.why();
+  EXPECT_EQ(sheet->width, expected.width);
+  EXPECT_EQ(sheet->height, expected.height);
+  EXPECT_TRUE(sheet->rgb == expected.rgb) << "the sheet is not the one expected";
+}
+
+// From no picture to four times the tiles a sheet holds: the tiles chosen, in order, the
+// sheet's size and the line that says it; with none, no sheet, one line and 1.
+TEST(ContactSheetProgram, PutsEveryKthPictureOnTheSheetAndSaysHowMany) {
+  for (const int count : {0, 1, 6, 7, 48, 49, 97, 200}) {
+    SCOPED_TRACE(std::to_string(count) + " pictures");
+    testsupport::TempDir dir;
+    fs::create_directory(dir.path() / "shots");
+    std::vector<pc::Picture> pictures;
+    for (int i = 0; i < count; ++i) pictures.push_back(Numbered(i));
+    for (int i = 0; i < count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%06d.png", i * 60);
+      WritePicture(dir.path() / "shots" / name, pictures[static_cast<size_t>(i)]);
+    }
+    const std::string shots = (dir.path() / "shots").string(),
+                      out = (dir.path() / "sheet.png").string();
+    const Ended run = RunSheet({shots, out});
+    if (count == 0) {
+      EXPECT_TRUE(Exited(run, 1));
+      EXPECT_EQ(run.err, "No contact sheet: no PNG files in " + shots + "\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(testsupport::Listing(dir.path()), std::vector<std::string>{"shots"});
+      continue;
+    }
+    const int every = (count + 47) / 48;
+    std::vector<std::pair<std::string, const pc::Picture*>> tiles;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; i += every) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%06d.png", i * 60);
+      names.emplace_back(name);
+    }
+    for (size_t t = 0; t < names.size(); ++t)
+      tiles.emplace_back(names[t], &pictures[t * static_cast<size_t>(every)]);
+    EXPECT_TRUE(Exited(run, 0)) << run.err;
+    EXPECT_EQ(run.out, "Contact sheet: " + out + " (" + std::to_string(tiles.size()) + " of " +
+                           std::to_string(count) + " pictures)\n");
+    EXPECT_EQ(run.err, "");
+    ExpectSheet(out, Expected(tiles));
+    EXPECT_EQ(testsupport::Listing(dir.path()), (std::vector<std::string>{"sheet.png", "shots"}));
+  }
+}
+
+// Frames first, then the other pictures, by name; a sheet written into the folder of the
+// pictures (however its path is spelt) is not one of them, nor are its drafts, nor hidden
+// files. The new sheet has the mode of any new file.
+TEST(ContactSheetProgram, LeavesItsOwnSheetOutOfTheFolderItIsWrittenTo) {
+  testsupport::TempDir dir;
+  const char* names[] = {
+      "b.png",     "frame_2.png",           "a.png",          "frame_1.png", ".hidden.png",
+      "sheet.png", "sheet.png.Qw12er.part", "sheet.png.1.png"};
+  std::vector<pc::Picture> pictures;
+  for (int i = 0; i < 8; ++i) pictures.push_back(Numbered(10 * i));
+  for (int i = 0; i < 8; ++i) WritePicture(dir.path() / names[i], pictures[static_cast<size_t>(i)]);
+  const mode_t saved = ::umask(027);
+  const std::string out = (dir.path() / "." / "sheet.png").string();
+  const Ended run = RunSheet({dir.path().string(), out});
+  ::umask(saved);
+  EXPECT_TRUE(Exited(run, 0)) << run.err;
+  EXPECT_EQ(run.out, "Contact sheet: " + out + " (4 of 4 pictures)\n");
+  ExpectSheet(out, Expected({{"frame_1.png", &pictures[3]},
+                             {"frame_2.png", &pictures[1]},
+                             {"a.png", &pictures[2]},
+                             {"b.png", &pictures[0]}}));
+  struct stat status {};
+  ASSERT_EQ(::stat(out.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(testsupport::Listing(dir.path()).size(), 8u);
+}
+
+// Pictures that cannot be read are named with the reason and left out, their tiles blank and
+// labelled so; the sheet is made of the rest. A picture on the size limit is read.
+TEST(ContactSheetProgram, NamesAndLeavesOutPicturesItCannotRead) {
+  testsupport::TempDir dir;
+  const fs::path shots = dir.path() / "shots";
+  fs::create_directory(shots);
+  const pc::Picture first = Numbered(1), widest = Numbered(2, 8192, 1),
+                    tallest = Numbered(3, 1, 8192);
+  WritePicture(shots / "frame_01.png", first);
+  dir.Write("shots/frame_02.png", "a text file\n");
+  const std::vector<uint8_t> good = host::EncodePng(Numbered(4), 1);
+  dir.Write("shots/frame_03.png", std::string(good.begin(), good.begin() + good.size() / 2));
+  WritePicture(shots / "frame_04.png", Numbered(5, 8193, 1));
+  WritePicture(shots / "frame_05.png", widest);
+  WritePicture(shots / "frame_06.png", Numbered(6, 1, 8193));
+  WritePicture(shots / "frame_07.png", tallest);
+  fs::create_directory(shots / "frame_08.png");
+  ASSERT_EQ(::mkfifo((shots / "frame_09.png").c_str(), 0600), 0);
+  fs::create_symlink("nowhere.png", shots / "frame_10.png");
+  // Past the file size limit: only its length is looked at, so it may be sparse.
+  { std::ofstream(shots / "frame_11.png") << "\x89PNG\r\n\x1A\n"; }
+  fs::resize_file(shots / "frame_11.png", (64u << 20) + 1);
+  const std::string out = (dir.path() / "sheet.png").string();
+  const Ended run = RunSheet({shots.string(), out});
+  EXPECT_TRUE(Exited(run, 0)) << run.err;
+  EXPECT_EQ(run.out, "Contact sheet: " + out + " (11 of 11 pictures)\n");
+  const std::string left = "Left out of the contact sheet: " + shots.string() + "/";
+  const std::string expected = left + "frame_02.png: not a PNG file\n" + left +
+                               "frame_03.png: damaged or cut short (the file ends early)\n" + left +
+                               "frame_04.png: 8193x1 pixels, over the limit of 8192x8192\n" + left +
+                               "frame_06.png: 1x8193 pixels, over the limit of 8192x8192\n" + left +
+                               "frame_08.png: not a regular file\n" + left +
+                               "frame_09.png: not a regular file\n" + left +
+                               "frame_10.png: cannot be opened: No such file or directory\n" +
+                               left + "frame_11.png: 67108865 bytes, over the limit of 67108864\n";
+  EXPECT_EQ(run.err, expected);
+  ExpectSheet(out, Expected({{"frame_01.png", &first},
+                             {"frame_02.png", nullptr},
+                             {"frame_03.png", nullptr},
+                             {"frame_04.png", nullptr},
+                             {"frame_05.png", &widest},
+                             {"frame_06.png", nullptr},
+                             {"frame_07.png", &tallest},
+                             {"frame_08.png", nullptr},
+                             {"frame_09.png", nullptr},
+                             {"frame_10.png", nullptr},
+                             {"frame_11.png", nullptr}}));
+}
+
+// Every way the sheet cannot be made: one line that says why, 1, and OUT.png (here an earlier
+// sheet) as it was, byte for byte, with nothing beside it.
+TEST(ContactSheetProgram, ASheetThatCannotBeMadeLeavesTheEarlierOne) {
+  struct Case {
+    const char* name;
+    const char* dir;  // within the test's folder, which holds shots/ (three pictures), bad/
+                      // (a picture that cannot be read), empty/, a file and out/sheet.png
+    const char* out;
+    rlim_t fileSizeLimit;
+    std::string said;  // after "No contact sheet: "; DIR, OUT and ROOT stand for the paths
+  };
+  const Case cases[] = {
+      {"OUT.png a folder", "shots", "out/folder.png", RLIM_INFINITY,
+       "cannot put it in place of OUT: Is a directory"},
+      {"OUT.png under a regular file", "shots", "file/sheet.png", RLIM_INFINITY,
+       "cannot make a new file in ROOT/file: Not a directory"},
+      {"OUT.png's folder missing", "shots", "missing/sheet.png", RLIM_INFINITY,
+       "cannot make a new file in ROOT/missing: No such file or directory"},
+      {"a full disk", "shots", "out/sheet.png", 0, "cannot write it beside OUT: File too large"},
+      {"a disk that fills part-way", "shots", "out/sheet.png", 1000,
+       "cannot write it beside OUT: File too large"},
+      {"DIR missing", "missing", "out/sheet.png", RLIM_INFINITY,
+       "cannot read the folder DIR: No such file or directory"},
+      {"DIR a regular file", "file", "out/sheet.png", RLIM_INFINITY,
+       "cannot read the folder DIR: Not a directory"},
+      {"no PNG in DIR", "empty", "out/sheet.png", RLIM_INFINITY, "no PNG files in DIR"},
+      {"no picture readable", "bad", "out/sheet.png", RLIM_INFINITY,
+       "none of the 1 pictures chosen from DIR could be read"},
+  };
+  const std::string earlier = "an earlier sheet";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    for (int i = 0; i < 3; ++i)
+      WritePicture(root.path() / "shots" / ("frame_" + std::to_string(i) + ".png"), Numbered(i));
+    root.Write("bad/frame_1.png", "not a picture");
+    fs::create_directories(root.path() / "empty");
+    root.Write("empty/notes.txt", "no pictures here");
+    root.Write("file", "a file");
+    root.Write("out/sheet.png", earlier);
+    root.Write("out/folder.png/inside", "kept");
+    const std::string dir = (root.path() / c.dir).string(), out = (root.path() / c.out).string();
+    const Ended run = RunSheet({dir, out}, {c.fileSizeLimit});
+    EXPECT_TRUE(Exited(run, 1)) << run.status;
+    std::string said = "No contact sheet: " + c.said + "\n";
+    for (const auto& [word, path] :
+         {std::pair<std::string, std::string>{"OUT", out}, {"DIR", dir}, {"ROOT", root.path()}}) {
+      for (size_t at; (at = said.find(word)) != std::string::npos;)
+        said.replace(at, word.size(), path);
+    }
+    if (std::string_view(c.dir) == "bad") {
+      said = "Left out of the contact sheet: " + dir + "/frame_1.png: not a PNG file\n" + said;
+    }
+    EXPECT_EQ(run.err, said);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(testsupport::Contents(root.path() / "out/sheet.png") == earlier)
+        << "OUT.png changed";
+    EXPECT_EQ(testsupport::Listing(root.path() / "out"),
+              (std::vector<std::string>{"folder.png", "sheet.png"}));
+    EXPECT_EQ(testsupport::Listing(root.path() / "out/folder.png"),
+              std::vector<std::string>{"inside"});
+    EXPECT_EQ(testsupport::Listing(root.path()),
+              (std::vector<std::string>{"bad", "empty", "file", "out", "shots"}));
+  }
+}
+
+// A folder the program may not write in. Root writes in any folder, so there the row cannot
+// hold, and is passed over.
+TEST(ContactSheetProgram, AFolderThatCannotBeWrittenLeavesTheEarlierSheet) {
+  testsupport::TempDir root;
+  WritePicture(root.path() / "shots" / "frame_1.png", Numbered(1));
+  root.Write("out/sheet.png", "an earlier sheet");
+  fs::permissions(root.path() / "out", fs::perms::owner_read | fs::perms::owner_exec);
+  if (::access((root.path() / "out").c_str(), W_OK) == 0) {
+    fs::permissions(root.path() / "out", fs::perms::owner_all);
+    GTEST_SKIP() << "this user may write in a folder without write permission (root)";
+  }
+  const std::string out = (root.path() / "out" / "sheet.png").string();
+  const Ended run = RunSheet({(root.path() / "shots").string(), out});
+  fs::permissions(root.path() / "out", fs::perms::owner_all);
+  EXPECT_TRUE(Exited(run, 1));
+  EXPECT_EQ(run.err, "No contact sheet: cannot make a new file in " +
+                         (root.path() / "out").string() + ": Permission denied\n");
+  EXPECT_EQ(testsupport::Contents(root.path() / "out/sheet.png"), "an earlier sheet");
+  EXPECT_EQ(testsupport::Listing(root.path() / "out"), std::vector<std::string>{"sheet.png"});
+}
+
+// Anything but two words: one line, 2.
+TEST(ContactSheetProgram, AUsageErrorSaysHowToUseIt) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"shots"}, {"shots", "sheet.png", "more"}, {"", "sheet.png"}, {"shots", ""}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(std::to_string(arguments.size()) + " arguments");
+    const Ended run = RunSheet(arguments);
+    EXPECT_TRUE(Exited(run, 2));
+    EXPECT_EQ(run.err, "usage: contact_sheet DIR OUT.png\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// The line that says the sheet is made cannot be written: the sheet is made all the same, and
+// the program ends well, not by SIGPIPE.
+TEST(ContactSheetProgram, AnOutputThatCannotBeWrittenChangesNothing) {
+  for (const Output output : {Output::kClosed, Output::kNoReader}) {
+    SCOPED_TRACE(output == Output::kClosed ? "closed" : "a pipe with no reader");
+    testsupport::TempDir root;
+    const pc::Picture picture = Numbered(1);
+    WritePicture(root.path() / "shots" / "frame_1.png", picture);
+    const std::string out = (root.path() / "sheet.png").string();
+    const Ended run = RunSheet({(root.path() / "shots").string(), out}, {RLIM_INFINITY, output});
+    EXPECT_TRUE(Exited(run, 0)) << run.status;
+    EXPECT_EQ(run.err, "");
+    ExpectSheet(out, Expected({{"frame_1.png", &picture}}));
+  }
+}
+
+// A picture like a capture: shapes and noise, so that it takes a capture's time to read.
+pc::Picture Capture(int number) {
+  pc::Picture picture{640, 480, {}};
+  picture.rgb.reserve(640 * 480 * 3);
+  uint32_t seed = static_cast<uint32_t>(number) * 2654435761u;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const auto noise = static_cast<uint8_t>((seed >> 16) & 3);
+      picture.rgb.insert(picture.rgb.end(),
+                         {static_cast<uint8_t>(x * 3 + y + number * 20 + noise),
+                          static_cast<uint8_t>(x / 16 * 16), static_cast<uint8_t>(y + number)});
+    }
+  }
+  return picture;
+}
+
+// Each of the four signals at moments drawn over the whole of a run (a seed printed on
+// failure): the program ends by that signal within a tenth of a second of it, measured from
+// the kill until the wait returns, its draft gone and OUT.png either the earlier file or the
+// whole new sheet. A run that ended before its signal came has made its sheet.
+TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
+  testsupport::TempDir root;
+  for (int i = 0; i < 48; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", i * 60);
+    WritePicture(root.path() / "shots" / name, Capture(i));
+  }
+  const std::string shots = (root.path() / "shots").string();
+  const fs::path out = root.path() / "out";
+  fs::create_directory(out);
+  const auto started = std::chrono::steady_clock::now();
+  const Ended whole = RunSheet({shots, (out / "sheet.png").string()});
+  const auto runTime = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(Exited(whole, 0)) << whole.err;
+  const std::string sheet = testsupport::Contents(out / "sheet.png");
+  const std::string earlier = "an earlier sheet";
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int64_t> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 11 / 10);
+  constexpr auto kBound = std::chrono::milliseconds(100);
+  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    for (int round = 0; round < 8; ++round) {
+      const auto wait = std::chrono::microseconds(moment(random));
+      SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(wait.count()) +
+                   " us");
+      { std::ofstream(out / "sheet.png", std::ios::binary | std::ios::trunc) << earlier; }
+      const Child child = Start({shots, (out / "sheet.png").string()});
+      std::this_thread::sleep_for(wait);
+      const auto sent = std::chrono::steady_clock::now();
+      ASSERT_EQ(::kill(child.pid, signal), 0);
+      const Ended run = Finish(child);
+      const auto ended = std::chrono::steady_clock::now() - sent;
+      const std::string left = testsupport::Contents(out / "sheet.png");
+      if (WIFEXITED(run.status)) {
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.err;
+        EXPECT_TRUE(left == sheet) << "a finished run left no whole sheet";
+      } else {
+        ASSERT_TRUE(WIFSIGNALED(run.status));
+        EXPECT_EQ(WTERMSIG(run.status), signal);
+        EXPECT_LE(ended, kBound)
+            << std::chrono::duration_cast<std::chrono::microseconds>(ended).count() << " us";
+        EXPECT_TRUE(left == earlier || left == sheet) << "OUT.png is neither file whole";
+      }
+      EXPECT_EQ(testsupport::Listing(out), std::vector<std::string>{"sheet.png"});
+    }
+  }
+}
+
+}  // namespace
