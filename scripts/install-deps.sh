@@ -3,9 +3,8 @@
 # command line (the tests name xvfb); does nothing when it is all there. Needs root or sudo
 # to install; without either it names what is missing and how to get it. The play command's
 # worker sources it, to say in its own words a check or an installation that a signal cut short.
-# ImageMagick makes a headless run's contact sheet, and its labels take the fonts of gsfonts.
 deps_packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libasound2-dev
-  libpng-dev zlib1g-dev libbenchmark-dev libwayland-dev imagemagick gsfonts)
+  libpng-dev zlib1g-dev libbenchmark-dev libwayland-dev)
 
 # missing_packages PACKAGE...: sets `missing` to those of the packages that are not installed.
 # The check gets the terminal's signals at their defaults, as the play command's steps do, so
