@@ -65,6 +65,9 @@ bool FillsItsSize(const pc::Picture& picture) {
 
 std::vector<uint8_t> EncodePng(const pc::Picture& picture, int level) {
   std::vector<uint8_t> bytes;
+  // Room for a file half the pixels' size, so that it seldom grows and copies itself; pages
+  // never written are never touched.
+  bytes.reserve(picture.rgb.size() / 2);
   if (FillsItsSize(picture) && !EncodeRows(picture, level, &bytes)) bytes.clear();
   return bytes;
 }

@@ -272,6 +272,10 @@ TEST(PngRead, RefusesWhatIsNoPngOrOverItsLimits) {
        AsString(good).substr(0, size - 13),
        {},
        "damaged or cut short"},
+      {"cut in IEND, every pixel there",
+       AsString(good).substr(0, size - 4),
+       {},
+       "damaged or cut short"},
   };
   testsupport::TempDir dir;
   for (const Case& c : cases) {

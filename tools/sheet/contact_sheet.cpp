@@ -1,7 +1,6 @@
 #include "tools/sheet/contact_sheet.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "tools/sheet/picture_shrink.h"
 
@@ -67,14 +66,9 @@ void ContactSheet::PlaceTile(int index, std::string_view fileName, const pc::Pic
   const int tileX = index % layout_.columns * kTileWidth;
   const int tileY = index / layout_.columns * kTileHeight;
   if (picture) {
-    const pc::Picture fitted = ShrinkToFit(*picture, kCellWidth, kCellHeight);
-    const int x = tileX + kTileMargin + (kCellWidth - fitted.width) / 2;
-    const int y = tileY + kTileMargin + (kCellHeight - fitted.height) / 2;
-    const size_t rowBytes = static_cast<size_t>(fitted.width) * 3;
-    for (int row = 0; row < fitted.height; ++row) {
-      std::memcpy(sheet_.rgb.data() + (static_cast<size_t>(y + row) * sheet_.width + x) * 3,
-                  fitted.rgb.data() + row * rowBytes, rowBytes);
-    }
+    const PictureSize size = FittedSize(picture->width, picture->height, kCellWidth, kCellHeight);
+    DrawShrunk(*picture, size, sheet_, tileX + kTileMargin + (kCellWidth - size.width) / 2,
+               tileY + kTileMargin + (kCellHeight - size.height) / 2);
   }
   const std::string label = TileLabel(fileName, picture == nullptr);
   const int labelWidth = static_cast<int>(label.size()) * kGlyphWidth;

@@ -43,18 +43,24 @@ PictureSize FittedSize(int width, int height, int frameWidth, int frameHeight) {
   return {rounded(width, frameHeight, height), frameHeight};
 }
 
-pc::Picture ShrinkToFit(const pc::Picture& picture, int frameWidth, int frameHeight) {
-  const PictureSize size = FittedSize(picture.width, picture.height, frameWidth, frameHeight);
-  if (size.width == picture.width && size.height == picture.height) return picture;
+void DrawShrunk(const pc::Picture& picture, PictureSize size, pc::Picture& target, int left,
+                int top) {
+  const size_t rowSamples = static_cast<size_t>(size.width) * 3;
+  const auto targetRow = [&](int y) {
+    return target.rgb.data() + (static_cast<size_t>(top + y) * target.width + left) * 3;
+  };
+  if (size.width == picture.width && size.height == picture.height) {
+    for (int y = 0; y < size.height; ++y)
+      std::copy_n(picture.rgb.data() + y * rowSamples, rowSamples, targetRow(y));
+    return;
+  }
   const std::vector<Coverage> across = Coverages(picture.width, size.width);
   const std::vector<Coverage> down = Coverages(picture.height, size.height);
-  const size_t rowSamples = static_cast<size_t>(size.width) * 3;
   // Each source row summed across first (at most 255 x 8192 a sample), then rows summed down
   // into 64 bits, and every sum divided once by the whole area, rounded.
   std::vector<uint32_t> narrowRow(rowSamples);
   std::vector<uint64_t> sums(rowSamples);
   const uint64_t area = static_cast<uint64_t>(picture.width) * picture.height;
-  pc::Picture out{size.width, size.height, std::vector<uint8_t>(rowSamples * size.height)};
   for (int y = 0; y < size.height; ++y) {
     const Coverage& rows = down[static_cast<size_t>(y)];
     std::fill(sums.begin(), sums.end(), 0);
@@ -79,10 +85,17 @@ pc::Picture ShrinkToFit(const pc::Picture& picture, int frameWidth, int frameHei
       for (size_t s = 0; s < rowSamples; ++s)
         sums[s] += static_cast<uint64_t>(rows.weights[r]) * narrowRow[s];
     }
-    uint8_t* target = out.rgb.data() + static_cast<size_t>(y) * rowSamples;
+    uint8_t* row = targetRow(y);
     for (size_t s = 0; s < rowSamples; ++s)
-      target[s] = static_cast<uint8_t>((sums[s] + area / 2) / area);
+      row[s] = static_cast<uint8_t>((sums[s] + area / 2) / area);
   }
+}
+
+pc::Picture ShrinkToFit(const pc::Picture& picture, int frameWidth, int frameHeight) {
+  const PictureSize size = FittedSize(picture.width, picture.height, frameWidth, frameHeight);
+  pc::Picture out{size.width, size.height,
+                  std::vector<uint8_t>(static_cast<size_t>(size.width) * size.height * 3)};
+  DrawShrunk(picture, size, out, 0, 0);
   return out;
 }
 

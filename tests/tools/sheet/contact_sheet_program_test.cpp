@@ -3,7 +3,9 @@
 // fails or a signal ends it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -393,10 +396,31 @@ pc::Picture Capture(int number) {
   return picture;
 }
 
-// Each of the four signals at moments drawn over the whole of a run (a seed printed on
-// failure): the program ends by that signal within a tenth of a second of it, measured from
-// the kill until the wait returns, its draft gone and OUT.png either the earlier file or the
-// whole new sheet. A run that ended before its signal came has made its sheet.
+// Waits, five seconds at most, until a file whose name ends in ".part" (a draft) is made in the
+// folder that `watch` (inotify) watches; false where none is.
+bool DraftMade(int watch) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{watch, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    const ssize_t got = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && std::string_view(event->name).ends_with(".part")) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+// Each of the four signals at moments drawn at random (the seed said on failure): every other
+// round anywhere over the whole of a run, the others within two milliseconds of the draft's
+// making, while it is written, flushed and renamed. The program ends by that signal within a
+// tenth of a second of it (see kBound), measured from the kill until the wait returns, its draft
+// gone and OUT.png either the earlier file or the whole new sheet. A run that ended before its
+// signal came has made its sheet.
 TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
   testsupport::TempDir root;
   for (int i = 0; i < 48; ++i) {
@@ -413,24 +437,42 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
   ASSERT_TRUE(Exited(whole, 0)) << whole.err;
   const std::string sheet = testsupport::Contents(out / "sheet.png");
   const std::string earlier = "an earlier sheet";
-  const uint32_t seed = std::random_device{}();
+  // A new seed each run, so that runs try new moments; KREL_SIGNAL_SEED plays one again.
+  const char* given = std::getenv("KREL_SIGNAL_SEED");
+  const uint32_t seed =
+      given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int64_t> moment(
+  std::uniform_int_distribution<int64_t> anywhere(
       0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 11 / 10);
+  std::uniform_int_distribution<int64_t> afterTheDraft(0, 2000);
+  // The program's bound is a tenth of a second: at most 28 ms were measured here with two busy
+  // loops sharing its two cores. Under the sanitizers its exit alone (their shadow memory given
+  // back) took up to 0.13 s so: there the bound is three tenths.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr auto kBound = std::chrono::milliseconds(300);
+#else
   constexpr auto kBound = std::chrono::milliseconds(100);
+#endif
   for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     for (int round = 0; round < 8; ++round) {
-      const auto wait = std::chrono::microseconds(moment(random));
-      SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(wait.count()) +
-                   " us");
+      const bool aimed = round % 2 == 0;
+      const auto wait = std::chrono::microseconds(aimed ? afterTheDraft(random) : anywhere(random));
+      SCOPED_TRACE(std::string(strsignal(signal)) + " " + std::to_string(wait.count()) +
+                   " us after " + (aimed ? "the draft was made" : "the start"));
       { std::ofstream(out / "sheet.png", std::ios::binary | std::ios::trunc) << earlier; }
+      const int watch = ::inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
       const Child child = Start({shots, (out / "sheet.png").string()});
+      const bool draftMade = !aimed || DraftMade(watch);
+      ::close(watch);
       std::this_thread::sleep_for(wait);
       const auto sent = std::chrono::steady_clock::now();
       ASSERT_EQ(::kill(child.pid, signal), 0);
       const Ended run = Finish(child);
       const auto ended = std::chrono::steady_clock::now() - sent;
+      ASSERT_TRUE(draftMade) << "no draft was made";
       const std::string left = testsupport::Contents(out / "sheet.png");
       if (WIFEXITED(run.status)) {
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.err;
