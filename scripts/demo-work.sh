@@ -153,17 +153,12 @@ step_cut "the change of run folders" "this run has taken the earlier one's place
 # Where the run is, said before the sheet, which is an extra and may take its time.
 say "Pictures: $pictures"
 say "Sound: $sound"
-if command -v montage >/dev/null; then
-  # When montage cannot make the sheet, or does not finish in time, the script has said so in
-  # one line; the command goes on. A sheet that was made before a signal could stop it is
-  # named as made: the run folder is new, and the script puts the whole sheet in its place by
-  # one rename, so a sheet.png there is one this run made, whole.
-  step_at "the contact sheet" "$whole"
-  run_step scripts/contact-sheet.sh "$pictures" "$out/sheet.png"
-  sheet="no contact sheet was made"
-  [[ ! -s $out/sheet.png ]] || sheet="the contact sheet is $out/sheet.png"
-  step_cut "the contact sheet" "$whole; $sheet"
-else
-  say "No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
-  step_cut "the contact sheet" "$whole; no contact sheet was made"
-fi
+# The sheet is made by the game's own program, which names it on the output once it is made, or
+# says in one line why it made none; the command goes on either way. A sheet that was made
+# before a signal could stop it is named as made: the run folder is new, and the program puts
+# the whole sheet in its place by one rename, so a sheet.png there is one this run made, whole.
+step_at "the contact sheet" "$whole"
+run_step "$build"/contact_sheet "$pictures" "$out/sheet.png"
+sheet="no contact sheet was made"
+[[ ! -f $out/sheet.png ]] || sheet="the contact sheet is $out/sheet.png"
+step_cut "the contact sheet" "$whole; $sheet"

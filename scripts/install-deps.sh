@@ -3,9 +3,8 @@
 # command line (the tests name xvfb); does nothing when it is all there. Needs root or sudo
 # to install; without either it names what is missing and how to get it. The play command's
 # worker sources it, to say in its own words a check or an installation that a signal cut short.
-# ImageMagick makes a headless run's contact sheet, and its labels take the fonts of gsfonts.
 deps_packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libasound2-dev
-  libpng-dev zlib1g-dev libbenchmark-dev libwayland-dev imagemagick gsfonts)
+  libpng-dev zlib1g-dev libbenchmark-dev libwayland-dev)
 
 # missing_packages PACKAGE...: sets `missing` to those of the packages that are not installed.
 # The check gets the terminal's signals at their defaults, as the play command's steps do, so
@@ -34,11 +33,14 @@ deps_err() {
 # installation would start installs nothing: it returns 0 without `install_ran`.
 # The update of the package lists and the installation are one process of their own, a shell
 # that runs the one and then the other: a play command killed outright meanwhile leaves the
-# whole installation to finish, not an update whose installation never comes.
+# whole installation to finish, not an update whose installation never comes. Through sudo that
+# shell asks sudo for each apt-get alone, so that a sudoers rule for apt-get is all it needs,
+# and none that makes a shell root; as sudo is set up by default, only the first asks for the
+# password.
 install_ran=
 install_packages() {
   local install=(apt-get install -y --no-install-recommends "${missing[@]}") uid sudo=
-  local chain='apt-get update && exec "$@"'
+  local as=(env DEBIAN_FRONTEND=noninteractive)
   install_ran=
   uid=$(id -u) || true
   [[ $uid == 0 ]] || sudo=$(command -v sudo) || true
@@ -46,19 +48,17 @@ install_packages() {
     step_look
     [[ -z $step_caught ]] || return 0
   fi
-  if [[ $uid == 0 ]]; then
-    install_ran=1
-    DEBIAN_FRONTEND=noninteractive sh -c "$chain" install "${install[@]}"
-  elif [[ -n $sudo ]]; then
-    install_ran=1
-    # sudo starts the command with a clean environment: the setting goes on its command line.
-    sudo DEBIAN_FRONTEND=noninteractive sh -c "$chain" install "${install[@]}"
-  else
+  if [[ $uid != 0 && -z $sudo ]]; then
     deps_err "Missing packages: ${missing[*]}"
     deps_err "Install them as root, then run this again:"
     deps_err "  apt-get update && DEBIAN_FRONTEND=noninteractive ${install[*]}"
     return 1
   fi
+  # sudo starts the command with a clean environment: the setting goes on its command line.
+  [[ -z $sudo ]] || as=("$sudo" DEBIAN_FRONTEND=noninteractive)
+  install_ran=1
+  # shellcheck disable=SC2016 # the shell expands its own arguments
+  sh -c '"$1" "$2" apt-get update && exec "$@"' install "${as[@]}" "${install[@]}"
 }
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then

@@ -14,17 +14,34 @@ shift 3
 steps_dir=${BASH_SOURCE[0]%/*}
 [[ $steps_dir != "${BASH_SOURCE[0]}" ]] || steps_dir=.
 source "$steps_dir"/procs.sh
-# A pipe nobody writes to, to wait on: `read -t` waits without a process of its own, and the
-# trap runs as its signal comes. Made before the trap is set; where no descriptor is left for
-# it, sleep waits.
+# A pipe nobody writes to but the trap below, to wait on: `read -t` waits without a process of
+# its own, and the trap runs as its signal comes. Made before the trap is set; where no
+# descriptor is left for it, sleep waits.
 { exec {keeper_sleeper}<> <(:); } 2>/dev/null || keeper_sleeper=
+# pause SECONDS: waits its whole time, however many lines the trap left in the pipe meanwhile
+# (one for each SIGUSR1 that came while the keeper was not waiting): a line ends a read, not the
+# wait, so the grace session_end gives a step is whole. A clock set back ends the wait.
 pause() {
-  if [[ -n $keeper_sleeper ]]; then read -r -t "$1" -u "$keeper_sleeper" || true; else sleep "$1"; fi
+  local whole=${1%%.*} part= left end now span
+  if [[ -z $keeper_sleeper ]]; then
+    sleep "$1"
+    return
+  fi
+  [[ $1 != *.* ]] || part=${1#*.}
+  part=${part}000000
+  left=$((10#${whole:-0} * 1000000 + 10#${part:0:6}))
+  end=$((${EPOCHREALTIME//[!0-9]/} + left))
+  while ((left > 0)); do
+    printf -v span '%d.%06d' $((left / 1000000)) $((left % 1000000))
+    read -r -t "$span" -u "$keeper_sleeper" || true
+    now=${EPOCHREALTIME//[!0-9]/}
+    if ((end - now <= left)); then left=$((end - now)); else left=0; fi
+  done
 }
 # Told or not, the keeper ends the session once the command is gone. A SIGUSR1 from elsewhere
 # while the command is there changes nothing; bash's `read -t` loses its time limit when a trap
-# runs a `read` of its own (proc_stat) in the middle of it, so the wait it cut into is ended by
-# a line written into its pipe.
+# runs a `read` of its own (proc_stat) in the middle of it, so the read it cut into is ended by
+# a line written into its pipe, and pause waits out what is left of its time.
 orphaned() {
   if proc_stat $$ && ((proc_parent == command_pid)); then
     [[ -z $keeper_sleeper ]] || printf '\n' >&"$keeper_sleeper" 2>/dev/null || :

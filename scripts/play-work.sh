@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The play command's work, sourced by its worker (scripts/worker.sh) while scripts/play.sh
-# listens for signals: installs what is needed, builds the game and the demo-data builder, and
-# runs the game on the bundled demo data (scripts/demo-work.sh, with the krel arguments given).
+# listens for signals: installs what is needed, builds the game, the demo-data builder and the
+# contact sheet's program, and runs the game on the bundled demo data (scripts/demo-work.sh,
+# with the krel arguments given).
 # A setting the run cannot start with, a build folder that cannot be written or one another
 # play command is using is named now, before anything is built, written or deleted.
 source scripts/demo-settings.sh
@@ -49,7 +50,7 @@ say "Building the game and the demo data (normal configuration; log: $log)..."
 # The build's time leaves out a stop (Ctrl-Z) as long as it lasted.
 start=$((${EPOCHREALTIME//[!0-9]/} + step_stopped_us))
 step_at "the build" "$kept"
-run_step scripts/build.sh normal make_demo_data krel >"$log" 2>&1
+run_step scripts/build.sh normal make_demo_data krel contact_sheet >"$log" 2>&1
 step_cut "the build" "$kept"
 if ((step_status != 0)); then
   tail -n 30 "$log" >&2

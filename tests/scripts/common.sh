@@ -171,7 +171,8 @@ finish() {
 }
 
 # play_checkout: a checkout of the test's own in $work, $co, whose scripts are this tree's
-# ($here) and whose build folder $fb has BUILD_DIR's game ($build); its run folder is $out.
+# ($here) and whose build folder $fb has BUILD_DIR's game and contact sheet ($build), as links:
+# a stand-in in their place is written once the link is removed; its run folder is $out.
 play_checkout() {
   co=$work/checkout
   fb=$co/build
@@ -179,6 +180,7 @@ play_checkout() {
   mkdir -p "$fb"
   cp -r "$here"/scripts "$co"/
   ln -s "$build"/krel "$fb"/krel
+  ln -s "$build"/contact_sheet "$fb"/contact_sheet
 }
 # whole RUN: the run folder RUN holds a whole run: its last picture and its sound.
 whole() { [[ -s $1/captures/final.png && -s $1/sound.wav ]]; }

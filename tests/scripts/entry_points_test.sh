@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # The commands a user runs, run as a user runs them. The entry points (the play command, the
-# demo run, the test and build commands, the installation of packages, the contact sheet) can be
-# run by name and say which shell they need, and the files that are only sourced or run through
+# demo run, the test and build commands, the installation of packages) can be run by name and say which shell they need, and the files that are only sourced or run through
 # bash cannot. scripts/build.sh configures and builds the kind named, or the normal build when
 # none is, and refuses a kind it does not know on its error output alone. scripts/test.sh
 # checks for the packages its own tests need (xvfb, python3), ends with 0 when every test
@@ -10,11 +9,10 @@
 # fails in a line of its own where it cannot look for what that user left running, or cannot
 # take its lock. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
 # folder, and `bash play.sh` and `bash run-demo.sh build` typed in its scripts folder, play a
-# whole headless run and make its contact sheet, its time limit left at its default.
+# whole headless run and make its contact sheet.
 # Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
 # PATH for cmake, ctest and dpkg-query, and build folders of small test programs; the play
-# command's with BUILD_DIR's programs, a build (cmake) that does nothing and a montage that
-# writes a sheet of one word.
+# command's with BUILD_DIR's programs and a build (cmake) that does nothing.
 # PART `root` runs only the test command's rows as root: its pass as a user of its own (a user who
 # is not root skips it, exit code 77); `commands`, the default, runs the rest.
 # Usage: entry_points_test.sh BUILD_DIR [commands|root]
@@ -35,7 +33,7 @@ test_work
 
 # The run bits, in the tree itself: an entry point runs by name, under bash whatever the shell
 # that starts it; a sourced file run by name would run in a shell that has none of its setting.
-for name in play run-demo test build install-deps contact-sheet; do
+for name in play run-demo test build install-deps; do
   file=$here/scripts/$name.sh
   [[ -f $file && -x $file ]] || fail "scripts/$name.sh is not executable"
   [[ $(head -n 1 "$file") == '#!/usr/bin/env bash' ]] || fail "scripts/$name.sh names no bash"
@@ -52,8 +50,9 @@ done
 # the setpriv stand-in names, else "me") and its arguments but -j and its number, the build
 # folder's from the checkout's folder on, and fails as that user when FAILING_AS names them, or
 # when the leak suppressions LSAN_OPTIONS names are not there from the build folder, where
-# ctest runs each test (the sanitizer build's must name some); the test programs check them so
-# from the folder they are run in. dpkg-query says every package is installed, and notes in
+# ctest runs each test (the sanitizer build's must name some; the test programs check them so
+# from the folder they are run in), or, as the user, when a program the tests of the scripts
+# run is not in its build folder. dpkg-query says every package is installed, and notes in
 # $CHECKED, where it is set, the packages it was asked about, one a line. As root, the test command makes a user of its
 # own and runs tests as that user, one such pass at a time on the machine: useradd, chown, pkill
 # and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (flock
@@ -89,6 +88,12 @@ while (($#)); do
   shift
 done
 echo "${STANDIN_AS:-me}: ${args[*]}" >>"$CTEST_CALLS"
+# As the user, in the copy of the checkout: the programs the tests of the scripts run are there.
+if [[ -n ${STANDIN_AS:-} ]]; then
+  for program in krel krelpcx2 krelpcx1 make_demo_data contact_sheet; do
+    [[ -f $dir/$program ]] || { echo "ctest: $dir/$program is not there" >&2; exit 1; }
+  done
+fi
 supp=
 if [[ :${LSAN_OPTIONS:-}: == *:suppressions=* ]]; then
   supp=${LSAN_OPTIONS#*suppressions=}
@@ -217,7 +222,7 @@ cat >"$tco"/build-release/krel_bench <<'PROGRAM'
 #!/usr/bin/env bash
 echo "BM_One   10 ns   10 ns   1000"
 PROGRAM
-touch "$tco"/build/{krel,krelpcx2,krelpcx1,make_demo_data}
+touch "$tco"/build/{krel,krelpcx2,krelpcx1,make_demo_data,contact_sheet}
 chmod +x "$tco"/build*/*
 # A runner that runs the first program it is given and no other.
 mkdir -p "$work"/first-only
@@ -393,15 +398,11 @@ mv "$work"/set-aside/* "$tco"/build-asan/
 # in place of the play command's. BUILD_DIR is named from the checkout's folder, wherever the
 # command is typed.
 play_checkout
-cat >"$bin"/montage <<'STANDIN'
-#!/usr/bin/env bash
-printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
-STANDIN
 cat >"$fb"/make_demo_data <<STANDIN
 #!/usr/bin/env bash
 exec "$build"/make_demo_data "\$@"
 STANDIN
-chmod +x "$bin"/montage "$fb"/make_demo_data
+chmod +x "$fb"/make_demo_data
 # Each row: the folder the command is typed in, from the checkout's, and the command.
 while IFS='|' read -r folder command; do
   [[ ! -d $out ]] || echo "the earlier run" >"$out"/earlier-run.txt
@@ -409,7 +410,7 @@ while IFS='|' read -r folder command; do
   [[ $folder == . ]] || what="\`$command\` in the checkout's $folder folder"
   # shellcheck disable=SC2086 # the command and its argument are words
   (cd "$co/$folder" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT \
-    -u KREL_CWD -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV -u SHEET_SECONDS \
+    -u KREL_CWD -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV \
     --default-signal PATH="$bin:$PATH" CMAKE_CALLS="$work"/cmake-calls KREL_RUN_LIMIT_MS=1000 \
     $command >"$work"/out 2>"$work"/err) &
   pid=$!
@@ -419,8 +420,9 @@ while IFS='|' read -r folder command; do
   wait "$pid" 2>/dev/null || status=$?
   ((status == 0)) || fail "$what ended with $status"
   whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "$what played no whole run"
-  # The sheet, from scripts/contact-sheet.sh run by name.
-  [[ $(cat "$out"/sheet.png 2>/dev/null) == $'\x89PNG\r\n\x1a\nsheet' ]] || fail "$what made no contact sheet"
+  # The sheet, from the build folder's program.
+  whole_png "$out"/sheet.png && grep -q "^Contact sheet: $out/sheet.png (" "$work"/out ||
+    fail "$what made no contact sheet"
 done <<'ROWS'
 .|./scripts/play.sh
 .|./scripts/run-demo.sh build

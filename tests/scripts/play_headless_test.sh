@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The play command where there is no display: it says it runs headless, plays its bounded
-# run (title, demo, a new game) and ends with 0, leaving pictures, a contact sheet when
-# ImageMagick is there, and the sound under the build tree. The sheet is an extra: a montage
-# that cannot draw labels (no fonts) or that fails outright changes neither. A run that cannot
+# run (title, demo, a new game) and ends with 0, leaving pictures, a contact sheet and the sound
+# under the build tree. The sheet is an extra: a picture it cannot read, or a sheet that cannot
+# be put in place, is said in one line and changes neither. A sheet program killed outright is
+# a step killed outright. A run that cannot
 # start names the setting at fault and leaves the earlier run's output as it was; so does a run
 # whose sound could not all be written, and one a signal cuts short, with its error output's
 # reader gone or not. Pictures, sound or a current folder aimed into the folders the run
 # replaces cannot start.
 # The rows run in parts, each a test of its own: `runs`, the whole run and its sheet;
-# `sheets`, the short runs whose montage fails in each way; `refusals`, the settings a run
+# `sheets`, the short runs whose sheet fails in each way; `refusals`, the settings a run
 # cannot start with; `cuts` and `kills`, the runs a signal to the command or to the program
 # alone cuts short; `fails`, the runs whose output's reader has gone or whose sound fills the
 # disk; and `clashes`, two commands at once and a build folder that cannot be written. All use
@@ -52,75 +53,79 @@ pictures=$(find "$out"/captures -name 'frame_*.png' | wc -l)
 [[ $(head -c 4 "$out"/sound.wav) == RIFF ]] || fail "no sound file"
 # 80 s of 22050 Hz 16-bit stereo.
 (($(stat -c %s "$out"/sound.wav) > 80 * 22050 * 4)) || fail "the sound file is short"
-if command -v montage >/dev/null; then
-  [[ -s $out/sheet.png ]] || fail "no contact sheet"
-else
-  grep -q "No contact sheet" "$log" || fail "no word that the contact sheet was skipped"
-fi
+# The sheet, a PNG file whole, of every few pictures (at most 48 tiles), named in its own line
+# with how many of how many it holds.
+whole_png "$out"/sheet.png || fail "no contact sheet"
+all=$(find "$out"/captures -maxdepth 1 -name '*.png' | wc -l)
+every=$(((all + 47) / 48))
+grep -qxF "Contact sheet: $out/sheet.png ($(((all + every - 1) / every)) of $all pictures)" "$log" ||
+  fail "the contact sheet of $all pictures is not named in its line"
 echo "headless run: $pictures pictures, sound and sheet in $out"
 fi
 
 if [[ $part == sheets ]]; then
-# A montage first on the path that fails as ImageMagick without fonts does (on labels), on
-# anything, that never ends (as on a machine short of memory, with a process of its own under
-# it), that is killed outright (the out-of-memory killer), or that fails without a word: short
-# runs, each of which still names its pictures, before the sheet, says what became of the
-# sheet in one line of its own, and ends with 0, the hung one within its time for the sheet.
-cat >"$fake"/montage <<'MONTAGE'
+# Short runs whose sheet is made of pictures beside one it cannot read, or cannot be made: each
+# still names its pictures and sound, before the sheet, says what became of the sheet in its
+# own lines, and ends with 0, its run in place. A picture the program cannot read (a file of
+# the user's among the pictures) is named in a line of its own and left out; a sheet that
+# cannot be put in place (a folder has its name) is said in the program's one line. A sheet
+# program killed outright (the out-of-memory killer) ends the command as any step killed so,
+# with 137 and its one line. The rows run in a build folder of their own, whose programs are
+# BUILD_DIR's but for the sheet's stand-in, which does what FAKE_SHEET asks first. Columns:
+# what the sheet meets, the exit code, and the lines that say what became of the sheet, in
+# order (@ the run folder, | ends a line).
+fb=$fake/build
+out=$fb/play-headless
+mkdir -p "$fb" "$fake"/captures
+ln -s "$build"/krel "$build"/make_demo_data "$fb"/
+cat >"$fb"/contact_sheet <<STANDIN
 #!/usr/bin/env bash
-if [[ $FAKE_MONTAGE == hangs ]]; then
-  sleep 100000 &
-  echo $! >"$FAKE_MONTAGE_CHILD"
-  wait
-fi
-case $FAKE_MONTAGE in
-  killed) kill -s KILL $$ ;;  # as the out-of-memory killer ends it
-  silent) exit 1 ;;
+case \$FAKE_SHEET in
+  unplaced) mkdir -- "\${!#}" ;;
+  killed) kill -s KILL \$\$ ;;
 esac
-if [[ $FAKE_MONTAGE == fails || " $* " == *" -label "* ]]; then
-  echo "montage: unable to read font \`helvetica'" >&2
-  exit 1
-fi
-printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
-MONTAGE
-chmod +x "$fake"/montage
-for kind in labels fails hangs killed silent; do
-  play PATH="$fake:$PATH" FAKE_MONTAGE=$kind FAKE_MONTAGE_CHILD="$fake"/montage-child \
-    SHEET_SECONDS=2 KREL_RUN_LIMIT_MS=2000 ||
-    fail "with a montage that fails ($kind) the run ended with $?"
-  grep -qxF "Pictures: $out/captures" "$log" ||
-    fail "with a montage that fails ($kind) no pictures are named"
-  [[ $(grep -n "^Sound: \|ontact sheet" "$log" | head -n 1) == *Sound:* ]] ||
-    fail "with a montage that fails ($kind) the sheet comes before the pictures and sound are named"
-  [[ -s $out/captures/final.png ]] || fail "with a montage that fails ($kind) no final picture"
-  case $kind in
-    labels) said="Contact sheet without labels (montage: unable to read font" ;;
-    fails) said="No contact sheet: montage failed (montage: unable to read font \`helvetica')" ;;
-    hangs) said="No contact sheet: montage did not finish within 2 s" ;;
-    killed) said="No contact sheet: montage was ended by SIGKILL" ;;
-    silent) said="No contact sheet: montage failed with exit code 1" ;;
-  esac
-  # Each line whole, but the one of a sheet without labels, which goes on to name the sheet.
-  exact=(-x)
-  [[ $kind != labels ]] || exact=()
-  (($(grep -c "contact sheet\|Contact sheet" "$log") == 1)) && grep -qF "${exact[@]}" -- "$said" "$log" ||
-    fail "with a montage that fails ($kind) the sheet is not said in one line"
-  ! grep -qE "line [0-9]+: +[0-9]+ " "$log" || fail "with a montage that fails ($kind) a raw shell line is said"
-  if [[ $kind == labels ]]; then
-    [[ -s $out/sheet.png ]] || fail "no sheet without labels"
-  else
-    [[ ! -e $out/sheet.png ]] || fail "with a montage that fails ($kind) a sheet is left"
+exec "$build"/contact_sheet "\$@"
+STANDIN
+chmod +x "$fb"/contact_sheet
+notes=$fake/captures/zz-notes.png
+echo "not a picture" >"$notes"
+while IFS=, read -r meets code said; do
+  row="with a sheet that meets $meets"
+  settings=(FAKE_SHEET="$meets" KREL_RUN_LIMIT_MS=2000)
+  pictures=$out/captures
+  if [[ $meets == unreadable ]]; then
+    pictures=$fake/captures
+    rm -f "$pictures"/frame_*.png "$pictures"/final.png
+    settings+=(KREL_CAPTURE="$pictures")
   fi
-  if [[ $kind == hangs ]] && ! within_a_minute gone "$(cat "$fake"/montage-child)"; then
-    fail "the hung montage's process is left"
-  fi
-done
+  status=0
+  "${clean[@]}" "${settings[@]}" timeout 600 bash "$here"/scripts/run-demo.sh "$fb" >"$log" 2>&1 ||
+    status=$?
+  ((status == code)) || fail "$row the run ended with $status"
+  [[ -s $pictures/final.png && -s $out/sound.wav && ! -e $out.new ]] || fail "$row the run is not in place"
+  all=$(find "$pictures" -maxdepth 1 -name '*.png' | wc -l)
+  said=${said//@notes/$notes}
+  said=${said//@all/$all}
+  [[ $(grep -A 9 "^Sound: $out/sound.wav$" "$log" | tail -n +2 | tr '\n' '|') == "${said//@/$out}" ]] ||
+    fail "$row the sheet is not said, after the pictures and the sound, in its lines: ${said//@/$out}"
+  case $meets in
+    unreadable) whole_png "$out"/sheet.png ;;
+    unplaced) [[ -d $out/sheet.png && -z $(ls -A "$out"/sheet.png) ]] ;;
+    killed) [[ ! -e $out/sheet.png ]] ;;
+  esac || fail "$row what has the sheet's name is not as the lines say"
+  [[ -z $(compgen -G "$out/sheet.png.*") ]] || fail "$row the sheet's draft is left: $(compgen -G "$out/sheet.png.*")"
+done <<ROWS
+unreadable,0,Left out of the contact sheet: @notes: not a PNG file|Contact sheet: @/sheet.png (@all of @all pictures)|
+unplaced,0,No contact sheet: cannot put it in place of @/sheet.png: Is a directory|
+killed,137,The contact sheet was cut short by SIGKILL: this run's pictures are in @/captures and its sound in @/sound.wav; no contact sheet was made|
+ROWS
 # A TMPDIR that is not there changes nothing: no raw line, the sheet is made.
-play PATH="$fake:$PATH" FAKE_MONTAGE=labels TMPDIR="$fake"/no-such-folder KREL_RUN_LIMIT_MS=2000 ||
-  fail "with a TMPDIR that is not there the run ended with $?"
-[[ -s $out/sheet.png ]] && ! grep -qi "mktemp\|No such file" "$log" ||
-  fail "with a TMPDIR that is not there the sheet is not made, or a raw line is said"
-echo "a montage without fonts gives a sheet without labels; one that fails, hangs or is killed, one line"
+status=0
+"${clean[@]}" TMPDIR="$fake"/no-such-folder KREL_RUN_LIMIT_MS=2000 timeout 600 bash \
+  "$here"/scripts/run-demo.sh "$fb" >"$log" 2>&1 || status=$?
+((status == 0)) && whole_png "$out"/sheet.png && ! grep -qi "mktemp\|No such file" "$log" ||
+  fail "with a TMPDIR that is not there the run ended with $status, the sheet is not made, or a raw line is said"
+echo "a sheet beside a picture it cannot read, or that cannot be made, is said in its lines"
 
 fi
 

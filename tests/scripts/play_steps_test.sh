@@ -15,10 +15,11 @@
 # user names is the one played. The build is configured and built in the checkout's build
 # folder; one that fails names its log and runs nothing after it.
 # The command runs in a checkout and build folder of the test's own, whose programs are
-# BUILD_DIR's; stand-ins on the PATH (cmake, montage, mv, rm) and in the build folder
-# (make_demo_data) hold a step open until the test lets it go, or end it as the test asks.
-# The rows run in parts, each a test of its own: `signals`, the signals in each step, a step
-# that takes its time to clean up and a signal before a step starts; `starts`, a signal as a
+# BUILD_DIR's; stand-ins on the PATH (cmake, mv, rm) and in the build folder (make_demo_data,
+# contact_sheet) hold a step open until the test lets it go, or end it as the test asks.
+# The rows run in parts, each a test of its own: `signals`, the signals in each step (the real
+# contact sheet's as it writes too), a step that takes its time to clean up and a signal before
+# a step starts; `starts`, a signal as a
 # step starts and as the game loads, one under a parent that reaps no orphan, the build, and a
 # run refused or cut short where a file stands in the run folder's place; `ends`, the change of
 # run folders and a checkout under a folder whose name holds a space and a star; `kills`, the
@@ -26,12 +27,14 @@
 # host named and the output (blocked, or failing after the first line); `limits`, closed
 # descriptors, limits on open files and the scripts' names in the environment; `descriptors`, a
 # signal under each limit on open files too small for the command; `paths` installs missing
-# packages, has a package check killed outright, steps that do not end on being asked, and a
-# keeper that ends what its step left though the command was stopped and killed; `places` has the places a line names from another
+# packages (through a sudo that allows apt-get alone too), plays as a user without sudo who has
+# the build's packages, has a package check killed outright, steps that do not end on being
+# asked (given their whole grace after stray SIGUSR1s to their keeper), and a keeper that ends
+# what its step left though the command was stopped and killed; `places` has the places a line names from another
 # folder, what a killed command left, the worker killed outright as the real game runs, the
-# run's current folder, an input another user cannot read, and a signal where there is no
-# montage; `workers`, a worker killed outright with a signal sent and without one in each step,
-# and steps that fail with exit codes above 128 of their own.
+# run's current folder, an input another user cannot read, and a signal as the sheet's line
+# waits on a blocked output; `workers`, a worker killed outright with a signal sent and without one in each step,
+# and steps that fail with exit codes above 128 of their own, 129 to 192 read as a signal's.
 # Usage: play_steps_test.sh BUILD_DIR signals|starts|ends|kills|displays|limits|descriptors|paths|places|workers
 set -euo pipefail
 ulimit -c 0  # a stand-in ended by SIGQUIT leaves no core behind
@@ -63,8 +66,8 @@ mkdir -p "$bin"
 # ends by it; with SLOW set it takes a second to clean up first, and so does the child it
 # leaves behind, once asked to end (SIGTERM): each notes in $CLEANED that it got that far. (bash
 # cannot end by SIGQUIT, which it ignores: it exits with the code.) A signal is noted once,
-# however often it comes: timeout sends its SIGTERM to montage and again to montage's group,
-# and bash would run the trap a second time for one that comes while the first runs. With
+# however often it comes: bash would run the trap a second time for one that comes while the
+# first runs, as the command passes each signal on to the step's group and its keeper does. With
 # STUBBORN=child the child ignores every signal that asks it to end; with STUBBORN=step the
 # stand-in does too. In the test's own PID namespace (NUMBERED) that child is numbered 9000 and
 # its sleeps 10000 and up, which /proc lists first. Any process of the namespace that starts
@@ -116,14 +119,12 @@ if [[ -n $FAKE_BUILD_FAILS && $1 == --build ]]; then
   exit 1
 fi
 STANDIN
-# HOLD=sheet-begun holds montage once it has begun writing the sheet.
-cat >"$bin"/montage <<'STANDIN'
+# The contact sheet, held with HOLD=sheet, is BUILD_DIR's once let go.
+rm "$fb"/contact_sheet
+cat >"$fb"/contact_sheet <<STANDIN
 #!/usr/bin/env bash
-case $HOLD in
-  sheet) source "$BIN"/hold.sh ;;
-  sheet-begun) printf 'the first half of a sheet' >"${!#}" && source "$BIN"/hold.sh ;;
-esac
-printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
+[[ \$HOLD != sheet ]] || source "\$BIN"/hold.sh
+exec "$build"/contact_sheet "\$@"
 STANDIN
 # The packages. dpkg-query (killed outright with HOLD=dpkg-killed) takes those FAKE_MISSING
 # names for packages it does not know, the others for installed (without FAKE_MISSING the real
@@ -188,6 +189,20 @@ cat >"$work"/sudo/sudo <<'STANDIN'
 { printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
 exec env "$@"
 STANDIN
+# A sudo whose rules allow apt-get alone, as a careful sudoers file does: any other command
+# (a shell too) is refused, as sudo refuses it.
+mkdir "$work"/sudo-apt
+cat >"$work"/sudo-apt/sudo <<'STANDIN'
+#!/usr/bin/env bash
+{ printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
+command=("$@")
+while [[ ${command[0]} == *=* ]]; do command=("${command[@]:1}"); done
+if [[ ${command[0]##*/} != apt-get ]]; then
+  echo "Sorry, user $(id -un) is not allowed to execute '${command[*]}' as root." >&2
+  exit 1
+fi
+exec env "$@"
+STANDIN
 # The renames and the removal of the change of run folders, held where the last argument ends
 # as the test names it ("mv:.next" holds `mv ... play-headless.next`), or where it matches the
 # pattern named after "=" ("rm=*/.play-probe.*"); rm only once there is something to remove.
@@ -215,7 +230,7 @@ esac
 [[ -z \$DEMO_EXIT ]] || exit "\$DEMO_EXIT"
 [[ -d \$1/disc ]] || exec "$build"/make_demo_data "\$@"
 STANDIN
-chmod +x "$bin"/* "$work"/sudo/sudo "$fb"/make_demo_data
+chmod +x "$bin"/* "$work"/sudo/sudo "$work"/sudo-apt/sudo "$fb"/make_demo_data "$fb"/contact_sheet
 
 # fill_pipe FIFO, drain_pipe FIFO: fills the pipe FIFO until a write would block, or takes out
 # all it holds, without blocking either way: how much a pipe holds is the kernel's to say (a
@@ -331,9 +346,8 @@ limit_line() {
 
 if [[ $part == signals ]]; then
 # A signal in a step: the stand-in holding the step, the signal, sent to the command alone
-# (script) or to its process group (group), the signal the stand-in must hear (the contact
-# sheet passes SIGTERM on to montage) and the step as the line names it. A montage that has
-# begun writing leaves no half of a sheet under the sheet's name.
+# (script) or to its process group (group), the signal the stand-in must hear and the step as
+# the line names it.
 while read -r step signal to hears phase; do
   earlier
   play HOLD="$step"
@@ -342,7 +356,7 @@ while read -r step signal to hears phase; do
   finish
   row="with SIG$signal to the $to during the $step step"
   ((status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
-  if [[ $step == sheet* ]]; then
+  if [[ $step == sheet ]]; then
     said_alone "Interrupted by SIG$signal during $phase: this run's pictures are in $out/captures and its sound in $out/sound.wav; no contact sheet was made" &&
       whole "$out" && [[ ! -e $out/earlier-run.txt && ! -e $out/sheet.png ]] ||
       fail "$row the sheet is not said to be cut short, or the run is not in place"
@@ -363,13 +377,40 @@ demo   INT   script  INT   the writing of the demo data
 demo   TERM  script  TERM  the writing of the demo data
 demo   INT   group   INT   the writing of the demo data
 demo   QUIT  group   QUIT  the writing of the demo data
-sheet  INT   script  TERM  the contact sheet
+sheet  INT   script  INT   the contact sheet
 sheet  TERM  script  TERM  the contact sheet
-sheet  HUP   group   TERM  the contact sheet
-sheet  QUIT  script  TERM  the contact sheet
-sheet-begun  INT  script  TERM  the contact sheet
+sheet  HUP   group   HUP   the contact sheet
+sheet  QUIT  script  QUIT  the contact sheet
 ROWS
 echo "a signal in the build, the demo data or the sheet reaches the step and ends the whole command, in one line"
+
+# A signal as the sheet's program writes the sheet (its draft seen beside the sheet's name, the
+# pictures many): the command ends by it in its one line, which names the sheet only where the
+# program had put it in place, whole, and no draft is left. A command whose sheet was made
+# before its draft could be seen is played again (20 times at most).
+for signal in INT TERM; do
+  row="with SIG$signal to the group as the sheet is written,"
+  seen=
+  for ((try = 0; try < 20 && ${#seen} == 0; try++)); do
+    earlier
+    play KREL_CAPTURE_FRAMES=every:1
+    until grep -q "^Sound: " "$work"/out || ended "$group"; do sleep 0.01; done
+    until [[ -n $seen ]] || ended "$group"; do
+      ! compgen -G "$out/sheet.png.*" >/dev/null || { send "$signal" group; seen=1; }
+    done
+    finish
+  done
+  [[ -n $seen ]] || fail "$row the sheet's draft was not seen in $try tries"
+  sheet="no contact sheet was made"
+  [[ ! -e $out/sheet.png ]] || { whole_png "$out"/sheet.png && sheet="the contact sheet is $out/sheet.png"; }
+  ((status == 128 + $(kill -l "$signal"))) &&
+    said_alone "Interrupted by SIG$signal during the contact sheet: this run's pictures are in $out/captures and its sound in $out/sound.wav; $sheet" ||
+    fail "$row the command ended with $status, or not in its one line"
+  whole "$out" && [[ ! -e $out/earlier-run.txt ]] && ! compgen -G "$out/sheet.png.*" >/dev/null ||
+    fail "$row the new run is not in place, or the sheet's draft is left"
+  all_ended
+done
+echo "a signal as the sheet is written names the sheet only where it is whole in place"
 
 # A step that cleans up after the signal takes its time, and so does what it leaves behind
 # once asked to end: neither is cut short.
@@ -460,8 +501,8 @@ run     env:/krel                 HUP   script  the run
 run     setpriv:/krel             INT   group   the run
 window  env:/krel                 TERM  script  the game
 window  setpriv:/krel             QUIT  group   the game
-sheet   env:contact-sheet.sh      TERM  group   the contact sheet
-sheet   setpriv:contact-sheet.sh  INT   script  the contact sheet
+sheet   env:/contact_sheet        TERM  group   the contact sheet
+sheet   setpriv:/contact_sheet    INT   script  the contact sheet
 ROWS
 echo "a signal while a step is being started reaches the step once it runs"
 
@@ -576,7 +617,8 @@ all_ended
 echo "a step's helper left a zombie by a parent that does not reap keeps no command waiting"
 
 # The build, by scripts/build.sh: configured with Ninja from the checkout into its build
-# folder, where the game and the demo-data builder are built; the run is then played.
+# folder, where the game, the demo-data builder and the contact sheet are built; the run is then
+# played.
 earlier
 play
 finish
@@ -584,7 +626,7 @@ mapfile -t calls <"$work"/cmake-calls
 ((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
   fail "a build by scripts/build.sh ended the command with $status, or the run was not played"
 ((${#calls[@]} == 4)) && [[ ${calls[0]} -ef $co && ${calls[1]} == "-S . -B build -G Ninja" &&
-  ${calls[2]} -ef $co && ${calls[3]} =~ ^--build\ build(\ -j\ [0-9]+)?\ --target\ make_demo_data\ --target\ krel$ ]] ||
+  ${calls[2]} -ef $co && ${calls[3]} =~ ^--build\ build(\ -j\ [0-9]+)?\ --target\ make_demo_data\ --target\ krel\ --target\ contact_sheet$ ]] ||
   fail "the build was not configured and built in $fb: cmake was asked $(tr '\n' '|' <"$work"/cmake-calls)"
 echo "the build is configured with Ninja and built in the checkout's build folder"
 
@@ -713,7 +755,7 @@ echo "a file where the run folder goes gives way to the run"
 spaced=$work/"my games*"/krel
 mkdir -p "$spaced"/build "$work"/"my games"
 cp -r "$co"/scripts "$spaced"/
-cp -P "$fb"/krel "$fb"/make_demo_data "$spaced"/build/
+cp -P "$fb"/krel "$fb"/make_demo_data "$fb"/contact_sheet "$spaced"/build/
 echo "the user's own saved game" >"$work"/"my games"/save.txt
 for my in file folder; do
   row="from a checkout in $spaced, with $my $work/my,"
@@ -1099,10 +1141,12 @@ echo "an output that fails after the first line ends the command at the next, wi
 fi
 
 if [[ $part == paths ]]; then
-# Missing packages, as root, as a user with sudo and as a user with neither (no sudo on the
-# PATH): `apt-get update`, then the installation of exactly the missing ones, then the build;
-# with neither, the packages and the command to install them, exit 1 and nothing built. An
-# installation that fails is said in one line: nothing is built and the earlier run is kept.
+# Missing packages, as root, as a user with sudo (one that allows anything, and one whose rules
+# allow apt-get alone) and as a user with neither (no sudo on the PATH): `apt-get update`, then
+# the installation of exactly the missing ones, then the build; through sudo, sudo is asked for
+# each apt-get alone. With neither, the packages and the command to install them, exit 1 and
+# nothing built. An installation that fails is said in one line: nothing is built and the
+# earlier run is kept.
 # The PATH of the rows: the stand-ins, sudo where the row has it, and the system's commands
 # but any sudo of its own.
 system=$work/system
@@ -1116,16 +1160,15 @@ done
 missing="ninja-build libpng-dev"
 install="apt-get install -y --no-install-recommends $missing"
 refused="Missing packages: $missing|Install them as root, then run this again:|  apt-get update && DEBIAN_FRONTEND=noninteractive $install"
-# Through sudo the update and the installation are one shell's, asked for once.
-printf -v by_sudo 'sudo DEBIAN_FRONTEND=noninteractive sh -c %q install %s' \
-  'apt-get update && exec "$@"' "$install"
-# Columns: who (root, sudo or user), the step of apt-get that fails, the exit code, then what
-# the stand-ins were asked, in order, up to the build's first, and what the command says on its
-# error output (| ends a line).
+# Through sudo each apt-get is asked for alone.
+by_sudo="sudo DEBIAN_FRONTEND=noninteractive apt-get update|apt-get update|sudo DEBIAN_FRONTEND=noninteractive $install|$install"
+# Columns: who (root, sudo, sudo-apt or user), the step of apt-get that fails, the exit code,
+# then what the stand-ins were asked, in order, up to the build's first, and what the command
+# says on its error output (| ends a line).
 while IFS=, read -r who fails code asked said; do
   earlier
   path=$bin:$system
-  [[ $who != sudo ]] || path=$bin:$work/sudo:$system
+  [[ $who != sudo* ]] || path=$bin:$work/$who:$system
   uid=0
   [[ $who == root ]] || uid=1000
   play PATH="$path" FAKE_MISSING="$missing" FAKE_UID=$uid FAKE_APT_FAILS="$fails"
@@ -1143,10 +1186,12 @@ while IFS=, read -r who fails code asked said; do
   fi
 done <<ROWS
 root,,0,apt-get update|$install|cmake|,
-sudo,,0,$by_sudo|apt-get update|$install|cmake|,
+sudo,,0,$by_sudo|cmake|,
+sudo-apt,,0,$by_sudo|cmake|,
 user,,1,,$refused
 root,install,100,apt-get update|$install|,The installation of packages failed with exit code 100; nothing was built: $kept
-sudo,update,100,$by_sudo|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
+sudo,update,100,sudo DEBIAN_FRONTEND=noninteractive apt-get update|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
+sudo-apt,install,100,$by_sudo|,The installation of packages failed with exit code 100; nothing was built: $kept
 ROWS
 # The same check and installation run as a program (the test command's), with the packages it
 # is given.
@@ -1163,6 +1208,32 @@ for fails in "" install; do
     fail "install-deps.sh with libpng-dev and xvfb missing${fails:+, apt-get failing,} ended with $status, asked $(cat "$work"/asked)"
 done
 echo "missing packages are installed as root or through sudo, or named; a failed installation builds nothing"
+
+# A user with neither root nor sudo who has every package the build needs, and no ImageMagick:
+# the command plays, in a window and headless, the headless run with its contact sheet, and no
+# package is said to be missing.
+x_server 640x480x24
+for host in headless window; do
+  row="as a user without sudo who has the build's packages and no ImageMagick, $host,"
+  earlier
+  settings=()
+  [[ $host == headless ]] || settings=(DISPLAY="$display" SDL_AUDIODRIVER=dummy)
+  play PATH="$bin:$system" FAKE_MISSING="imagemagick gsfonts" FAKE_UID=1000 "${settings[@]}"
+  finish
+  ((status == 0)) && ! grep -q "Missing packages" "$work"/err && [[ ! -e $work/asked ||
+    $(tr '\n' '|' <"$work"/asked) == cmake\|cmake\|* ]] ||
+    fail "$row the command ended with $status, said $(cat "$work"/err), or asked $(cat "$work"/asked 2>/dev/null)"
+  if [[ $host == headless ]]; then
+    whole "$out" && [[ ! -e $out/earlier-run.txt && -f $out/sheet.png ]] &&
+      grep -q "^Contact sheet: $out/sheet.png (" "$work"/out ||
+      fail "$row the run or its sheet is not in place"
+  else
+    grep -q "^Built in " "$work"/out && ! grep -q "running headless" "$work"/out &&
+      [[ -e $out/earlier-run.txt ]] || fail "$row the game was not played in its window"
+  fi
+  all_ended
+done
+echo "a user without root or sudo who has the build's packages plays, in a window and headless"
 
 # A signal after the check of the packages, as their installation starts (the look at who is
 # asking held): nothing is installed, and the command ends with 128 + the signal and its line.
@@ -1208,7 +1279,7 @@ done
 echo "a package check killed outright is said so, and installs nothing"
 
 # An output that cannot be written for want of room (/dev/full): the command says the write
-# error and ends with 1, having built nothing; so does the contact sheet, once made.
+# error and ends with 1, having built nothing.
 earlier
 output=/dev/full
 play
@@ -1216,11 +1287,6 @@ output=$work/out
 finish
 ((status == 1)) && grep -q "write error: No space left on device" "$work"/err && [[ ! -e $work/asked ]] ||
   fail "with its output on a full disk the command ended with $status, or did not say the write error"
-status=0
-env PATH="$bin:$PATH" HOLD= bash "$co"/scripts/contact-sheet.sh "$out"/captures "$work"/sheet.png \
-  >/dev/full 2>"$work"/err || status=$?
-((status == 1)) && grep -q "write error: No space left on device" "$work"/err && [[ -s $work/sheet.png ]] ||
-  fail "with its output on a full disk the contact sheet ended with $status, or did not say the write error"
 echo "an output on a full disk is said as a write error"
 
 # A step that does not end on being asked, with a process of its own that does not either: 30 s
@@ -1243,14 +1309,19 @@ for stubborn in child step; do
   for pid in $(cat "$work"/held); do within_a_minute gone "$pid" || fail "$row process $pid runs on"; done
   flock -n "$fb"/play.lock true || fail "$row the build folder is still locked"
 done
+# stubborn_keeper STEP STUBBORN: plays with STEP held, STUBBORN as given, and sets `keeper` to
+# its keeper, `step` and `leftover` to the stand-in that holds it and the child it leaves.
+stubborn_keeper() {
+  earlier
+  play HOLD="$1" STUBBORN="$2"
+  within_a_minute held || fail "$row the step was not reached"
+  worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
+  read -r step leftover <"$work"/held
+}
 # A SIGUSR1 from elsewhere (not the command's end) to the keeper as it gives what its step left
 # its five seconds changes nothing: the command ends when they are up, as without it.
 row="with SIGUSR1 from elsewhere to the keeper of a step that left a stubborn child,"
-earlier
-play HOLD=demo STUBBORN=child
-within_a_minute held || fail "$row the demo data was not reached"
-worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
-read -r step leftover <"$work"/held
+stubborn_keeper demo child
 send INT script
 within_a_minute gone "$step" || fail "$row the demo data did not end on SIGINT"
 for ((i = 0; i < 10; i++)); do kill -s USR1 "$keeper" 2>/dev/null || true; sleep 0.2; done
@@ -1259,7 +1330,26 @@ finish_soon 20000
   fail "$row the command ended with $status, not in its one line"
 within_a_minute gone "$leftover" || fail "$row the step's leftover (process $leftover) runs on"
 all_ended
-echo "a step or what it leaves that does not end on being asked is ended outright"
+# SIGUSR1 from elsewhere, many times, to the keeper of a step that does not end on being asked,
+# then the command killed outright: the keeper still gives the step its whole three seconds
+# after its SIGTERM before it ends it outright. They are sent apart, so that the keeper takes each.
+row="with SIGUSR1 twenty times from elsewhere to the keeper of a stubborn build, then the command killed outright,"
+stubborn_keeper build step
+for ((i = 0; i < 20; i++)); do
+  kill -s USR1 "$keeper"
+  sleep 0.05
+done
+kill -s KILL -- -"$group"
+signalled=$EPOCHREALTIME
+ended_after=
+for ((i = 0; i < 1000 && ${#ended_after} == 0; i++)); do
+  if gone "$step"; then ended_after=$(((${EPOCHREALTIME//[!0-9]/} - ${signalled//[!0-9]/}) / 1000)); else sleep 0.01; fi
+done
+[[ -n $ended_after ]] || fail "$row the step runs on 10 s after the command was killed"
+finish
+((ended_after >= 3000)) || fail "$row the step was ended outright $ended_after ms after the command was killed, before its three seconds"
+all_ended
+echo "a step that does not end on being asked is ended outright, after its whole grace however often SIGUSR1 came"
 
 # A step that ends on SIGINT and leaves a process that does not (a stubborn child of the demo
 # data's), then Ctrl-Z while its keeper gives that process its five seconds, then the stopped
@@ -1389,7 +1479,7 @@ fi
 
 if [[ $part == places ]]; then
 # How much the first run said up to its "Sound: ..." line, the last before the sheet's: as much
-# as a run of the same settings says (the row without montage below).
+# as a run of the same settings says (the row of a blocked sheet's line below).
 said_up_to_sheet=$(sed '/^Sound: /q' "$work"/out | wc -c)
 # Every line names the run folder whole, and the step it is in, wherever the command was
 # started from: the play command held as its demo run starts, after the build (an earlier
@@ -1571,10 +1661,11 @@ play.sh,HOLD=rm:.old,-,KILL,the change of run folders,change,new,-
 play.sh,HOLD=sheet,-,KILL,the contact sheet,sheet,new,TERM
 ROWS
 
-# A step that fails with an exit code above 128 of its own (no signal ended anything): the
-# command says the step's failure once, in its own words, names no signal, keeps the earlier
-# run and ends with the step's code. Columns: the command and its arguments, the setting, the
-# code, the line.
+# A step that fails with an exit code above 128 of its own (no signal ended anything): from 129
+# to 192 the shell cannot tell it from a signal's end, and the command says the step was cut
+# short by that signal; above 192 it says the step's failure once, in its own words, naming no
+# signal. Either way it keeps the earlier run and ends with the step's code. Columns: the
+# command and its arguments, the setting, the code, the line.
 while IFS=, read -r command setting code said; do
   row="$command with $setting,"
   earlier
@@ -1590,8 +1681,12 @@ run-demo.sh build,DEMO_EXIT=200,200,The writing of the demo data failed with exi
 play.sh,DEMO_EXIT=255,255,The writing of the demo data failed with exit code 255: $kept
 play.sh,GAME_EXIT=255,255,The run ended with 255: $kept; this run wrote no pictures and no sound.
 run-demo.sh build,GAME_EXIT=200,200,The run ended with 200: $kept; this run wrote no pictures and no sound.
+play.sh,DEMO_EXIT=150,150,The writing of the demo data was cut short by SIGTTOU: $kept
+play.sh,DEMO_EXIT=192,192,The writing of the demo data was cut short by SIGRTMAX: $kept
+run-demo.sh build,DEMO_EXIT=193,193,The writing of the demo data failed with exit code 193: $kept
+play.sh,GAME_EXIT=150,150,The run was cut short by SIGTTOU: $kept; this run wrote no pictures and no sound.
 ROWS
-echo "a step that fails with a code above 128 of its own is said once, as its failure, naming no signal"
+echo "a step's own code from 129 to 192 is said as the signal's it cannot be told from, one above as its failure"
 under=()
 rm "$fb"/krel
 mv "$fb"/krel.game "$fb"/krel
@@ -1689,22 +1784,20 @@ if ((EUID != 0 || ${#as_user[@]})); then
 fi
 echo "an input the user cannot read is said before anything is built"
 
-# With no montage on the PATH a signal while the run says so (the output a pipe with room for
-# the lines before that one alone) is said with the new run in place and no sheet.
-nomontage=$work/nomontage
-mkdir "$nomontage"
-IFS=: read -ra dirs <<<"$bin:$PATH"
-for dir in "${dirs[@]}"; do
-  [[ ! -d $dir ]] || find "$dir" -maxdepth 1 ! -name montage \( -type f -o -type l \) \
-    -exec ln -s -t "$nomontage" {} + 2>/dev/null || true
-done
-! PATH=$nomontage command -v montage >/dev/null || fail "montage is still on the PATH made without it"
-nosheet="No contact sheet: ImageMagick's montage is not installed (apt-get install imagemagick)."
-room=$((said_up_to_sheet + ${#nosheet} / 2))
+# A signal as the sheet's program waits to say its line on a blocked output (a pipe with room
+# for the lines before it alone): the sheet is in place by then, and the command's line names
+# it, with the new run in place.
+prefix="Contact sheet: $out/sheet.png ("
+room=$((said_up_to_sheet + ${#prefix} / 2))
 page=$(getconf PAGESIZE)
 mkfifo "$work"/sheet-pipe
+# sheet_blocked: the sheet's program waits to write to its output.
+sheet_blocked() {
+  started_named contact_sheet
+  ((${#named[@]} == 1)) && [[ $(cat "/proc/${named[0]}/wchan" 2>/dev/null) == *pipe_write ]]
+}
 while read -r signal to; do
-  row="without montage, with SIG$signal to the $to as the command says so,"
+  row="with SIG$signal to the $to as the sheet's line waits on a blocked output,"
   earlier
   exec {pipe}<>"$work"/sheet-pipe
   python3 - "$work"/sheet-pipe "$page" $((page - room)) <<'PY'
@@ -1714,10 +1807,9 @@ fcntl.fcntl(pipe, fcntl.F_SETPIPE_SZ, int(sys.argv[2]))
 os.write(pipe, b"\n" * int(sys.argv[3]))
 PY
   output=$work/sheet-pipe
-  play PATH="$nomontage"
+  play
   output=$work/out
-  within_a_minute eval '[[ $(cat /proc/$group/wchan 2>/dev/null) == *pipe_write ]]' ||
-    fail "$row the command's output was not blocked"
+  within_a_minute sheet_blocked || fail "$row the sheet's program did not wait on its output"
   send "$signal" "$to"
   finish_soon
   said=
@@ -1725,13 +1817,14 @@ PY
   exec {pipe}>&-
   [[ $said == "Sound: $out/sound.wav" ]] || fail "$row the output was blocked after: $said"
   ((status == 128 + $(kill -l "$signal"))) &&
-    said_alone "Interrupted by SIG$signal during the contact sheet: this run's pictures are in $out/captures and its sound in $out/sound.wav; no contact sheet was made" ||
+    said_alone "Interrupted by SIG$signal during the contact sheet: this run's pictures are in $out/captures and its sound in $out/sound.wav; the contact sheet is $out/sheet.png" ||
     fail "$row the command ended with $status, not in its one line"
-  whole "$out" && [[ ! -e $out/earlier-run.txt && ! -e $out/sheet.png ]] || fail "$row the new run is not in place"
+  whole "$out" && whole_png "$out"/sheet.png && [[ ! -e $out/earlier-run.txt ]] ||
+    fail "$row the new run and its sheet are not in place"
   all_ended
 done <<ROWS
 INT   group
 TERM  script
 ROWS
-echo "a signal where there is no montage is said with the new run in place"
+echo "a signal as the sheet's line waits on a blocked output names the sheet in place"
 fi

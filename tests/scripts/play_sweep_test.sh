@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A signal at any moment of the play command: every program the command runs outside its steps
-# (and every program scripts/contact-sheet.sh runs) is held in turn at each of its calls, and a
-# signal comes then: SIGINT, SIGQUIT, SIGTERM and SIGHUP in turn, to the command's process group
-# as a terminal sends it, and for the calls before the first step to the command alone too. The
-# sheet traps each signal itself and ends by each in a way of its own: with an earlier run in
-# place, each of its calls is held for all four.
+# (and the contact sheet's program, with the calls its step's keeper makes to start it) is held
+# in turn at each of its calls, and a signal comes then: SIGINT, SIGQUIT, SIGTERM and SIGHUP in
+# turn, to the command's process group as a terminal sends it, and for the calls before the
+# first step to the command alone too. The sheet's program takes each signal itself and ends by
+# each: with an earlier run in place, its call is held for all four.
 # Each time the command must end within 10 s with 128 + the signal and one line that names
 # where it was ("Interrupted by SIGx during the build: ..."), say nothing that the signal caused
 # (a failure to lock or write, an unbound variable, a missing file, a syntax error, bash's
@@ -16,12 +16,11 @@
 # as the new one takes its place), and at each call before the first step.
 # The calls are not listed here: a normal run in each situation lists them itself, and each row
 # checks that the call it holds has the name, number and arguments listed. Every name on the
-# PATH is a stand-in that notes its calls from the command (or the sheet) and runs the real
-# program; one call the row names is held first, in a program that ends by the signal as the
-# real one would, or goes on where the signal is ignored.
+# PATH, and the contact sheet's program, is a stand-in that notes its calls from the command (or
+# the sheet's keeper) and runs the real program; one call the row names is held first, in a
+# program that ends by the signal as the real one would, or goes on where the signal is ignored.
 # The command runs in a checkout and build folder of the test's own, whose programs are
-# BUILD_DIR's; its build (cmake) does nothing, and montage writes a sheet of a PNG file's first
-# bytes and one word.
+# BUILD_DIR's; its build (cmake) does nothing.
 # The rows run in parts, each a test of its own that lists the calls anew: part PART of PARTS
 # runs every PARTS-th row of the whole sweep, from the PART-th on (1/1, the default, runs all).
 # Usage: play_sweep_test.sh BUILD_DIR [PART/PARTS]
@@ -44,19 +43,16 @@ mkdir -p "$wrap" "$stand" "$work"/calls
 cat >"$stand"/cmake <<'STANDIN'
 #!/bin/bash
 STANDIN
-cat >"$stand"/montage <<'STANDIN'
-#!/bin/bash
-printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
-STANDIN
 cat >"$fb"/make_demo_data <<STANDIN
 #!/bin/bash
 [[ -d \$1/disc ]] || exec "$build"/make_demo_data "\$@"
 STANDIN
 chmod +x "$stand"/* "$fb"/make_demo_data
 
-# The stand-in for every name on the PATH. It runs nothing through the PATH itself. A call from
-# the command (its session is the command's), from the contact sheet, or from the sheet's
-# keeper as it starts it (whose arguments name the sheet) claims the next number of its name (a
+# The stand-in for every name on the PATH, and for the contact sheet's program, whose real one is
+# put on the PATH for it. It runs nothing through the PATH itself. A call from the command (its
+# session is the command's), of the contact sheet's program, or from the sheet's keeper as it
+# starts it (whose arguments name the sheet) claims the next number of its name (a
 # file made anew, so that two calls at once never share one), writes in that file its caller's
 # process and its arguments, each ended by a NUL byte, and is noted in order; the call
 # SWEEP_HOLD names notes its process in SWEEP_HELD and waits in perl until SWEEP_GO is there.
@@ -76,8 +72,8 @@ if [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]]; then
   { mapfile -d '' lead <"/proc/${BASH_REMATCH[1]}/cmdline"; } 2>/dev/null || lead=()
   { mapfile -d '' parent <"/proc/$PPID/cmdline"; } 2>/dev/null || parent=()
   [[ ${lead[1]:-} != "$SWEEP_COMMAND" ]] || whose=command
-  [[ ${parent[*]:1} != *contact-sheet.sh* ]] || whose=keeper
-  [[ ${parent[1]:-} != *contact-sheet.sh ]] || whose=sheet
+  [[ ${parent[*]:1} != */contact_sheet* ]] || whose=keeper
+  [[ $name != contact_sheet ]] || whose=sheet
 fi
 if [[ -n $whose ]]; then
   set -C
@@ -96,6 +92,9 @@ fi
 exec -a "$name" "$real" "$@"
 STANDIN
 chmod +x "$work"/standin
+rm "$fb"/contact_sheet
+ln -s "$work"/standin "$fb"/contact_sheet
+ln -s "$build"/contact_sheet "$stand"/contact_sheet
 # One stand-in for each name the PATH has, made by one program: a process for each of some
 # thousands of names would take half a minute on a busy machine.
 declare -A on_path
@@ -147,16 +146,14 @@ nothing_left() { started; ((${#started[@]} == 0)); }
 
 # call_args CALL: sets `args` to the arguments of CALL (name.number) in the last run, each one
 # quoted, with what differs from run to run in words: the caller's process number (a step's
-# keeper is told the worker's, the worker the listener's), and the numbers of the sheet's error
-# file (and of the sheet as montage makes it, the same with .png) and of the build folder's
-# probe, each made anew under a name of its own.
+# keeper is told the worker's, the worker the listener's), and the build folder's probe's random
+# part, made anew under a name of its own.
 call_args() {
   local fields arg
   mapfile -d '' fields <"$work/calls/$1" || return 1
   args=
   for arg in "${fields[@]:1}"; do
     [[ $arg != "${fields[0]}" ]] || arg="<the caller's process>"
-    [[ ! $arg =~ ^(.*/sheet\.png\.)[0-9]+\.[0-9]+(\.png)?$ ]] || arg="${BASH_REMATCH[1]}<pid>.<n>${BASH_REMATCH[2]}"
     [[ ! $arg =~ ^(.*/\.play-probe\.)[[:alnum:]]{6}$ ]] || arg="${BASH_REMATCH[1]}XXXXXX"
     args+=" ${arg@Q}"
   done
@@ -177,7 +174,7 @@ calls_earlier=()
 calls_none=()
 declare -A listed
 # left_over [NEW]: true, with `file` set to it, when the command left a file of its own beside
-# the run: the sheet's error file, the build folder's probe, a run set aside or waiting (the
+# the run: the sheet's draft, the build folder's probe, a run set aside or waiting (the
 # change of run folders, once begun, is finished), or, once the new run (NEW: 1) has taken the
 # earlier one's place, its part-run; a run cut short before leaves its part.
 left_over() {

@@ -5,7 +5,7 @@
 # command alone, at a moment drawn over the whole run, or over its first 0.2 s for half of the
 # runs. The build is a stand-in of 0.4 s; the demo data, the game (a 2 s headless run, or in
 # window mode a 2 s game in a window on an X server of the script's own) and the contact sheet
-# (montage, or a stand-in of 0.3 s where it is not installed) are real.
+# are real.
 # A run is short where the command, once signalled, does not end within 10 s with 128 + the
 # signal and its one line (or the game's own line, in a window), says a line the signal caused,
 # leaves something it started running or the build folder locked, or does not keep the earlier
@@ -30,13 +30,6 @@ cat >"$fb"/make_demo_data <<STANDIN
 #!/bin/bash
 exec "$build"/make_demo_data "\$@"
 STANDIN
-if ! command -v montage >/dev/null; then
-  cat >"$bin"/montage <<'STANDIN'
-#!/bin/bash
-sleep 0.3
-printf '\x89PNG\r\n\x1a\nsheet\n' >"${!#}"
-STANDIN
-fi
 chmod +x "$bin"/* "$fb"/make_demo_data
 settings=(KREL_RUN_LIMIT_MS=2000)
 if [[ $mode == window ]]; then

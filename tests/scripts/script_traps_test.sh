@@ -2,9 +2,9 @@
 # The play command's scripts keep to the rule that lets a signal be heard at any moment: bash
 # 5.2 parses a command substitution's text again as it runs it, and may run a pending trap in the
 # middle of that parse, which then fails (`unexpected EOF while looking for matching ')'`) or
-# aborts the shell. So a script that traps a signal (the listener, a step's keeper, the contact
-# sheet), and every script it sources, holds no command substitution ($(...) or `...`), and no
-# process substitution once its first trap is set; the listener (scripts/play.sh,
+# aborts the shell. So a script that traps a signal (the listener, a step's keeper), and every
+# script it sources, holds no command substitution ($(...) or `...`), and no process
+# substitution once its first trap is set; the listener (scripts/play.sh,
 # scripts/run-demo.sh and all they source) runs nothing but builtins and its own functions, so
 # that no helper of its own dies of a terminal's signal meant for the command, and hands its
 # process to no program but the worker; and the worker's scripts (scripts/worker.sh, the work
@@ -438,8 +438,8 @@ function check(v,   i, j, k, m, f, g, d, r, why) {
       }
     }
   }
-  split("play.sh run-demo.sh listen.sh keeper.sh contact-sheet.sh", must, " ")
-  for (j = 1; j <= 5; j++) if (!(must[j] in first)) faults = faults must[j] ": traps no signal\n"
+  split("play.sh run-demo.sh listen.sh keeper.sh", must, " ")
+  for (j = 1; j <= 4; j++) if (!(must[j] in first)) faults = faults must[j] ": traps no signal\n"
 
   # The listener: each script that sources listen.sh, with all it sources.
   if (!("play.sh" in listener) || !("run-demo.sh" in listener))
@@ -567,14 +567,12 @@ flagged=(
   kept.sh          '' 'x=$(:)'                              'kept.sh: command substitution'
   keeper.sh     '^#!' 'x=$(:)'                              'keeper.sh: command substitution'
   keeper.sh        '' "bash -c ': \$(:)'"                   'keeper.sh: command substitution'
-  contact-sheet.sh '' 'x=`:`'                               'contact-sheet.sh: command subst'
   # No process substitution once a trap is set: in what the listener sources, anywhere.
   play.sh    "trap '" 'read -r x < <(:)'                    'play.sh: process substitution'
   run-demo.sh      '' ': > >(:)'                            'run-demo.sh: process substitution'
   listen.sh     '^#!' 'exec {x}<> <(:)'                     'listen.sh: process substitution'
   procs.sh         '' ': <(:)'                              'procs.sh: process substitution'
   keeper.sh        '' ': <(:)'                              'keeper.sh: process substitution'
-  contact-sheet.sh '' ': >(:)'                              'contact-sheet.sh: process subst'
   # The listener runs builtins and its own functions alone, whatever comes before them.
   procs.sh         '' 'cat /dev/null'                       'procs.sh: runs cat'
   kept.sh          '' 'x=1 date'                            'kept.sh: runs date'

@@ -4,8 +4,7 @@ and the terminal's keys pressed in each of its steps:
 - Ctrl-Z stops the step with the command (every process of the step's session is stopped, as
   /proc shows), `fg` lets it go on, and the command ends as it would have; a second Ctrl-Z
   and `fg` act as the first; Ctrl-Z then `kill %1` ends it with 143 and its one line, true to
-  what was done. A stop longer than the sheet's time limit costs no sheet, and the build's time
-  leaves the stop out.
+  what was done. A stop in the sheet costs no sheet, and the build's time leaves the stop out.
 - Ctrl-\\ ends the command and its step with 131 and one line, in the package check, the build,
   the demo data, the run and the sheet; Ctrl-C in the package check with 130 and its line. A
   check cut short installs nothing.
@@ -14,8 +13,8 @@ and the terminal's keys pressed in each of its steps:
   at once, in one line.
 Nothing the command started runs once it has ended, and the build folder's lock is free.
 The command runs in a checkout and build folder of the test's own, whose programs are
-BUILD_DIR's; stand-ins on the PATH (cmake, montage, dpkg-query, apt-get, sudo) and in the
-build folder (make_demo_data) hold a step, counting time, until the test lets it go.
+BUILD_DIR's; stand-ins on the PATH (cmake, dpkg-query, apt-get, sudo) and in the build folder
+(make_demo_data, contact_sheet) hold a step, counting time, until the test lets it go.
 Usage: terminal_test.py BUILD_DIR
 """
 import fcntl
@@ -91,9 +90,9 @@ def set_up():
     os.symlink(os.path.join(BUILD, "krel"), os.path.join(FB, "krel"))
     write(os.path.join(BIN, "hold.sh"), HOLD)
     write(os.path.join(BIN, "cmake"), '#!/usr/bin/env bash\n[[ $HOLD != build ]] || source "$BIN"/hold.sh\n')
-    write(os.path.join(BIN, "montage"),
+    write(os.path.join(FB, "contact_sheet"),
           '#!/usr/bin/env bash\n[[ $HOLD != sheet ]] || source "$BIN"/hold.sh\n'
-          'printf \'\\x89PNG\\r\\n\\x1a\\nsheet\\n\' >"${!#}"\n')
+          f'exec "{BUILD}"/contact_sheet "$@"\n')
     real = shutil.which("dpkg-query")
     write(os.path.join(BIN, "dpkg-query"),
           f'#!/usr/bin/env bash\n[[ $HOLD != check ]] || source "$BIN"/hold.sh\nexec {real} "$@"\n')
@@ -300,15 +299,13 @@ def stopped(term, step, row, extra=""):
     return mark, session
 
 
-# How long the build and the sheet stay stopped: longer than the sheet's time limit in that row,
-# which counts only the time montage runs, and than the time the build is said to take.
+# How long the build and the sheet stay stopped: longer than the time the build is said to take.
 STOP = 5
-SHEET_LIMIT = 4
 
 
 def stopped_then_fg(term, step):
     row = f"Ctrl-Z then fg during {PHASES[step]}"
-    mark, session = stopped(term, step, row, f"SHEET_SECONDS={SHEET_LIMIT}" if step == "sheet" else "")
+    mark, session = stopped(term, step, row)
     before = count() if step != "game" else 0
     if step != "game":
         time.sleep(STOP)
@@ -331,7 +328,7 @@ def stopped_then_fg(term, step):
         if not built or int(built.group(1)) >= STOP:
             fail(f"{row}: the build's time counts the stop of {STOP} s: {built and built.group(0)}")
     if step == "sheet" and not os.path.exists(os.path.join(OUT, "sheet.png")):
-        fail(f"{row}: no sheet was made after a stop longer than its time limit")
+        fail(f"{row}: no sheet was made after the stop")
     nothing_left(session, row)
 
 
