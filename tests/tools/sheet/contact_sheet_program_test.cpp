@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -36,6 +37,7 @@ namespace fs = std::filesystem;
 struct Ended {
   int status = 0;  // as waitpid gives it
   std::string out, err;
+  std::chrono::microseconds processorTime{0};  // its user and system time, all told
 };
 
 enum class Output { kFile, kClosed, kNoReader };
@@ -116,7 +118,10 @@ std::string ReadAll(int fd) {
 // Its outputs are short: the pipes hold them whole until it has ended.
 Ended Finish(const Child& child) {
   Ended run;
-  EXPECT_EQ(::waitpid(child.pid, &run.status, 0), child.pid);
+  rusage used{};
+  EXPECT_EQ(::wait4(child.pid, &run.status, 0, &used), child.pid);
+  run.processorTime = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                      std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
   run.out = ReadAll(child.out);
   run.err = ReadAll(child.err);
   return run;
@@ -433,13 +438,24 @@ bool DraftMade(int watch) {
   }
 }
 
+// The processor time process `pid` has had so far, to the nanosecond; nothing where it cannot be
+// read (a kernel that keeps no such count).
+std::optional<std::chrono::nanoseconds> ProcessorTimeSoFar(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  if (!(in >> ns)) return std::nullopt;
+  return std::chrono::nanoseconds(ns);
+}
+
 // Each of the four signals at moments drawn at random (the seed said on failure): within two
 // milliseconds of the draft's making, while it is written, flushed and renamed; in the first
-// quarter of a run; or anywhere over the whole of it. The program ends by that signal within a
-// tenth of a second of it (see kBound), measured from the kill until the wait returns, its draft
+// quarter of a run; or anywhere over the whole of it. The program ends by that signal, its draft
 // gone and OUT.png either the earlier file or the whole new sheet, whether it was started with
-// the signals blocked and ignored or not. A run that ended before its signal came has made its
-// sheet.
+// the signals blocked and ignored or not, having worked no more than a tenth of a second after
+// it (see kBound): the processor time it had from the kill to its end. Its wall time to the end
+// is that and however long a loaded machine kept it waiting, which a test cannot bound; a
+// program that waits on something after the signal instead of ending is held to two seconds.
+// A run that ended before its signal came has made its sheet.
 TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
   testsupport::TempDir root;
   for (int i = 0; i < 48; ++i) {
@@ -468,14 +484,15 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
   // Where the run has surely not ended: it does not go four times as fast as it did.
   std::uniform_int_distribution<int64_t> early(0, runMicroseconds / 4);
   std::uniform_int_distribution<int64_t> afterTheDraft(0, 2000);
-  // The program's bound is a tenth of a second: at most 28 ms were measured here with two busy
-  // loops sharing its two cores. Under the sanitizers its exit alone (their shadow memory given
-  // back) took up to 0.13 s so: there the bound is three tenths.
+  // The program's bound is a tenth of a second of work after the signal. Under the sanitizers
+  // its exit alone (their shadow memory given back) took up to 0.13 s: there the bound is
+  // three tenths.
 #if defined(__SANITIZE_ADDRESS__)
   constexpr auto kBound = std::chrono::milliseconds(300);
 #else
   constexpr auto kBound = std::chrono::milliseconds(100);
 #endif
+  constexpr auto kWaitBound = std::chrono::seconds(2);
   for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     for (int round = 0; round < 8; ++round) {
       // Rounds in turn: after the draft, early in the run, after the draft, anywhere; the
@@ -496,6 +513,7 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
       const bool draftMade = !aimed || DraftMade(watch);
       ::close(watch);
       std::this_thread::sleep_for(wait);
+      const std::optional<std::chrono::nanoseconds> before = ProcessorTimeSoFar(child.pid);
       const auto sent = std::chrono::steady_clock::now();
       ASSERT_EQ(::kill(child.pid, signal), 0);
       const Ended run = Finish(child);
@@ -509,7 +527,13 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
       } else {
         ASSERT_TRUE(WIFSIGNALED(run.status));
         EXPECT_EQ(WTERMSIG(run.status), signal);
-        EXPECT_LE(ended, kBound)
+        if (before) {
+          const auto worked = run.processorTime - *before;
+          EXPECT_LE(worked, kBound)
+              << std::chrono::duration_cast<std::chrono::microseconds>(worked).count()
+              << " us of processor time after the signal";
+        }
+        EXPECT_LE(ended, kWaitBound)
             << std::chrono::duration_cast<std::chrono::microseconds>(ended).count() << " us";
         EXPECT_TRUE(left == earlier || left == sheet) << "OUT.png is neither file whole";
       }
