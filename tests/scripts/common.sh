@@ -44,28 +44,43 @@ session_of() {
     [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] || return 1
   session=${BASH_REMATCH[1]}
 }
-# marked PID: true when process PID carries this test's mark. Between the two halves of an exec,
-# and as it ends, a process shows no environment or only the first part of it, though it still
-# holds what it has open: it is looked at again until its whole environment is read, or it has
-# ended, for a few seconds at most (so is one whose environment is empty indeed, which the test
-# never starts). A process this user may not look into is not the test's.
+# marked PID: true when process PID carries this test's mark. Its environment is judged by the
+# image whose bounds /proc/PID/stat gives before and after the read: an exec between the two
+# reads changes them, and a process ends with its state. Between the halves of an exec, and as
+# it ends, a process shows no environment yet (no bounds) or only the first part of it: it is
+# looked at again, for a few seconds at most, until its whole environment is read or it has
+# ended. One whose environment is empty indeed (its bounds in place and equal) is not the
+# test's, at once. A process this user may not look into is not the test's.
 marked() {
-  local marks mark stat fields try bytes LC_ALL=C
+  local marks mark before after try bytes LC_ALL=C
   for ((try = 0; try < 300; try++)); do
+    environment_bounds "$1" || return 1
+    before=$bounds
     { mapfile -d '' marks <"/proc/$1/environ"; } 2>/dev/null || return 1
     # bash, as it starts, parts each name from its value in place, for a moment, with a NUL.
     [[ " ${marks[*]} " != *" PLAY_TEST_MARK"[=\ ]"$PLAY_TEST_MARK "* ]] || return 0
-    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
-    read -ra fields <<<"${stat##*) }"
-    # Ended (a zombie holds nothing), or a kernel thread.
-    [[ ${fields[0]} != [ZX] ]] && ((!(fields[6] & 0x200000))) || return 1
-    # The environment was read whole, as the stat read after it places it.
+    environment_bounds "$1" || return 1
+    after=$bounds
     bytes=0
     for mark in "${marks[@]}"; do ((bytes += ${#mark} + 1)); done
-    ((bytes == 0 || fields[48] - fields[47] != bytes)) || return 1
-    sleep 0.01
+    # Read whole, from one image whose environment is in place.
+    [[ $before != "$after" || $after == "0 0" ]] || ((${after#* } - ${after% *} != bytes)) ||
+      return 1
+    # A wait of this shell's own, without starting a program for it.
+    [[ -n ${marked_idle:-} ]] || exec {marked_idle}<> <(:)
+    read -r -t 0.01 -u "$marked_idle" || :
   done
   return 1
+}
+# environment_bounds PID: sets `bounds` to where process PID's environment starts and ends ("0 0"
+# while it has none in place); false once it has ended (a zombie holds nothing) or is a kernel
+# thread.
+environment_bounds() {
+  local stat fields
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  read -ra fields <<<"${stat##*) }"
+  [[ ${fields[0]} != [ZX] ]] && ((!(fields[6] & 0x200000))) || return 1
+  bounds="${fields[47]} ${fields[48]}"
 }
 # started [SESSION]: sets `started` to the processes that carry this test's mark (in SESSION
 # only, when given), but for this shell itself.

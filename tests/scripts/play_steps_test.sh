@@ -931,18 +931,29 @@ if [[ $part == descriptors ]]; then
 # first that leaves it its pipes, with the build folder held by another command, a signal as soon
 # as the command's first line has set its traps (bash then catches SIGHUP, which it does not by
 # itself) is never lost: the command ends by it in one line, or says the limit in its one line
-# and ends by the signal or with 1; nothing is left. Those traps are set for a millisecond or two
-# before a refused command ends: a busy machine may not let the test look within them, and a
-# command that went on unseen, or ended before the signal was sent, is played again (20 times at
-# most).
-# traps_set PID: true once process PID runs the play command and catches SIGHUP.
+# and ends by the signal or with 1; nothing is left. The command is held right after its traps:
+# it reads its script from a pipe of the test's ($co/scripts/play.sh), and bash reads a script
+# it cannot seek one byte at a time and runs each line as soon as it has it, so it waits there
+# for the rest, which the test writes once the signal is sent. Under the lowest limits the
+# traps stand for a millisecond before a refused command ends: held, no machine can hide them.
+# traps_set PID: true once process PID runs the play command and catches SIGHUP. The command
+# line is read first: once it names the play command, no exec is left to change the process
+# under the read of its signals that follows.
 traps_set() {
   local status command
-  { IFS= read -r -d '' -n 4000 status <"/proc/$1/status"; } 2>/dev/null
   { mapfile -d '' command <"/proc/$1/cmdline"; } 2>/dev/null
-  [[ ${command[1]:-} == "$co/scripts/play.sh" && $status =~ SigCgt:.([0-9a-f]+) ]] &&
-    (((0x${BASH_REMATCH[1]} & 1) == 1))
+  [[ ${command[1]:-} == "$co/scripts/play.sh" ]] || return 1
+  { IFS= read -r -d '' -n 4000 status <"/proc/$1/status"; } 2>/dev/null
+  [[ $status =~ SigCgt:.([0-9a-f]+) ]] && (((0x${BASH_REMATCH[1]} & 1) == 1))
 }
+held_or_ended() { traps_set "$group" || ended "$group"; }
+# The script up to its traps, then the rest, as the pipe gives them.
+cp "$co"/scripts/play.sh "$work"/play.sh
+traps_line=$(grep -n -m 1 '^heard=.*trap .*HUP' "$work"/play.sh) ||
+  fail "the play command sets no traps in a line of its own"
+traps_line=${traps_line%%:*}
+rm "$co"/scripts/play.sh
+mkfifo "$co"/scripts/play.sh
 # The other command: one process that holds the lock.
 bash -c 'exec {fd}>>"$1" && flock -n "$fd" && exec sleep 600' other "$fb"/play.lock &
 other=$!
@@ -958,18 +969,23 @@ for ((limit = lowest; limit <= 64 && still_refused; limit++)); do
   still_refused=0
   while read -r signal to; do
     row="under ulimit -n $limit, the build folder held, with SIG$signal to the $to once the traps are set"
-    seen=
-    for ((try = 0; try < 20 && ${#seen} == 0; try++)); do
-      [[ -e $out/earlier-run.txt ]] || earlier
-      limits=(--nofile="$limit")
-      play
-      limits=()
-      until [[ -n $seen ]] || ended "$group"; do ! traps_set "$group" || seen=1; done
-      # A command that ended before the signal could be sent is played again too.
-      [[ -z $seen ]] || send "$signal" "$to" 2>/dev/null || seen=
-      finish
-    done
-    [[ -n $seen ]] || fail "$row the command's traps were not seen in $try tries"
+    [[ -e $out/earlier-run.txt ]] || earlier
+    limits=(--nofile="$limit")
+    play
+    limits=()
+    # Opened both ways, the pipe never holds the test, and what the test writes waits in it
+    # whether or not bash reads it; bash's open of it waits for this one. Opened after the start,
+    # it is not the command's, whose limit it would take a descriptor of.
+    exec {script}<>"$co"/scripts/play.sh
+    head -n "$traps_line" "$work"/play.sh >&"$script"
+    signalled=
+    within_a_minute held_or_ended || fail "$row the command neither set its traps nor ended"
+    # 2>/dev/null: this shell would report the command's end by the signal on its error output,
+    # which may come once it has the rest of its script.
+    ended "$group" || send "$signal" "$to" 2>/dev/null || fail "$row the signal could not be sent"
+    { tail -n +"$((traps_line + 1))" "$work"/play.sh >&"$script" && exec {script}>&-; } 2>/dev/null
+    finish
+    [[ -n $signalled ]] || fail "$row the command ended with $status before its traps were set"
     if limit_line "$limit"; then
       still_refused=1
       ((status == 1 || status == 128 + $(kill -l "$signal"))) || fail "$row the command ended with $status"
@@ -991,6 +1007,8 @@ HUP   group
 ROWS
 done
 ((!still_refused)) || fail "the command was refused under every limit up to 64"
+rm "$co"/scripts/play.sh
+cp "$work"/play.sh "$co"/scripts/play.sh
 kill "$other"
 wait "$other" 2>/dev/null || true
 echo "a signal under a limit on open files, the build folder held, is that signal"

@@ -474,30 +474,43 @@ def stuck_display(term):
 MARK = f"{os.getpid()}.{time.monotonic_ns()}"
 
 
+def environment_bounds(pid):
+    """Where process PID's environment starts and ends ((0, 0) while it has none in place); None
+    once it has ended (a zombie holds nothing) or when it is a kernel thread."""
+    with open(f"/proc/{pid}/stat", "rb") as f:
+        fields = f.read().rsplit(b")", 1)[1].split()
+    if fields[0] in (b"Z", b"X") or int(fields[6]) & 0x200000:
+        return None
+    return int(fields[47]), int(fields[48])
+
+
 def marked(pid):
-    """True when process PID carries this test's mark. Between the two halves of an exec, and as
-    it ends, a process shows no environment or only the first part of it: it is looked at again
-    until its whole environment is read, or it has ended, for a few seconds at most (so is one
-    whose environment is empty indeed, which the test never starts)."""
+    """True when process PID carries this test's mark. Its environment is judged by the image
+    whose bounds /proc/PID/stat gives before and after the read: an exec between the two reads
+    changes them, and a process ends with its state. Between the halves of an exec, and as it
+    ends, a process shows no environment yet (no bounds) or only the first part of it: it is
+    looked at again, for a few seconds at most, until its whole environment is read or it has
+    ended. One whose environment is empty indeed (its bounds in place and equal) is not the
+    test's, at once."""
     entry = f"PLAY_TEST_MARK={MARK}".encode()
     for _ in range(300):
         try:
+            before = environment_bounds(pid)
+            if before is None:
+                return False
             with open(f"/proc/{pid}/environ", "rb") as f:
                 environment = f.read()
             # bash, as it starts, parts each name from its value in place, for a moment, with a NUL.
             entries = environment.split(b"\0")
             if entry in entries or any(b"=".join(pair) == entry for pair in zip(entries, entries[1:])):
                 return True
-            with open(f"/proc/{pid}/stat", "rb") as f:
-                fields = f.read().rsplit(b")", 1)[1].split()
+            after = environment_bounds(pid)
         except OSError:
             return False
-        # Ended (a zombie holds nothing), or a kernel thread.
-        if fields[0] in (b"Z", b"X") or int(fields[6]) & 0x200000:
+        if after is None:
             return False
-        # Read whole, as the stat read after it places it.
-        start, end = int(fields[47]), int(fields[48])
-        if environment and end - start == len(environment):
+        # Read whole, from one image whose environment is in place.
+        if before == after and after != (0, 0) and after[1] - after[0] == len(environment):
             return False
         time.sleep(0.01)
     return False
