@@ -34,12 +34,15 @@ deps_err() {
 # The update of the package lists and the installation are one process of their own, a shell
 # that runs the one and then the other: a play command killed outright meanwhile leaves the
 # whole installation to finish, not an update whose installation never comes. Through sudo that
-# shell asks sudo for each apt-get alone, so that a sudoers rule for apt-get is all it needs,
-# and none that makes a shell root; as sudo is set up by default, only the first asks for the
-# password.
+# shell asks sudo for each apt-get alone, with nothing but apt-get's own options, so that a
+# sudoers rule for apt-get is all it needs, and none that makes a shell root or lets a setting
+# through (sudo, as set up by default, refuses one on its command line); as sudo is set up by
+# default, only the first asks for the password. No question waits on an answer: apt-get keeps
+# the configuration files a package changes where they were changed, and reads no input.
 install_ran=
 install_packages() {
-  local install=(apt-get install -y --no-install-recommends "${missing[@]}") uid sudo=
+  local install=(apt-get install -y -o Dpkg::Options::=--force-confdef
+    -o Dpkg::Options::=--force-confold --no-install-recommends "${missing[@]}") uid sudo=
   local as=(env DEBIAN_FRONTEND=noninteractive)
   install_ran=
   uid=$(id -u) || true
@@ -54,11 +57,10 @@ install_packages() {
     deps_err "  apt-get update && DEBIAN_FRONTEND=noninteractive ${install[*]}"
     return 1
   fi
-  # sudo starts the command with a clean environment: the setting goes on its command line.
-  [[ -z $sudo ]] || as=("$sudo" DEBIAN_FRONTEND=noninteractive)
+  [[ -z $sudo ]] || as=("$sudo" --)
   install_ran=1
   # shellcheck disable=SC2016 # the shell expands its own arguments
-  sh -c '"$1" "$2" apt-get update && exec "$@"' install "${as[@]}" "${install[@]}"
+  sh -c '"$1" "$2" apt-get update && exec "$@"' install "${as[@]}" "${install[@]}" </dev/null
 }
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then

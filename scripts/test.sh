@@ -55,7 +55,8 @@ as_user_pass() {
   co=$top/checkout
   mkdir -p "$co"/build "$top"/home
   tar -C . --exclude='./build*' --exclude=./.git -cf - . | tar -C "$co" -xf -
-  cp build/krel build/krelpcx2 build/krelpcx1 build/make_demo_data build/contact_sheet "$co"/build/
+  cp build/krel build/krelpcx2 build/krelpcx1 build/make_demo_data build/contact_sheet build/hold_flush.so \
+    "$co"/build/
   chown -R "$user:$user" "$top"
   local as=(setpriv --reuid="$user" --regid="$user" --init-groups
     env HOME="$top"/home USER="$user" LOGNAME="$user")

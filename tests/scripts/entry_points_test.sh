@@ -90,7 +90,7 @@ done
 echo "${STANDIN_AS:-me}: ${args[*]}" >>"$CTEST_CALLS"
 # As the user, in the copy of the checkout: the programs the tests of the scripts run are there.
 if [[ -n ${STANDIN_AS:-} ]]; then
-  for program in krel krelpcx2 krelpcx1 make_demo_data contact_sheet; do
+  for program in krel krelpcx2 krelpcx1 make_demo_data contact_sheet hold_flush.so; do
     [[ -f $dir/$program ]] || { echo "ctest: $dir/$program is not there" >&2; exit 1; }
   done
 fi
@@ -222,7 +222,7 @@ cat >"$tco"/build-release/krel_bench <<'PROGRAM'
 #!/usr/bin/env bash
 echo "BM_One   10 ns   10 ns   1000"
 PROGRAM
-touch "$tco"/build/{krel,krelpcx2,krelpcx1,make_demo_data,contact_sheet}
+touch "$tco"/build/{krel,krelpcx2,krelpcx1,make_demo_data,contact_sheet,hold_flush.so}
 chmod +x "$tco"/build*/*
 # A runner that runs the first program it is given and no other.
 mkdir -p "$work"/first-only

@@ -119,11 +119,14 @@ if [[ -n $FAKE_BUILD_FAILS && $1 == --build ]]; then
   exit 1
 fi
 STANDIN
-# The contact sheet, held with HOLD=sheet, is BUILD_DIR's once let go.
+# The contact sheet, held with HOLD=sheet, is BUILD_DIR's once let go; with HOLD=sheet-flush it is
+# BUILD_DIR's, held in its flush of its draft (hold_flush.so).
 rm "$fb"/contact_sheet
 cat >"$fb"/contact_sheet <<STANDIN
 #!/usr/bin/env bash
 [[ \$HOLD != sheet ]] || source "\$BIN"/hold.sh
+[[ \$HOLD != sheet-flush ]] ||
+  export LD_PRELOAD="$build"/hold_flush.so KREL_HOLD_FLUSH=.part KREL_HOLD_NOTE="\$HELD"
 exec "$build"/contact_sheet "\$@"
 STANDIN
 # The packages. dpkg-query (killed outright with HOLD=dpkg-killed) takes those FAKE_MISSING
@@ -190,13 +193,18 @@ cat >"$work"/sudo/sudo <<'STANDIN'
 exec env "$@"
 STANDIN
 # A sudo whose rules allow apt-get alone, as a careful sudoers file does: any other command
-# (a shell too) is refused, as sudo refuses it.
+# (a shell too) is refused, as sudo refuses it, and so is a setting on its command line, which
+# sudo's default env_reset lets through for no command.
 mkdir "$work"/sudo-apt
 cat >"$work"/sudo-apt/sudo <<'STANDIN'
 #!/usr/bin/env bash
 { printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
 command=("$@")
-while [[ ${command[0]} == *=* ]]; do command=("${command[@]:1}"); done
+[[ ${command[0]} != -- ]] || command=("${command[@]:1}")
+if [[ ${command[0]} == *=* ]]; then
+  echo "sudo: sorry, you are not allowed to set the following environment variables: ${command[0]%%=*}" >&2
+  exit 1
+fi
 if [[ ${command[0]##*/} != apt-get ]]; then
   echo "Sorry, user $(id -un) is not allowed to execute '${command[*]}' as root." >&2
   exit 1
@@ -384,33 +392,29 @@ sheet  QUIT  script  QUIT  the contact sheet
 ROWS
 echo "a signal in the build, the demo data or the sheet reaches the step and ends the whole command, in one line"
 
-# A signal as the sheet's program writes the sheet (its draft seen beside the sheet's name, the
-# pictures many): the command ends by it in its one line, which names the sheet only where the
-# program had put it in place, whole, and no draft is left. A command whose sheet was made
-# before its draft could be seen is played again (20 times at most).
+# A signal as the sheet's program writes the sheet: the program held in its flush of the draft,
+# which is whole beside the sheet's name and not yet in its place (HOLD=sheet-flush, through
+# hold_flush.so): the command ends by the signal in its one line, which says no sheet was made,
+# the new run in place and no draft left.
 for signal in INT TERM; do
   row="with SIG$signal to the group as the sheet is written,"
-  seen=
-  for ((try = 0; try < 20 && ${#seen} == 0; try++)); do
-    earlier
-    play KREL_CAPTURE_FRAMES=every:1
-    until grep -q "^Sound: " "$work"/out || ended "$group"; do sleep 0.01; done
-    until [[ -n $seen ]] || ended "$group"; do
-      ! compgen -G "$out/sheet.png.*" >/dev/null || { send "$signal" group; seen=1; }
-    done
-    finish
-  done
-  [[ -n $seen ]] || fail "$row the sheet's draft was not seen in $try tries"
-  sheet="no contact sheet was made"
-  [[ ! -e $out/sheet.png ]] || { whole_png "$out"/sheet.png && sheet="the contact sheet is $out/sheet.png"; }
+  earlier
+  play HOLD=sheet-flush
+  within_a_minute held || fail "$row the sheet's program did not reach its flush"
+  read -r _ draft <"$work"/held
+  [[ $draft == "$out"/sheet.png.*.part && -s $draft ]] ||
+    fail "$row the flush held was not of the sheet's draft, whole: $draft"
+  send "$signal" group
+  finish
   ((status == 128 + $(kill -l "$signal"))) &&
-    said_alone "Interrupted by SIG$signal during the contact sheet: this run's pictures are in $out/captures and its sound in $out/sound.wav; $sheet" ||
+    said_alone "Interrupted by SIG$signal during the contact sheet: this run's pictures are in $out/captures and its sound in $out/sound.wav; no contact sheet was made" ||
     fail "$row the command ended with $status, or not in its one line"
-  whole "$out" && [[ ! -e $out/earlier-run.txt ]] && ! compgen -G "$out/sheet.png.*" >/dev/null ||
-    fail "$row the new run is not in place, or the sheet's draft is left"
+  whole "$out" && [[ ! -e $out/earlier-run.txt && ! -e $out/sheet.png ]] &&
+    ! compgen -G "$out/sheet.png.*" >/dev/null ||
+    fail "$row the new run is not in place, a sheet is, or the sheet's draft is left"
   all_ended
 done
-echo "a signal as the sheet is written names the sheet only where it is whole in place"
+echo "a signal as the sheet is written leaves no sheet and no draft, and says so"
 
 # A step that cleans up after the signal takes its time, and so does what it leaves behind
 # once asked to end: neither is cut short.
@@ -1176,10 +1180,10 @@ for dir in "${dirs[@]}"; do
     2>/dev/null || true
 done
 missing="ninja-build libpng-dev"
-install="apt-get install -y --no-install-recommends $missing"
+install="apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends $missing"
 refused="Missing packages: $missing|Install them as root, then run this again:|  apt-get update && DEBIAN_FRONTEND=noninteractive $install"
 # Through sudo each apt-get is asked for alone.
-by_sudo="sudo DEBIAN_FRONTEND=noninteractive apt-get update|apt-get update|sudo DEBIAN_FRONTEND=noninteractive $install|$install"
+by_sudo="sudo -- apt-get update|apt-get update|sudo -- $install|$install"
 # Columns: who (root, sudo, sudo-apt or user), the step of apt-get that fails, the exit code,
 # then what the stand-ins were asked, in order, up to the build's first, and what the command
 # says on its error output (| ends a line).
@@ -1208,7 +1212,7 @@ sudo,,0,$by_sudo|cmake|,
 sudo-apt,,0,$by_sudo|cmake|,
 user,,1,,$refused
 root,install,100,apt-get update|$install|,The installation of packages failed with exit code 100; nothing was built: $kept
-sudo,update,100,sudo DEBIAN_FRONTEND=noninteractive apt-get update|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
+sudo,update,100,sudo -- apt-get update|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
 sudo-apt,install,100,$by_sudo|,The installation of packages failed with exit code 100; nothing was built: $kept
 ROWS
 # The same check and installation run as a program (the test command's), with the packages it
@@ -1222,7 +1226,7 @@ for fails in "" install; do
   code=0
   [[ -z $fails ]] || code=100
   [[ $status == "$code" &&
-    $(tr '\n' '|' <"$work"/asked) == "apt-get update|apt-get install -y --no-install-recommends libpng-dev xvfb|" ]] ||
+    $(tr '\n' '|' <"$work"/asked) == "apt-get update|apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends libpng-dev xvfb|" ]] ||
     fail "install-deps.sh with libpng-dev and xvfb missing${fails:+, apt-get failing,} ended with $status, asked $(cat "$work"/asked)"
 done
 echo "missing packages are installed as root or through sudo, or named; a failed installation builds nothing"
@@ -1657,7 +1661,7 @@ while IFS=, read -r command hold made signal phase what ends asked; do
   all_ended
   # What the line says is let finish has: the update, then the installation it was for.
   if [[ $hold == *HOLD=apt-get* &&
-    $(tr '\n' '|' <"$work"/asked) != "apt-get update|apt-get install -y --no-install-recommends libpng-dev|" ]]; then
+    $(tr '\n' '|' <"$work"/asked) != "apt-get update|apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends libpng-dev|" ]]; then
     fail "$row the installation did not finish: apt-get was asked $(tr '\n' '|' <"$work"/asked)"
   fi
   [[ $(cat "$work"/heard 2>/dev/null) == "${asked#-}" ]] ||
