@@ -1,6 +1,8 @@
 // PNG pictures from outside (a run's captures, anyone's files): every kind libpng reads
 // (palette, grey, with alpha, 16-bit, interlaced) made 8-bit RGB, alpha laid over white.
-// Bounded: a file or picture over the limits is refused before anything is allocated for it.
+// Bounded: a file or picture over the limits is refused before anything is allocated for it,
+// and one the memory cannot hold is refused as well; nothing is inflated that no row needs
+// (compressed data after the last row, text), so a small file cannot take long to read.
 #pragma once
 
 #include <cstdint>

@@ -175,7 +175,11 @@ std::vector<uint8_t> Shot(const std::filesystem::path& shots, int frame) {
   char name[32];
   std::snprintf(name, sizeof name, "frame_%06d.png", frame);
   const auto picture = testsupport::ReadPng(shots / name);
-  return picture ? picture->rgb : std::vector<uint8_t>();
+  if (!picture) {
+    ADD_FAILURE() << (shots / name) << " cannot be read";
+    return {};
+  }
+  return picture->rgb;
 }
 
 // The maker's logo movie, the second movie and the opening movie play doubled and centred

@@ -16,6 +16,7 @@
 #include "base/byte_reader.h"
 #include "host/host.h"
 #include "host/png_file.h"
+#include "host/png_read.h"
 #include "pc/adapter.h"
 #include "pc/audio_out.h"
 #include "pc/cd_rom.h"
@@ -524,6 +525,16 @@ pc::Picture Noise() {
   return picture;
 }
 
+// The file at `path` is `picture` read back; one that cannot be read fails saying why.
+void ExpectPicture(const std::filesystem::path& path, const pc::Picture& picture) {
+  host::PngReader reader;
+  const pc::Picture* read = reader.Read(path);
+  ASSERT_TRUE(read) << path << ": " << reader.why();
+  EXPECT_EQ(read->width, picture.width);
+  EXPECT_EQ(read->height, picture.height);
+  EXPECT_EQ(read->rgb, picture.rgb);
+}
+
 // Writes the picture with files limited to `limit` bytes and exits with 0 when it is
 // written, 1 when it is not for the reason `expected`, 2 for any other. (Under the limit the
 // error output, which goes to a file, may say nothing.)
@@ -578,7 +589,7 @@ TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
     EXPECT_EXIT(WritePngWithin(c.limit, dir.path() / "pic.png", picture, c.why),
                 ::testing::ExitedWithCode(written ? 0 : 1), "");
     EXPECT_EQ(testsupport::Listing(dir.path()), c.left);
-    if (written) EXPECT_EQ(ReadPng(dir.path() / "pic.png")->rgb, picture.rgb);
+    if (written) ExpectPicture(dir.path() / "pic.png", picture);
   }
 }
 
@@ -625,7 +636,7 @@ TEST(PngFile, AWriterKilledPartWayLeavesNoPictureUnderItsName) {
   EXPECT_EQ(std::filesystem::file_size(dir.path() / left[0]), 1000u);
 
   ASSERT_TRUE(host::WritePng(dir.path() / "pic.png", picture));
-  EXPECT_EQ(ReadPng(dir.path() / "pic.png")->rgb, picture.rgb);
+  ExpectPicture(dir.path() / "pic.png", picture);
   EXPECT_EQ(testsupport::Listing(dir.path()), (std::vector<std::string>{"pic.png", left[0]}));
 }
 

@@ -5,16 +5,23 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <csetjmp>
+#include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/png_file.h"
 #include "tests/support/byte_damage.h"
+#include "tests/support/png_chunks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using testsupport::PutChunk;
 
 // A PNG of any kind libpng writes, made here with libpng itself so that the reader is checked
 // against files it did not write.
@@ -194,22 +201,11 @@ TEST(PngRead, PartAlphaIsLaidOverWhite) {
   EXPECT_EQ(rgb[2], rgb[0]);
 }
 
-void PutChunk(std::vector<uint8_t>& file, const char* type, std::vector<uint8_t> data) {
-  const auto be32 = [&](uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(v >> shift));
-  };
-  be32(static_cast<uint32_t>(data.size()));
-  std::vector<uint8_t> typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  file.insert(file.end(), typed.begin(), typed.end());
-  be32(static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
-}
-
 // A file laid out byte by byte from the format's table, not by any writer: the signature,
 // IHDR (2 x 1, 8-bit RGB), one IDAT holding a zlib stream of one stored block (each row a
 // filter byte and its samples) and IEND, each chunk with its length and CRC.
 TEST(PngRead, ReadsAFileLaidOutByHand) {
-  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> file = testsupport::PngSignature();
   PutChunk(file, "IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 2, 0, 0, 0});
   const std::vector<uint8_t> raw = {0, 10, 20, 30, 250, 240, 230};
   std::vector<uint8_t> zlib = {0x78, 0x01, 0x01, 7, 0, 0xF8, 0xFF};
@@ -238,10 +234,108 @@ std::string AsString(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
+std::chrono::nanoseconds ThreadProcessorTime() {
+  timespec now{};
+  EXPECT_EQ(clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now), 0);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<uint32_t>(bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
+                               bytes[at + 3]);
+}
+
+// A file's chunks before its image data (the signature first), and its image data inflated:
+// the rows as filtered, each pass of an interlaced picture in turn.
+struct ImageData {
+  std::vector<uint8_t> head, rows;
+};
+
+ImageData SplitAtImageData(const std::vector<uint8_t>& file) {
+  ImageData split{{file.begin(), file.begin() + 8}, {}};
+  std::vector<uint8_t> stream;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const uint32_t length = BigEndian32(file, at);
+    const std::string_view type(reinterpret_cast<const char*>(file.data() + at + 4), 4);
+    if (type == "IDAT") {
+      stream.insert(stream.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
+    } else if (stream.empty()) {
+      split.head.insert(split.head.end(), file.begin() + at, file.begin() + at + 12 + length);
+    }
+    at += 12 + length;
+  }
+  split.rows.resize(1 << 16);
+  uLongf size = split.rows.size();
+  EXPECT_EQ(uncompress(split.rows.data(), &size, stream.data(), stream.size()), Z_OK);
+  split.rows.resize(size);
+  return split;
+}
+
+// A zlib stream of `rows` and after them `zeroMiB` mebibytes of zeros, its checksum true. One
+// mebibyte of zeros is deflated once, standing alone after a full flush, and repeated: a
+// gibibyte of them costs the test a millisecond.
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& rows, int zeroMiB) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+  const auto deflateFlushed = [&z](const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out(deflateBound(&z, data.size()) + 16);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    EXPECT_EQ(z.avail_in, 0u);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  std::vector<uint8_t> stream = deflateFlushed(rows);
+  const std::vector<uint8_t> zeros(1 << 20);
+  const std::vector<uint8_t> zeroBlocks = deflateFlushed(zeros);
+  deflateEnd(&z);
+  uLong adler = adler32(1, rows.data(), static_cast<uInt>(rows.size()));
+  const uLong zerosAdler = adler32(1, zeros.data(), static_cast<uInt>(zeros.size()));
+  for (int i = 0; i < zeroMiB; ++i) {
+    stream.insert(stream.end(), zeroBlocks.begin(), zeroBlocks.end());
+    adler = adler32_combine(adler, zerosAdler, static_cast<z_off_t>(zeros.size()));
+  }
+  stream.insert(stream.end(), {0x03, 0x00});  // the last block: fixed codes, and at once its end
+  for (int shift = 24; shift >= 0; shift -= 8)
+    stream.push_back(static_cast<uint8_t>(adler >> shift));
+  return stream;
+}
+
+// The file of `head`, then `textChunks` zTXt chunks of eight megabytes of zeros each, then
+// `stream` as its image data in IDAT chunks of at most `idatBytes`, then IEND.
+std::vector<uint8_t> WithImageData(const std::vector<uint8_t>& head,
+                                   const std::vector<uint8_t>& stream, size_t idatBytes = 1 << 30,
+                                   int textChunks = 0) {
+  std::vector<uint8_t> file = head;
+  if (textChunks > 0) {
+    const std::vector<uint8_t> zeros(8000000);
+    std::vector<uint8_t> text = {'k', 0, 0};  // a keyword, its end, deflate
+    uLongf size = compressBound(zeros.size());
+    text.resize(text.size() + size);
+    EXPECT_EQ(compress2(text.data() + 3, &size, zeros.data(), zeros.size(), 9), Z_OK);
+    text.resize(3 + size);
+    for (int i = 0; i < textChunks; ++i) PutChunk(file, "zTXt", text);
+  }
+  for (size_t at = 0; at < stream.size(); at += idatBytes) {
+    const size_t end = std::min(stream.size(), at + idatBytes);
+    PutChunk(file, "IDAT", {stream.begin() + at, stream.begin() + end});
+  }
+  PutChunk(file, "IEND", {});
+  return file;
+}
+
 // What is refused, and why in its first words; the limits on and one past their edge.
 TEST(PngRead, RefusesWhatIsNoPngOrOverItsLimits) {
   const std::vector<uint8_t> good = host::EncodePng(Gradient(16, 16), 1);
   const uint64_t size = good.size();
+  const ImageData parts = SplitAtImageData(good);
+  const std::vector<uint8_t> oneRowShort(parts.rows.begin(), parts.rows.end() - (1 + 16 * 3));
+  const ImageData interlaced = SplitAtImageData(
+      EncodeKind({"RGB, interlaced", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7}, 11, 9));
+  const std::vector<uint8_t> oneByteShort(interlaced.rows.begin(), interlaced.rows.end() - 1);
   struct Case {
     const char* name;
     std::string bytes;
@@ -276,6 +370,22 @@ TEST(PngRead, RefusesWhatIsNoPngOrOverItsLimits) {
        AsString(good).substr(0, size - 4),
        {},
        "damaged or cut short"},
+      {"image data of every row",
+       AsString(WithImageData(parts.head, Deflated(parts.rows, 0))),
+       {},
+       ""},
+      {"image data one row short",
+       AsString(WithImageData(parts.head, Deflated(oneRowShort, 0))),
+       {},
+       "damaged or cut short (not enough image data)"},
+      {"interlaced image data of every row",
+       AsString(WithImageData(interlaced.head, Deflated(interlaced.rows, 0))),
+       {},
+       ""},
+      {"interlaced image data one byte short",
+       AsString(WithImageData(interlaced.head, Deflated(oneByteShort, 0))),
+       {},
+       "damaged or cut short"},
   };
   testsupport::TempDir dir;
   for (const Case& c : cases) {
@@ -284,6 +394,49 @@ TEST(PngRead, RefusesWhatIsNoPngOrOverItsLimits) {
     const bool read = reader.Read(dir.Write("case.png", c.bytes)) != nullptr;
     EXPECT_EQ(read, c.why.empty());
     if (!read) EXPECT_TRUE(reader.why().starts_with(c.why)) << reader.why();
+  }
+}
+
+// What no row needs is passed over without being inflated, however much it holds: compressed
+// data after the last row (here half a gibibyte of zeros, in the image data's last chunk or in
+// chunks of its own), and compressed text. The picture is read as it is without them, in a
+// few milliseconds of processor time where inflating it all would take seconds.
+TEST(PngRead, WhatNoRowNeedsIsNotInflated) {
+  const std::vector<uint8_t> plain = host::EncodePng(Gradient(16, 16), 1);
+  const std::vector<uint8_t> interlaced =
+      EncodeKind({"RGB, interlaced", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7}, 11, 9);
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& file;
+    int zeroMiB;
+    size_t idatBytes;
+    int textChunks;
+  };
+  const Case cases[] = {
+      {"half a gibibyte of zeros after the rows", plain, 512, 1 << 30, 0},
+      {"the same, interlaced, in chunks of 8 KiB", interlaced, 512, 8192, 0},
+      {"a hundred text chunks of eight megabytes", plain, 0, 1 << 30, 100},
+  };
+  constexpr auto kBound = std::chrono::milliseconds(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::PngReader reader;
+    const pc::Picture* expected = reader.Decode(c.file);
+    ASSERT_TRUE(expected) << reader.why();
+    const pc::Picture want = *expected;
+    const ImageData parts = SplitAtImageData(c.file);
+    const std::vector<uint8_t> file =
+        WithImageData(parts.head, Deflated(parts.rows, c.zeroMiB), c.idatBytes, c.textChunks);
+    const auto before = ThreadProcessorTime();
+    const pc::Picture* picture = reader.Decode(file);
+    const auto worked = ThreadProcessorTime() - before;
+    ASSERT_TRUE(picture) << reader.why();
+    EXPECT_EQ(picture->width, want.width);
+    EXPECT_EQ(picture->height, want.height);
+    EXPECT_TRUE(picture->rgb == want.rgb) << "the pixels differ";
+    EXPECT_LE(worked, kBound)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(worked).count()
+        << " ms of processor time";
   }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,7 @@
 
 #include "host/png_file.h"
 #include "host/png_read.h"
+#include "tests/support/png_chunks.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sheet/contact_sheet.h"
 
@@ -48,6 +50,7 @@ struct RunOptions {
   // Started as a script starts a command in the background: the four signals blocked, SIGINT
   // and SIGQUIT ignored.
   bool signalsHeld = false;
+  rlim_t addressSpaceLimit = RLIM_INFINITY;
 };
 
 // The program of the build this test program is in, beside it: a build that links another
@@ -85,6 +88,8 @@ Child Start(const std::vector<std::string>& arguments, const RunOptions& options
     ::getrlimit(RLIMIT_FSIZE, &size);
     size.rlim_cur = options.fileSizeLimit;
     ::setrlimit(RLIMIT_FSIZE, &size);
+    const rlimit addressSpace{options.addressSpaceLimit, options.addressSpaceLimit};
+    ::setrlimit(RLIMIT_AS, &addressSpace);
     // A disk that fills says so through write's error, as a full disk does, not by SIGXFSZ.
     ::signal(SIGXFSZ, SIG_IGN);
     if (options.signalsHeld) {
@@ -284,6 +289,54 @@ TEST(ContactSheetProgram, NamesAndLeavesOutPicturesItCannotRead) {
                              {"frame_09.png", nullptr},
                              {"frame_10.png", nullptr},
                              {"frame_11.png", nullptr}}));
+}
+
+// A PNG of width x height black pixels, one bit each: a few kilobytes on disk, whatever its
+// size, and four bytes a pixel once read.
+std::string BlackPng(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> file = testsupport::PngSignature();
+  std::vector<uint8_t> header;
+  for (const uint32_t side : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      header.push_back(static_cast<uint8_t>(side >> shift));
+  }
+  header.insert(header.end(), {1, 0, 0, 0, 0});  // one-bit grey, not interlaced
+  testsupport::PutChunk(file, "IHDR", header);
+  const std::vector<uint8_t> rows(static_cast<size_t>(height) * (1 + (width + 7) / 8));
+  uLongf size = compressBound(rows.size());
+  std::vector<uint8_t> compressed(size);
+  EXPECT_EQ(compress2(compressed.data(), &size, rows.data(), rows.size(), 9), Z_OK);
+  compressed.resize(size);
+  testsupport::PutChunk(file, "IDAT", compressed);
+  testsupport::PutChunk(file, "IEND", {});
+  return {file.begin(), file.end()};
+}
+
+// A picture too large for the memory the program may have (here 8192 x 8192, a quarter of a
+// gibibyte once read, under an address space of 200,000 KiB) is left out and named like any
+// other that cannot be read, and the sheet is made of the rest. The sanitizers reserve more
+// address space than any such limit allows, so there the row cannot be run.
+TEST(ContactSheetProgram, APictureTooLargeForTheMemoryIsLeftOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run under a limit on the address space";
+#endif
+  testsupport::TempDir dir;
+  const fs::path shots = dir.path() / "shots";
+  const pc::Picture first = Numbered(1), third = Numbered(3, 640, 480), fourth = Numbered(4);
+  WritePicture(shots / "frame_1.png", first);
+  dir.Write("shots/frame_2.png", BlackPng(8192, 8192));
+  WritePicture(shots / "frame_3.png", third);
+  WritePicture(shots / "frame_4.png", fourth);
+  const std::string out = (dir.path() / "sheet.png").string();
+  const Ended run = RunSheet({shots.string(), out}, {.addressSpaceLimit = 200000 * 1024});
+  EXPECT_TRUE(Exited(run, 0)) << run.err;
+  EXPECT_EQ(run.err, "Left out of the contact sheet: " + (shots / "frame_2.png").string() +
+                         ": 8192x8192 pixels, more than there is memory for\n");
+  EXPECT_EQ(run.out, "Contact sheet: " + out + " (4 of 4 pictures)\n");
+  ExpectSheet(out, Expected({{"frame_1.png", &first},
+                             {"frame_2.png", nullptr},
+                             {"frame_3.png", &third},
+                             {"frame_4.png", &fourth}}));
 }
 
 // Every way the sheet cannot be made: one line that says why, 1, and OUT.png (here an earlier
