@@ -32,6 +32,15 @@ within_a_minute() { local i; for ((i = 0; i < 600; i++)); do "$@" && return; sle
 ended() { ! kill -0 "$1" 2>/dev/null; }
 # Ended and gone, or ended and left for the machine's first process to take away.
 gone() { local state; state=$(ps -o stat= -p "$1") || return 0; [[ $state == Z* ]]; }
+# taken PID SIGNAL: true once process PID holds no SIGNAL waiting for it: a thread of its own has
+# taken each one sent so far (or it has ended). Two sent before the first is taken are one.
+taken() {
+  local status number
+  number=$(kill -l "$2")
+  { IFS= read -r -d '' -n 4000 status <"/proc/$1/status"; } 2>/dev/null
+  [[ $status =~ SigPnd:.([0-9a-f]+).*ShdPnd:.([0-9a-f]+) ]] || return 0
+  ((((0x${BASH_REMATCH[1]} | 0x${BASH_REMATCH[2]}) >> (number - 1) & 1) == 0))
+}
 
 # Every process the test starts carries its mark in its environment, whatever session or group
 # it makes for itself: the test's clean-up ends what it started, and nothing else, whatever the

@@ -308,8 +308,18 @@ under_way() {
   (($(find "$work"/run/captures -name 'frame_*.png' 2>/dev/null | wc -l) >= 5)) &&
     (($(stat -c %s "$work"/run/sound.wav 2>/dev/null || echo 0) > 44 + 2 * 88200))
 }
-for ((i = 0; i < 600; i++)); do under_way && break; sleep 0.1; done
-under_way || { kill -KILL "$krel"; cat "$work"/err >&2; echo "the run to be killed wrote too little" >&2; exit 1; }
+for ((i = 0; i < 600; i++)); do under_way && break; gone "$krel" && break; sleep 0.1; done
+if ! under_way; then
+  how="it was still running after a minute"
+  gone "$krel" && how=ended
+  kill -KILL "$krel" 2>/dev/null || true
+  status=0
+  wait "$krel" 2>/dev/null || status=$?
+  [[ $how != ended ]] || how="it ended with $status"
+  cat "$work"/err >&2
+  echo "the run to be killed wrote too little: $how" >&2
+  exit 1
+fi
 kill -KILL "$krel"
 wait "$krel" 2>/dev/null || true
 for picture in "$work"/run/captures/*.png; do

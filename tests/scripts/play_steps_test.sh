@@ -68,8 +68,8 @@ mkdir -p "$bin"
 # cannot end by SIGQUIT, which it ignores: it exits with the code.) A signal is noted once,
 # however often it comes: bash would run the trap a second time for one that comes while the
 # first runs, as the command passes each signal on to the step's group and its keeper does. With
-# STUBBORN=child the child ignores every signal that asks it to end; with STUBBORN=step the
-# stand-in does too. In the test's own PID namespace (NUMBERED) that child is numbered 9000 and
+# STUBBORN=child the child ignores every signal that asks it to end, and notes in $CONTINUED each
+# SIGCONT that reaches it; with STUBBORN=step the stand-in ignores them too. In the test's own PID namespace (NUMBERED) that child is numbered 9000 and
 # its sleeps 10000 and up, which /proc lists first. Any process of the namespace that starts
 # another between the stand-in's setting of the number and its start of the child (the test's
 # own wait, with its sleep) takes the number: a child numbered otherwise is ended at once and
@@ -82,6 +82,7 @@ if [[ -n $STUBBORN ]]; then
   for ((try = 0; try < 100; try++)); do
     [[ -z $NUMBERED ]] || echo 8999 >/proc/sys/kernel/ns_last_pid
     bash -c 'trap "" INT QUIT TERM HUP
+      trap "echo cont >>\"$CONTINUED\"" CONT
       while :; do
         [[ -z $NUMBERED ]] || echo 9999 >/proc/sys/kernel/ns_last_pid
         sleep 0.05
@@ -272,10 +273,11 @@ under=()
 output=$work/out
 play() {
   rm -f "$work"/held "$work"/go "$work"/heard "$work"/cleaned "$work"/asked "$work"/starting \
-    "$work"/go-start "$work"/cmake-calls
+    "$work"/go-start "$work"/cmake-calls "$work"/continued
   launch "the command" -u DISPLAY -u WAYLAND_DISPLAY -u KREL_HOST -u KREL_INPUT -u KREL_CWD \
     -u KREL_CAPTURE -u KREL_CAPTURE_FRAMES -u KREL_WAV PATH="$bin:$PATH" BIN="$bin" \
-    HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned HOLD= SLOW= \
+    HELD="$work"/held GO="$work"/go HEARD="$work"/heard CLEANED="$work"/cleaned \
+    CONTINUED="$work"/continued HOLD= SLOW= \
     STUBBORN= SLOW_START= STARTING="$work"/starting GO_START="$work"/go-start ASKED="$work"/asked FAKE_MISSING= FAKE_APT_FAILS= FAKE_UID= DEMO_EXIT= GAME_EXIT= KREL_RUN_LIMIT_MS=2000 \
     CMAKE_CALLS="$work"/cmake-calls FAKE_BUILD_FAILS= "$@" \
     prlimit "${limits[@]}" setsid "${under[@]}" bash "$co/scripts/${entry[0]}" "${entry[@]:1}" >"$output" 2>"$work"/err
@@ -723,17 +725,25 @@ ROWS
 echo "a signal or a kill as the run takes the earlier one's place leaves a whole run in place"
 
 # A signal that reaches the command as the change of run folders goes on, while the listener
-# cannot run for a moment to note it (a busy machine; here it is stopped for a second): the
-# worker's look once the change is done waits for the listener, and the line names the change
-# of run folders, where the signal came, not a later step.
+# cannot run for a moment to note it (a busy machine; here it is stopped until the worker has
+# looked): the worker's look once the change is done waits for the listener, and the line names
+# the change of run folders, where the signal came, not a later step.
+# looking: the worker has done the change (nothing waits or is set aside any more), runs no
+# program, and sleeps: in its look, where the stopped listener holds it.
+looking() {
+  local stat
+  [[ ! -e $out.next && ! -e $out.old ]] && ! child_of "$worker" '[^Z]' '*' &&
+    { read -r stat <"/proc/$worker/stat"; } 2>/dev/null && [[ ${stat##*) } == S\ * ]]
+}
 earlier
 play HOLD=mv:.old
 within_a_minute held || fail "the change of run folders was not reached"
 row="with SIGINT to the group at mv:.old as the listener cannot run,"
+worker_of "$group" || fail "$row no worker is found"
 kill -s STOP "$group"
 kill -s INT -- -"$group"
 touch "$work"/go
-sleep 1
+within_a_minute looking || fail "$row the worker did not wait in its look once the change was done"
 kill -s CONT "$group"
 finish
 ((status == 130)) &&
@@ -1354,12 +1364,13 @@ within_a_minute gone "$leftover" || fail "$row the step's leftover (process $lef
 all_ended
 # SIGUSR1 from elsewhere, many times, to the keeper of a step that does not end on being asked,
 # then the command killed outright: the keeper still gives the step its whole three seconds
-# after its SIGTERM before it ends it outright. They are sent apart, so that the keeper takes each.
+# after its SIGTERM before it ends it outright. Each is sent once the keeper has taken the one
+# before: two that wait for it together are one.
 row="with SIGUSR1 twenty times from elsewhere to the keeper of a stubborn build, then the command killed outright,"
 stubborn_keeper build step
 for ((i = 0; i < 20; i++)); do
   kill -s USR1 "$keeper"
-  sleep 0.05
+  within_a_minute taken "$keeper" USR1 || fail "$row the keeper did not take SIGUSR1"
 done
 kill -s KILL -- -"$group"
 signalled=$EPOCHREALTIME
@@ -1378,15 +1389,13 @@ echo "a step that does not end on being asked is ended outright, after its whole
 # command killed outright (SIGKILL to its group, which the keeper's session is not in): the
 # keeper, whose wait no stop holds, ends what its step left all the same, and the build folder
 # is free. The command runs in a process group of its own under a parent in its session, as a
-# shell runs a job: a group with no such parent is not stopped by SIGTSTP. The step's session
-# must be stopped whole, the leftover still there, when the command is killed (a moment after it
-# stopped, so that a process started meanwhile shows): on a machine so busy that the keeper's
-# five seconds ran out first, or a keeper that went on, the row is played again (5 times at
-# most).
-# session_stopped SID: every process of session SID but its leader is stopped.
+# shell runs a job: a group with no such parent is not stopped by SIGTSTP. Ctrl-Z comes once the
+# keeper's five seconds have begun (its SIGCONT to the session, after which it sends none until
+# the command has gone, has reached the leftover), and the command is killed once it has stopped.
+# session_stopped SID: every process of session SID but its leader is stopped, or has ended.
 session_stopped() {
   local pid state
-  while read -r pid state; do ((pid == $1)) || [[ $state == T* ]] || return 1; done < <(ps -o pid=,stat= -s "$1")
+  while read -r pid state; do ((pid == $1)) || [[ $state == [TZ]* ]] || return 1; done < <(ps -o pid=,stat= -s "$1")
 }
 cat >"$work"/job.py <<'JOB'
 # job.py NOTE COMMAND...: runs COMMAND in a process group of its own, notes its process number
@@ -1403,28 +1412,34 @@ code = os.waitstatus_to_exitcode(os.waitpid(command, 0)[1])
 sys.exit(128 - code if code < 0 else code)
 JOB
 row="with a stubborn child left by the demo data, Ctrl-Z in its keeper's last wait and the command killed outright,"
-stopped=
-for ((try = 0; try < 5 && ${#stopped} == 0; try++)); do
-  earlier
-  rm -f "$work"/job
-  under=(python3 "$work"/job.py "$work"/job)
-  play HOLD=demo STUBBORN=child
-  under=()
-  within_a_minute held || fail "$row the demo data was not reached"
-  read -r job <"$work"/job
-  read -r step leftover <"$work"/held
-  kill -s INT "$job"
-  within_a_minute gone "$step" || fail "$row the demo data did not end on SIGINT"
-  kill -s TSTP -- -"$job"
-  within_a_minute eval '[[ $(ps -o stat= -p "$job") == T* ]]' || fail "$row the command did not stop"
-  sleep 0.3
-  ! session_of "$leftover" || ! session_stopped "$session" || stopped=1
-  kill -s KILL -- -"$job"
-  finish
-  within_a_minute gone "$leftover" || fail "$row the step's leftover (process $leftover) runs on"
-  all_ended
-done
-[[ -n $stopped ]] || fail "$row the step's session was never stopped whole, its leftover there, when the command was killed"
+earlier
+rm -f "$work"/job
+under=(python3 "$work"/job.py "$work"/job)
+play HOLD=demo STUBBORN=child
+under=()
+within_a_minute held || fail "$row the demo data was not reached"
+read -r job <"$work"/job
+read -r step leftover <"$work"/held
+asked=${EPOCHREALTIME//[!0-9]/}
+kill -s INT "$job"
+within_a_minute gone "$step" || fail "$row the demo data did not end on SIGINT"
+within_a_minute eval '[[ -s $work/continued ]] || gone "$leftover"' ||
+  fail "$row the keeper did not begin its five seconds"
+kill -s TSTP -- -"$job"
+within_a_minute eval '[[ $(ps -o stat= -p "$job") == T* ]]' || fail "$row the command did not stop"
+# Once the command has stopped, it has stopped every process of the step's session, and nothing
+# there runs to start another. A leftover that has gone by then was ended by its keeper once its
+# five seconds were up, right only where they are: a machine that held the test off for them.
+if ! gone "$leftover" && session_of "$leftover"; then
+  session_stopped "$session" ||
+    fail "$row the step's session was not stopped whole: $(ps -o pid=,stat=,args= -s "$session" | tr '\n' '|')"
+elif (((${EPOCHREALTIME//[!0-9]/} - asked) / 1000 < 5000)); then
+  fail "$row the step's leftover (process $leftover) was ended before its five seconds were up"
+fi
+kill -s KILL -- -"$job"
+finish
+within_a_minute gone "$leftover" || fail "$row the step's leftover (process $leftover) runs on"
+all_ended
 echo "a keeper ends what its step left though the command was stopped and killed outright"
 
 # Once the worker has gone, the numbers of the worker and of its step's keeper are free, and
@@ -1456,16 +1471,25 @@ if [[ -n ${NUMBERED:-} ]]; then
   }
   row="with Ctrl-Z as the listener waits for the step of a worker killed outright, its number taken,"
   earlier
+  rm -f "$work"/job
+  under=(python3 "$work"/job.py "$work"/job)
   play HOLD=build
+  under=()
   within_a_minute held || fail "$row the build was not reached"
-  worker_of "$group" && keeper_of "$worker" || fail "$row no worker or keeper is found"
+  read -r job <"$work"/job
+  worker_of "$job" && keeper_of "$worker" || fail "$row no worker or keeper is found"
   kill -s STOP "$keeper"
   kill -s KILL "$worker"
   within_a_minute eval '[[ ! -e /proc/$worker ]]' || fail "$row the worker was not taken away"
+  # The listener, stopped, holds its wait for the step while the number is taken; it then stops
+  # itself for Ctrl-Z (the command runs as a shell's job), having sent what it sends the job's
+  # processes as they stop, and the rest once it goes on.
+  kill -s STOP "$job"
   take "$worker"
-  kill -s TSTP "$group"
-  sleep 0.5
-  kill -s CONT "$group"
+  kill -s CONT "$job"
+  kill -s TSTP "$job"
+  within_a_minute eval '[[ $(ps -o stat= -p "$job") == T* ]]' || fail "$row the command did not stop"
+  kill -s CONT "$job"
   kill -s CONT "$keeper"
   finish
   state=$(ps -o stat= -p "$taker")
@@ -1652,9 +1676,11 @@ while IFS=, read -r command hold made signal phase what ends asked; do
   whole "$out" && [[ $ends == earlier && -e $out/earlier-run.txt || $ends == new && ! -e $out/earlier-run.txt ]] ||
     fail "$row the build folder does not hold the $ends run whole"
   if [[ $hold == *HOLD=apt-get* ]]; then
-    # The installation goes on, and holds the build folder, until it has finished.
-    sleep 1
-    ! ended "$(cut -d' ' -f1 "$work"/held)" && ! flock -n "$fb"/play.lock true ||
+    # The installation goes on, and holds the build folder, until it has finished. No wait is
+    # needed to see it: the command and its worker have gone, and nothing of theirs is left to
+    # end it; a signal one of them sent it shows in what the held update heard, or in an
+    # installation that never came, both looked at once it has finished.
+    ! gone "$(cut -d' ' -f1 "$work"/held)" && ! flock -n "$fb"/play.lock true ||
       fail "$row the installation did not go on, holding the build folder"
     touch "$work"/go
   fi

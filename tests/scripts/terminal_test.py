@@ -445,17 +445,30 @@ def stuck_display(term):
         within(lambda: os.path.isdir(captures) and len(os.listdir(captures)) > 2,
                f"{row}: the window game did not start")
         xvfb.send_signal(signal.SIGSTOP)
-        # The game is blocked on its display once it presents no more pictures.
-        def blocked():
-            before = len(os.listdir(captures))
+        # The game's main thread waits on its display, which no longer answers: it stays there.
+        game = krel_of_this_test()
+
+        def on_display():
+            try:
+                with open(f"/proc/{game}/wchan") as f:
+                    return f.read().startswith("poll_schedule_timeout")
+            except OSError:
+                return False
+        within(on_display, f"{row}: the game does not wait on its display")
+        # Ctrl-C again and again, as a player presses it, until the game says it ends: two the
+        # listener or the game has not yet taken are one, so the test cannot tell which press
+        # is the second. Every press after the first is one more, which the line must say.
+        term.key(b"\x03")
+        end = time.monotonic() + SLOW
+
+        def said_or_gone():
+            return "ends at once" in err() or krel_of_this_test() is None
+        while not said_or_gone():
+            if time.monotonic() > end:
+                fail(f"{row}: the game did not end at the presses of {SLOW} s")
             time.sleep(0.5)
-            return len(os.listdir(captures)) == before
-        within(blocked, f"{row}: the game goes on without its display")
-        # Two presses, as a player makes them: two signals the kernel has not yet delivered
-        # are one.
-        term.key(b"\x03")
-        time.sleep(0.5)
-        term.key(b"\x03")
+            if not said_or_gone():
+                term.key(b"\x03")
         status = term.status()
         if status != 130 or not re.fullmatch(r"krel: [^\n]*SIGINT[^\n]*ends at once with 130\n", err()):
             fail(f"{row}: the command ended with {status}, said {err()!r}")

@@ -133,6 +133,8 @@ play() {
     gone "$krel" && break
     sleep 0.1
   done
+  first_picture || gone "$krel" ||
+    { cat "$work"/err >&2; fail "krel in a window (ulimit -v $1) neither showed its first picture nor ended in 30 s"; }
   if ! gone "$krel" && grep -E '(_dri|libGL[^/]*)\.so' "/proc/$krel/maps" >"$work"/gl; then
     fail "krel in a window (ulimit -v $1) loaded a GL driver: $(awk '{print $6}' "$work"/gl | sort -u)"
   fi
@@ -201,7 +203,8 @@ while IFS='|' read -r when first second code said; do
   fi
   within_a_minute on_display "$krel" || fail "$case: the game does not wait on the display"
   kill -"$first" "$krel"
-  sleep 1
+  # Once the program has taken the first, the second is one more: sent before, the two are one.
+  within_a_minute taken "$krel" "$first" || fail "$case: the first signal was not taken"
   gone "$krel" && { cat "$work"/err >&2; fail "$case: ended at the first signal"; }
   start=$(date +%s%N)
   kill -"$second" "$krel"
