@@ -42,6 +42,11 @@ taken() {
   ((((0x${BASH_REMATCH[1]} | 0x${BASH_REMATCH[2]}) >> (number - 1) & 1) == 0))
 }
 
+# A pipe nobody writes to, for the test's short waits: a read of it with a time limit waits
+# without a process started for it. Open from the start, it is the same descriptor in every
+# process the test starts that inherits it; `launch` keeps it from the command.
+exec {idle}<> <(:)
+
 # Every process the test starts carries its mark in its environment, whatever session or group
 # it makes for itself: the test's clean-up ends what it started, and nothing else, whatever the
 # code under test says or does.
@@ -75,9 +80,7 @@ marked() {
     # Read whole, from one image whose environment is in place.
     [[ $before != "$after" || $after == "0 0" ]] || ((${after#* } - ${after% *} != bytes)) ||
       return 1
-    # A wait of this shell's own, without starting a program for it.
-    [[ -n ${marked_idle:-} ]] || exec {marked_idle}<> <(:)
-    read -r -t 0.01 -u "$marked_idle" || :
+    read -r -t 0.01 -u "$idle" || :
   done
   return 1
 }
@@ -182,7 +185,7 @@ test_work() {
 launch() {
   launched=$1
   shift
-  env --default-signal "$@" &
+  env --default-signal "$@" {idle}<&- &
   group=$!
 }
 # finish: waits, a minute at most, for what `launch` started to end, and sets `status` to its

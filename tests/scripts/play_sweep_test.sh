@@ -110,9 +110,8 @@ done
   "$work"/standin "$wrap" "${!on_path[@]}"
 
 # soon COMMAND...: waits for the condition, for a minute at most, as within_a_minute does, but
-# looks every 10 ms, on a pipe nobody writes to (the command does not get it): no process is
+# looks every 10 ms, on the test's idle pipe (the command does not get it): no process is
 # started to wait, and no tenth of a second is lost at each wait of a row for the command.
-exec {idle}<> <(:)
 soon() {
   local until=$((${EPOCHREALTIME//[!0-9]/} + 60000000))
   until "$@"; do
