@@ -7,7 +7,10 @@
 # program passes, saying each one's last line, and fails, naming the program, when one fails
 # or does not run at all, whatever an earlier run left; as root, its pass as a user of its own
 # fails in a line of its own where it cannot look for what that user left running, or cannot
-# take its lock. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
+# take its lock. Its later builds end with it, and with their own script killed outright, the
+# processes ninja starts in groups of their own too; the Release build refuses, as it is
+# configured, in one line, test objects from a folder that is not a normal build of the same
+# sources by the same compiler, or is not there. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
 # folder, and `bash play.sh` and `bash run-demo.sh build` typed in its scripts folder, play a
 # whole headless run and make its contact sheet.
 # Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
@@ -392,7 +395,7 @@ for ends in command later-builds; do
   tests HOLD_BUILD=build-release HELD="$work"/held 2>/dev/null &
   command=$!
   until [[ -s $work/held ]] || ended "$command"; do sleep 0.1; done
-  [[ -s $work/held ]] || fail "the Release build was not held: the test command ended first, saying $(cat "$work"/err)"
+  [[ -s $work/held ]] || fail "the Release build was not held: the test command ended first"
   read -r -a held <"$work"/held
   session_of "${held[0]}" || fail "the held Release build has gone"
   # The build's keeper leads its session; its parent is the later builds' script, and that
