@@ -63,6 +63,42 @@ set(KREL_TEST_OBJECTS_FROM "" CACHE PATH "A build of these sources whose test ob
 if(KREL_TEST_OBJECTS_FROM AND KREL_SANITIZE)
   message(FATAL_ERROR "KREL_TEST_OBJECTS_FROM: the sanitizer build's test files are its own")
 endif()
+# Those objects have no rule here: taken from a folder that does not make them as this build
+# would, they would be linked without a word, or missed in ninja's own terms. The folder's cache
+# tells: it must be a build of these same sources (CMAKE_HOME_DIRECTORY, links followed), the
+# normal one (the default build type, no sanitizers, test objects of its own), by the same
+# compiler. Anything else is refused here, on one line (a leading space keeps CMake from folding
+# it).
+if(KREL_TEST_OBJECTS_FROM)
+  set(from ${KREL_TEST_OBJECTS_FROM})
+  set(why "")
+  if(NOT IS_DIRECTORY ${from})
+    set(why "does not exist")
+  elseif(NOT EXISTS ${from}/CMakeCache.txt)
+    set(why "holds no build (it has no CMakeCache.txt)")
+  else()
+    load_cache(${from} READ_WITH_PREFIX from_ CMAKE_HOME_DIRECTORY CMAKE_BUILD_TYPE KREL_SANITIZE
+               KREL_TEST_OBJECTS_FROM CMAKE_CXX_COMPILER)
+    file(REAL_PATH ${CMAKE_SOURCE_DIR} sources)
+    file(REAL_PATH "${from_CMAKE_HOME_DIRECTORY}" from_sources)
+    file(REAL_PATH ${CMAKE_CXX_COMPILER} compiler)
+    file(REAL_PATH "${from_CMAKE_CXX_COMPILER}" from_compiler)
+    if(NOT from_CMAKE_HOME_DIRECTORY OR NOT from_sources STREQUAL sources)
+      set(why "is a build of '${from_CMAKE_HOME_DIRECTORY}', not of ${CMAKE_SOURCE_DIR}")
+    elseif(from_KREL_SANITIZE)
+      set(why "is a sanitizer build, not the normal one")
+    elseif(NOT "${from_CMAKE_BUILD_TYPE}" MATCHES "^(RelWithDebInfo)?$")
+      set(why "is a ${from_CMAKE_BUILD_TYPE} build, not the normal one")
+    elseif(from_KREL_TEST_OBJECTS_FROM)
+      set(why "links the test objects of ${from_KREL_TEST_OBJECTS_FROM}, not its own")
+    elseif(NOT from_compiler STREQUAL compiler)
+      set(why "was built by '${from_CMAKE_CXX_COMPILER}', not by ${CMAKE_CXX_COMPILER}")
+    endif()
+  endif()
+  if(why)
+    message(FATAL_ERROR " KREL_TEST_OBJECTS_FROM: ${from} ${why}")
+  endif()
+endif()
 # krel_test_files(target): the flags of every test file.
 function(krel_test_files target)
   krel_light_build(${target})

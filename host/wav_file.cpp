@@ -152,8 +152,9 @@ WavFile::Closing WavFile::Close() {
   // A write that failed part way may have left part of a frame: the file ends at the last
   // whole one.
   dataBytes_ -= dataBytes_ % kBytesPerFrame;
+  // A pipe or device has no header to fix: its reader took the sound as it came.
   bool finished =
-      (!regular_ || ::ftruncate(fd_, kHeaderBytes + dataBytes_) == 0) && PutSizes(fd_, dataBytes_);
+      !regular_ || (::ftruncate(fd_, kHeaderBytes + dataBytes_) == 0 && PutSizes(fd_, dataBytes_));
   if (!finished) closeError_ = errno;
   headerFd_ = -1;
   if (::close(fd_) != 0 && finished) {

@@ -7,12 +7,25 @@
 # parent-death signal: when the command has gone, however it ended, the builds go with it.
 normal=$1
 logs=$2
-trap 'trap - TERM; kill -s TERM 0' TERM
+scripts_dir=${BASH_SOURCE[0]%/*}
+[[ $scripts_dir != "${BASH_SOURCE[0]}" ]] || scripts_dir=.
+# Each build runs in a session of its own under a keeper whose parent-death signal is SIGTERM:
+# however this script ends, killed outright too, the keeper ends every process of the build's
+# session, the compilers ninja starts in process groups of their own among them. A keeper whose
+# script had gone before it could ask for the signal starts nothing.
+# shellcheck disable=SC2016 # the keeper's words are its own
+keeper='
+  source "$1"/procs.sh
+  pause() { sleep "$1"; }
+  trap "session_end \$\$ 50; exit 143" TERM
+  ((PPID == $2)) || exit 143
+  shift 2
+  chrt --idle 0 "$@" &
+  wait "$!"'
 for kind in release asan; do
   status=0
-  # In the background, so that the trap runs as its signal comes, not once the build has ended.
-  TEST_OBJECTS_FROM=$normal chrt --idle 0 scripts/build.sh "$kind" >"$logs/build-$kind.log" 2>&1 &
-  wait "$!" || status=$?
+  TEST_OBJECTS_FROM=$normal setsid setpriv --pdeathsig=TERM bash -c "$keeper" keeper \
+    "$scripts_dir" $$ "$scripts_dir"/build.sh "$kind" >"$logs/build-$kind.log" 2>&1 || status=$?
   echo "$kind $status"
   ((status == 0)) || exit "$status"
 done

@@ -360,6 +360,20 @@ TEST_F(HeadlessHost, BadSettingsStopTheProgramWithAMessage) {
     EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), said);
   }
   unsetenv("KREL_CAPTURE");
+  // A sound file that cannot be made is said with its reason, and nothing else.
+  const std::pair<std::filesystem::path, std::string> wav[] = {
+      {dir.path() / "no-such-folder" / "out.wav",
+       "^krel: KREL_WAV: cannot write .*/no-such-folder/out.wav: No such file or directory\n$"},
+      {dir.path(), "^krel: KREL_WAV: cannot write .*: Is a directory\n$"},
+      {script / "out.wav",
+       "^krel: KREL_WAV: cannot write .*/input.txt/out.wav: Not a directory\n$"},
+  };
+  for (const auto& [path, said] : wav) {
+    SCOPED_TRACE(path);
+    setenv("KREL_WAV", path.c_str(), 1);
+    EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), said);
+  }
+  unsetenv("KREL_WAV");
 }
 
 // The drive plays `count` sectors from `sector` (the play request through INT 2Fh) and the

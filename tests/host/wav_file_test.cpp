@@ -252,4 +252,27 @@ TEST(WavFile, ADeviceIsWrittenAndLeftInPlace) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
+// A pipe (a player's KREL_WAV=/dev/stdout into another program) takes the header as it is at
+// the start and the sound after it, and closes whole: there is no header to go back to.
+TEST(WavFile, APipeTakesTheSoundAsItComesAndClosesWhole) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  host::WavFile wav;
+  ASSERT_TRUE(wav.Open("/proc/self/fd/" + std::to_string(ends[1])));
+  ::close(ends[1]);
+  EXPECT_TRUE(wav.Append(Ramp(100)));
+  EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+  std::vector<uint8_t> taken(1024);
+  const ssize_t n = ::read(ends[0], taken.data(), taken.size());
+  ::close(ends[0]);
+  ASSERT_EQ(n, 44 + 100 * 4);
+  ByteReader r(taken);
+  r.Skip(40);
+  EXPECT_EQ(r.U32(), 0u);  // the data's size, unknown as the header went
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(r.I16(), static_cast<int16_t>(i)) << i;
+    ASSERT_EQ(r.I16(), static_cast<int16_t>(-i)) << i;
+  }
+}
+
 }  // namespace

@@ -7,7 +7,10 @@
 # program passes, saying each one's last line, and fails, naming the program, when one fails
 # or does not run at all, whatever an earlier run left; as root, its pass as a user of its own
 # fails in a line of its own where it cannot look for what that user left running, or cannot
-# take its lock. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
+# take its lock. Its later builds end with it, and with their own script killed outright, the
+# processes ninja starts in groups of their own too; the Release build refuses, as it is
+# configured, in one line, test objects from a folder that is not a normal build of the same
+# sources by the same compiler, or is not there. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
 # folder, and `bash play.sh` and `bash run-demo.sh build` typed in its scripts folder, play a
 # whole headless run and make its contact sheet.
 # Each runs in a checkout of the test's own: the build and test commands' with stand-ins on the
@@ -46,7 +49,8 @@ done
 
 # The stand-ins. cmake notes in $CMAKE_CALLS the folder it runs in and its arguments, a line
 # each, and builds nothing (it fails to build the folder $FAIL_BUILD names, and holds the build of
-# the one $HOLD_BUILD names, its number in $HELD); ctest runs nothing, and notes in $CTEST_CALLS who runs it (the user
+# the one $HOLD_BUILD names with a child in a process group of its own, as ninja runs a compiler,
+# their numbers in $HELD); ctest runs nothing, and notes in $CTEST_CALLS who runs it (the user
 # the setpriv stand-in names, else "me") and its arguments but -j and its number, the build
 # folder's from the checkout's folder on, and fails as that user when FAILING_AS names them, or
 # when the leak suppressions LSAN_OPTIONS names are not there from the build folder, where
@@ -71,8 +75,11 @@ if [[ -n ${FAIL_BUILD:-} && " $* " == *" --build $FAIL_BUILD "* ]]; then
   exit 1
 fi
 if [[ -n ${HOLD_BUILD:-} && " $* " == *" --build $HOLD_BUILD "* ]]; then
-  echo "$$" >"$HELD"
-  exec sleep 1000
+  set -m
+  sleep 1000 &
+  echo "$$ $!" >"$HELD.part"
+  mv "$HELD.part" "$HELD"
+  wait
 fi
 STANDIN
 cat >"$bin"/ctest <<'STANDIN'
@@ -373,18 +380,92 @@ named="the release build failed (whole output: $tco/build/later-builds/build-rel
   fail "scripts/test.sh ended with $status, or did not say \"$named\", or went on, where the Release build fails"
 grep -q "subcommand failed" "$tco"/build/later-builds/build-release.log ||
   fail "the failed Release build's output is not in its log: $(cat "$tco"/build/later-builds/build-release.log)"
-# The command ended by a signal while a later build goes on (it waits for the Release build): the
-# builds end with it, though they run in a session of their own.
-tests HOLD_BUILD=build-release HELD="$work"/held 2>/dev/null &
-within_a_minute test -s "$work"/held || fail "the Release build was not held"
-held=$(<"$work"/held)
-session_of "$held" || fail "the held Release build has gone"
-# The builder leads the builds' session; its parent is the command.
-read -r stat <"/proc/$session/stat"
-stat=(${stat##*) })
-kill -s TERM "${stat[1]}"
-within_a_minute gone "$held" || fail "the Release build goes on once the test command has ended"
-wait
+# parent_of PID: sets `parent` to the parent of process PID.
+parent_of() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || fail "process $1 has gone"
+  read -r -a stat <<<"${stat##*) }"
+  parent=${stat[1]}
+}
+# The command ended by a signal while a later build goes on (it waits for the Release build), and
+# the later builds' script killed outright: the build ends with either, ninja's compilers too,
+# though it runs in a session of its own.
+for ends in command later-builds; do
+  rm -f "$work"/held
+  tests HOLD_BUILD=build-release HELD="$work"/held 2>/dev/null &
+  command=$!
+  until [[ -s $work/held ]] || ended "$command"; do sleep 0.1; done
+  [[ -s $work/held ]] || fail "the Release build was not held: the test command ended first"
+  read -r -a held <"$work"/held
+  session_of "${held[0]}" || fail "the held Release build has gone"
+  # The build's keeper leads its session; its parent is the later builds' script, and that
+  # script's the command.
+  parent_of "$session"
+  later=$parent
+  if [[ $ends == command ]]; then
+    parent_of "$later"
+    kill -s TERM "$parent"
+  else
+    kill -s KILL "$later"
+  fi
+  for pid in "${held[@]}"; do
+    within_a_minute gone "$pid" || fail "the Release build goes on once the $ends has ended"
+  done
+  wait "$command" || :
+done
+# The Release build configured to link the test objects of a folder that is not a normal build of
+# these same sources by the same compiler, as that folder's cache says, or of one that is not
+# there: refused as it is configured, in one line that names the folder and why. Each row is the
+# folder's cache (made here, the normal build's entries but those the row gives) or its absence.
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' "$build"/CMakeCache.txt)
+# cache FOLDER [NAME=VALUE...]: FOLDER holds the cache of a normal build of these sources.
+cache() {
+  local name entry
+  local -A entries=([CMAKE_HOME_DIRECTORY]=$here [CMAKE_BUILD_TYPE]="" [KREL_SANITIZE]=OFF
+    [KREL_TEST_OBJECTS_FROM]="" [CMAKE_CXX_COMPILER]=$compiler)
+  mkdir -p "$1"
+  for entry in "${@:2}"; do entries[${entry%%=*}]=${entry#*=}; done
+  for name in "${!entries[@]}"; do echo "$name:STRING=${entries[$name]}"; done >"$1"/CMakeCache.txt
+}
+ln -s "$here" "$work"/sources-link
+while IFS='|' read -r case entries why; do
+  from=$work/objects-from
+  rm -rf "$from"
+  case $case in
+    "no folder") ;;
+    "no cache") mkdir "$from" ;;
+    *)
+      # shellcheck disable=SC2086 # the entries are words
+      cache "$from" $entries
+      ;;
+  esac
+  status=0
+  cmake -S "$here" -B "$work"/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$compiler" -DKREL_TEST_OBJECTS_FROM="$from" >"$work"/out 2>"$work"/err ||
+    status=$?
+  if [[ -z $why ]]; then
+    ((status == 0)) || fail "the Release build did not take the test objects of a folder where $case"
+    continue
+  fi
+  named="KREL_TEST_OBJECTS_FROM: $from $why"
+  # CMake sets its error's lines in by a few spaces.
+  ((status != 0)) && [[ $(grep -c KREL_TEST_OBJECTS_FROM "$work"/err) == 1 ]] &&
+    sed 's/^ *//' "$work"/err | grep -qxF -- "$named" ||
+    fail "configured, the Release build ended with $status, or did not say \"$named\" on one line, where $case"
+done <<ROWS
+no folder||does not exist
+no cache||holds no build (it has no CMakeCache.txt)
+another checkout's build|CMAKE_HOME_DIRECTORY=$work/elsewhere|is a build of '$work/elsewhere', not of $here
+a cache that names no sources|CMAKE_HOME_DIRECTORY=|is a build of '', not of $here
+the sanitizer build|KREL_SANITIZE=ON|is a sanitizer build, not the normal one
+a Release build|CMAKE_BUILD_TYPE=Release|is a Release build, not the normal one
+a Debug build|CMAKE_BUILD_TYPE=Debug|is a Debug build, not the normal one
+a build that links another's objects|KREL_TEST_OBJECTS_FROM=$work/other|links the test objects of $work/other, not its own
+another compiler|CMAKE_CXX_COMPILER=$work/bin/c++|was built by '$work/bin/c++', not by $compiler
+the normal build, through a link to its sources|CMAKE_HOME_DIRECTORY=$work/sources-link|
+the normal build, its build type named|CMAKE_BUILD_TYPE=RelWithDebInfo|
+ROWS
+
 # A build that made no test program has tested nothing.
 mkdir "$work"/set-aside
 mv "$tco"/build-asan/test_* "$work"/set-aside/
