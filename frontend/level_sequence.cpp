@@ -181,6 +181,10 @@ void ClearLevelState() {
   FlipStatus = 0;
   for (int32_t& flags : FlipGroupFlags) flags = 0;
   for (uint16_t& flags : TrackTriggerFlags) flags = 0;
+  // The last music's frame count belongs with its trigger's flags: a count kept from before
+  // a restart or a loaded game would end the level before the player has stood there the
+  // whole count.
+  TrackTriggerCounter = 0;
   for (ObjectType& type : ObjectTypeTable) type.flags &= static_cast<uint16_t>(~kObjectLoaded);
   AmmoTextString = nullptr;
   LevelComplete = 0;

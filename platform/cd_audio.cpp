@@ -1,5 +1,6 @@
 #include "platform/cd_audio.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/interrupts.h"
@@ -92,6 +93,12 @@ void ReadDeviceStatus() {
   }
 }
 
+// The queries offered beside the music take an answer while audio plays too, when every
+// status carries the busy bit.
+bool Answered(uint16_t status) {
+  return (status & (kCdStatusError | kCdStatusDone)) == kCdStatusDone;
+}
+
 // A table of contents that could not be used: no track is in range, so music is silent.
 int32_t NoDisc() {
   std::memset(CdAudio.track_start, 0, sizeof CdAudio.track_start);
@@ -101,24 +108,43 @@ int32_t NoDisc() {
   return 1;
 }
 
-// Seeks to a track's start after re-reading a changed disc; 1 when that cannot be done.
-int32_t SeekToTrack(int32_t track) {
+// Re-reads a changed disc first; then whether `track` is one of the disc's tracks.
+bool TrackOnDisc(int32_t track) {
   if (CdAudio.disc_changed) {
     Send(requests.media_changed);
     S_CDAudioReadTOC();
     if (CdAudio.last_status == kCdStatusDone) CdAudio.disc_changed = 0;
   }
-  if (track < CdAudio.lowest_track || track > CdAudio.highest_track) return 1;
+  return track >= CdAudio.lowest_track && track <= CdAudio.highest_track;
+}
+
+bool IsDataTrack(int32_t track) {
+  requests.track_info[kControlOffset + 1] = static_cast<uint8_t>(track);
+  if (Send(requests.track_info) != kCdStatusDone) return true;  // nothing to trust it with
+  return (requests.track_info[kControlOffset + 6] & kCdDataTrack) != 0;
+}
+
+// 1 when the drive could not seek there.
+int32_t SeekTo(uint32_t sector) {
   requests.seek[13] = 0;
-  Put32(requests.seek + 20, CdAudio.track_start[track]);
+  Put32(requests.seek + 20, sector);
   return Send(requests.seek) == kCdStatusDone ? 0 : 1;
 }
 
-uint16_t PlayWholeTrack(int32_t track) {
+uint16_t Play(uint32_t sector, uint32_t count) {
   requests.play[13] = 0;
-  Put32(requests.play + 14, CdAudio.track_start[track]);
-  Put32(requests.play + 18, CdAudio.track_length[track]);
+  Put32(requests.play + 14, sector);
+  Put32(requests.play + 18, count);
   return Send(requests.play);
+}
+
+// Seeks and plays; only a track that plays becomes the current one, which the poll restarts.
+int32_t StartMusic(int32_t track, uint32_t sector, uint32_t count) {
+  if (SeekTo(sector)) return 1;
+  if (!(Play(sector, count) & kCdStatusBusy)) return 1;
+  CdAudio.current_track = static_cast<int16_t>(track);
+  CdAudio.play_state = kCdPlaying;
+  return 0;
 }
 
 }  // namespace
@@ -234,12 +260,28 @@ void S_CDAudioShutdown() {
 int32_t S_CDAudioPlayTrack(int32_t track) {
   if (!CdAudio.present) return 0;
   S_CDAudioStop();
-  if (SeekToTrack(track)) return 1;
-  // Only a track that plays becomes the current one, which the poll restarts.
-  if (!(PlayWholeTrack(track) & kCdStatusBusy)) return 1;
-  CdAudio.current_track = static_cast<int16_t>(track);
-  CdAudio.play_state = kCdPlaying;
-  return 0;
+  if (!TrackOnDisc(track)) return 1;
+  return StartMusic(track, CdAudio.track_start[track], CdAudio.track_length[track]);
+}
+
+int32_t S_CDAudioPlaySectors(int32_t track, uint32_t offset, uint32_t count) {
+  if (!CdAudio.present) return 0;
+  S_CDAudioStop();
+  if (!TrackOnDisc(track) || IsDataTrack(track)) return 1;
+  const uint32_t length = CdAudio.track_length[track];
+  if (offset >= length) return 1;
+  // The play stays within its track: a longer count would run on into the next one.
+  return StartMusic(track, CdAudio.track_start[track] + offset, std::min(count, length - offset));
+}
+
+uint32_t S_CDAudioDeviceStatus() {
+  if (!CdAudio.present || !Answered(Send(requests.device_status))) return 0;
+  return Get32(requests.device_status + kControlOffset + 1);
+}
+
+uint32_t S_CDAudioResumePosition() {
+  if (!CdAudio.present || !Answered(Send(requests.audio_status))) return 0;
+  return Get32(requests.audio_status + kControlOffset + 3);
 }
 
 void S_CDAudioStop() {
@@ -265,7 +307,7 @@ void S_CDAudioPoll() {
   if (++CdAudio.poll_counter < kPollInterval) return;
   CdAudio.poll_counter = 0;
   if (CdAudio.play_state == kCdReplayDue) {
-    PlayWholeTrack(CdAudio.current_track);
+    Play(CdAudio.track_start[CdAudio.current_track], CdAudio.track_length[CdAudio.current_track]);
     CdAudio.play_state = kCdPlaying;
     return;
   }
@@ -283,7 +325,7 @@ void S_CDAudioPoll() {
   }
   if (Send(requests.audio_status) & kCdStatusBusy) return;
   if (CdAudio.play_state != kCdStopped) {
-    SeekToTrack(CdAudio.current_track);
+    if (TrackOnDisc(CdAudio.current_track)) SeekTo(CdAudio.track_start[CdAudio.current_track]);
     CdAudio.play_state = kCdReplayDue;
   }
 }

@@ -9,6 +9,9 @@ constexpr int kCdTableSize = 101;  // indexed by track number
 
 constexpr uint16_t kCdStatusDone = 0x100;
 constexpr uint16_t kCdStatusBusy = 0x200;
+constexpr uint16_t kCdStatusError = 0x8000;
+
+constexpr uint8_t kCdDataTrack = 0x40;  // bit of a track's control byte
 
 // Play states.
 constexpr int16_t kCdStopped = 0;
@@ -48,3 +51,15 @@ void S_CDAudioStop();
 void S_CDAudioResume();
 void S_CDAudioSetVolume(uint8_t volume);
 void S_CDAudioPoll();
+
+// Offered beside the music; the game itself does not call them.
+// The drive's 32-bit device status (bit 0 door open, bit 11 no disc), or 0 when the drive
+// does not answer or there is no CD.
+uint32_t S_CDAudioDeviceStatus();
+// Plays `count` sectors of an audio track from `offset` sectors into it, as far as the track
+// goes, and makes it the current track as a play of the whole track would. 1 for a track
+// that is not on the disc, a data track, an offset at or past the track's end, or a play
+// the drive refuses; 0 when playing, and when there is no CD.
+int32_t S_CDAudioPlaySectors(int32_t track, uint32_t offset, uint32_t count);
+// The sector a resume would play from, or 0 when there is nothing to resume.
+uint32_t S_CDAudioResumePosition();

@@ -1,35 +1,10 @@
 #include "render/screen_draw.h"
 
-#include "display/display_layer.h"
 #include "pc/scheduler.h"
 #include "platform/dos_layer.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
-#include "platform/program_variant.h"
-#include "platform/screen_modes.h"
-#include "render/view.h"
 #include "world/level_data.h"
-
-namespace {
-
-constexpr int32_t kBlankFadeTicks = 20;
-
-}  // namespace
-
-void BlankScreen() {
-  if (BoardActive) {
-    FadeOutBoard();
-    return;
-  }
-  // A screen device shows only what its frames render, and the next frame covers the
-  // whole screen: the palette and the 8-bit buffer have nothing to blank there.
-  if (ScreenDeviceOpen()) return;
-  for (auto& entry : GamePalette) entry[0] = entry[1] = entry[2] = 0;
-  S_StartPaletteFade(kBlankFadeTicks, &GamePalette[0][0]);
-  S_WaitPaletteFade();
-  S_ClearBackBuffer();
-  S_CopyBackBuffer();
-}
 
 int32_t FindNearestColour(int32_t r, int32_t g, int32_t b) {
   const int32_t r6 = r >> 2, g6 = g >> 2, b6 = b >> 2;

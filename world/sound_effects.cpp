@@ -220,7 +220,10 @@ SoundPoint HeldSoundPoint(int32_t x, int32_t y, int32_t z) {
 
 int32_t PanToDriver(int32_t bearing) {
   const int32_t p = static_cast<int16_t>(bearing + 0x4000);
-  // 0..0x8000 with ahead at 0x4000, spread over the kit's whole range around its centre.
+  // The fold gives 0..0x8000 with ahead at 0x4000, but the kit centres a voice at 0x8000 and
+  // pans over 0..0xFFFF: taken as it is, a sound straight ahead would come from half left
+  // and nothing could sound right of centre. So it is doubled onto the kit's whole range,
+  // ahead at the kit's centre.
   return std::min((p < 0 ? -p : p) * 2, 0xFFFF);
 }
 

@@ -347,7 +347,9 @@ void SwapFlipRooms() {
     const int f = Rooms[r].flipped_room;
     if (f < 0 || f >= RoomCount || f == r) continue;
     RemoveRoomBlocks(r);
-    // The geometry changes places; the items and effects stay with their room numbers.
+    // The geometry changes places; the items and effects stay with their room numbers. The
+    // list heads are exchanged back, not copied from slot f: a copy would leave both rooms
+    // holding the same lists, and flipping twice must give every room its own again.
     std::swap(Rooms[r], Rooms[f]);
     std::swap(Rooms[r].item_number, Rooms[f].item_number);
     std::swap(Rooms[r].fx_number, Rooms[f].fx_number);

@@ -1,9 +1,10 @@
 // The PowerVR programs' 2D elements: sprites, lines, frames and boxes as quads for the
 // board, at the fixed depths the board path gives them. They are used only inside a frame
-// with a device open.
+// with a device open. The blank between game phases does nothing here.
+#include "render/screen_draw.h"
+
 #include "display/powervr/batches.h"
 #include "render/poly_output.h"
-#include "render/screen_draw.h"
 #include "render/view.h"
 
 namespace {
@@ -70,3 +71,8 @@ void RestoreScreenAfterInventory() {
   // The screen keys work again; the window stays as the ring left it.
   WindowOverridden = 0;
 }
+
+// The device's next frame covers the whole screen, so there is nothing to blank. Where no
+// device is open, after the end movie, each credit picture fades in from the colours of the
+// one before rather than from black.
+void BlankScreen() {}

@@ -1,13 +1,19 @@
 // The 2D elements of the program with the Matrox board and the software path: to the
-// board routines while the board runs, else into the sort list.
+// board routines while the board runs, else into the sort list; and the screen blank
+// between game phases, by the board's fade or the palette's.
+#include "render/screen_draw.h"
+
 #include "display/display_layer.h"
 #include "frontend/inventory.h"
+#include "platform/screen_modes.h"
 #include "render/poly_output.h"
-#include "render/screen_draw.h"
 #include "render/sort_list.h"
 #include "render/view.h"
+#include "world/level_data.h"
 
 namespace {
+
+constexpr int32_t kBlankFadeTicks = 20;
 
 // Depths the board gives screen elements whatever the caller asked for.
 constexpr int32_t kBoardSpriteDepth = 200;
@@ -105,4 +111,16 @@ void DrawScreenBox(int32_t x, int32_t y, int32_t depth, int32_t width, int32_t h
 
 void RestoreScreenAfterInventory() {
   if (InventoryChoice.ring_mode != kRingTitle) RestoreGameWindow();
+}
+
+void BlankScreen() {
+  if (BoardActive) {
+    FadeOutBoard();
+    return;
+  }
+  for (auto& entry : GamePalette) entry[0] = entry[1] = entry[2] = 0;
+  S_StartPaletteFade(kBlankFadeTicks, &GamePalette[0][0]);
+  S_WaitPaletteFade();
+  S_ClearBackBuffer();
+  S_CopyBackBuffer();
 }

@@ -23,6 +23,7 @@
 #include "world/effects.h"
 #include "world/items.h"
 #include "world/level_data.h"
+#include "world/level_encoding.h"
 #include "world/level_loader.h"
 #include "world/triggers.h"
 
@@ -285,6 +286,30 @@ TEST_F(LevelSequenceTest, ALevelStartClearsWhatTheLastLevelLeft) {
   EXPECT_EQ(ObjectTypeTable[150].flags & kObjectLoaded, 0);
   EXPECT_EQ(AmmoTextString, nullptr);
   EXPECT_NE(Effects, nullptr);
+}
+
+// Standing on the last music's trigger after it has played ends the level after 120 frames;
+// a count begun before the level starts again or a game is loaded starts over.
+TEST_F(LevelSequenceTest, TheLastMusicsCountStartsOverWithTheLevel) {
+  PlaceLevel(2, PlayableLevel());
+  const uint16_t setup = TriggerSetupWord(0, false, 0x1f);
+  for (const int32_t start : {2, kSavedPositionLevel}) {
+    SCOPED_TRACE(start);
+    ASSERT_EQ(StartLevel(2), 1);
+    CreateSaveGame();
+    SaveGame.level_number = 2;
+    TrackTriggerFlags[50] = kItemOneShot;  // the last music has played
+    for (int frame = 0; frame < 100; ++frame) TrackTrigger(50, setup, kTriggerPlain);
+    ASSERT_EQ(LevelComplete, 0);
+    ASSERT_EQ(StartLevel(start), 1);
+    TrackTriggerFlags[50] = kItemOneShot;
+    int frames = 0;
+    while (!LevelComplete && frames < 200) {
+      TrackTrigger(50, setup, kTriggerPlain);
+      ++frames;
+    }
+    EXPECT_EQ(frames, 120);
+  }
 }
 
 TEST_F(LevelSequenceTest, ALevelStartLooksUpTheLightningColoursInItsPalette) {

@@ -48,6 +48,16 @@ class CdAudioTest : public MachineTest {
     }
   }
 
+  // From now on every call of the CD-ROM extensions adds one to `drive_calls_`.
+  void CountDriveCalls() {
+    const pc::InterruptHandler drive = pc::GetInterruptHandler(0x2F);
+    pc::SetInterruptHandler(0x2F, [this, drive](pc::Regs& r, pc::SRegs& s, bool realMode) {
+      ++drive_calls_;
+      drive(r, s, realMode);
+    });
+  }
+  int drive_calls_ = 0;
+
   // Runs until the poll counter has just wrapped: the next poll that acts is 120 away.
   void ToNextActingPoll() {
     while (CdAudio.poll_counter != 119) Frames(1);
@@ -202,6 +212,125 @@ TEST_F(CdAudioTest, APlayTheDriveRefusesLeavesTheTrackPlayingBeforeAsTheCurrentO
   ToNextActingPoll();
   EXPECT_TRUE(pc::CdAudioBusy());
   EXPECT_EQ(pc::CdCurrentSector(), 150u);
+}
+
+// A stretch of a track: the disc is a data track (0..149), then tracks of 225, 150 and 300
+// sectors from 150, 375 and 525. Each play follows track 2's music, which it stops.
+TEST_F(CdAudioTest, AStretchOfATrackPlaysOnlyAudioAndOnlyWithinItsTrack) {
+  Attach(GameDisc());
+  S_CDAudioInit();
+  struct Case {
+    const char* name;
+    int32_t track;
+    uint32_t offset, count;
+    int32_t result;
+    uint32_t first_sector;  // where the play starts
+    bool busy_after_20ms;   // a sector and a half
+  };
+  const Case cases[] = {
+      {"a data track refused", 1, 0, 10, 1, 0, false},
+      {"an offset on the track's end", 3, 150, 1, 1, 0, false},
+      {"an offset far past the track's end", 3, 100000, 1, 1, 0, false},
+      {"the track's last sector, cut to the track", 3, 149, 10, 0, 524, false},
+      {"a stretch inside the track", 2, 100, 20, 0, 250, true},
+      {"a track below the disc's", 0, 0, 10, 1, 0, false},
+      {"a track above the disc's", 5, 0, 10, 1, 0, false},
+      {"a track whose low byte names track 2", 258, 0, 10, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(S_CDAudioPlayTrack(2), 0);
+    EXPECT_EQ(S_CDAudioPlaySectors(c.track, c.offset, c.count), c.result);
+    if (c.result != 0) {
+      // Refused before the head moves: it stays where the music stopped.
+      EXPECT_FALSE(pc::CdAudioBusy());
+      EXPECT_EQ(pc::CdCurrentSector(), 150u);
+      EXPECT_EQ(CdAudio.play_state, kCdStopped);
+      EXPECT_EQ(CdAudio.current_track, 2);
+      continue;
+    }
+    EXPECT_EQ(pc::CdCurrentSector(), c.first_sector);
+    EXPECT_EQ(CdAudio.play_state, kCdPlaying);
+    EXPECT_EQ(CdAudio.current_track, c.track);
+    pc::AdvanceTime(20 * kMs);
+    EXPECT_EQ(pc::CdAudioBusy(), c.busy_after_20ms);
+    if (!c.busy_after_20ms) {
+      EXPECT_EQ(pc::CdCurrentSector(), CdAudio.track_start[c.track + 1]);
+    }
+  }
+}
+
+TEST_F(CdAudioTest, AStretchAfterTheDiscChangedIsMeasuredOnTheNewDisc) {
+  Attach(GameDisc());
+  S_CDAudioInit();
+  pc::CdSetDoorOpen(true);
+  ToNextActingPoll();
+  ASSERT_EQ(CdAudio.disc_changed, 1);
+  // Track 4 of the new disc runs 375 sectors from 225; the old one's ran 300.
+  pc::CdInsertDisc(pc::LayOutDisc({Track(1, 0, true), Track(1, 10), Track(1, 20), Track(5, 30)}));
+  EXPECT_EQ(S_CDAudioPlaySectors(4, 300, 10), 0);
+  EXPECT_EQ(CdAudio.disc_changed, 0);
+  EXPECT_EQ(pc::CdCurrentSector(), 525u);
+}
+
+TEST_F(CdAudioTest, TheDeviceStatusIsTheDrivesOrZeroWithoutACd) {
+  CountDriveCalls();
+  struct Case {
+    const char* name;
+    void (*set_up)();
+    uint32_t status;
+    bool asks_the_drive;
+  };
+  // Bits: 0x01 door open, 0x02 door unlocked, 0x10 plays audio, 0x800 no disc.
+  const Case cases[] = {
+      {"a disc in, idle", [] {}, 0x12, true},
+      {"a disc playing", [] { S_CDAudioPlayTrack(2); }, 0x12, true},
+      {"the door open", [] { pc::CdSetDoorOpen(true); }, 0x13, true},
+      {"no disc in a closed drive",
+       [] {
+         pc::CdRemoveDisc();
+         pc::CdSetDoorOpen(false);
+       },
+       0x812, true},
+      {"the CD shut down", [] { S_CDAudioShutdown(); }, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Attach(GameDisc());
+    ASSERT_EQ(S_CDAudioInit(), 0);
+    c.set_up();
+    drive_calls_ = 0;
+    EXPECT_EQ(S_CDAudioDeviceStatus(), c.status);
+    EXPECT_EQ(drive_calls_, c.asks_the_drive ? 1 : 0);
+    S_CDAudioShutdown();
+  }
+  // A drive that had no disc at the start leaves the CD absent: nothing is asked.
+  pc::CdRemoveDisc();
+  pc::CdSetDoorOpen(false);
+  S_CDAudioInit();
+  ASSERT_EQ(CdAudio.present, 0);
+  drive_calls_ = 0;
+  EXPECT_EQ(S_CDAudioDeviceStatus(), 0u);
+  EXPECT_EQ(drive_calls_, 0);
+}
+
+TEST_F(CdAudioTest, TheResumePositionIsWhereAStoppedTrackWouldGoOn) {
+  Attach(GameDisc());
+  S_CDAudioInit();
+  EXPECT_EQ(S_CDAudioResumePosition(), 0u);  // nothing played yet
+  S_CDAudioPlayTrack(4);
+  pc::AdvanceTime(1000 * kMs);
+  EXPECT_EQ(S_CDAudioResumePosition(), 0u);  // playing: nothing to resume
+  S_CDAudioStop();
+  EXPECT_EQ(S_CDAudioResumePosition(), 600u);
+  S_CDAudioResume();
+  pc::AdvanceTime(200 * kMs);
+  S_CDAudioStop();
+  EXPECT_EQ(S_CDAudioResumePosition(), 615u);
+  S_CDAudioStop();  // a second stop forgets the place
+  EXPECT_EQ(S_CDAudioResumePosition(), 0u);
+  S_CDAudioShutdown();
+  EXPECT_EQ(S_CDAudioResumePosition(), 0u);
 }
 
 TEST_F(CdAudioTest, VolumeReachesBothSidesOfTheSoundOutput) {

@@ -1,8 +1,9 @@
 // Shared screen steps as the PowerVR programs run them: the picture buffer that follows the
-// screen's size, the blank that leaves an open device alone, the controls page laid out on
+// screen's size, the blank that does nothing, open device or not, the controls page laid out on
 // the window's centre, and the follow camera's distance taken from the Z and X keys.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,9 +11,12 @@
 #include "display/powervr/screen_keys.h"
 #include "frontend/inventory.h"
 #include "frontend/ring_pages.h"
+#include "pc/adapter.h"
+#include "pc/machine.h"
 #include "pc/sgl_library.h"
 #include "platform/dos_layer.h"
 #include "platform/input.h"
+#include "platform/screen_modes.h"
 #include "render/screen_draw.h"
 #include "render/text_strings.h"
 #include "render/view.h"
@@ -61,6 +65,32 @@ TEST_F(GameWindow, BlankScreenLeavesAnOpenDeviceAlone) {
   EXPECT_EQ(std::memcmp(palette, GamePalette, sizeof palette), 0);
   EXPECT_EQ(page[100], 0x1234);
   EXPECT_EQ(TickCounter, ticks);
+}
+
+// Without a device, as after the end movie, the 8-bit screen keeps its picture and colours too:
+// the blank is the program's, whatever the device's state.
+TEST(PowerVrBlank, LeavesTheEightBitScreenAloneWithoutADevice) {
+  pc::InstallMachine();
+  ScreenRecord = ScreenInfo{};
+  ScreenRecord.width = 640;
+  ScreenRecord.height = 480;
+  S_InitDosLayer(&ScreenRecord, 0x1A);
+  ASSERT_EQ(S_IsDeviceOpen(), 0);
+  std::memset(GamePalette, 40, sizeof GamePalette);
+  S_StartPaletteFade(0, &GamePalette[0][0]);
+  S_WaitPaletteFade();
+  std::memset(ScreenRecord.back_buffer, 9, kBackBufferBytes);
+  S_CopyBackBuffer();
+  const auto dac = pc::Adapter().dac;
+  const uint32_t ticks = TickCounter;
+  BlankScreen();
+  for (const auto& entry : GamePalette) ASSERT_EQ(entry[0] | entry[1] | entry[2], 40);
+  EXPECT_EQ(pc::Adapter().dac, dac);
+  for (uint32_t i = 0; i < kBackBufferBytes; ++i) ASSERT_EQ(ScreenRecord.back_buffer[i], 9);
+  EXPECT_EQ(TickCounter, ticks);
+  S_ShutdownDosLayer();
+  std::free(ScreenRecord.back_buffer);
+  ScreenRecord = ScreenInfo{};
 }
 
 // The columns share the centred box's centre, half the window's width, at every mode.
