@@ -58,7 +58,8 @@ endfunction()
 # objects are the same but for the line tables: KREL_TEST_OBJECTS_FROM names a build of these
 # sources whose test objects the test programs here link instead of compiling the same files
 # again (the test command points the Release build at the normal one, which it has just built).
-# The game, the fixtures and our writers are still built here with this build's own flags.
+# The game and the fixtures are still built here with this build's own flags, and our writers
+# here too, light (-O1) as in every configuration.
 set(KREL_TEST_OBJECTS_FROM "" CACHE PATH "A build of these sources whose test objects to link")
 if(KREL_TEST_OBJECTS_FROM AND KREL_SANITIZE)
   message(FATAL_ERROR "KREL_TEST_OBJECTS_FROM: the sanitizer build's test files are its own")
@@ -103,8 +104,8 @@ endif()
 function(krel_test_files target)
   krel_light_build(${target})
   # Under the sanitizers the test files are most of the build's time: they are compiled
-  # without optimisation (every access still checked), while the game's code they drive and
-  # our data writers keep their flags.
+  # without optimisation (every access still checked), while the game's code they drive keeps
+  # its flags and our data writers their light ones.
   if(KREL_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   endif()
