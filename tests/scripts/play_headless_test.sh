@@ -116,7 +116,7 @@ while IFS=, read -r meets code said; do
   [[ -z $(compgen -G "$out/sheet.png.*") ]] || fail "$row the sheet's draft is left: $(compgen -G "$out/sheet.png.*")"
 done <<ROWS
 unreadable,0,Left out of the contact sheet: @notes: not a PNG file|Contact sheet: @/sheet.png (@all of @all pictures)|
-unplaced,0,No contact sheet: cannot put it in place of @/sheet.png: Is a directory|
+unplaced,0,No contact sheet: @/sheet.png names a folder, not a file|
 killed,137,The contact sheet was cut short by SIGKILL: this run's pictures are in @/captures and its sound in @/sound.wav; no contact sheet was made|
 ROWS
 # A TMPDIR that is not there changes nothing: no raw line, the sheet is made.
