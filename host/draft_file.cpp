@@ -137,7 +137,7 @@ bool FinalPath(const std::filesystem::path& path, std::filesystem::path* final,
     struct stat status {};
     if (::lstat(at.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return true;
     if (!S_ISLNK(status.st_mode)) {
-      return Failed(failure, DraftFailure::Step::kLook, S_ISDIR(status.st_mode) ? EISDIR : 0,
+      return Failed(failure, DraftFailure::Step::kLook, S_ISDIR(status.st_mode) ? EISDIR : EEXIST,
                     status.st_mode & S_IFMT);
     }
     if (links == kMostLinks) return Failed(failure, DraftFailure::Step::kLook, ELOOP);

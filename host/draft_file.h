@@ -20,7 +20,8 @@ struct DraftFailure {
   enum class Step { kLook, kMake, kWrite, kPlace };
   // Looking at what has the final name, making the draft, writing it, or renaming it into place.
   Step step = Step::kMake;
-  int error = 0;  // the system's error number; 0 where something other than a file is in the way
+  // The system's error number; EEXIST where a device, a pipe or a socket is in the way.
+  int error = 0;
   // What is in the way where looking refuses it: its kind (S_IFDIR for a name that ends in "/"),
   // 0 where a link cannot be followed.
   mode_t found = 0;
@@ -28,8 +29,8 @@ struct DraftFailure {
 
 // The file a write to `path` replaces or makes: `path`, or where the links at it lead. False,
 // with the step kLook in `failure` when given, where that is no regular file or a link cannot
-// be followed; `final` is then the name it stopped at. A name that cannot be looked at at all (a missing folder) is left to the making
-// of the draft to say.
+// be followed; `final` is then the name it stopped at. A name that cannot be looked at at all (a
+// missing folder) is left to the making of the draft to say.
 bool FinalPath(const std::filesystem::path& path, std::filesystem::path* final,
                DraftFailure* failure = nullptr);
 

@@ -98,9 +98,9 @@ TEST(DraftFile, WhatIsNoRegularFileIsLeftAsItIs) {
       {"a folder", "folder", EISDIR, S_IFDIR, "folder"},
       {"a name that ends in /", "folder/", EISDIR, S_IFDIR, "folder/"},
       {"a missing folder's name that ends in /", "missing/", EISDIR, S_IFDIR, "missing/"},
-      {"a pipe", "pipe", 0, S_IFIFO, "pipe"},
-      {"a socket", "socket", 0, S_IFSOCK, "socket"},
-      {"a link to a link to a pipe", "to-to-pipe", 0, S_IFIFO, "pipe"},
+      {"a pipe", "pipe", EEXIST, S_IFIFO, "pipe"},
+      {"a socket", "socket", EEXIST, S_IFSOCK, "socket"},
+      {"a link to a link to a pipe", "to-to-pipe", EEXIST, S_IFIFO, "pipe"},
       {"a link to itself", "loop", ELOOP, 0, "loop"},
   };
   testsupport::TempDir dir;
