@@ -30,6 +30,10 @@ int NoSheet(const std::string& why) {
   return 1;
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : ".";
+}
+
 // OUT as the user named it, and where it leads when that is another file.
 std::string Named(const std::filesystem::path& out, const std::filesystem::path& final) {
   if (final == out) return out.string();
@@ -56,8 +60,7 @@ std::string WriteFailure(const host::DraftFailure& failure, const std::filesyste
       }
       return Named(out, final) + " is not a regular file";
     case host::DraftFailure::Step::kMake:
-      return "cannot make a new file in " +
-             (final.has_parent_path() ? final.parent_path().string() : ".") + ": " + why;
+      return "cannot make a new file in " + FolderOf(final).string() + ": " + why;
     case host::DraftFailure::Step::kWrite:
       return "cannot write it beside " + Named(out, final) + ": " + why;
     case host::DraftFailure::Step::kPlace:
@@ -86,9 +89,7 @@ int MakeSheet(const std::filesystem::path& dir, const std::filesystem::path& out
   if (!host::FolderNames(dir, &names, &error))
     return NoSheet("cannot read the folder " + dir.string() + ": " + std::strerror(error));
   const std::vector<std::string> pictures = tools::SheetOrder(
-      std::move(names), host::SameFolder(dir, final.has_parent_path() ? final.parent_path() : ".")
-                            ? final.filename().string()
-                            : "");
+      std::move(names), host::SameFolder(dir, FolderOf(final)) ? final.filename().string() : "");
   if (pictures.empty()) return NoSheet("no PNG files in " + dir.string());
   const std::vector<size_t> chosen = tools::ChooseTiles(pictures.size());
   tools::ContactSheet sheet(static_cast<int>(chosen.size()));

@@ -565,7 +565,9 @@ std::optional<std::chrono::nanoseconds> ProcessorTimeSoFar(pid_t pid) {
 }
 
 // Each of the four signals at moments drawn at random (the seed said on failure): within two
-// milliseconds of the draft's making, while it is written, flushed and renamed; in the first
+// milliseconds of the draft's making (waited for however long a loaded machine makes it take,
+// and said with the program's words where it ends without one), while it is written, flushed
+// and renamed; in the first
 // quarter of a run; or anywhere over the whole of it. The program ends by that signal, its draft
 // gone and OUT.png either the earlier file or the whole new sheet, whether it was started with
 // the signals blocked or not, having worked no more than a tenth of a second after
