@@ -55,7 +55,8 @@ struct RunOptions {
   // pending by the four blocked; 0 for none.
   int ignored = 0;
   // The folder it runs in, with the core file limit as high as the user may set it (`ulimit -c
-  // unlimited`); empty for the test's own, with the test's limit.
+  // unlimited`). Empty: the test's own, and no core file, for a signal that comes before the
+  // program has taken it ends it by the signal's own action, which would make one.
   fs::path folder;
 };
 
@@ -71,7 +72,8 @@ struct Child {
 };
 
 // Starts the program with these arguments, its outputs into pipes (which no file size limit
-// stops), as a shell starts it: the signals it has no say over at their defaults, SIGXFSZ too.
+// stops), as a shell starts it: the signals it has no say over at their defaults, SIGXFSZ too,
+// and no core file but in a folder of its own (RunOptions::folder).
 // The child makes only calls that a child of a fork may make before exec.
 Child Start(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
   std::vector<std::string> words = {Program()};
@@ -93,13 +95,14 @@ Child Start(const std::vector<std::string>& arguments, const RunOptions& options
     size.rlim_cur = options.fileSizeLimit;
     ::setrlimit(RLIMIT_FSIZE, &size);
     for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXFSZ}) ::signal(signal, SIG_DFL);
+    rlimit core{};
+    ::getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;
     if (!options.folder.empty()) {
       if (::chdir(options.folder.c_str()) != 0) ::_exit(126);
-      rlimit core{};
-      ::getrlimit(RLIMIT_CORE, &core);
       core.rlim_cur = core.rlim_max;
-      ::setrlimit(RLIMIT_CORE, &core);
     }
+    ::setrlimit(RLIMIT_CORE, &core);
     if (options.signalsHeld || options.ignored) {
       sigset_t held;
       sigemptyset(&held);
@@ -574,7 +577,8 @@ std::optional<std::chrono::nanoseconds> ProcessorTimeSoFar(pid_t pid) {
 // it (see kBound): the processor time it had from the kill to its end. Its wall time to the end
 // is that and however long a loaded machine kept it waiting, which a test cannot bound; a
 // program that waits on something after the signal instead of ending is held to two seconds.
-// A run that ended before its signal came has made its sheet. No signal leaves a core file,
+// A run that ended before its signal came has made its sheet. Started with the signals held,
+// so that every moment the signal can meet is the program's, no signal leaves a core file,
 // though the user's limit would let it (SIGQUIT's is the one that would make one).
 TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
   testsupport::TempDir root;
@@ -630,7 +634,7 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
       ASSERT_GE(watch, 0);
       ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
       const Child child = Start({shots, (out / "sheet.png").string()},
-                                {.signalsHeld = held, .folder = root.path()});
+                                {.signalsHeld = held, .folder = held ? root.path() : fs::path()});
       const bool draftMade = !aimed || DraftMadeBeforeTheEnd(watch, child.pid);
       ::close(watch);
       if (!draftMade) {
