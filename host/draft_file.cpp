@@ -135,7 +135,17 @@ bool FinalPath(const std::filesystem::path& path, std::filesystem::path* final,
     *final = at;
     if (!at.has_filename()) return Failed(failure, DraftFailure::Step::kLook, EISDIR, S_IFDIR);
     struct stat status {};
-    if (::lstat(at.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return true;
+    if (::lstat(at.c_str(), &status) != 0) {
+      // Words that lead nowhere where the system's own following finds something: one of its
+      // own links (/dev/stdout, to a pipe or a terminal), judged by what the system finds.
+      struct stat found {};
+      if (links == 0 || ::stat(path.c_str(), &found) != 0) return true;
+      *final = path;
+      if (S_ISREG(found.st_mode)) return Failed(failure, DraftFailure::Step::kLook, ENOENT);
+      return Failed(failure, DraftFailure::Step::kLook, S_ISDIR(found.st_mode) ? EISDIR : EEXIST,
+                    found.st_mode & S_IFMT);
+    }
+    if (S_ISREG(status.st_mode)) return true;
     if (!S_ISLNK(status.st_mode)) {
       return Failed(failure, DraftFailure::Step::kLook, S_ISDIR(status.st_mode) ? EISDIR : EEXIST,
                     status.st_mode & S_IFMT);

@@ -341,6 +341,8 @@ TEST(ContactSheetProgram, ASheetThatCannotBeMadeLeavesTheEarlierOne) {
        "OUT is a pipe, not a regular file"},
       {"OUT.png a link to a pipe", "shots", "out/to-pipe.png", RLIM_INFINITY,
        "OUT (a link to ROOT/out/pipe.png) is a pipe, not a regular file"},
+      {"OUT the test's pipe, through the system's own link", "shots", "/dev/stdout", RLIM_INFINITY,
+       "OUT is a pipe, not a regular file"},
       {"OUT.png a link that leads round", "shots", "out/loop.png", RLIM_INFINITY,
        "cannot follow OUT: Too many levels of symbolic links"},
       {"OUT.png under a regular file", "shots", "file/sheet.png", RLIM_INFINITY,
