@@ -1,8 +1,7 @@
 // Files written whole or not at all. The bytes go first into a draft of their own beside the
 // final name ("<path>.XXXXXX.part", the X's a random part, <path>'s last name cut where it
-// would leave the draft's name too long), made anew with the mode any new
-// file gets (0666 less the umask), and the draft is renamed onto the final name only once
-// whole: whoever looks sees the earlier file or the whole new one, never a part. A link at the
+// would leave the draft's name too long), made anew with the mode any new file gets (0666 less
+// the umask), and the draft is renamed onto the final name only once whole: whoever looks sees the earlier file or the whole new one, never a part. A link at the
 // final name is followed, as a copy or an editor follows it: the draft is made beside the file
 // it leads to and takes that file's place. Whatever else is there (a folder, a device, a pipe,
 // a socket) is refused and left as it is.
@@ -29,8 +28,9 @@ struct DraftFailure {
 
 // The file a write to `path` replaces or makes: `path`, or where the links at it lead. False,
 // with the step kLook in `failure` when given, where that is no regular file or a link cannot
-// be followed; `final` is then the name it stopped at. A name that cannot be looked at at all (a
-// missing folder) is left to the making of the draft to say.
+// be followed; `final` is then the name it stopped at (`path` itself where the system's own
+// link, /dev/stdout, leads it). A name that cannot be looked at at all (a missing folder) is left
+// to the making of the draft to say.
 bool FinalPath(const std::filesystem::path& path, std::filesystem::path* final,
                DraftFailure* failure = nullptr);
 
