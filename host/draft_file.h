@@ -1,10 +1,11 @@
 // Files written whole or not at all. The bytes go first into a draft of their own beside the
 // final name ("<path>.XXXXXX.part", the X's a random part, <path>'s last name cut where it
 // would leave the draft's name too long), made anew with the mode any new file gets (0666 less
-// the umask), and the draft is renamed onto the final name only once whole: whoever looks sees the earlier file or the whole new one, never a part. A link at the
-// final name is followed, as a copy or an editor follows it: the draft is made beside the file
-// it leads to and takes that file's place. Whatever else is there (a folder, a device, a pipe,
-// a socket) is refused and left as it is.
+// the umask), and the draft is renamed onto the final name only once whole: whoever looks sees
+// the earlier file or the whole new one, never a part. A link at the final name is followed, as
+// a copy or an editor follows it: the draft is made beside the file it leads to and takes that
+// file's place. Whatever else is there (a folder, a device, a pipe, a socket) is refused and
+// left as it is.
 #pragma once
 
 #include <sys/types.h>
