@@ -1,12 +1,14 @@
 #include "host/draft_file.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -52,12 +54,10 @@ class QuitSignalsHeld {
 // in before the first has ended the program.
 void TakeDraftAwayAndEnd(int signal) {
   if (draftKept) ::unlink(draftPath);
-  // SIGQUIT (Ctrl-\) is one more way to stop, not a request for a core file in the user's
-  // folder.
-  if (signal == SIGQUIT) {
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-  }
+  // SIGQUIT (Ctrl-\) is one more way to stop, not a request for a core file, in the user's
+  // folder or handed to a program the system names for them: a process that may not be dumped
+  // leaves none anywhere, whatever the user's core limit.
+  if (signal == SIGQUIT) ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
@@ -86,12 +86,17 @@ std::string RandomPart() {
   return part;
 }
 
-// Makes the draft and records it for the handler, all with the signals held off. The
-// descriptor, or -1 with errno set.
+// Makes the draft beside `path` and records it for the handler, all with the signals held off.
+// The descriptor, or -1 with errno set.
 int MakeDraft(const std::filesystem::path& path) {
+  // A final name that leaves no room for the draft's ending gives the draft only its start.
+  const std::string ending = ".XXXXXX.part";
+  std::string name = path.filename().string();
+  if (name.size() > NAME_MAX - ending.size()) name.resize(NAME_MAX - ending.size());
+  const std::string start = (path.parent_path() / name).string() + ".";
   constexpr int kTries = 100;
   for (int i = 0; i < kTries; ++i) {
-    const std::string draft = path.string() + "." + RandomPart() + ".part";
+    const std::string draft = start + RandomPart() + ".part";
     if (draft.size() >= sizeof draftPath) {
       errno = ENAMETOOLONG;
       return -1;
@@ -114,16 +119,52 @@ void DropDraft() {
   draftKept = 0;
 }
 
-bool Failed(DraftFailure* failure, DraftFailure::Step step, int error) {
-  if (failure) *failure = {step, error};
+bool Failed(DraftFailure* failure, DraftFailure::Step step, int error, mode_t found = 0) {
+  if (failure) *failure = {step, error, found};
   return false;
 }
 
 }  // namespace
 
+bool FinalPath(const std::filesystem::path& path, std::filesystem::path* final,
+               DraftFailure* failure) {
+  // As many links in a row as the system itself follows.
+  constexpr int kMostLinks = 40;
+  std::filesystem::path at = path;
+  for (int links = 0;; ++links) {
+    *final = at;
+    if (!at.has_filename()) return Failed(failure, DraftFailure::Step::kLook, EISDIR, S_IFDIR);
+    struct stat status {};
+    if (::lstat(at.c_str(), &status) != 0) {
+      // Words that lead nowhere where the system's own following finds something: one of its
+      // own links (/dev/stdout, to a pipe or a terminal), judged by what the system finds.
+      struct stat found {};
+      if (links == 0 || ::stat(path.c_str(), &found) != 0) return true;
+      *final = path;
+      if (S_ISREG(found.st_mode)) return Failed(failure, DraftFailure::Step::kLook, ENOENT);
+      return Failed(failure, DraftFailure::Step::kLook, S_ISDIR(found.st_mode) ? EISDIR : EEXIST,
+                    found.st_mode & S_IFMT);
+    }
+    if (S_ISREG(status.st_mode)) return true;
+    if (!S_ISLNK(status.st_mode)) {
+      return Failed(failure, DraftFailure::Step::kLook, S_ISDIR(status.st_mode) ? EISDIR : EEXIST,
+                    status.st_mode & S_IFMT);
+    }
+    if (links == kMostLinks) return Failed(failure, DraftFailure::Step::kLook, ELOOP);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(at.c_str(), target, sizeof target);
+    if (length < 0) return Failed(failure, DraftFailure::Step::kLook, errno);
+    if (static_cast<size_t>(length) == sizeof target)
+      return Failed(failure, DraftFailure::Step::kLook, ENAMETOOLONG);
+    at = at.parent_path() / std::string_view(target, static_cast<size_t>(length));
+  }
+}
+
 bool WriteWhole(const std::filesystem::path& path, std::span<const uint8_t> bytes, bool flush,
                 DraftFailure* failure) {
-  const int fd = MakeDraft(path);
+  std::filesystem::path final;
+  if (!FinalPath(path, &final, failure)) return false;
+  const int fd = MakeDraft(final);
   if (fd < 0) return Failed(failure, DraftFailure::Step::kMake, errno);
   int error = WriteAll(fd, bytes.data(), bytes.size());
   if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
@@ -134,7 +175,7 @@ bool WriteWhole(const std::filesystem::path& path, std::span<const uint8_t> byte
   }
   {
     const QuitSignalsHeld held;
-    if (::rename(draftPath, path.c_str()) == 0) {
+    if (::rename(draftPath, final.c_str()) == 0) {
       draftKept = 0;
       return true;
     }
@@ -149,7 +190,12 @@ void TakeDraftAwayOnSignals() {
   action.sa_handler = TakeDraftAwayAndEnd;
   action.sa_mask = QuitSignalSet();
   action.sa_flags = SA_RESTART;
-  for (const int signal : kQuitSignals) sigaction(signal, &action, nullptr);
+  for (const int signal : kQuitSignals) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+  // One that came while they were blocked is taken now; an ignored one is dropped.
   pthread_sigmask(SIG_UNBLOCK, &action.sa_mask, nullptr);
 }
 

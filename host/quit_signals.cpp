@@ -97,8 +97,11 @@ void InstallQuitSignals(std::string_view name, void (*act)()) {
   sigemptyset(&action.sa_mask);
   for (const QuitSignalKind& s : kSignals) sigaddset(&action.sa_mask, s.number);
   action.sa_flags = SA_RESTART;  // the host's file calls go on where the signal met them
-  for (size_t i = 0; i < std::size(kSignals); ++i)
-    sigaction(kSignals[i].number, &action, &before[i]);
+  // One its starter ignored (nohup, a shell for a job in the background) stays ignored.
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    sigaction(kSignals[i].number, nullptr, &before[i]);
+    if (before[i].sa_handler != SIG_IGN) sigaction(kSignals[i].number, &action, nullptr);
+  }
   installed = true;
   // The play command starts the game with these blocked, so that none is lost before the
   // handlers are in place: one that came meanwhile is taken now.

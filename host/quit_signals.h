@@ -14,7 +14,8 @@ namespace host {
 // An ask ends the program as an interrupted command ends: 128 and the signal's number.
 constexpr int kSignalExitCodeBase = 128;
 
-// Takes over the four signals (again after a RemoveQuitSignals) and forgets any earlier ask.
+// Takes over the four signals (again after a RemoveQuitSignals) and forgets any earlier ask;
+// one that was ignored when the program started stays ignored.
 // The program's name begins the line said when a second ask ends it at once; `lastAct`, when
 // not null, runs just before: what must be done first, such as making a file's header true.
 // It runs inside a signal handler, so it may only do what a handler may.

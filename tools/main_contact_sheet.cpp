@@ -1,8 +1,10 @@
 // contact_sheet DIR OUT.png: the PNG pictures of DIR (a run's captures) on one labelled sheet
 // of at most 48 tiles, so that a headless run can be judged at a glance. The sheet takes
 // OUT.png's place whole, or not at all.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -24,32 +26,70 @@ namespace {
 constexpr int kSheetCompression = 1;
 
 int NoSheet(const std::string& why) {
-  host::SayOnErrorOutput("No contact sheet: " + why + "\n");
+  host::SayOnErrorOutput(tools::OneLine("No contact sheet: " + why) + "\n");
   return 1;
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : ".";
+}
+
+// OUT as the user named it, and where it leads when that is another file.
+std::string Named(const std::filesystem::path& out, const std::filesystem::path& final) {
+  if (final == out) return out.string();
+  return out.string() + " (a link to " + final.string() + ")";
+}
+
 std::string WriteFailure(const host::DraftFailure& failure, const std::filesystem::path& out,
-                         const std::filesystem::path& outFolder) {
+                         const std::filesystem::path& final) {
   const std::string why = std::strerror(failure.error);
   switch (failure.step) {
+    case host::DraftFailure::Step::kLook:
+      switch (failure.found) {
+        case 0:
+          return "cannot follow " + out.string() + ": " + why;
+        case S_IFDIR:
+          return Named(out, final) + " names a folder, not a file";
+        case S_IFCHR:
+        case S_IFBLK:
+          return Named(out, final) + " is a device, not a regular file";
+        case S_IFIFO:
+          return Named(out, final) + " is a pipe, not a regular file";
+        case S_IFSOCK:
+          return Named(out, final) + " is a socket, not a regular file";
+      }
+      return Named(out, final) + " is not a regular file";
     case host::DraftFailure::Step::kMake:
-      return "cannot make a new file in " + outFolder.string() + ": " + why;
+      return "cannot make a new file in " + FolderOf(final).string() + ": " + why;
     case host::DraftFailure::Step::kWrite:
-      return "cannot write it beside " + out.string() + ": " + why;
+      return "cannot write it beside " + Named(out, final) + ": " + why;
     case host::DraftFailure::Step::kPlace:
       break;
   }
-  return "cannot put it in place of " + out.string() + ": " + why;
+  return "cannot put it in place of " + Named(out, final) + ": " + why;
+}
+
+// Looks before the reader opens, so that no link is followed out of the folder and no device
+// is opened: why the entry is no picture file, or nothing.
+std::string NotAFile(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0)
+    return std::string("cannot be looked at: ") + std::strerror(errno);
+  if (S_ISLNK(status.st_mode)) return "a link, not a regular file";
+  return S_ISREG(status.st_mode) ? "" : "not a regular file";
 }
 
 int MakeSheet(const std::filesystem::path& dir, const std::filesystem::path& out) {
+  // Where the sheet goes is looked at first: a name it may not take is said before any work.
+  std::filesystem::path final;
+  host::DraftFailure failure;
+  if (!host::FinalPath(out, &final, &failure)) return NoSheet(WriteFailure(failure, out, final));
   std::vector<std::string> names;
   int error = 0;
   if (!host::FolderNames(dir, &names, &error))
     return NoSheet("cannot read the folder " + dir.string() + ": " + std::strerror(error));
-  const std::filesystem::path outFolder = out.has_parent_path() ? out.parent_path() : ".";
   const std::vector<std::string> pictures = tools::SheetOrder(
-      std::move(names), host::SameFolder(dir, outFolder) ? out.filename().string() : "");
+      std::move(names), host::SameFolder(dir, FolderOf(final)) ? final.filename().string() : "");
   if (pictures.empty()) return NoSheet("no PNG files in " + dir.string());
   const std::vector<size_t> chosen = tools::ChooseTiles(pictures.size());
   tools::ContactSheet sheet(static_cast<int>(chosen.size()));
@@ -57,12 +97,15 @@ int MakeSheet(const std::filesystem::path& dir, const std::filesystem::path& out
   size_t read = 0;
   for (size_t tile = 0; tile < chosen.size(); ++tile) {
     const std::string& name = pictures[chosen[tile]];
-    const pc::Picture* picture = reader.Read(dir / name);
+    const std::string notAFile = NotAFile(dir / name);
+    const pc::Picture* picture = notAFile.empty() ? reader.Read(dir / name) : nullptr;
     if (picture) {
       ++read;
     } else {
-      host::SayOnErrorOutput("Left out of the contact sheet: " + (dir / name).string() + ": " +
-                             reader.why() + "\n");
+      host::SayOnErrorOutput(
+          tools::OneLine("Left out of the contact sheet: " + (dir / name).string() + ": " +
+                         (notAFile.empty() ? reader.why() : notAFile)) +
+          "\n");
     }
     sheet.PlaceTile(static_cast<int>(tile), name, picture);
   }
@@ -72,12 +115,15 @@ int MakeSheet(const std::filesystem::path& dir, const std::filesystem::path& out
   }
   const std::vector<uint8_t> bytes = host::EncodePng(sheet.picture(), kSheetCompression);
   if (bytes.empty()) return NoSheet("out of memory");
-  host::DraftFailure failure;
-  if (!host::WriteWhole(out, bytes, true, &failure))
-    return NoSheet(WriteFailure(failure, out, outFolder));
+  if (!host::WriteWhole(final, bytes, true, &failure))
+    return NoSheet(WriteFailure(failure, out, final));
   // The sheet is made whatever becomes of this line: a reader that has gone costs nothing.
-  const std::string line = "Contact sheet: " + out.string() + " (" + std::to_string(chosen.size()) +
-                           " of " + std::to_string(pictures.size()) + " pictures)\n";
+  const size_t leftOut = chosen.size() - read;
+  const std::string line =
+      tools::OneLine("Contact sheet: " + out.string() + " (" + std::to_string(read) + " of " +
+                     std::to_string(pictures.size()) + " pictures" +
+                     (leftOut ? ", " + std::to_string(leftOut) + " left out" : "") + ")") +
+      "\n";
   host::WriteAll(STDOUT_FILENO, line.data(), line.size());
   return 0;
 }
@@ -90,6 +136,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // A file size limit (ulimit -f) is met as a full disk is: the write fails, the draft goes and
+  // the line says so, instead of the program ending with its draft left.
+  std::signal(SIGXFSZ, SIG_IGN);
   host::TakeDraftAwayOnSignals();
   try {
     return MakeSheet(argv[1], argv[2]);

@@ -1,10 +1,13 @@
 #include "host/draft_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -55,7 +58,6 @@ TEST(DraftFile, AFailedWriteLeavesTheEarlierFileAndNoDraft) {
       {"a full disk", "earlier", 0, host::DraftFailure::Step::kWrite, EFBIG},
       {"a disk that fills one byte short", "earlier", kBytes.size() - 1,
        host::DraftFailure::Step::kWrite, EFBIG},
-      {"a folder in the way", "folder", RLIM_INFINITY, host::DraftFailure::Step::kPlace, EISDIR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,6 +76,109 @@ TEST(DraftFile, AFailedWriteLeavesTheEarlierFileAndNoDraft) {
     EXPECT_EQ(testsupport::Listing(dir.path()),
               (std::vector<std::string>{"earlier", "file", "folder"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "folder"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever is at the name that is no regular file, nor a link that leads to one or to nowhere,
+// is refused before anything is made, and left as it is; so is a name that ends in "/".
+TEST(DraftFile, WhatIsNoRegularFileIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    const char* out;  // within the folder; "pipe", "socket", "folder", "to-pipe" and "loop" are
+                      // there (see below)
+    int error;
+    mode_t found;
+    const char* stoppedAt;
+  };
+  const Case cases[] = {
+      {"a folder", "folder", EISDIR, S_IFDIR, "folder"},
+      {"a name that ends in /", "folder/", EISDIR, S_IFDIR, "folder/"},
+      {"a missing folder's name that ends in /", "missing/", EISDIR, S_IFDIR, "missing/"},
+      {"a pipe", "pipe", EEXIST, S_IFIFO, "pipe"},
+      {"a socket", "socket", EEXIST, S_IFSOCK, "socket"},
+      {"a link to a link to a pipe", "to-to-pipe", EEXIST, S_IFIFO, "pipe"},
+      {"a link to itself", "loop", ELOOP, 0, "loop"},
+  };
+  testsupport::TempDir dir;
+  const auto& path = dir.path();
+  std::filesystem::create_directory(path / "folder");
+  ASSERT_EQ(::mkfifo((path / "pipe").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (path / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink("pipe", path / "to-pipe");
+  std::filesystem::create_symlink("to-pipe", path / "to-to-pipe");
+  std::filesystem::create_symlink("loop", path / "loop");
+  const std::vector<std::string> before = testsupport::Listing(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::DraftFailure failure;
+    std::filesystem::path final;
+    EXPECT_FALSE(host::FinalPath(path / c.out, &final, &failure));
+    EXPECT_EQ(final, path / c.stoppedAt);
+    EXPECT_FALSE(host::WriteWhole(path / c.out, kBytes, true, &failure));
+    EXPECT_EQ(failure.step, host::DraftFailure::Step::kLook);
+    EXPECT_EQ(failure.error, c.error) << std::strerror(failure.error);
+    EXPECT_EQ(failure.found, c.found);
+    EXPECT_EQ(testsupport::Listing(path), before);
+    EXPECT_TRUE(std::filesystem::is_empty(path / "folder"));
+    struct stat status {};
+    ASSERT_EQ(::lstat((path / "pipe").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  }
+  ::close(sock);
+}
+
+// A link is followed, however many in a row and wherever they lead: the file at their end takes
+// the bytes, through a draft beside it, and the links stay links. A link to nowhere makes the
+// file it names. A name too long to leave room for the draft's ending still gets its draft.
+TEST(DraftFile, ALinkIsFollowedToTheFileItLeadsTo) {
+  struct Case {
+    const char* name;
+    std::string out;      // within "here"
+    std::string written;  // within the test's folder
+  };
+  // The draft adds ".XXXXXX.part" to the name: 243 letters leave it room, 244 do not.
+  const std::string fits(NAME_MAX - 12, 'n'), cut(NAME_MAX - 11, 'n'), longest(NAME_MAX, 'n');
+  const Case cases[] = {
+      {"a link to a file in another folder", "link", "there/target"},
+      {"a link to a link", "link-to-link", "there/target"},
+      {"a link to an absolute name", "absolute", "there/target"},
+      {"a link to nowhere", "dangling", "there/new"},
+      {"a plain file", "plain", "here/plain"},
+      {"a name that leaves the draft room", fits, "here/" + fits},
+      {"a name one longer", cut, "here/" + cut},
+      {"a name as long as a name may be", longest, "here/" + longest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const auto& path = dir.path();
+    dir.Write("there/target", "the earlier file");
+    dir.Write("here/plain", "the earlier file");
+    std::filesystem::create_symlink("../there/target", path / "here/link");
+    std::filesystem::create_symlink("link", path / "here/link-to-link");
+    std::filesystem::create_symlink(path / "there/target", path / "here/absolute");
+    std::filesystem::create_symlink("../there/new", path / "here/dangling");
+    host::DraftFailure failure;
+    EXPECT_TRUE(host::WriteWhole(path / "here" / c.out, kBytes, false, &failure))
+        << std::strerror(failure.error);
+    EXPECT_EQ(testsupport::Contents(path / c.written), std::string(kBytes.begin(), kBytes.end()));
+    for (const char* link : {"link", "link-to-link", "absolute", "dangling"})
+      EXPECT_TRUE(std::filesystem::is_symlink(path / "here" / link)) << link;
+    for (const char* folder : {"here", "there"}) {
+      for (const std::string& name : testsupport::Listing(path / folder))
+        EXPECT_FALSE(name.ends_with(".part")) << "a draft left: " << name;
+    }
   }
 }
 

@@ -139,11 +139,14 @@ TEST(Quit, WithoutARoutineASignalEndsAsCutShort) {
 
 // A program started with the quit signals blocked, as the play command starts the game so that
 // none is lost before the host can take it: one that came before the start is taken there.
-[[noreturn]] void SignalBeforeTheStart(int signal) {
+// One that its starter had also ignored (nohup, a shell's job in the background) stays
+// ignored: it is dropped, and the run goes on to its own end.
+[[noreturn]] void SignalBeforeTheStart(int signal, bool ignored) {
   sigset_t blocked;
   sigemptyset(&blocked);
   sigaddset(&blocked, signal);
   sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  std::signal(signal, ignored ? SIG_IGN : SIG_DFL);
   std::raise(signal);
   host::Start("test");
   host::SetQuitRoutine(nullptr);
@@ -151,15 +154,18 @@ TEST(Quit, WithoutARoutineASignalEndsAsCutShort) {
   std::exit(9);
 }
 
-TEST(Quit, ASignalThatCameWhileBlockedBeforeTheStartIsTaken) {
+TEST(Quit, ASignalThatCameWhileBlockedBeforeTheStartIsTakenUnlessIgnored) {
   UseHost(false);
   for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGQUIT, "SIGQUIT"},
                                      std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
     SCOPED_TRACE(name);
     const int code = 128 + signal;
-    EXPECT_EXIT(SignalBeforeTheStart(signal), ::testing::ExitedWithCode(code),
-                "^test: " + std::string(name) + ": the run was cut short at 0\\.0 s of game time; "
-                "the game quit and the program ends with " + std::to_string(code) + "\n$");
+    EXPECT_EXIT(SignalBeforeTheStart(signal, false), ::testing::ExitedWithCode(code),
+                "^test: " + std::string(name) +
+                    ": the run was cut short at 0\\.0 s of game time; "
+                    "the game quit and the program ends with " +
+                    std::to_string(code) + "\n$");
+    EXPECT_EXIT(SignalBeforeTheStart(signal, true), ::testing::ExitedWithCode(9), "^$");
   }
 }
 

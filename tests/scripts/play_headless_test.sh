@@ -106,6 +106,7 @@ while IFS=, read -r meets code said; do
   all=$(find "$pictures" -maxdepth 1 -name '*.png' | wc -l)
   said=${said//@notes/$notes}
   said=${said//@all/$all}
+  said=${said//@read/$((all - 1))}
   [[ $(grep -A 9 "^Sound: $out/sound.wav$" "$log" | tail -n +2 | tr '\n' '|') == "${said//@/$out}" ]] ||
     fail "$row the sheet is not said, after the pictures and the sound, in its lines: ${said//@/$out}"
   case $meets in
@@ -115,8 +116,8 @@ while IFS=, read -r meets code said; do
   esac || fail "$row what has the sheet's name is not as the lines say"
   [[ -z $(compgen -G "$out/sheet.png.*") ]] || fail "$row the sheet's draft is left: $(compgen -G "$out/sheet.png.*")"
 done <<ROWS
-unreadable,0,Left out of the contact sheet: @notes: not a PNG file|Contact sheet: @/sheet.png (@all of @all pictures)|
-unplaced,0,No contact sheet: cannot put it in place of @/sheet.png: Is a directory|
+unreadable,0,Left out of the contact sheet: @notes: not a PNG file|Contact sheet: @/sheet.png (@read of @all pictures, 1 left out)|
+unplaced,0,No contact sheet: @/sheet.png names a folder, not a file|
 killed,137,The contact sheet was cut short by SIGKILL: this run's pictures are in @/captures and its sound in @/sound.wav; no contact sheet was made|
 ROWS
 # A TMPDIR that is not there changes nothing: no raw line, the sheet is made.

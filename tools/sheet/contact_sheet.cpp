@@ -13,9 +13,7 @@ constexpr std::string_view kCutMark = "...";
 constexpr std::string_view kLeftOut = " (left out)";
 
 bool IsPicture(std::string_view name, std::string_view sheetName) {
-  if (!name.ends_with(kPng) || name.starts_with('.')) return false;
-  if (sheetName.empty()) return true;
-  return name != sheetName && !(name.starts_with(sheetName) && name[sheetName.size()] == '.');
+  return name.ends_with(kPng) && !name.starts_with('.') && name != sheetName;
 }
 
 // Keeps both ends of a long name: a run's pictures differ most at their ends (their numbers).
@@ -42,6 +40,27 @@ std::vector<size_t> ChooseTiles(size_t count) {
   std::vector<size_t> chosen;
   for (size_t i = 0; i < count; i += every) chosen.push_back(i);
   return chosen;
+}
+
+std::string OneLine(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      line += c;
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return line;
 }
 
 SheetLayout LayOut(int tiles) {

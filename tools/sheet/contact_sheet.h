@@ -27,14 +27,17 @@ constexpr int kLabelMostCharacters = kCellWidth / kGlyphWidth;
 
 // The pictures of a folder, from the names of its entries, in the sheet's order: frame_*.png by
 // name (byte order), then the other *.png by name. Hidden names (".x.png") are left out, as a
-// shell's *.png leaves them, and so are the sheet itself and its drafts (`sheetName` and
-// `sheetName`.*) when `sheetName` is not empty: the sheet's file name where it is written into
-// this folder.
+// shell's *.png leaves them, and so is the sheet itself (`sheetName`) when `sheetName` is not
+// empty: the sheet's file name where it is written into this folder. Its drafts end in ".part".
 std::vector<std::string> SheetOrder(std::vector<std::string> names, std::string_view sheetName);
 
 // Which of `count` pictures in sheet order become tiles: every k-th from the first, k the
 // smallest that keeps them to kSheetMostTiles.
 std::vector<size_t> ChooseTiles(size_t count);
+
+// `text` as one line of the program's output: each control character (a new line in a file's
+// name) written as its C escape: \n, \t, \r, or \x and two hex digits.
+std::string OneLine(std::string_view text);
 
 struct SheetLayout {
   int columns;

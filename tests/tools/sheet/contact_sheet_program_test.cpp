@@ -8,14 +8,17 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -47,10 +50,17 @@ enum class Output { kFile, kClosed, kNoReader };
 struct RunOptions {
   rlim_t fileSizeLimit = RLIM_INFINITY;
   Output output = Output::kFile;
-  // Started as a script starts a command in the background: the four signals blocked, SIGINT
-  // and SIGQUIT ignored.
+  // Started as the play command starts a step: the four signals blocked, so that none is lost
+  // before the program has taken them.
   bool signalsHeld = false;
   rlim_t addressSpaceLimit = RLIM_INFINITY;
+  // A signal ignored by whoever started it (nohup), and sent to it before it starts, held
+  // pending by the four blocked; 0 for none.
+  int ignored = 0;
+  // The folder it runs in, with the core file limit as high as the user may set it (`ulimit -c
+  // unlimited`). Empty: the test's own, and no core file, for a signal that comes before the
+  // program has taken it ends it by the signal's own action, which would make one.
+  fs::path folder;
 };
 
 // The program of the build this test program is in, beside it: a build that links another
@@ -65,8 +75,9 @@ struct Child {
 };
 
 // Starts the program with these arguments, its outputs into pipes (which no file size limit
-// stops), and no core file where a signal ends it. The child makes only calls that a child of
-// a fork may make before exec.
+// stops), as a shell starts it: the signals it has no say over at their defaults, SIGXFSZ too,
+// and no core file but in a folder of its own (RunOptions::folder).
+// The child makes only calls that a child of a fork may make before exec.
 Child Start(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
   std::vector<std::string> words = {Program()};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -82,23 +93,30 @@ Child Start(const std::vector<std::string>& arguments, const RunOptions& options
   }
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
     rlimit size{};
     ::getrlimit(RLIMIT_FSIZE, &size);
     size.rlim_cur = options.fileSizeLimit;
     ::setrlimit(RLIMIT_FSIZE, &size);
     const rlimit addressSpace{options.addressSpaceLimit, options.addressSpaceLimit};
     ::setrlimit(RLIMIT_AS, &addressSpace);
-    // A disk that fills says so through write's error, as a full disk does, not by SIGXFSZ.
-    ::signal(SIGXFSZ, SIG_IGN);
-    if (options.signalsHeld) {
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXFSZ}) ::signal(signal, SIG_DFL);
+    rlimit core{};
+    ::getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;
+    if (!options.folder.empty()) {
+      if (::chdir(options.folder.c_str()) != 0) ::_exit(126);
+      core.rlim_cur = core.rlim_max;
+    }
+    ::setrlimit(RLIMIT_CORE, &core);
+    if (options.signalsHeld || options.ignored) {
       sigset_t held;
       sigemptyset(&held);
       for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
       ::sigprocmask(SIG_BLOCK, &held, nullptr);
-      ::signal(SIGINT, SIG_IGN);
-      ::signal(SIGQUIT, SIG_IGN);
+    }
+    if (options.ignored) {
+      ::signal(options.ignored, SIG_IGN);
+      ::raise(options.ignored);
     }
     ::dup2(out[1], STDOUT_FILENO);
     if (options.output == Output::kClosed) ::close(STDOUT_FILENO);
@@ -138,6 +156,14 @@ Ended RunSheet(const std::vector<std::string>& arguments, const RunOptions& opti
 
 bool Exited(const Ended& run, int code) {
   return WIFEXITED(run.status) && WEXITSTATUS(run.status) == code;
+}
+
+// How a run ended, in words.
+std::string HowItEnded(const Ended& run) {
+  if (WIFEXITED(run.status)) return "exited with " + std::to_string(WEXITSTATUS(run.status));
+  if (WIFSIGNALED(run.status))
+    return std::string("was killed by ") + strsignal(WTERMSIG(run.status));
+  return "ended with status " + std::to_string(run.status);
 }
 
 // A small picture of one colour that tells picture `number` from every other.
@@ -216,8 +242,8 @@ TEST(ContactSheetProgram, PutsEveryKthPictureOnTheSheetAndSaysHowMany) {
 }
 
 // Frames first, then the other pictures, by name; a sheet written into the folder of the
-// pictures (however its path is spelt) is not one of them, nor are its drafts, nor hidden
-// files. The new sheet has the mode of any new file.
+// pictures (however its path is spelt) is not one of them, nor are hidden files, but a picture
+// whose name begins with the sheet's is. The new sheet has the mode of any new file.
 TEST(ContactSheetProgram, LeavesItsOwnSheetOutOfTheFolderItIsWrittenTo) {
   testsupport::TempDir dir;
   const char* names[] = {
@@ -231,11 +257,12 @@ TEST(ContactSheetProgram, LeavesItsOwnSheetOutOfTheFolderItIsWrittenTo) {
   const Ended run = RunSheet({dir.path().string(), out});
   ::umask(saved);
   EXPECT_TRUE(Exited(run, 0)) << run.err;
-  EXPECT_EQ(run.out, "Contact sheet: " + out + " (4 of 4 pictures)\n");
+  EXPECT_EQ(run.out, "Contact sheet: " + out + " (5 of 5 pictures)\n");
   ExpectSheet(out, Expected({{"frame_1.png", &pictures[3]},
                              {"frame_2.png", &pictures[1]},
                              {"a.png", &pictures[2]},
-                             {"b.png", &pictures[0]}}));
+                             {"b.png", &pictures[0]},
+                             {"sheet.png.1.png", &pictures[7]}}));
   struct stat status {};
   ASSERT_EQ(::stat(out.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
@@ -243,7 +270,9 @@ TEST(ContactSheetProgram, LeavesItsOwnSheetOutOfTheFolderItIsWrittenTo) {
 }
 
 // Pictures that cannot be read are named with the reason and left out, their tiles blank and
-// labelled so; the sheet is made of the rest. A picture on the size limit is read.
+// labelled so; the sheet is made of the rest, and its line counts them apart. What is no
+// regular file is looked at, not opened, and a link is not followed. A name with a new line
+// in it is said in one line. A picture on the size limit is read.
 TEST(ContactSheetProgram, NamesAndLeavesOutPicturesItCannotRead) {
   testsupport::TempDir dir;
   const fs::path shots = dir.path() / "shots";
@@ -264,19 +293,22 @@ TEST(ContactSheetProgram, NamesAndLeavesOutPicturesItCannotRead) {
   // Past the file size limit: only its length is looked at, so it may be sparse.
   { std::ofstream(shots / "frame_11.png") << "\x89PNG\r\n\x1A\n"; }
   fs::resize_file(shots / "frame_11.png", (64u << 20) + 1);
+  fs::create_symlink("frame_05.png", shots / "frame_12.png");
+  dir.Write("shots/frame_13\n.png", "two\nlines\n");
   const std::string out = (dir.path() / "sheet.png").string();
   const Ended run = RunSheet({shots.string(), out});
   EXPECT_TRUE(Exited(run, 0)) << run.err;
-  EXPECT_EQ(run.out, "Contact sheet: " + out + " (11 of 11 pictures)\n");
+  EXPECT_EQ(run.out, "Contact sheet: " + out + " (3 of 13 pictures, 10 left out)\n");
   const std::string left = "Left out of the contact sheet: " + shots.string() + "/";
-  const std::string expected = left + "frame_02.png: not a PNG file\n" + left +
-                               "frame_03.png: damaged or cut short (the file ends early)\n" + left +
-                               "frame_04.png: 8193x1 pixels, over the limit of 8192x8192\n" + left +
-                               "frame_06.png: 1x8193 pixels, over the limit of 8192x8192\n" + left +
-                               "frame_08.png: not a regular file\n" + left +
-                               "frame_09.png: not a regular file\n" + left +
-                               "frame_10.png: cannot be opened: No such file or directory\n" +
-                               left + "frame_11.png: 67108865 bytes, over the limit of 67108864\n";
+  const std::string expected =
+      left + "frame_02.png: not a PNG file\n" + left +
+      "frame_03.png: damaged or cut short (the file ends early)\n" + left +
+      "frame_04.png: 8193x1 pixels, over the limit of 8192x8192\n" + left +
+      "frame_06.png: 1x8193 pixels, over the limit of 8192x8192\n" + left +
+      "frame_08.png: not a regular file\n" + left + "frame_09.png: not a regular file\n" + left +
+      "frame_10.png: a link, not a regular file\n" + left +
+      "frame_11.png: 67108865 bytes, over the limit of 67108864\n" + left +
+      "frame_12.png: a link, not a regular file\n" + left + "frame_13\\n.png: not a PNG file\n";
   EXPECT_EQ(run.err, expected);
   ExpectSheet(out, Expected({{"frame_01.png", &first},
                              {"frame_02.png", nullptr},
@@ -288,7 +320,9 @@ TEST(ContactSheetProgram, NamesAndLeavesOutPicturesItCannotRead) {
                              {"frame_08.png", nullptr},
                              {"frame_09.png", nullptr},
                              {"frame_10.png", nullptr},
-                             {"frame_11.png", nullptr}}));
+                             {"frame_11.png", nullptr},
+                             {"frame_12.png", nullptr},
+                             {"frame_13\n.png", nullptr}}));
 }
 
 // A PNG of width x height black pixels, one bit each: a few kilobytes on disk, whatever its
@@ -332,7 +366,7 @@ TEST(ContactSheetProgram, APictureTooLargeForTheMemoryIsLeftOut) {
   EXPECT_TRUE(Exited(run, 0)) << run.err;
   EXPECT_EQ(run.err, "Left out of the contact sheet: " + (shots / "frame_2.png").string() +
                          ": 8192x8192 pixels, more than there is memory for\n");
-  EXPECT_EQ(run.out, "Contact sheet: " + out + " (4 of 4 pictures)\n");
+  EXPECT_EQ(run.out, "Contact sheet: " + out + " (3 of 4 pictures, 1 left out)\n");
   ExpectSheet(out, Expected({{"frame_1.png", &first},
                              {"frame_2.png", nullptr},
                              {"frame_3.png", &third},
@@ -340,19 +374,30 @@ TEST(ContactSheetProgram, APictureTooLargeForTheMemoryIsLeftOut) {
 }
 
 // Every way the sheet cannot be made: one line that says why, 1, and OUT.png (here an earlier
-// sheet) as it was, byte for byte, with nothing beside it.
+// sheet) as it was, byte for byte, with nothing beside it; what is at OUT that is no regular
+// file is left as it is. A file size limit is met as a full disk, with SIGXFSZ at its default.
 TEST(ContactSheetProgram, ASheetThatCannotBeMadeLeavesTheEarlierOne) {
   struct Case {
     const char* name;
     const char* dir;  // within the test's folder, which holds shots/ (three pictures), bad/
-                      // (a picture that cannot be read), empty/, a file and out/sheet.png
+                      // (a picture that cannot be read), empty/, a file and out/ (see below)
     const char* out;
     rlim_t fileSizeLimit;
     std::string said;  // after "No contact sheet: "; DIR, OUT and ROOT stand for the paths
   };
   const Case cases[] = {
       {"OUT.png a folder", "shots", "out/folder.png", RLIM_INFINITY,
-       "cannot put it in place of OUT: Is a directory"},
+       "OUT names a folder, not a file"},
+      {"OUT the name of a missing folder", "shots", "missing/", RLIM_INFINITY,
+       "OUT names a folder, not a file"},
+      {"OUT.png a pipe", "shots", "out/pipe.png", RLIM_INFINITY,
+       "OUT is a pipe, not a regular file"},
+      {"OUT.png a link to a pipe", "shots", "out/to-pipe.png", RLIM_INFINITY,
+       "OUT (a link to ROOT/out/pipe.png) is a pipe, not a regular file"},
+      {"OUT the test's pipe, through the system's own link", "shots", "/dev/stdout", RLIM_INFINITY,
+       "OUT is a pipe, not a regular file"},
+      {"OUT.png a link that leads round", "shots", "out/loop.png", RLIM_INFINITY,
+       "cannot follow OUT: Too many levels of symbolic links"},
       {"OUT.png under a regular file", "shots", "file/sheet.png", RLIM_INFINITY,
        "cannot make a new file in ROOT/file: Not a directory"},
       {"OUT.png's folder missing", "shots", "missing/sheet.png", RLIM_INFINITY,
@@ -380,6 +425,9 @@ TEST(ContactSheetProgram, ASheetThatCannotBeMadeLeavesTheEarlierOne) {
     root.Write("file", "a file");
     root.Write("out/sheet.png", earlier);
     root.Write("out/folder.png/inside", "kept");
+    ASSERT_EQ(::mkfifo((root.path() / "out/pipe.png").c_str(), 0600), 0);
+    fs::create_symlink("pipe.png", root.path() / "out/to-pipe.png");
+    fs::create_symlink("loop.png", root.path() / "out/loop.png");
     const std::string dir = (root.path() / c.dir).string(), out = (root.path() / c.out).string();
     const Ended run = RunSheet({dir, out}, {c.fileSizeLimit});
     EXPECT_TRUE(Exited(run, 1)) << run.status;
@@ -397,7 +445,9 @@ TEST(ContactSheetProgram, ASheetThatCannotBeMadeLeavesTheEarlierOne) {
     EXPECT_TRUE(testsupport::Contents(root.path() / "out/sheet.png") == earlier)
         << "OUT.png changed";
     EXPECT_EQ(testsupport::Listing(root.path() / "out"),
-              (std::vector<std::string>{"folder.png", "sheet.png"}));
+              (std::vector<std::string>{"folder.png", "loop.png", "pipe.png", "sheet.png",
+                                        "to-pipe.png"}));
+    EXPECT_EQ(fs::status(root.path() / "out/to-pipe.png").type(), fs::file_type::fifo);
     EXPECT_EQ(testsupport::Listing(root.path() / "out/folder.png"),
               std::vector<std::string>{"inside"});
     EXPECT_EQ(testsupport::Listing(root.path()),
@@ -424,6 +474,65 @@ TEST(ContactSheetProgram, AFolderThatCannotBeWrittenLeavesTheEarlierSheet) {
                          (root.path() / "out").string() + ": Permission denied\n");
   EXPECT_EQ(testsupport::Contents(root.path() / "out/sheet.png"), "an earlier sheet");
   EXPECT_EQ(testsupport::Listing(root.path() / "out"), std::vector<std::string>{"sheet.png"});
+}
+
+// Where OUT leads the sheet goes: through a link to the file it leads to, which it replaces,
+// the link left a link; under a name as long as a name may be, its draft's name cut to fit;
+// under a name without ".png" in the folder of the pictures, where the picture of that name
+// and ".png" is still one of them.
+TEST(ContactSheetProgram, TheSheetGoesWhereOUTLeads) {
+  struct Case {
+    const char* name;
+    std::string out;      // within the test's folder, which holds shots/ (frame_1.png, final.png),
+                          // out/ (link.png, a link to ../elsewhere/sheet.png) and elsewhere/
+    std::string written;  // the file that holds the sheet after
+  };
+  const std::string longName(252, 's');
+  const Case cases[] = {
+      {"a link", "out/link.png", "elsewhere/sheet.png"},
+      {"a name of 252 letters", "out/" + longName, "out/" + longName},
+      {"a name without .png among the pictures", "shots/final", "shots/final"},
+  };
+  const pc::Picture frame = Numbered(1), final = Numbered(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    WritePicture(root.path() / "shots/frame_1.png", frame);
+    WritePicture(root.path() / "shots/final.png", final);
+    root.Write("elsewhere/sheet.png", "an earlier sheet");
+    fs::create_directory(root.path() / "out");
+    fs::create_symlink("../elsewhere/sheet.png", root.path() / "out/link.png");
+    const std::string out = (root.path() / c.out).string();
+    const Ended run = RunSheet({(root.path() / "shots").string(), out});
+    EXPECT_TRUE(Exited(run, 0)) << run.err;
+    EXPECT_EQ(run.out, "Contact sheet: " + out + " (2 of 2 pictures)\n");
+    EXPECT_EQ(run.err, "");
+    ExpectSheet(root.path() / c.written,
+                Expected({{"frame_1.png", &frame}, {"final.png", &final}}));
+    EXPECT_TRUE(fs::is_symlink(root.path() / "out/link.png"));
+    for (const char* folder : {"shots", "out", "elsewhere"}) {
+      for (const std::string& name : testsupport::Listing(root.path() / folder))
+        EXPECT_FALSE(name.ends_with(".part")) << "a draft left: " << name;
+    }
+  }
+}
+
+// A signal that whoever started the program had ignored (nohup for SIGHUP, a shell's job in the
+// background for SIGINT and SIGQUIT) stays ignored: sent to it before it starts, it changes
+// nothing, and the sheet is made.
+TEST(ContactSheetProgram, ASignalItsStarterIgnoredStaysIgnored) {
+  testsupport::TempDir root;
+  const pc::Picture picture = Numbered(1);
+  WritePicture(root.path() / "shots/frame_1.png", picture);
+  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string out = (root.path() / "sheet.png").string();
+    const Ended run = RunSheet({(root.path() / "shots").string(), out}, {.ignored = signal});
+    EXPECT_TRUE(Exited(run, 0)) << HowItEnded(run) << ": " << run.err;
+    EXPECT_EQ(run.out, "Contact sheet: " + out + " (1 of 1 pictures)\n");
+    ExpectSheet(out, Expected({{"frame_1.png", &picture}}));
+    EXPECT_EQ(testsupport::Listing(root.path()), (std::vector<std::string>{"sheet.png", "shots"}));
+  }
 }
 
 // Anything but two words: one line, 2.
@@ -472,23 +581,36 @@ pc::Picture Capture(int number) {
   return picture;
 }
 
-// Waits, five seconds at most, until a file whose name ends in ".part" (a draft) is made in the
-// folder that `watch` (inotify) watches; false where none is.
-bool DraftMade(int watch) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// Waits until a file whose name ends in ".part" (a draft) is made in the folder that `watch`
+// (inotify) watches, or until the program ends, whichever comes first: true for the draft.
+bool DraftMadeBeforeTheEnd(int watch, pid_t pid) {
+  // Through syscall: this C library's header for it lacks C linkage.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  EXPECT_GE(ended, 0) << std::strerror(errno);
   alignas(inotify_event) char events[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd ready{watch, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
-    const ssize_t got = ::read(watch, events, sizeof events);
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      if (event->len > 0 && std::string_view(event->name).ends_with(".part")) return true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    pollfd ready[] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+    if (::poll(ready, ended >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      ADD_FAILURE() << "poll: " << std::strerror(errno);
+      break;
+    }
+    if (ready[0].revents & POLLIN) {
+      const ssize_t got = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && std::string_view(event->name).ends_with(".part")) {
+          if (ended >= 0) ::close(ended);
+          return true;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    } else if (ready[1].revents) {
+      break;
     }
   }
+  if (ended >= 0) ::close(ended);
+  return false;
 }
 
 // The processor time process `pid` has had so far, to the nanosecond; nothing where it cannot be
@@ -501,14 +623,18 @@ std::optional<std::chrono::nanoseconds> ProcessorTimeSoFar(pid_t pid) {
 }
 
 // Each of the four signals at moments drawn at random (the seed said on failure): within two
-// milliseconds of the draft's making, while it is written, flushed and renamed; in the first
+// milliseconds of the draft's making (waited for however long a loaded machine makes it take,
+// and said with the program's words where it ends without one), while it is written, flushed
+// and renamed; in the first
 // quarter of a run; or anywhere over the whole of it. The program ends by that signal, its draft
 // gone and OUT.png either the earlier file or the whole new sheet, whether it was started with
-// the signals blocked and ignored or not, having worked no more than a tenth of a second after
+// the signals blocked or not, having worked no more than a tenth of a second after
 // it (see kBound): the processor time it had from the kill to its end. Its wall time to the end
 // is that and however long a loaded machine kept it waiting, which a test cannot bound; a
 // program that waits on something after the signal instead of ending is held to two seconds.
-// A run that ended before its signal came has made its sheet.
+// A run that ended before its signal came has made its sheet. Started with the signals held,
+// so that every moment the signal can meet is the program's, no signal leaves a core file,
+// though the user's limit would let it (SIGQUIT's is the one that would make one).
 TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
   testsupport::TempDir root;
   for (int i = 0; i < 48; ++i) {
@@ -562,16 +688,21 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
       const int watch = ::inotify_init1(IN_CLOEXEC);
       ASSERT_GE(watch, 0);
       ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
-      const Child child = Start({shots, (out / "sheet.png").string()}, {.signalsHeld = held});
-      const bool draftMade = !aimed || DraftMade(watch);
+      const Child child = Start({shots, (out / "sheet.png").string()},
+                                {.signalsHeld = held, .folder = held ? root.path() : fs::path()});
+      const bool draftMade = !aimed || DraftMadeBeforeTheEnd(watch, child.pid);
       ::close(watch);
+      if (!draftMade) {
+        const Ended run = Finish(child);
+        FAIL() << "the program made no draft: it " << HowItEnded(run) << ", saying \"" << run.err
+               << "\" and \"" << run.out << "\"";
+      }
       std::this_thread::sleep_for(wait);
       const std::optional<std::chrono::nanoseconds> before = ProcessorTimeSoFar(child.pid);
       const auto sent = std::chrono::steady_clock::now();
       ASSERT_EQ(::kill(child.pid, signal), 0);
       const Ended run = Finish(child);
       const auto ended = std::chrono::steady_clock::now() - sent;
-      ASSERT_TRUE(draftMade) << "no draft was made";
       const std::string left = testsupport::Contents(out / "sheet.png");
       if (WIFEXITED(run.status)) {
         EXPECT_FALSE(surelyRunning) << "the program went on after the signal";
@@ -589,7 +720,9 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
         EXPECT_LE(ended, kWaitBound)
             << std::chrono::duration_cast<std::chrono::microseconds>(ended).count() << " us";
         EXPECT_TRUE(left == earlier || left == sheet) << "OUT.png is neither file whole";
+        EXPECT_FALSE(WCOREDUMP(run.status)) << "a core file was made";
       }
+      EXPECT_EQ(testsupport::Listing(root.path()), (std::vector<std::string>{"out", "shots"}));
       EXPECT_EQ(testsupport::Listing(out), std::vector<std::string>{"sheet.png"});
     }
   }

@@ -14,7 +14,8 @@ namespace {
 using Names = std::vector<std::string>;
 
 // frame_*.png by name, then the other pictures by name; no hidden name, no other kind of file,
-// and neither the sheet nor its drafts where it is written into the folder.
+// and not the sheet where it is written into the folder, though a picture whose name begins
+// with the sheet's is one (a sheet "final" beside "final.png").
 TEST(ContactSheet, OrdersTheFramesFirstAndLeavesOutTheSheet) {
   const Names names = {"b.png",
                        "frame_10.png",
@@ -35,10 +36,26 @@ TEST(ContactSheet, OrdersTheFramesFirstAndLeavesOutTheSheet) {
                        "png"};
   EXPECT_EQ(tools::SheetOrder(names, "sheet.png"),
             (Names{"frame_.png", "frame_1.png", "frame_10.png", "frame_2.png", "A.png", "a.png",
-                   "b.png", "sheet.png2.png"}));
+                   "b.png", "sheet.png.1.png", "sheet.png2.png"}));
+  EXPECT_EQ(tools::SheetOrder({"final", "final.png", "final.png.Ab12Cd.part"}, "final"),
+            Names{"final.png"});
   EXPECT_EQ(tools::SheetOrder(names, ""),
             (Names{"frame_.png", "frame_1.png", "frame_10.png", "frame_2.png", "A.png", "a.png",
                    "b.png", "sheet.png", "sheet.png.1.png", "sheet.png2.png"}));
+}
+
+// A line stays one line: each control character is written as its escape, and nothing else
+// changes, the bytes of a name in UTF-8 included.
+TEST(ContactSheet, OneLineEscapesEachControlCharacter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain name.png", "plain name.png"},
+      {"two\nlines", "two\\nlines"},
+      {"tab\there\rreturn", "tab\\there\\rreturn"},
+      {std::string("nul\0one\x1f\x7f", 9), "nul\\x00one\\x1f\\x7f"},
+      {"space \x20 tilde ~ \xc3\xa9", "space   tilde ~ \xc3\xa9"},
+      {"back\\slash", "back\\slash"},
+  };
+  for (const auto& [text, line] : cases) EXPECT_EQ(tools::OneLine(text), line) << text;
 }
 
 // At most 48 tiles, every k-th picture from the first; six across, fewer when there are fewer,
