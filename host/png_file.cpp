@@ -1,6 +1,7 @@
 #include "host/png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,20 @@ bool FillsItsSize(const pc::Picture& picture) {
          picture.rgb.size() == static_cast<size_t>(picture.width) * picture.height * 3;
 }
 
+// What the draft writer found in a picture's place and would not replace, in words.
+std::string InTheWay(const DraftFailure& failure) {
+  switch (failure.found & S_IFMT) {
+    case S_IFIFO:
+      return "a pipe is in its place";
+    case S_IFSOCK:
+      return "a socket is in its place";
+    case S_IFCHR:
+    case S_IFBLK:
+      return "a device is in its place";
+  }
+  return std::strerror(failure.error);
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const pc::Picture& picture, int level) {
@@ -82,9 +97,11 @@ bool WritePng(const std::filesystem::path& path, const pc::Picture& picture, std
   const std::vector<uint8_t> bytes = EncodePng(picture, 1);
   DraftFailure failure{DraftFailure::Step::kWrite, ENOMEM};
   if (!bytes.empty() && WriteWhole(path, bytes, false, &failure)) return true;
-  if (why) *why = std::strerror(failure.error);
-  // A picture of an earlier run under this name is not this run's: it goes as well.
-  ::unlink(path.c_str());
+  const bool inTheWay = failure.step == DraftFailure::Step::kLook;
+  if (why) *why = inTheWay ? InTheWay(failure) : std::strerror(failure.error);
+  // A picture of an earlier run under this name is not this run's: it goes as well. What is no
+  // picture of ours (a folder, a pipe, a device) was never touched, and stays.
+  if (!inTheWay) ::unlink(path.c_str());
   return false;
 }
 

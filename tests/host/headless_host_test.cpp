@@ -561,7 +561,8 @@ void ExpectPicture(const std::filesystem::path& path, const pc::Picture& picture
 }
 
 // A picture that cannot be written leaves nothing behind in its folder: not its temporary
-// file, nor a picture of an earlier run under its name, nor anything in a folder in its way.
+// file, nor a picture of an earlier run under its name, nor anything in a folder in its way;
+// a folder or a pipe in its way is left as it was.
 TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
   const pc::Picture picture = Noise();
   testsupport::TempDir sizing;
@@ -570,40 +571,43 @@ TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
   struct Case {
     const char* name;
     rlim_t limit;
-    bool earlier;  // a picture of an earlier run is there under the name
-    bool folderInTheWay;
+    bool earlier;     // a picture of an earlier run is there under the name
+    mode_t inTheWay;  // a folder or a pipe under the name; 0 for none
     const char* why;  // empty: written
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"a full disk", 0, false, false, "File too large", {"other.png"}},
-      {"a disk that fills part-way", 1000, false, false, "File too large", {"other.png"}},
-      {"a disk that fills one byte short",
-       whole - 1,
-       false,
-       false,
-       "File too large",
-       {"other.png"}},
-      {"a full disk over an earlier picture", 1000, true, false, "File too large", {"other.png"}},
+      {"a full disk", 0, false, 0, "File too large", {"other.png"}},
+      {"a disk that fills part-way", 1000, false, 0, "File too large", {"other.png"}},
+      {"a disk that fills one byte short", whole - 1, false, 0, "File too large", {"other.png"}},
+      {"a full disk over an earlier picture", 1000, true, 0, "File too large", {"other.png"}},
       {"a folder in the way",
        RLIM_INFINITY,
        false,
-       true,
+       S_IFDIR,
        "Is a directory",
        {"other.png", "pic.png"}},
-      {"a disk with just room for it", whole, true, false, "", {"other.png", "pic.png"}},
+      {"a pipe in the way",
+       RLIM_INFINITY,
+       false,
+       S_IFIFO,
+       "a pipe is in its place",
+       {"other.png", "pic.png"}},
+      {"a disk with just room for it", whole, true, 0, "", {"other.png", "pic.png"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir dir;
     dir.Write("other.png", "another picture");
     if (c.earlier) dir.Write("pic.png", "an earlier run's picture");
-    if (c.folderInTheWay) std::filesystem::create_directory(dir.path() / "pic.png");
+    if (c.inTheWay == S_IFDIR) std::filesystem::create_directory(dir.path() / "pic.png");
+    if (c.inTheWay == S_IFIFO) ASSERT_EQ(::mkfifo((dir.path() / "pic.png").c_str(), 0600), 0);
     const bool written = std::string_view(c.why).empty();
     EXPECT_EXIT(WritePngWithin(c.limit, dir.path() / "pic.png", picture, c.why),
                 ::testing::ExitedWithCode(written ? 0 : 1), "");
     EXPECT_EQ(testsupport::Listing(dir.path()), c.left);
     if (written) ExpectPicture(dir.path() / "pic.png", picture);
+    if (c.inTheWay == S_IFIFO) EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "pic.png"));
   }
 }
 
