@@ -517,7 +517,7 @@ TEST(PngFile, APictureTakesItsModeFromTheUmask) {
   testsupport::TempDir dir;
   const pc::Picture picture{1, 1, {1, 2, 3}};
   const mode_t saved = ::umask(0);
-  for (const auto [mask, mode] : {std::pair<mode_t, mode_t>{0, 0666}, {022, 0644}, {077, 0600}}) {
+  for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{0, 0666}, {022, 0644}, {077, 0600}}) {
     ::umask(mask);
     const std::filesystem::path path = dir.path() / ("umask" + std::to_string(mask) + ".png");
     EXPECT_TRUE(host::WritePng(path, picture));
@@ -601,13 +601,17 @@ TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
     dir.Write("other.png", "another picture");
     if (c.earlier) dir.Write("pic.png", "an earlier run's picture");
     if (c.inTheWay == S_IFDIR) std::filesystem::create_directory(dir.path() / "pic.png");
-    if (c.inTheWay == S_IFIFO) ASSERT_EQ(::mkfifo((dir.path() / "pic.png").c_str(), 0600), 0);
+    if (c.inTheWay == S_IFIFO) {
+      ASSERT_EQ(::mkfifo((dir.path() / "pic.png").c_str(), 0600), 0);
+    }
     const bool written = std::string_view(c.why).empty();
     EXPECT_EXIT(WritePngWithin(c.limit, dir.path() / "pic.png", picture, c.why),
                 ::testing::ExitedWithCode(written ? 0 : 1), "");
     EXPECT_EQ(testsupport::Listing(dir.path()), c.left);
     if (written) ExpectPicture(dir.path() / "pic.png", picture);
-    if (c.inTheWay == S_IFIFO) EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "pic.png"));
+    if (c.inTheWay == S_IFIFO) {
+      EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "pic.png"));
+    }
   }
 }
 

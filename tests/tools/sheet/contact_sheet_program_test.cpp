@@ -60,7 +60,7 @@ struct RunOptions {
   // The folder it runs in, with the core file limit as high as the user may set it (`ulimit -c
   // unlimited`). Empty: the test's own, and no core file, for a signal that comes before the
   // program has taken it ends it by the signal's own action, which would make one.
-  fs::path folder;
+  fs::path folder{};
 };
 
 // The program of the build this test program is in, beside it: a build that links another

@@ -284,7 +284,9 @@ TEST(ContactSheet, CentresEachPictureInItsCell) {
             << "at " << x << ", " << y;
       }
     }
-    if (c.width == c.shownWidth) EXPECT_EQ(shown.rgb, picture.rgb);
+    if (c.width == c.shownWidth) {
+      EXPECT_EQ(shown.rgb, picture.rgb);
+    }
   }
 }
 
