@@ -13,6 +13,10 @@ scripts_dir=${BASH_SOURCE[0]%/*}
 # however this script ends, killed outright too, the keeper ends every process of the build's
 # session, the compilers ninja starts in process groups of their own among them. A keeper whose
 # script had gone before it could ask for the signal starts nothing.
+# Where the kernel groups each session's processes for the scheduler (autogroup), a new session
+# is a group of its own that gets as much of a processor as the tests' whole session, whatever
+# the policy of the processes in it: the keeper's session is given the lowest weight there is
+# (nice 19), so that its idle compilers take only what the tests leave.
 # shellcheck disable=SC2016 # the keeper's words are its own
 keeper='
   source "$1"/procs.sh
@@ -20,6 +24,7 @@ keeper='
   trap "session_end \$\$ 50; exit 143" TERM
   ((PPID == $2)) || exit 143
   shift 2
+  { echo 19 >/proc/self/autogroup; } 2>/dev/null || :
   chrt --idle 0 "$@" &
   wait "$!"'
 for kind in release asan; do

@@ -389,7 +389,7 @@ parent_of() {
 }
 # The command ended by a signal while a later build goes on (it waits for the Release build), and
 # the later builds' script killed outright: the build ends with either, ninja's compilers too,
-# though it runs in a session of its own.
+# though it runs in a session of its own, which weighs the least for the scheduler.
 for ends in command later-builds; do
   rm -f "$work"/held
   tests HOLD_BUILD=build-release HELD="$work"/held 2>/dev/null &
@@ -398,6 +398,12 @@ for ends in command later-builds; do
   [[ -s $work/held ]] || fail "the Release build was not held: the test command ended first"
   read -r -a held <"$work"/held
   session_of "${held[0]}" || fail "the held Release build has gone"
+  # Where the kernel weighs each session as one for the scheduler, the build's session weighs
+  # the least, so that the tests' session keeps the processors.
+  group=
+  { read -r group <"/proc/${held[0]}/autogroup"; } 2>/dev/null || :
+  [[ -z $group || $group == *" nice 19" ]] ||
+    fail "the Release build's session is weighed as the tests' own for the scheduler: $group"
   # The build's keeper leads its session; its parent is the later builds' script, and that
   # script's the command.
   parent_of "$session"
