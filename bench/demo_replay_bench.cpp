@@ -2,13 +2,13 @@
 // their recording, next to the game time they stand for: the counter is game seconds per
 // wall-clock second (`x_realtime`).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "bench/scratch.h"
 #include "frontend/game_flow.h"
 #include "frontend/title_demo.h"
 #include "pc/drives.h"
@@ -33,8 +33,7 @@ int32_t DemoWordAt(int32_t index) {
 
 void BM_DemoReplay(benchmark::State& state) {
   // The bundled demo data: its demo levels carry the player's figure and their recordings.
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("krel-bench-" + std::to_string(::getpid()));
+  const std::filesystem::path root = bench::ScratchFolder("bench");
   tools::demo::WriteDemoData(root);
   const tools::demo::DemoDataFolders folders = tools::demo::DemoDataLayout(root);
   pc::InstallMachine();

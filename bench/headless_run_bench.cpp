@@ -5,16 +5,15 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "bench/scratch.h"
 #include "tools/demo/demo_data.h"
 
 namespace {
@@ -22,21 +21,21 @@ namespace {
 constexpr uint64_t kRunMs = 100000;
 
 void BM_HeadlessRun(benchmark::State& state) {
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("krel-bench-run-" + std::to_string(::getpid()));
+  const std::filesystem::path root = bench::ScratchFolder("bench-run");
   tools::demo::WriteDemoData(root);
   const tools::demo::DemoDataFolders folders = tools::demo::DemoDataLayout(root);
   // The title's idle count starts the demo after 30 s; Esc at 50 s ends it, Enter opens
   // the passport on "New Game" and Enter starts it; the player runs from 75 s to 85 s.
   const std::filesystem::path input = root / "input.txt";
-  {
-    std::FILE* f = std::fopen(input.c_str(), "w");
-    for (const auto& [at, key, held] : {std::tuple{50000, "Esc", 200}, {60000, "Enter", 200},
-                                        {62000, "Enter", 200}, {75000, "Up", 10000}}) {
-      std::fprintf(f, "%d down %s\n%d up %s\n", at, key, at + held, key);
-    }
-    std::fclose(f);
+  std::string script;
+  for (const auto& [at, key, held] : {std::tuple{50000, "Esc", 200},
+                                      {60000, "Enter", 200},
+                                      {62000, "Enter", 200},
+                                      {75000, "Up", 10000}}) {
+    script += std::to_string(at) + " down " + key + "\n" + std::to_string(at + held) + " up " +
+              key + "\n";
   }
+  bench::WriteFile(input, script.data(), script.size());
 
   // The program's own environment: only the settings of this run.
   const std::string settings[] = {

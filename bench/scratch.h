@@ -4,6 +4,9 @@
 // all, a failure said and the program stopped rather than timed on a file that is not there.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +25,9 @@ namespace bench {
 }
 
 // StopForErrno: Stop for a C library call that has just failed, with the reason it left in errno.
-[[noreturn]] inline void StopForErrno(const std::string& what) { Stop(what, std::strerror(errno)); }
+[[noreturn]] inline void StopForErrno(const std::string& what) {
+  Stop(what, std::strerror(errno));
+}
 
 inline std::filesystem::path ScratchFolder(const std::string& name) {
   struct Made {
@@ -42,13 +47,23 @@ inline std::filesystem::path ScratchFolder(const std::string& name) {
   return made.folders.back();
 }
 
+// WriteFile: `data` as a file made new under `file`. A file already there, or a link in its
+// place, is refused (O_EXCL, which follows no link), never truncated or written through: the
+// folder is ours, so either is not a file of this run.
 inline void WriteFile(const std::filesystem::path& file, const void* data, size_t size) {
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (f == nullptr) StopForErrno("cannot write " + file.string());
-  const bool whole = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !whole) StopForErrno("cannot write " + file.string());
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) StopForErrno("cannot write " + file.string());
+  const auto* bytes = static_cast<const char*>(data);
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = ::write(fd, bytes + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) StopForErrno("cannot write " + file.string());
+    if (wrote == 0) Stop("cannot write " + file.string(), "the system took none of the bytes");
+    done += static_cast<size_t>(wrote);
+  }
+  if (::close(fd) != 0) StopForErrno("cannot write " + file.string());
 }
 
 }  // namespace bench

@@ -2,12 +2,23 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "host/png_file.h"
 #include "pc/adapter.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
+namespace {
+
+// A picture for a person to look at, written as a file of its own: a link left at its name in
+// the output folder is taken away, not written through.
+bool WriteLookPng(const std::filesystem::path& path, const pc::Picture& picture) {
+  const std::vector<uint8_t> bytes = host::EncodePng(picture, 1);
+  return !bytes.empty() && WriteNewFile(path, bytes);
+}
+
+}  // namespace
 
 uint64_t Fnv1a64(const uint8_t* data, size_t size, uint64_t hash) {
   for (size_t i = 0; i < size; ++i) {
@@ -37,7 +48,7 @@ bool WritePalettedPng(const std::filesystem::path& path, const uint8_t* pixels, 
       picture.rgb.insert(picture.rgb.end(), palette[row[x]], palette[row[x]] + 3);
     }
   }
-  return host::WritePng(path, picture);
+  return WriteLookPng(path, picture);
 }
 
 namespace {
@@ -58,7 +69,7 @@ namespace {
   const uint64_t found = Fnv1a64(picture.rgb.data(), picture.rgb.size());
   const auto path = TestOutputDir() / (name + ".png");
   const bool write = always || found != expected;
-  const bool written = write && host::WritePng(path, picture);
+  const bool written = write && WriteLookPng(path, picture);
   if (found == expected) return ::testing::AssertionSuccess();
   return Mismatch(name, found, written, path);
 }

@@ -1,7 +1,10 @@
-// A fresh folder under the test output area, removed when the test ends.
+// A fresh folder of the test's own under the machine's temporary folder, removed when the test
+// ends.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,13 @@ std::vector<std::string> Listing(const std::filesystem::path& folder);
 // A file's bytes, whole.
 std::string Contents(const std::filesystem::path& file);
 
-// Where a test may leave files for a person to look at (PNG captures on a mismatch).
+// Where a test may leave files for a person to look at (PNG captures on a mismatch): the folder
+// KREL_TEST_OUT names, or else one of this program's own, made new, whose name is said on the
+// error output at the end when something was left in it.
 std::filesystem::path TestOutputDir();
+
+// Writes `bytes` to a file made new under the name `file`, whatever had the name before taken
+// away, never written through (a link); false when it cannot, and no file is left.
+bool WriteNewFile(const std::filesystem::path& file, std::span<const uint8_t> bytes);
 
 }  // namespace testsupport
