@@ -502,6 +502,23 @@ TEST_F(HeadlessHost, AFailureBeforeTheDataWasFoundSaysWhereItWasLookedFor) {
   unsetenv("KREL_DRIVE_E");
 }
 
+// A run that ends before its first sound (its data not where it looked) leaves the earlier sound
+// file as it was, and no draft beside it; one whose sound came replaces it.
+TEST_F(HeadlessHost, ARunThatEndsBeforeItsFirstSoundLeavesTheEarlierSoundFile) {
+  const auto wav = dir.path() / "sound.wav";
+  setenv("KREL_WAV", wav.c_str(), 1);
+  setenv("KREL_DRIVE_D", (dir.path() / "nowhere").c_str(), 1);
+  const std::string earlier(100000, 'e');
+  dir.Write("sound.wav", earlier);
+  EXPECT_EXIT(LookForTheDataAndEnd(1), ::testing::ExitedWithCode(1), "KREL_DRIVE_D");
+  EXPECT_TRUE(testsupport::Contents(wav) == earlier) << "the earlier sound file changed";
+  EXPECT_EQ(testsupport::Listing(dir.path()), (std::vector<std::string>{"shots", "sound.wav"}));
+  EXPECT_EXIT(PlaySoundAndEnd(0), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(std::filesystem::file_size(wav), 44u + 3010u * 4u);
+  unsetenv("KREL_DRIVE_D");
+  unsetenv("KREL_WAV");
+}
+
 // As root, a capture folder like /tmp: another user's link at a picture's name is not followed
 // and the file it would lead to (root's alone, in a folder only root may enter) is left as it
 // was, with the capture's line; root's own link there is followed, and the file it leads to
