@@ -95,7 +95,6 @@ bool WavFile::Open(const std::filesystem::path& path, std::string* why) {
     errno = error;
     return false;
   }
-  ours_ = fresh;
   placed_ = !fresh;
   regular_ = ::fstat(fd_, &file_) == 0 && S_ISREG(file_.st_mode);
   dataBytes_ = 0;
@@ -211,8 +210,9 @@ WavFile::Closing WavFile::Close() {
     closeError_ = errno;
   }
   fd_ = -1;
-  // Only a file this run made is removed: one behind a descriptor it was handed is not its own.
-  const bool removed = !finished && ours_ && RemoveIfStill(place_.folder.get(), place_.name, file_);
+  // Only the file the run wrote is removed, where it still has the name: never a link, and never
+  // a file behind a descriptor's name, which is the system's own link and not the file.
+  const bool removed = !finished && RemoveIfStill(place_.folder.get(), place_.name, file_);
   place_ = {};
   if (finished) return Closing::Whole;
   return removed ? Closing::Removed : Closing::NotRemoved;

@@ -75,8 +75,6 @@ class WavFile {
   int fd_ = -1;
   // Only a regular file has a header to put right; a device such as /dev/null has not.
   bool regular_ = false;
-  // The file is this run's own, a draft or a draft that took the name, and may be removed.
-  bool ours_ = false;
   // The draft has taken the name, or there was none.
   bool placed_ = false;
   struct stat file_ {};  // the file's device and inode, for its removal
