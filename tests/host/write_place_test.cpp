@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/seeded_draws.h"
 #include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
@@ -367,6 +369,66 @@ TEST(WritePlace, RemovesOnlyTheFileLookedAt) {
   EXPECT_TRUE(host::RemoveIfStill(folder, "moved", looked));
   EXPECT_EQ(testsupport::Listing(root), (std::vector<std::string>{"file", "link"}));
   ::close(folder);
+}
+
+// Links of drawn words among a few folders and files: however they lead, round or nowhere, the
+// walk ends, and it ends where the system's own walk of the same name ends. A regular file the
+// system finds is the one the walk finds, unless the walk ran out of links; a file the walk
+// finds the system finds too, and where the walk finds nothing, so does the system.
+TEST(WritePlace, LinksOfAnyWordsLeadTheWalkWhereTheSystemGoes) {
+  constexpr uint32_t kSeed = 20250611;
+  testsupport::SeededDraws draws{kSeed};
+  const char* const kParts[] = {"..", ".", "d0", "d1", "f0", "f1", "l0", "l1", "l2", "gone", ""};
+  int files = 0, nothing = 0;
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
+    testsupport::TempDir dir;
+    const fs::path& root = dir.path();
+    for (const char* folder : {"d0", "d1"}) {
+      for (const char* file : {"f0", "f1"}) dir.Write(std::string(folder) + "/" + file, file);
+      for (const char* link : {"l0", "l1", "l2"}) {
+        std::string words;
+        for (int part = 0, parts = 1 + draws.Next(4); part < parts; ++part)
+          words += (part ? "/" : "") + std::string(kParts[draws.Next(std::size(kParts))]);
+        if (words.empty()) words = ".";
+        fs::create_symlink(words, root / folder / link);
+      }
+    }
+    for (int name = 0; name < 8; ++name) {
+      fs::path path = root / (draws.Next(2) ? "d0" : "d1");
+      for (int part = 0, parts = 1 + draws.Next(3); part < parts; ++part)
+        path /= kParts[draws.Next(std::size(kParts) - 1)];
+      SCOPED_TRACE(path.string());
+      host::WritePlace place;
+      DraftFailure failure;
+      const bool found = host::FindWritePlace(path, &place, &failure);
+      struct stat system {};
+      const bool systemFound = ::stat(path.c_str(), &system) == 0;
+      const int systemError = systemFound ? 0 : errno;
+      if (found) {
+        EXPECT_TRUE(place.folder.valid());
+        EXPECT_FALSE(place.name.empty());
+        EXPECT_EQ(place.name.find('/'), std::string::npos);
+        struct stat there {};
+        const bool somethingThere =
+            ::fstatat(place.folder.get(), place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+        EXPECT_EQ(somethingThere, S_ISREG(place.found.st_mode));
+        if (S_ISREG(place.found.st_mode)) {
+          ++files;
+          ASSERT_TRUE(systemFound) << std::strerror(systemError);
+          EXPECT_EQ(std::pair(system.st_dev, system.st_ino), std::pair(there.st_dev, there.st_ino));
+        } else {
+          ++nothing;
+          EXPECT_EQ(systemError, ENOENT);
+        }
+      } else if (systemFound && S_ISREG(system.st_mode)) {
+        EXPECT_EQ(failure.error, ELOOP);
+      }
+    }
+  }
+  // The draws reach files and places where nothing is yet, not only refusals.
+  EXPECT_GT(files, 0);
+  EXPECT_GT(nothing, 0);
 }
 
 }  // namespace

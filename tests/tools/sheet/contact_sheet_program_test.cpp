@@ -514,6 +514,7 @@ TEST(ContactSheetProgram, TheSheetGoesWhereOUTLeads) {
        "out/into-shots.png",
        "shots/sheet-here.png",
        {{"out/into-shots.png", "../shots/sheet-here.png"}}},
+      {"a picture's name in another folder", "out/frame_1.png", "out/frame_1.png"},
   };
   const pc::Picture frame = Numbered(1), final = Numbered(2);
   for (const Case& c : cases) {
