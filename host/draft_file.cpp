@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -20,12 +22,16 @@ namespace {
 
 constexpr int kQuitSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-// The draft being written, for the signal handler, which may not reach for a std::string.
-// It is set only while the draft is there and is ours: the signals are held off around the
-// create that makes it and the rename that ends it, so that no handler sees one without the
-// other.
-char draftPath[4096];
-volatile sig_atomic_t draftKept = 0;
+// The drafts there, for the signal handlers, which may not reach for a std::string: the held
+// folder of each, or -1, and its name. A slot is taken and given back only with the signals
+// held off, around the create that makes its draft and the rename or removal that ends it,
+// so that no handler sees one without the other.
+struct DraftSlot {
+  std::atomic<int> folder{-1};
+  char name[NAME_MAX + 1];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+DraftSlot slots[2];
 
 sigset_t QuitSignalSet() {
   sigset_t set;
@@ -53,7 +59,7 @@ class QuitSignalsHeld {
 // Runs with every quit signal held off (the action's mask), so that a second one cannot cut
 // in before the first has ended the program.
 void TakeDraftAwayAndEnd(int signal) {
-  if (draftKept) ::unlink(draftPath);
+  TakeDraftsAway();
   // SIGQUIT (Ctrl-\) is one more way to stop, not a request for a core file, in the user's
   // folder or handed to a program the system names for them: a process that may not be dumped
   // leaves none anywhere, whatever the user's core limit.
@@ -86,103 +92,101 @@ std::string RandomPart() {
   return part;
 }
 
-// Makes the draft beside `path` and records it for the handler, all with the signals held off.
-// The descriptor, or -1 with errno set.
-int MakeDraft(const std::filesystem::path& path) {
-  // A final name that leaves no room for the draft's ending gives the draft only its start.
-  const std::string ending = ".XXXXXX.part";
-  std::string name = path.filename().string();
-  if (name.size() > NAME_MAX - ending.size()) name.resize(NAME_MAX - ending.size());
-  const std::string start = (path.parent_path() / name).string() + ".";
-  constexpr int kTries = 100;
-  for (int i = 0; i < kTries; ++i) {
-    const std::string draft = start + RandomPart() + ".part";
-    if (draft.size() >= sizeof draftPath) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    const QuitSignalsHeld held;
-    const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      std::memcpy(draftPath, draft.c_str(), draft.size() + 1);
-      draftKept = 1;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
+// Gives the new file what the replaced one had: its permission bits, and its owner and group
+// where we may (root may give any; an owner may give his file another of his groups). Never
+// the set-user or set-group bits, which would make our bytes run as someone. Not being let
+// give the owner is no failure: the file is written all the same, as ours.
+int TakeOnFrom(int fd, const struct stat& replaced) {
+  const uid_t us = ::geteuid();
+  if (us == 0 || us == replaced.st_uid) {
+    [[maybe_unused]] const int given =
+        ::fchown(fd, us == 0 ? replaced.st_uid : static_cast<uid_t>(-1), replaced.st_gid);
   }
-  return -1;
+  return ::fchmod(fd, replaced.st_mode & 0777) == 0 ? 0 : errno;
 }
 
-void DropDraft() {
-  const QuitSignalsHeld held;
-  ::unlink(draftPath);
-  draftKept = 0;
-}
-
-bool Failed(DraftFailure* failure, DraftFailure::Step step, int error, mode_t found = 0) {
-  if (failure) *failure = {step, error, found};
+bool Failed(DraftFailure* failure, DraftFailure::Step step, int error) {
+  if (failure) *failure = {step, error};
   return false;
 }
 
 }  // namespace
 
-bool FinalPath(const std::filesystem::path& path, std::filesystem::path* final,
-               DraftFailure* failure) {
-  // As many links in a row as the system itself follows.
-  constexpr int kMostLinks = 40;
-  std::filesystem::path at = path;
-  for (int links = 0;; ++links) {
-    *final = at;
-    if (!at.has_filename()) return Failed(failure, DraftFailure::Step::kLook, EISDIR, S_IFDIR);
-    struct stat status {};
-    if (::lstat(at.c_str(), &status) != 0) {
-      // Words that lead nowhere where the system's own following finds something: one of its
-      // own links (/dev/stdout, to a pipe or a terminal), judged by what the system finds.
-      struct stat found {};
-      if (links == 0 || ::stat(path.c_str(), &found) != 0) return true;
-      *final = path;
-      if (S_ISREG(found.st_mode)) return Failed(failure, DraftFailure::Step::kLook, ENOENT);
-      return Failed(failure, DraftFailure::Step::kLook, S_ISDIR(found.st_mode) ? EISDIR : EEXIST,
-                    found.st_mode & S_IFMT);
+int Draft::Make(const WritePlace& place) {
+  Drop();
+  const bool replaces = S_ISREG(place.found.st_mode);
+  // Never more open than the file it replaces, even while it is written.
+  const mode_t mode = replaces ? place.found.st_mode & 0777 : 0666;
+  // A final name that leaves no room for the draft's ending gives the draft only its start.
+  const std::string ending = ".XXXXXX.part";
+  const std::string start =
+      place.name.substr(0, std::min(place.name.size(), NAME_MAX - ending.size())) + ".";
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries; ++i) {
+    const std::string name = start + RandomPart() + ".part";
+    const QuitSignalsHeld held;
+    int slot = 0;
+    while (slot < 2 && slots[slot].folder.load() >= 0) ++slot;
+    if (slot == 2) {
+      errno = EBUSY;
+      return -1;
     }
-    if (S_ISREG(status.st_mode)) return true;
-    if (!S_ISLNK(status.st_mode)) {
-      return Failed(failure, DraftFailure::Step::kLook, S_ISDIR(status.st_mode) ? EISDIR : EEXIST,
-                    status.st_mode & S_IFMT);
+    const int fd =
+        ::openat(place.folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
     }
-    if (links == kMostLinks) return Failed(failure, DraftFailure::Step::kLook, ELOOP);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(at.c_str(), target, sizeof target);
-    if (length < 0) return Failed(failure, DraftFailure::Step::kLook, errno);
-    if (static_cast<size_t>(length) == sizeof target)
-      return Failed(failure, DraftFailure::Step::kLook, ENAMETOOLONG);
-    at = at.parent_path() / std::string_view(target, static_cast<size_t>(length));
+    std::memcpy(slots[slot].name, name.c_str(), name.size() + 1);
+    slots[slot].folder = place.folder.get();
+    slot_ = slot;
+    folder_ = place.folder.get();
+    name_ = place.name;
+    if (const int error = replaces ? TakeOnFrom(fd, place.found) : 0) {
+      ::close(fd);
+      Drop();
+      errno = error;
+      return -1;
+    }
+    return fd;
   }
+  return -1;
 }
 
-bool WriteWhole(const std::filesystem::path& path, std::span<const uint8_t> bytes, bool flush,
+bool Draft::Place() {
+  const QuitSignalsHeld held;
+  if (::renameat(folder_, slots[slot_].name, folder_, name_.c_str()) != 0) return false;
+  slots[slot_].folder = -1;
+  slot_ = -1;
+  return true;
+}
+
+void Draft::Drop() {
+  if (slot_ < 0) return;
+  const QuitSignalsHeld held;
+  ::unlinkat(folder_, slots[slot_].name, 0);
+  slots[slot_].folder = -1;
+  slot_ = -1;
+}
+
+bool WriteWhole(const WritePlace& place, std::span<const uint8_t> bytes, bool flush,
                 DraftFailure* failure) {
-  std::filesystem::path final;
-  if (!FinalPath(path, &final, failure)) return false;
-  const int fd = MakeDraft(final);
+  Draft draft;
+  const int fd = draft.Make(place);
   if (fd < 0) return Failed(failure, DraftFailure::Step::kMake, errno);
   int error = WriteAll(fd, bytes.data(), bytes.size());
   if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    DropDraft();
-    return Failed(failure, DraftFailure::Step::kWrite, error);
+  if (error != 0) return Failed(failure, DraftFailure::Step::kWrite, error);
+  if (!draft.Place()) return Failed(failure, DraftFailure::Step::kPlace, errno);
+  return true;
+}
+
+void TakeDraftsAway() {
+  for (DraftSlot& slot : slots) {
+    const int folder = slot.folder.load();
+    if (folder >= 0) ::unlinkat(folder, slot.name, 0);
   }
-  {
-    const QuitSignalsHeld held;
-    if (::rename(draftPath, final.c_str()) == 0) {
-      draftKept = 0;
-      return true;
-    }
-    error = errno;
-  }
-  DropDraft();
-  return Failed(failure, DraftFailure::Step::kPlace, error);
 }
 
 void TakeDraftAwayOnSignals() {

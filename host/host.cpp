@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/draft_file.h"
 #include "host/input_script.h"
 #include "host/png_file.h"
 #include "host/quit_signals.h"
@@ -144,9 +145,11 @@ void AppendSound(std::span<const pc::AudioFrame> frames) {
 }
 
 // A second signal ends the program from its handler: the sound file is left true to its last
-// whole frame.
-void MakeSoundHeaderTrue() {
+// whole frame, and no draft is left behind (a picture's, or the sound file's before its first
+// sound).
+void LeaveFilesWhole() {
   S().wav.MakeHeaderTrueAtOnce();
+  TakeDraftsAway();
 }
 
 void DrainAudio() {
@@ -396,7 +399,7 @@ void Start(std::string_view programName) {
   Session& s = S();
   Stop();  // a fresh session, whatever an earlier start in this process left
   s.programName = programName;
-  InstallQuitSignals(programName, MakeSoundHeaderTrue);
+  InstallQuitSignals(programName, LeaveFilesWhole);
   // A file that passes the size limit (ulimit -f) fails its write with "File too large", as
   // on a full disk, instead of ending the program mid-write.
   struct sigaction ignore {};
@@ -462,8 +465,9 @@ void Start(std::string_view programName) {
     if (ec) Refuse("KREL_CAPTURE: " + WhyNoFolder(*s.settings.captureFolder, ec));
   }
   if (s.settings.wav) {
-    if (!s.wav.Open(*s.settings.wav))
-      Refuse("KREL_WAV: cannot write " + s.settings.wav->string() + ": " + std::strerror(errno));
+    std::string why;
+    if (!s.wav.Open(*s.settings.wav, &why))
+      Refuse("KREL_WAV: cannot write " + s.settings.wav->string() + ": " + why);
     pc::SetAudioSink(AppendSound);
   }
   if (s.window) SetHostLocalTime();

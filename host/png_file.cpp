@@ -2,7 +2,6 @@
 
 #include <png.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -63,7 +62,8 @@ bool FillsItsSize(const pc::Picture& picture) {
 }
 
 // What the draft writer found in a picture's place and would not replace, in words.
-std::string InTheWay(const DraftFailure& failure) {
+std::string InTheWay(const DraftFailure& failure, const std::filesystem::path& at) {
+  if (failure.link != DraftFailure::Link::kNone) return RefusedLinkWords(failure.link, at);
   switch (failure.found & S_IFMT) {
     case S_IFIFO:
       return "a pipe is in its place";
@@ -95,13 +95,18 @@ bool WritePng(const std::filesystem::path& path, const pc::Picture& picture, std
   // Pictures are written many to a run and read back whole: speed over size, and no wait for
   // the disk.
   const std::vector<uint8_t> bytes = EncodePng(picture, 1);
+  WritePlace place;
   DraftFailure failure{DraftFailure::Step::kWrite, ENOMEM};
-  if (!bytes.empty() && WriteWhole(path, bytes, false, &failure)) return true;
+  if (FindWritePlace(path, &place, &failure) && !bytes.empty() &&
+      WriteWhole(place, bytes, false, &failure))
+    return true;
   const bool inTheWay = failure.step == DraftFailure::Step::kLook;
-  if (why) *why = inTheWay ? InTheWay(failure) : std::strerror(failure.error);
-  // A picture of an earlier run under this name is not this run's: it goes as well. What is no
-  // picture of ours (a folder, a pipe, a device) was never touched, and stays.
-  if (!inTheWay) ::unlink(path.c_str());
+  if (why) *why = inTheWay ? InTheWay(failure, place.shown) : std::strerror(failure.error);
+  // A picture of an earlier run where the name leads is not this run's: it goes as well,
+  // through a link as under its own name, and the link stays. What is no picture of ours (a
+  // folder, a pipe, a device) was never touched, and stays.
+  if (!inTheWay && S_ISREG(place.found.st_mode))
+    RemoveIfStill(place.folder.get(), place.name, place.found);
   return false;
 }
 

@@ -16,8 +16,9 @@ namespace host {
 std::vector<uint8_t> EncodePng(const pc::Picture& picture, int level);
 
 // Writes the picture as an 8-bit RGB PNG, whole or not at all (WriteWhole), renamed to `path`
-// once whole; false when it cannot, with the reason in `why` when given, and then neither the
-// draft nor any file under `path` is left.
+// (or where a link at it leads) once whole; false when it cannot, with the reason in `why` when
+// given, and then neither the draft nor an earlier picture where `path` leads is left. A link
+// at `path` is never removed.
 bool WritePng(const std::filesystem::path& path, const pc::Picture& picture,
               std::string* why = nullptr);
 

@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "host/descriptor.h"
+
 namespace host {
 namespace {
 
@@ -115,14 +117,6 @@ void OverWhite(std::vector<uint8_t>& pixels) {
   pixels.resize(count * 3);
 }
 
-// Closes the descriptor on every way out.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // libpng's structures, freed on every way out.
 struct Decoder {
   png_structp png = nullptr;
@@ -167,10 +161,14 @@ const pc::Picture* PngReader::Decode(std::span<const uint8_t> bytes) {
 }
 
 const pc::Picture* PngReader::Read(const std::filesystem::path& path) {
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (file.fd < 0) return Refuse(std::string("cannot be opened: ") + std::strerror(errno));
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!file.valid()) return Refuse(std::string("cannot be opened: ") + std::strerror(errno));
+  return Read(file.get());
+}
+
+const pc::Picture* PngReader::Read(int fd) {
   struct stat status {};
-  if (::fstat(file.fd, &status) != 0)
+  if (::fstat(fd, &status) != 0)
     return Refuse(std::string("cannot be read: ") + std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return Refuse("not a regular file");
   const auto size = static_cast<uint64_t>(status.st_size);
@@ -185,7 +183,7 @@ const pc::Picture* PngReader::Read(const std::filesystem::path& path) {
   }
   size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(file.fd, file_.data() + got, size - got);
+    const ssize_t n = ::read(fd, file_.data() + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Refuse(std::string("cannot be read: ") + std::strerror(errno));
     if (n == 0) break;

@@ -32,6 +32,8 @@ class PngReader {
   const pc::Picture* Decode(std::span<const uint8_t> bytes);
   // Reads only a regular file (never waits on a pipe or a device), no larger than the limit.
   const pc::Picture* Read(const std::filesystem::path& path);
+  // The same from a descriptor open for reading, from where it stands; it stays open.
+  const pc::Picture* Read(int fd);
 
   const std::string& why() const { return why_; }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "base/byte_writer.h"
@@ -62,13 +63,40 @@ WavFile::~WavFile() {
   Close();
 }
 
-bool WavFile::Open(const std::filesystem::path& path) {
+bool WavFile::Open(const std::filesystem::path& path, std::string* why) {
   Close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return false;
-  path_ = path;
-  struct stat st {};
-  regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  DraftFailure failure;
+  const bool fresh = FindWritePlace(path, &place_, &failure);
+  // A stream: the sound goes into it as it comes, whatever it held.
+  const bool stream = !fresh && failure.step == DraftFailure::Step::kLook &&
+                      (place_.descriptor || S_ISCHR(failure.found) || S_ISBLK(failure.found) ||
+                       S_ISFIFO(failure.found) || S_ISSOCK(failure.found));
+  if (fresh) {
+    fd_ = draft_.Make(place_);
+  } else if (stream) {
+    // The system's own link to a descriptor is followed as the system follows it; anything
+    // else put at the name since it was looked at is not.
+    fd_ = ::openat(place_.folder.get(), place_.name.c_str(),
+                   O_WRONLY | O_TRUNC | O_CLOEXEC | (place_.descriptor ? 0 : O_NOFOLLOW));
+  } else {
+    if (why) {
+      *why = failure.link != DraftFailure::Link::kNone
+                 ? RefusedLinkWords(failure.link, place_.shown)
+                 : std::strerror(failure.error);
+    }
+    place_ = {};
+    errno = failure.error;
+    return false;
+  }
+  if (fd_ < 0) {
+    const int error = errno;
+    if (why) *why = std::strerror(error);
+    place_ = {};
+    errno = error;
+    return false;
+  }
+  placed_ = !fresh;
+  regular_ = ::fstat(fd_, &file_) == 0 && S_ISREG(file_.st_mode);
   dataBytes_ = 0;
   headerDataBytes_ = 0;
   full_ = false;
@@ -90,19 +118,31 @@ bool WavFile::Open(const std::filesystem::path& path) {
   w.U32(0);
   if (Put(fd_, w) == w.size()) {
     wholeFrameBytes_ = 0;
-    if (regular_) headerFd_ = fd_;
+    if (regular_ && placed_) headerFd_ = fd_;
     return true;
   }
   const int error = errno;
   ::close(fd_);
   fd_ = -1;
-  if (regular_) ::unlink(path_.c_str());
+  // Only the draft was written: the earlier file was never touched.
+  draft_.Drop();
+  place_ = {};
+  if (why) *why = std::strerror(error);
   errno = error;
   return false;
 }
 
 bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
   if (fd_ < 0 || writeError_ != 0 || full_) return false;
+  // The first sound: the file takes its name, and from now on grows there.
+  if (!placed_ && !frames.empty()) {
+    if (!draft_.Place()) {
+      writeError_ = errno;
+      return false;
+    }
+    placed_ = true;
+    if (regular_) headerFd_ = fd_;
+  }
   // A RIFF file cannot pass 4 GB: the sound stops where the sizes would wrap.
   const uint64_t room = (maxDataBytes_ - dataBytes_) / kBytesPerFrame;
   const bool fits = frames.size() <= room;
@@ -149,6 +189,15 @@ void WavFile::MakeHeaderTrueAtOnce() const {
 
 WavFile::Closing WavFile::Close() {
   if (fd_ < 0) return Closing::Whole;
+  headerFd_ = -1;
+  if (!placed_) {
+    // No sound came: the draft goes, and what was at the name stays as it was.
+    ::close(fd_);
+    fd_ = -1;
+    draft_.Drop();
+    place_ = {};
+    return Closing::Whole;
+  }
   // A write that failed part way may have left part of a frame: the file ends at the last
   // whole one.
   dataBytes_ -= dataBytes_ % kBytesPerFrame;
@@ -156,14 +205,17 @@ WavFile::Closing WavFile::Close() {
   bool finished =
       !regular_ || (::ftruncate(fd_, kHeaderBytes + dataBytes_) == 0 && PutSizes(fd_, dataBytes_));
   if (!finished) closeError_ = errno;
-  headerFd_ = -1;
   if (::close(fd_) != 0 && finished) {
     finished = false;
     closeError_ = errno;
   }
   fd_ = -1;
+  // Only the file the run wrote is removed, where it still has the name: never a link, and never
+  // a file behind a descriptor's name, which is the system's own link and not the file.
+  const bool removed = !finished && RemoveIfStill(place_.folder.get(), place_.name, file_);
+  place_ = {};
   if (finished) return Closing::Whole;
-  return regular_ && ::unlink(path_.c_str()) == 0 ? Closing::Removed : Closing::NotRemoved;
+  return removed ? Closing::Removed : Closing::NotRemoved;
 }
 
 }  // namespace host

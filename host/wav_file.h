@@ -5,13 +5,25 @@
 // file grows its header is brought up to date after every second of sound, so a file never
 // closed (its program killed) plays up to the last such second; a program that ends at once
 // from a signal handler makes it true to the last frame first.
+// Where the file goes is found as a whole file's place is (FindWritePlace): a link another user
+// left in a shared folder is not followed. The header is written first into a draft beside the
+// name (Draft), which takes the name, and the mode, owner and group of a file it replaces, at
+// the first sound; from then on the file grows in place. A run that ends before its first sound
+// leaves what was at the name as it was (nothing, where nothing was), its draft taken away, and
+// a failure removes only a file the run made, never a link and never a file it has not yet
+// replaced. A pipe, a device, or the system's own name of an open descriptor (/dev/stdout) is
+// opened as the system opens it, and the sound streamed into it.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
+#include "host/draft_file.h"
 #include "pc/audio_out.h"
 
 namespace host {
@@ -35,12 +47,12 @@ class WavFile {
   WavFile& operator=(const WavFile&) = delete;
   ~WavFile();
 
-  // False, with errno set, when the file cannot be made or its header written; a file
-  // half made is removed.
-  bool Open(const std::filesystem::path& path);
+  // False, with errno set and the reason in words in `why` when given, when the file cannot
+  // be made or its header written; its draft is then gone.
+  bool Open(const std::filesystem::path& path, std::string* why = nullptr);
   // False when the frames could not all be written, for a failed write (of the sound or of
-  // the header's update) or because the file is full (the frames up to its end are
-  // written): from then on, nothing more is written.
+  // the header's update), a draft that could not take its name, or because the file is full
+  // (the frames up to its end are written): from then on, nothing more is written.
   bool Append(std::span<const pc::AudioFrame> frames);
   Closing Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -58,10 +70,14 @@ class WavFile {
   double seconds() const;
 
  private:
+  WritePlace place_;
+  Draft draft_;  // after the place it is made in, so that it goes first
   int fd_ = -1;
-  std::filesystem::path path_;
-  // Only a file of our own is cut to whole frames or removed; a device such as /dev/null is not.
+  // Only a regular file has a header to put right; a device such as /dev/null has not.
   bool regular_ = false;
+  // The draft has taken the name, or there was none.
+  bool placed_ = false;
+  struct stat file_ {};  // the file's device and inode, for its removal
   uint32_t maxDataBytes_;
   uint32_t dataBytes_ = 0;
   uint32_t headerDataBytes_ = 0;  // the sound the header gives, until it is closed

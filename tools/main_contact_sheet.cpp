@@ -1,6 +1,7 @@
 // contact_sheet DIR OUT.png: the PNG pictures of DIR (a run's captures) on one labelled sheet
 // of at most 48 tiles, so that a headless run can be judged at a glance. The sheet takes
 // OUT.png's place whole, or not at all.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/descriptor.h"
 #include "host/draft_file.h"
 #include "host/error_output.h"
 #include "host/folder_names.h"
@@ -45,6 +47,8 @@ std::string WriteFailure(const host::DraftFailure& failure, const std::filesyste
   const std::string why = std::strerror(failure.error);
   switch (failure.step) {
     case host::DraftFailure::Step::kLook:
+      if (failure.link != host::DraftFailure::Link::kNone)
+        return host::RefusedLinkWords(failure.link, final);
       switch (failure.found) {
         case 0:
           return "cannot follow " + out.string() + ": " + why;
@@ -69,27 +73,32 @@ std::string WriteFailure(const host::DraftFailure& failure, const std::filesyste
   return "cannot put it in place of " + Named(out, final) + ": " + why;
 }
 
-// Looks before the reader opens, so that no link is followed out of the folder and no device
-// is opened: why the entry is no picture file, or nothing.
-std::string NotAFile(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0)
-    return std::string("cannot be looked at: ") + std::strerror(errno);
-  if (S_ISLNK(status.st_mode)) return "a link, not a regular file";
-  return S_ISREG(status.st_mode) ? "" : "not a regular file";
-}
-
 int MakeSheet(const std::filesystem::path& dir, const std::filesystem::path& out) {
-  // Where the sheet goes is looked at first: a name it may not take is said before any work.
-  std::filesystem::path final;
+  // Where the sheet goes is found first, and held until it is written: a name it may not take
+  // is said before any work, and the sheet goes where that look found.
+  host::WritePlace place;
   host::DraftFailure failure;
-  if (!host::FinalPath(out, &final, &failure)) return NoSheet(WriteFailure(failure, out, final));
+  if (!host::FindWritePlace(out, &place, &failure))
+    return NoSheet(WriteFailure(failure, out, place.shown));
+  const host::Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat folderStatus {};
   std::vector<std::string> names;
   int error = 0;
-  if (!host::FolderNames(dir, &names, &error))
+  if (!folder.valid() || ::fstat(folder.get(), &folderStatus) != 0) {
+    error = errno;
+  } else {
+    host::FolderNames(folder.get(), &names, &error);
+  }
+  if (error != 0)
     return NoSheet("cannot read the folder " + dir.string() + ": " + std::strerror(error));
-  const std::vector<std::string> pictures = tools::SheetOrder(
-      std::move(names), host::SameFolder(dir, FolderOf(final)) ? final.filename().string() : "");
+  // The sheet's own name and every link it is reached through are never among the pictures,
+  // however OUT spells them.
+  std::vector<std::string> own;
+  for (const host::FolderName& passed : place.passed) {
+    if (passed.device == folderStatus.st_dev && passed.folder == folderStatus.st_ino)
+      own.push_back(passed.name);
+  }
+  const std::vector<std::string> pictures = tools::SheetOrder(std::move(names), own);
   if (pictures.empty()) return NoSheet("no PNG files in " + dir.string());
   const std::vector<size_t> chosen = tools::ChooseTiles(pictures.size());
   tools::ContactSheet sheet(static_cast<int>(chosen.size()));
@@ -97,14 +106,15 @@ int MakeSheet(const std::filesystem::path& dir, const std::filesystem::path& out
   size_t read = 0;
   for (size_t tile = 0; tile < chosen.size(); ++tile) {
     const std::string& name = pictures[chosen[tile]];
-    const std::string notAFile = NotAFile(dir / name);
-    const pc::Picture* picture = notAFile.empty() ? reader.Read(dir / name) : nullptr;
+    std::string why;
+    const host::Descriptor file = host::OpenRegularEntry(folder.get(), name, &why);
+    const pc::Picture* picture = file.valid() ? reader.Read(file.get()) : nullptr;
     if (picture) {
       ++read;
     } else {
+      if (file.valid()) why = reader.why();
       host::SayOnErrorOutput(
-          tools::OneLine("Left out of the contact sheet: " + (dir / name).string() + ": " +
-                         (notAFile.empty() ? reader.why() : notAFile)) +
+          tools::OneLine("Left out of the contact sheet: " + (dir / name).string() + ": " + why) +
           "\n");
     }
     sheet.PlaceTile(static_cast<int>(tile), name, picture);
@@ -115,8 +125,8 @@ int MakeSheet(const std::filesystem::path& dir, const std::filesystem::path& out
   }
   const std::vector<uint8_t> bytes = host::EncodePng(sheet.picture(), kSheetCompression);
   if (bytes.empty()) return NoSheet("out of memory");
-  if (!host::WriteWhole(final, bytes, true, &failure))
-    return NoSheet(WriteFailure(failure, out, final));
+  if (!host::WriteWhole(place, bytes, true, &failure))
+    return NoSheet(WriteFailure(failure, out, place.shown));
   // The sheet is made whatever becomes of this line: a reader that has gone costs nothing.
   const size_t leftOut = chosen.size() - read;
   const std::string line =

@@ -15,30 +15,138 @@
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 const std::vector<uint8_t> kBytes(5000, 0xAB);
+const std::string kText(kBytes.begin(), kBytes.end());
 
-// A new file takes the place of an earlier one whole, with the mode any new file gets, and
-// nothing is left beside it.
-TEST(DraftFile, AWholeFileTakesTheEarlierOnesPlace) {
+// Writes kBytes to `path` as the programs do: where it lands is found, then written.
+bool Write(const std::filesystem::path& path, bool flush = false,
+           host::DraftFailure* failure = nullptr) {
+  host::WritePlace place;
+  return host::FindWritePlace(path, &place, failure) &&
+         host::WriteWhole(place, kBytes, flush, failure);
+}
+
+struct stat StatusOf(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+// A new file is whole under its name, with the mode any new file gets, and nothing is left
+// beside it.
+TEST(DraftFile, ANewFileTakesItsModeFromTheUmask) {
   testsupport::TempDir dir;
-  dir.Write("out.bin", "earlier");
   const mode_t saved = ::umask(0);
   for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{0, 0666}, {022, 0644}, {077, 0600}}) {
     ::umask(mask);
     for (const bool flush : {false, true}) {
-      EXPECT_TRUE(host::WriteWhole(dir.path() / "out.bin", kBytes, flush));
-      struct stat status {};
-      ASSERT_EQ(::stat((dir.path() / "out.bin").c_str(), &status), 0);
-      EXPECT_EQ(status.st_mode & 0777, mode) << "umask " << std::oct << mask;
+      const auto path = dir.path() / ("new-" + std::to_string(mask) + "-" + std::to_string(flush));
+      EXPECT_TRUE(Write(path, flush));
+      EXPECT_EQ(StatusOf(path).st_mode & 07777, mode) << "umask " << std::oct << mask;
+      EXPECT_TRUE(testsupport::Contents(path) == kText) << "not written whole";
     }
   }
   ::umask(saved);
-  EXPECT_EQ(testsupport::Contents(dir.path() / "out.bin"),
-            std::string(kBytes.begin(), kBytes.end()));
+  EXPECT_EQ(testsupport::Listing(dir.path()).size(), 6u);
+}
+
+// The file replaced, under its name or where a link leads, is replaced whole by one with its
+// permission bits, whatever the umask (never the set-user or set-group bit), and with its owner
+// and group, which root gives any file and a user his own; another name of it (a hard link)
+// keeps the earlier bytes, and a link stays a link.
+TEST(DraftFile, TheFileReplacedKeepsItsModeOwnerAndGroup) {
+  struct Case {
+    const char* name;
+    mode_t earlier, umask, mode;
+    bool throughALink;
+  };
+  const Case cases[] = {
+      {"for its owner alone", 0600, 022, 0600, false},
+      {"for its owner alone, through a link", 0600, 022, 0600, true},
+      {"for all, past the umask", 0666, 077, 0666, false},
+      {"for all to run, through a link", 0777, 022, 0777, true},
+      {"for no one", 0000, 022, 0000, false},
+      {"a program that ran as its owner", 04755, 022, 0755, false},
+      {"a program that ran as its group", 02750, 022, 0750, true},
+  };
+  // Root gives the new file to another; a user's own file keeps its owner, him.
+  const uid_t owner = ::geteuid() == 0 ? testsupport::kOtherUser : ::geteuid();
+  const gid_t group = ::geteuid() == 0 ? testsupport::kThirdUser : ::getegid();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const auto earlier = dir.Write("there/earlier", "the earlier file");
+    std::filesystem::create_hard_link(earlier, dir.path() / "there/other-name");
+    ASSERT_EQ(::chown(earlier.c_str(), owner, group), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(earlier.c_str(), c.earlier), 0);
+    std::filesystem::create_symlink("there/earlier", dir.path() / "link");
+    const mode_t saved = ::umask(c.umask);
+    EXPECT_TRUE(Write(c.throughALink ? dir.path() / "link" : earlier));
+    ::umask(saved);
+    const struct stat status = StatusOf(earlier);
+    EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << (status.st_mode & 07777);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
+    // Readable again, for a user who is not root, to read what each name holds.
+    for (const char* name : {"there/earlier", "there/other-name"})
+      ASSERT_EQ(::chmod((dir.path() / name).c_str(), 0600), 0);
+    EXPECT_TRUE(testsupport::Contents(earlier) == kText) << "the file was not replaced";
+    EXPECT_EQ(testsupport::Contents(dir.path() / "there/other-name"), "the earlier file");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link"));
+    EXPECT_EQ(testsupport::Listing(dir.path() / "there"),
+              (std::vector<std::string>{"earlier", "other-name"}));
+  }
+}
+
+// The write lands where the look found, held from the look on: a link changed since, or the
+// folder renamed, does not move it.
+TEST(DraftFile, AWriteLandsWhereTheLookFound) {
+  testsupport::TempDir dir;
+  const auto& path = dir.path();
+  dir.Write("there/target", "the earlier file");
+  dir.Write("elsewhere/target", "another file");
+  std::filesystem::create_symlink("there/target", path / "link");
+  host::WritePlace place;
+  ASSERT_TRUE(host::FindWritePlace(path / "link", &place));
+  std::filesystem::remove(path / "link");
+  std::filesystem::create_symlink("elsewhere/target", path / "link");
+  std::filesystem::rename(path / "there", path / "moved");
+  std::filesystem::create_directory(path / "there");
+  EXPECT_TRUE(host::WriteWhole(place, kBytes, false));
+  EXPECT_TRUE(testsupport::Contents(path / "moved/target") == kText) << "not written there";
+  EXPECT_EQ(testsupport::Contents(path / "elsewhere/target"), "another file");
+  EXPECT_TRUE(std::filesystem::is_empty(path / "there"));
+}
+
+// Two drafts may be there at once, a whole file's and the sound file's, and no third; the
+// handlers' call takes every one away, and a draft taken away is no longer placed.
+TEST(DraftFile, TwoDraftsAtOnceAndAllTakenAwayAtOnce) {
+  testsupport::TempDir dir;
+  host::WritePlace place;
+  ASSERT_TRUE(host::FindWritePlace(dir.path() / "out.bin", &place));
+  host::Draft first, second, third;
+  const int fds[] = {first.Make(place), second.Make(place)};
+  EXPECT_GE(fds[0], 0);
+  EXPECT_GE(fds[1], 0);
+  EXPECT_EQ(third.Make(place), -1);
+  EXPECT_EQ(errno, EBUSY);
+  EXPECT_EQ(testsupport::Listing(dir.path()).size(), 2u);
+  host::TakeDraftsAway();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_FALSE(first.Place());
+  EXPECT_EQ(errno, ENOENT);
+  for (const int fd : fds) ::close(fd);
+  first.Drop();
+  second.Drop();
+  const int fd = third.Make(place);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_TRUE(third.Place());
   EXPECT_EQ(testsupport::Listing(dir.path()), std::vector<std::string>{"out.bin"});
 }
 
@@ -68,7 +176,7 @@ TEST(DraftFile, AFailedWriteLeavesTheEarlierFileAndNoDraft) {
     host::DraftFailure failure;
     {
       const testsupport::FileSizeLimit limit(c.fileSizeLimit);
-      EXPECT_FALSE(host::WriteWhole(dir.path() / c.out, kBytes, true, &failure));
+      EXPECT_FALSE(Write(dir.path() / c.out, true, &failure));
     }
     EXPECT_EQ(failure.step, c.step);
     EXPECT_EQ(failure.error, c.error) << std::strerror(failure.error);
@@ -122,10 +230,9 @@ TEST(DraftFile, WhatIsNoRegularFileIsLeftAsItIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host::DraftFailure failure;
-    std::filesystem::path final;
-    EXPECT_FALSE(host::FinalPath(path / c.out, &final, &failure));
-    EXPECT_EQ(final, path / c.stoppedAt);
-    EXPECT_FALSE(host::WriteWhole(path / c.out, kBytes, true, &failure));
+    host::WritePlace place;
+    EXPECT_FALSE(host::FindWritePlace(path / c.out, &place, &failure));
+    EXPECT_EQ(place.shown, path / c.stoppedAt);
     EXPECT_EQ(failure.step, host::DraftFailure::Step::kLook);
     EXPECT_EQ(failure.error, c.error) << std::strerror(failure.error);
     EXPECT_EQ(failure.found, c.found);
@@ -170,9 +277,8 @@ TEST(DraftFile, ALinkIsFollowedToTheFileItLeadsTo) {
     std::filesystem::create_symlink(path / "there/target", path / "here/absolute");
     std::filesystem::create_symlink("../there/new", path / "here/dangling");
     host::DraftFailure failure;
-    EXPECT_TRUE(host::WriteWhole(path / "here" / c.out, kBytes, false, &failure))
-        << std::strerror(failure.error);
-    EXPECT_EQ(testsupport::Contents(path / c.written), std::string(kBytes.begin(), kBytes.end()));
+    EXPECT_TRUE(Write(path / "here" / c.out, false, &failure)) << std::strerror(failure.error);
+    EXPECT_TRUE(testsupport::Contents(path / c.written) == kText) << "not written there";
     for (const char* link : {"link", "link-to-link", "absolute", "dangling"})
       EXPECT_TRUE(std::filesystem::is_symlink(path / "here" / link)) << link;
     for (const char* folder : {"here", "there"}) {

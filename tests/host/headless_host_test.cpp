@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -30,6 +31,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/open_descriptors.h"
 #include "tests/support/png_read.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/wav_writer.h"
 
@@ -500,6 +502,52 @@ TEST_F(HeadlessHost, AFailureBeforeTheDataWasFoundSaysWhereItWasLookedFor) {
   unsetenv("KREL_DRIVE_E");
 }
 
+// A run that ends before its first sound (its data not where it looked) leaves the earlier sound
+// file as it was, and no draft beside it; one whose sound came replaces it.
+TEST_F(HeadlessHost, ARunThatEndsBeforeItsFirstSoundLeavesTheEarlierSoundFile) {
+  const auto wav = dir.path() / "sound.wav";
+  setenv("KREL_WAV", wav.c_str(), 1);
+  setenv("KREL_DRIVE_D", (dir.path() / "nowhere").c_str(), 1);
+  const std::string earlier(100000, 'e');
+  dir.Write("sound.wav", earlier);
+  EXPECT_EXIT(LookForTheDataAndEnd(1), ::testing::ExitedWithCode(1), "KREL_DRIVE_D");
+  EXPECT_TRUE(testsupport::Contents(wav) == earlier) << "the earlier sound file changed";
+  EXPECT_EQ(testsupport::Listing(dir.path()), (std::vector<std::string>{"shots", "sound.wav"}));
+  EXPECT_EXIT(PlaySoundAndEnd(0), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(std::filesystem::file_size(wav), 44u + 3010u * 4u);
+  unsetenv("KREL_DRIVE_D");
+  unsetenv("KREL_WAV");
+}
+
+// As root, a capture folder like /tmp: another user's link at a picture's name is not followed
+// and the file it would lead to (root's alone, in a folder only root may enter) is left as it
+// was, with the capture's line; root's own link there is followed, and the file it leads to
+// keeps its mode.
+TEST_F(HeadlessHost, AnotherUsersLinkAtAPicturesNameIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << testsupport::kOnlyRootGivesLinks;
+  setenv("KREL_CAPTURE_FRAMES", "1", 1);
+  const auto shots = dir.path() / "shots";
+  const auto victim = dir.Write("victim/important", "root's own");
+  ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((dir.path() / "victim").c_str(), 0700), 0);
+  testsupport::MakeSharedFolder(shots);
+  testsupport::MakeLink(victim, shots / "frame_000001.png", testsupport::kOtherUser);
+  EXPECT_EXIT(PresentThreeFramesAndEnd(0), ::testing::ExitedWithCode(3),
+              "^test: cannot write .*/shots/frame_000001.png: .*/shots/frame_000001.png is "
+              "another user's link in a sticky folder that others may write, which is not "
+              "followed\n$");
+  EXPECT_EQ(testsupport::Contents(victim), "root's own");
+  EXPECT_TRUE(std::filesystem::is_symlink(shots / "frame_000001.png"));
+  std::filesystem::remove(shots / "frame_000001.png");
+  testsupport::MakeLink(victim, shots / "frame_000001.png");
+  EXPECT_EXIT(PresentThreeFramesAndEnd(0), ::testing::ExitedWithCode(0), "^$");
+  ASSERT_TRUE(ReadPng(victim));
+  struct stat status {};
+  ASSERT_EQ(::stat(victim.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_TRUE(std::filesystem::is_symlink(shots / "frame_000001.png"));
+}
+
 TEST(PngFile, RefusesPicturesWithoutPixels) {
   testsupport::TempDir dir;
   pc::Picture empty;
@@ -562,7 +610,8 @@ void ExpectPicture(const std::filesystem::path& path, const pc::Picture& picture
 
 // A picture that cannot be written leaves nothing behind in its folder: not its temporary
 // file, nor a picture of an earlier run under its name, nor anything in a folder in its way;
-// a folder or a pipe in its way is left as it was.
+// a folder or a pipe in its way is left as it was. Through a link the same goes: the earlier
+// picture it leads to, and never the link.
 TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
   const pc::Picture picture = Noise();
   testsupport::TempDir sizing;
@@ -575,6 +624,7 @@ TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
     mode_t inTheWay;  // a folder or a pipe under the name; 0 for none
     const char* why;  // empty: written
     std::vector<std::string> left;
+    const char* linkTo = nullptr;  // written through "link.png", a link to this; null: pic.png
   };
   const Case cases[] = {
       {"a full disk", 0, false, 0, "File too large", {"other.png"}},
@@ -594,6 +644,27 @@ TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
        "a pipe is in its place",
        {"other.png", "pic.png"}},
       {"a disk with just room for it", whole, true, 0, "", {"other.png", "pic.png"}},
+      {"a full disk, through a link to an earlier picture",
+       1000,
+       true,
+       0,
+       "File too large",
+       {"link.png", "other.png"},
+       "pic.png"},
+      {"a link into a missing folder",
+       RLIM_INFINITY,
+       false,
+       0,
+       "No such file or directory",
+       {"link.png", "other.png"},
+       "missing/pic.png"},
+      {"a disk with just room for it, through a link",
+       whole,
+       true,
+       0,
+       "",
+       {"link.png", "other.png", "pic.png"},
+       "pic.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -604,9 +675,11 @@ TEST(PngFile, AWriteThatFailsLeavesNeitherItsTemporaryNorAnEarlierPicture) {
     if (c.inTheWay == S_IFIFO) {
       ASSERT_EQ(::mkfifo((dir.path() / "pic.png").c_str(), 0600), 0);
     }
+    if (c.linkTo) std::filesystem::create_symlink(c.linkTo, dir.path() / "link.png");
     const bool written = std::string_view(c.why).empty();
-    EXPECT_EXIT(WritePngWithin(c.limit, dir.path() / "pic.png", picture, c.why),
-                ::testing::ExitedWithCode(written ? 0 : 1), "");
+    EXPECT_EXIT(
+        WritePngWithin(c.limit, dir.path() / (c.linkTo ? "link.png" : "pic.png"), picture, c.why),
+        ::testing::ExitedWithCode(written ? 0 : 1), "");
     EXPECT_EQ(testsupport::Listing(dir.path()), c.left);
     if (written) ExpectPicture(dir.path() / "pic.png", picture);
     if (c.inTheWay == S_IFIFO) {

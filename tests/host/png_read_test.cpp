@@ -1,8 +1,10 @@
 #include "host/png_read.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -452,6 +454,13 @@ TEST(PngRead, RefusesWhatIsNoRegularFile) {
     EXPECT_EQ(reader.Read(dir.path() / name), nullptr) << name;
     EXPECT_EQ(reader.why(), why) << name;
   }
+  // From a descriptor too: a pipe's is refused, never read from.
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  host::PngReader reader;
+  EXPECT_EQ(reader.Read(pipe[0]), nullptr);
+  EXPECT_EQ(reader.why(), "not a regular file");
+  for (const int fd : pipe) ::close(fd);
 }
 
 // Sets every chunk's CRC right again after damage, walking the chunks while their lengths

@@ -232,7 +232,8 @@ std::string ReadText(const std::filesystem::path& path) {
 // Stuck where it never comes to a service point, a program that has noted one ask ends at
 // once at a second, from the handler: with the second's exit code, in one line that names
 // both, and with its sound file's header true to the last whole frame. With over a second of
-// sound the header was last brought up to date at the second, under a second never.
+// sound the header was last brought up to date at the second, under a second never. With no
+// sound yet there is no sound file, and its draft is taken away.
 TEST(Quit, ASecondAskBeforeTheFirstIsTakenEndsTheProgramAtOnce) {
   struct Case {
     int first, second;
@@ -282,6 +283,11 @@ TEST(Quit, ASecondAskBeforeTheFirstIsTakenEndsTheProgramAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), c.code);
     EXPECT_EQ(ReadText(said), c.said);
 
+    if (c.frames == 0) {
+      // No sound came: the sound file's draft was taken away, and nothing has its name.
+      EXPECT_EQ(testsupport::Listing(dir.path()), std::vector<std::string>{"stderr.txt"});
+      continue;
+    }
     const std::string bytes = ReadText(wav);
     ASSERT_EQ(bytes.size(), 44 + c.frames * 4);
     ByteReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

@@ -5,16 +5,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "base/byte_reader.h"
 #include "pc/faults.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -215,6 +218,13 @@ TEST(WavFile, TheHeaderIsBroughtUpToDateAtEverySecondOfSound) {
       ASSERT_TRUE(wav.Append(Ramp(frames)));
       total += static_cast<uint32_t>(frames);
     }
+    if (total == 0) {
+      // The file takes its name at its first sound, and without one never does.
+      EXPECT_FALSE(std::filesystem::exists(path));
+      EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+      continue;
+    }
     ASSERT_EQ(ReadFile(path).size(), 44u + total * 4u);  // every frame is in the file
     EXPECT_EQ(HeaderSizes(path), std::pair(36 + c.headerFrames * 4, c.headerFrames * 4));
     // Made true at once, or closed, it gives the whole of it.
@@ -272,6 +282,160 @@ TEST(WavFile, APipeTakesTheSoundAsItComesAndClosesWhole) {
   for (int i = 0; i < 100; ++i) {
     ASSERT_EQ(r.I16(), static_cast<int16_t>(i)) << i;
     ASSERT_EQ(r.I16(), static_cast<int16_t>(-i)) << i;
+  }
+}
+
+// The size, mode and bytes of a file, to tell whether it changed.
+struct Kept {
+  std::vector<uint8_t> bytes;
+  mode_t mode;
+};
+
+Kept KeptOf(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return {ReadFile(path), status.st_mode & 07777};
+}
+
+// Until its first sound the run's file is a draft beside the name: what was there stays as it
+// was, and a run that ends before its first sound (no frames at all, or an append of none)
+// leaves it so, its draft gone. The first frame puts the file in its place, where a link leads
+// too, with the mode of the file it replaces, the link left a link.
+TEST(WavFile, WhatWasThereStaysUntilTheFirstSound) {
+  struct Case {
+    const char* name;
+    bool earlier;     // an earlier file of 100,000 bytes, mode 0600, is there
+    const char* out;  // "link" leads to "there/out.wav"
+    std::vector<size_t> appends;
+    uint32_t frames;  // the sound in the file at the end; 0 for none
+  };
+  const Case cases[] = {
+      {"an earlier file, no sound", true, "there/out.wav", {}, 0},
+      {"an earlier file, an append of no sound", true, "there/out.wav", {0}, 0},
+      {"an earlier file through a link, no sound", true, "link", {0}, 0},
+      {"an earlier file, one frame", true, "there/out.wav", {1}, 1},
+      {"an earlier file through a link, one frame", true, "link", {0, 1}, 1},
+      {"nothing there, no sound", false, "there/out.wav", {0}, 0},
+      {"nothing there, one frame", false, "there/out.wav", {1}, 1},
+  };
+  const std::vector<uint8_t> earlier(100000, 0x5A);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "there/out.wav";
+    std::filesystem::create_directory(dir.path() / "there");
+    if (c.earlier) {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(earlier.data()), earlier.size());
+      ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
+    std::filesystem::create_symlink("there/out.wav", dir.path() / "link");
+    host::WavFile wav;
+    ASSERT_TRUE(wav.Open(dir.path() / c.out));
+    for (const size_t frames : c.appends) {
+      EXPECT_EQ(std::filesystem::exists(path), c.earlier);
+      if (c.earlier) {
+        EXPECT_TRUE(ReadFile(path) == earlier) << "changed before its first sound";
+      }
+      EXPECT_TRUE(wav.Append(Ramp(frames)));
+    }
+    EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link"));
+    if (c.frames > 0) {
+      ExpectHeaderMatchesFile(path, c.frames);
+      if (c.earlier) {
+        EXPECT_EQ(KeptOf(path).mode, 0600u);
+      }
+    } else if (c.earlier) {
+      const Kept kept = KeptOf(path);
+      EXPECT_TRUE(kept.bytes == earlier) << "the earlier file changed";
+      EXPECT_EQ(kept.mode, 0600u);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    for (const std::string& name : testsupport::Listing(dir.path() / "there"))
+      EXPECT_FALSE(name.ends_with(".part")) << "a draft left: " << name;
+  }
+}
+
+// A failure removes only what the run made: never a link, never the file a link leads to that
+// the run has not yet replaced, never a file behind a descriptor it was handed.
+TEST(WavFile, AFailureRemovesOnlyWhatTheRunMade) {
+  testsupport::TempDir dir;
+  const auto target = dir.path() / "there/out.wav";
+  dir.Write("there/out.wav", "the earlier sound");
+  std::filesystem::create_symlink(target, dir.path() / "link");
+  {
+    // The header cannot be written: the draft goes, and all else stays.
+    FileSizeLimit limit(43);
+    host::WavFile wav;
+    std::string why;
+    EXPECT_FALSE(wav.Open(dir.path() / "link", &why));
+    EXPECT_EQ(why, "File too large");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link"));
+  EXPECT_EQ(ReadFile(target), std::vector<uint8_t>({'t', 'h', 'e', ' ', 'e', 'a', 'r', 'l', 'i',
+                                                    'e', 'r', ' ', 's', 'o', 'u', 'n', 'd'}));
+  EXPECT_EQ(testsupport::Listing(dir.path() / "there"), std::vector<std::string>{"out.wav"});
+  {
+    // The sound took the earlier file's place, and its header cannot be finished: the run's
+    // file goes, and the link stays.
+    host::WavFile wav;
+    ASSERT_TRUE(wav.Open(dir.path() / "link"));
+    EXPECT_TRUE(wav.Append(Ramp(10)));
+    FileSizeLimit limit(4);
+    EXPECT_EQ(wav.Close(), host::WavFile::Closing::Removed);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "there"));
+  // A link to the name of a descriptor the run was handed, to a file: the sound goes into that
+  // file, which is not the run's to remove, nor is the link.
+  const int handed = ::open(dir.Write("handed.wav", "").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(handed, 0);
+  std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(handed), dir.path() / "stdout");
+  {
+    host::WavFile wav;
+    ASSERT_TRUE(wav.Open(dir.path() / "stdout"));
+    EXPECT_TRUE(wav.Append(Ramp(10)));
+    FileSizeLimit limit(4);
+    EXPECT_EQ(wav.Close(), host::WavFile::Closing::NotRemoved);
+  }
+  ::close(handed);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "stdout"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "handed.wav"), 44u + 40u);
+}
+
+// As root, a sound file's name in a folder like /tmp: another user's link there leads nowhere,
+// and the file it would lead to (root's alone, in a folder only root may enter) stays as it was;
+// root's own link there is followed, and the file it leads to keeps its mode.
+TEST(WavFile, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << testsupport::kOnlyRootGivesLinks;
+  for (const uid_t owner : {testsupport::kOtherUser, ::geteuid()}) {
+    const bool others = owner != ::geteuid();
+    SCOPED_TRACE(others ? "another user's link" : "root's own link");
+    testsupport::TempDir dir;
+    const auto victim = dir.Write("victim/important", "root's own");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((dir.path() / "victim").c_str(), 0700), 0);
+    testsupport::MakeSharedFolder(dir.path() / "shared");
+    testsupport::MakeLink(victim, dir.path() / "shared/sound.wav", owner);
+    host::WavFile wav;
+    std::string why;
+    EXPECT_EQ(wav.Open(dir.path() / "shared/sound.wav", &why), !others);
+    if (others) {
+      EXPECT_EQ(errno, EACCES);
+      EXPECT_EQ(why, (dir.path() / "shared/sound.wav").string() +
+                         " is another user's link in a sticky folder that others may write, "
+                         "which is not followed");
+    } else {
+      EXPECT_TRUE(wav.Append(Ramp(10)));
+      EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+    }
+    const Kept kept = KeptOf(victim);
+    EXPECT_EQ(kept.bytes.size(), others ? 10u : 84u);
+    EXPECT_EQ(kept.mode, 0600u);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "shared/sound.wav"));
+    EXPECT_EQ(testsupport::Listing(dir.path() / "shared"), std::vector<std::string>{"sound.wav"});
   }
 }
 

@@ -1,11 +1,14 @@
 // The window host as far as it runs without a display: SDL's dummy video and audio
 // drivers stand in for the screen and the sound card.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -140,8 +143,12 @@ TEST(WindowHost, InvisibleDriversCountAsAWindowOnlyWhenAskedFor) {
 // anything is written, as a guessed window is too.
 TEST(WindowHost, AWavFileIsRefusedInAWindow) {
   testsupport::TempDir dir;
-  const auto wav = dir.path() / "sound.wav";
-  setenv("KREL_WAV", wav.c_str(), 1);
+  // The sound would go into a file held open here, by its descriptor's name: a program that
+  // ends before its first sound leaves no file of its own to look at.
+  const auto wav = dir.Write("sound.wav", "");
+  const int held = ::open(wav.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  setenv("KREL_WAV", ("/proc/self/fd/" + std::to_string(held)).c_str(), 1);
   setenv("KREL_CAPTURE", (dir.path() / "shots").c_str(), 1);
   UseDummyDrivers();
   const char* refusal =
@@ -151,8 +158,9 @@ TEST(WindowHost, AWavFileIsRefusedInAWindow) {
   unsetenv("KREL_HOST");
   setenv("WAYLAND_DISPLAY", "wayland-0", 1);
   EXPECT_EXIT(host::Start("krel"), ::testing::ExitedWithCode(1), refusal);
-  EXPECT_FALSE(std::filesystem::exists(wav));
+  EXPECT_EQ(std::filesystem::file_size(wav), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "shots"));
+  ::close(held);
   unsetenv("KREL_WAV");
   unsetenv("KREL_CAPTURE");
   unsetenv("WAYLAND_DISPLAY");
@@ -195,7 +203,12 @@ TEST(WindowHost, AGuessedWindowThatCannotOpenEndsWithFourBeforeAnythingIsWritten
   testsupport::TempDir dir;
   const auto runtime = dir.path() / "runtime";
   std::filesystem::create_directory(runtime);
-  const auto wav = dir.path() / "sound.wav";
+  // The sound goes into a file held open here, by its descriptor's name: a program that ends
+  // before its first sound leaves no file of its own to look at.
+  const auto wav = dir.Write("sound.wav", "");
+  const int held = ::open(wav.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::string soundName = "/proc/self/fd/" + std::to_string(held);
   const auto shots = dir.path() / "shots";
   struct Case {
     const char* host;         // KREL_HOST, or null
@@ -240,16 +253,17 @@ TEST(WindowHost, AGuessedWindowThatCannotOpenEndsWithFourBeforeAnythingIsWritten
     unsetenv("DISPLAY");
     setenv("WAYLAND_DISPLAY", "no-such-display", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("KREL_WAV", wav.c_str(), 1);
+    setenv("KREL_WAV", soundName.c_str(), 1);
     setenv("KREL_CAPTURE", shots.c_str(), 1);
     EXPECT_EXIT(StartAndTellTheClock(), ::testing::ExitedWithCode(c.exitCode), c.said);
-    // Only the headless run has begun its sound file and its pictures' folder.
+    // Only the headless run has begun its sound (its header is in the file) and its pictures'
+    // folder.
     const bool headless = c.exitCode == 5;
-    EXPECT_EQ(std::filesystem::exists(wav), headless);
-    EXPECT_EQ(std::filesystem::exists(shots), headless);
-    std::filesystem::remove_all(wav);
+    EXPECT_EQ(std::filesystem::file_size(wav), headless ? 44u : 0u);
+    ASSERT_EQ(::ftruncate(held, 0), 0);
     std::filesystem::remove_all(shots);
   }
+  ::close(held);
   unsetenv("KREL_WAV");
   unsetenv("KREL_CAPTURE");
   unsetenv("WAYLAND_DISPLAY");

@@ -12,8 +12,9 @@ constexpr std::string_view kFramePrefix = "frame_";
 constexpr std::string_view kCutMark = "...";
 constexpr std::string_view kLeftOut = " (left out)";
 
-bool IsPicture(std::string_view name, std::string_view sheetName) {
-  return name.ends_with(kPng) && !name.starts_with('.') && name != sheetName;
+bool IsPicture(const std::string& name, const std::vector<std::string>& own) {
+  return name.ends_with(kPng) && !name.starts_with('.') &&
+         std::ranges::find(own, name) == own.end();
 }
 
 // Keeps both ends of a long name: a run's pictures differ most at their ends (their numbers).
@@ -26,8 +27,9 @@ std::string CutToFit(std::string_view text, size_t most) {
 
 }  // namespace
 
-std::vector<std::string> SheetOrder(std::vector<std::string> names, std::string_view sheetName) {
-  std::erase_if(names, [&](const std::string& name) { return !IsPicture(name, sheetName); });
+std::vector<std::string> SheetOrder(std::vector<std::string> names,
+                                    const std::vector<std::string>& own) {
+  std::erase_if(names, [&](const std::string& name) { return !IsPicture(name, own); });
   std::ranges::sort(names, [](const std::string& a, const std::string& b) {
     const bool aFrame = a.starts_with(kFramePrefix), bFrame = b.starts_with(kFramePrefix);
     return aFrame != bFrame ? aFrame : a < b;

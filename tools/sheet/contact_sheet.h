@@ -27,9 +27,11 @@ constexpr int kLabelMostCharacters = kCellWidth / kGlyphWidth;
 
 // The pictures of a folder, from the names of its entries, in the sheet's order: frame_*.png by
 // name (byte order), then the other *.png by name. Hidden names (".x.png") are left out, as a
-// shell's *.png leaves them, and so is the sheet itself (`sheetName`) when `sheetName` is not
-// empty: the sheet's file name where it is written into this folder. Its drafts end in ".part".
-std::vector<std::string> SheetOrder(std::vector<std::string> names, std::string_view sheetName);
+// shell's *.png leaves them, and so are the sheet's own names in this folder (`own`): the
+// sheet's file name where it is written into this folder, and any link it is written through
+// that is here. Its drafts end in ".part".
+std::vector<std::string> SheetOrder(std::vector<std::string> names,
+                                    const std::vector<std::string>& own);
 
 // Which of `count` pictures in sheet order become tiles: every k-th from the first, k the
 // smallest that keeps them to kSheetMostTiles.

@@ -32,6 +32,7 @@
 #include "host/png_file.h"
 #include "host/png_read.h"
 #include "tests/support/png_chunks.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sheet/contact_sheet.h"
 
@@ -61,6 +62,8 @@ struct RunOptions {
   // unlimited`). Empty: the test's own, and no core file, for a signal that comes before the
   // program has taken it ends it by the signal's own action, which would make one.
   fs::path folder{};
+  // Its output appended to this file, as `>> FILE` leaves it; empty: the pipe.
+  fs::path appendedTo{};
 };
 
 // The program of the build this test program is in, beside it: a build that links another
@@ -119,6 +122,10 @@ Child Start(const std::vector<std::string>& arguments, const RunOptions& options
       ::raise(options.ignored);
     }
     ::dup2(out[1], STDOUT_FILENO);
+    if (!options.appendedTo.empty()) {
+      const int file = ::open(options.appendedTo.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(125);
+    }
     if (options.output == Output::kClosed) ::close(STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     ::execv(argv[0], argv.data());
@@ -243,7 +250,7 @@ TEST(ContactSheetProgram, PutsEveryKthPictureOnTheSheetAndSaysHowMany) {
 
 // Frames first, then the other pictures, by name; a sheet written into the folder of the
 // pictures (however its path is spelt) is not one of them, nor are hidden files, but a picture
-// whose name begins with the sheet's is. The new sheet has the mode of any new file.
+// whose name begins with the sheet's is. The sheet replaced keeps its mode, whatever the umask.
 TEST(ContactSheetProgram, LeavesItsOwnSheetOutOfTheFolderItIsWrittenTo) {
   testsupport::TempDir dir;
   const char* names[] = {
@@ -252,6 +259,7 @@ TEST(ContactSheetProgram, LeavesItsOwnSheetOutOfTheFolderItIsWrittenTo) {
   std::vector<pc::Picture> pictures;
   for (int i = 0; i < 8; ++i) pictures.push_back(Numbered(10 * i));
   for (int i = 0; i < 8; ++i) WritePicture(dir.path() / names[i], pictures[static_cast<size_t>(i)]);
+  ASSERT_EQ(::chmod((dir.path() / "sheet.png").c_str(), 0604), 0);
   const mode_t saved = ::umask(027);
   const std::string out = (dir.path() / "." / "sheet.png").string();
   const Ended run = RunSheet({dir.path().string(), out});
@@ -265,7 +273,7 @@ TEST(ContactSheetProgram, LeavesItsOwnSheetOutOfTheFolderItIsWrittenTo) {
                              {"sheet.png.1.png", &pictures[7]}}));
   struct stat status {};
   ASSERT_EQ(::stat(out.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(status.st_mode & 0777, 0604u);
   EXPECT_EQ(testsupport::Listing(dir.path()).size(), 8u);
 }
 
@@ -479,19 +487,34 @@ TEST(ContactSheetProgram, AFolderThatCannotBeWrittenLeavesTheEarlierSheet) {
 // Where OUT leads the sheet goes: through a link to the file it leads to, which it replaces,
 // the link left a link; under a name as long as a name may be, its draft's name cut to fit;
 // under a name without ".png" in the folder of the pictures, where the picture of that name
-// and ".png" is still one of them.
+// and ".png" is still one of them. A link it goes through, or the name it lands at, among the
+// pictures is never one of them, however OUT is spelt.
 TEST(ContactSheetProgram, TheSheetGoesWhereOUTLeads) {
   struct Case {
     const char* name;
     std::string out;      // within the test's folder, which holds shots/ (frame_1.png, final.png),
                           // out/ (link.png, a link to ../elsewhere/sheet.png) and elsewhere/
     std::string written;  // the file that holds the sheet after
+    std::vector<std::pair<const char*, const char*>> links = {};  // more: where, and its words
   };
   const std::string longName(252, 's');
   const Case cases[] = {
       {"a link", "out/link.png", "elsewhere/sheet.png"},
       {"a name of 252 letters", "out/" + longName, "out/" + longName},
       {"a name without .png among the pictures", "shots/final", "shots/final"},
+      {"a link among the pictures",
+       "shots/sheet.png",
+       "elsewhere/sheet.png",
+       {{"shots/sheet.png", "../elsewhere/sheet.png"}}},
+      {"a link to a link among the pictures",
+       "shots/to-sheet.png",
+       "elsewhere/sheet.png",
+       {{"shots/sheet.png", "../elsewhere/sheet.png"}, {"shots/to-sheet.png", "sheet.png"}}},
+      {"a link to a name among the pictures",
+       "out/into-shots.png",
+       "shots/sheet-here.png",
+       {{"out/into-shots.png", "../shots/sheet-here.png"}}},
+      {"a picture's name in another folder", "out/frame_1.png", "out/frame_1.png"},
   };
   const pc::Picture frame = Numbered(1), final = Numbered(2);
   for (const Case& c : cases) {
@@ -502,6 +525,7 @@ TEST(ContactSheetProgram, TheSheetGoesWhereOUTLeads) {
     root.Write("elsewhere/sheet.png", "an earlier sheet");
     fs::create_directory(root.path() / "out");
     fs::create_symlink("../elsewhere/sheet.png", root.path() / "out/link.png");
+    for (const auto& [at, words] : c.links) fs::create_symlink(words, root.path() / at);
     const std::string out = (root.path() / c.out).string();
     const Ended run = RunSheet({(root.path() / "shots").string(), out});
     EXPECT_TRUE(Exited(run, 0)) << run.err;
@@ -510,10 +534,92 @@ TEST(ContactSheetProgram, TheSheetGoesWhereOUTLeads) {
     ExpectSheet(root.path() / c.written,
                 Expected({{"frame_1.png", &frame}, {"final.png", &final}}));
     EXPECT_TRUE(fs::is_symlink(root.path() / "out/link.png"));
+    for (const auto& [at, words] : c.links) EXPECT_TRUE(fs::is_symlink(root.path() / at)) << at;
     for (const char* folder : {"shots", "out", "elsewhere"}) {
       for (const std::string& name : testsupport::Listing(root.path() / folder))
         EXPECT_FALSE(name.ends_with(".part")) << "a draft left: " << name;
     }
+  }
+}
+
+// OUT the name of an open descriptor to a file (`contact_sheet DIR /dev/stdout >> log`), however
+// it is spelt: one line that names it, 1, and the file behind it as it was, not replaced.
+TEST(ContactSheetProgram, ADescriptorsNameIsNoPlaceForTheSheet) {
+  testsupport::TempDir root;
+  WritePicture(root.path() / "shots/frame_1.png", Numbered(1));
+  const fs::path log = root.Write("log.txt", "earlier lines\n");
+  // The test's own descriptor on the same file, named through its process.
+  const int held = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  fs::create_symlink("/dev/stdout", root.path() / "to-stdout.png");
+  const std::string names[] = {
+      "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1",
+      "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(held),
+      (root.path() / "to-stdout.png").string()};
+  for (const std::string& out : names) {
+    SCOPED_TRACE(out);
+    const Ended run = RunSheet({(root.path() / "shots").string(), out}, {.appendedTo = log});
+    EXPECT_TRUE(Exited(run, 1)) << HowItEnded(run);
+    EXPECT_EQ(run.err, "No contact sheet: " + out + " names an open descriptor, not a file\n");
+    EXPECT_EQ(testsupport::Contents(log), "earlier lines\n");
+    EXPECT_EQ(testsupport::Listing(root.path()),
+              (std::vector<std::string>{"log.txt", "shots", "to-stdout.png"}));
+  }
+  ::close(held);
+}
+
+// As root, OUT in a folder like /tmp. Another user's link there, at OUT or on its way, is not
+// followed: one line that names it, 1, and the file it would lead to (root's alone, in a folder
+// only root may enter) as it was, the link too. Root's own link there is followed, and the file
+// it leads to keeps its mode.
+TEST(ContactSheetProgram, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << testsupport::kOnlyRootGivesLinks;
+  struct Case {
+    const char* name;
+    uid_t owner;          // of the links in shared/: sheet.png to victim/important, folder to
+                          // victim
+    const char* out;      // within the test's folder
+    const char* refused;  // the link named, within the test's folder; "" for none
+  };
+  const Case cases[] = {
+      {"another user's link at OUT", testsupport::kOtherUser, "shared/sheet.png",
+       "shared/sheet.png"},
+      {"another user's link on OUT's way", testsupport::kOtherUser, "shared/folder/important",
+       "shared/folder"},
+      {"root's own link", ::geteuid(), "shared/sheet.png", ""},
+  };
+  const pc::Picture picture = Numbered(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir root;
+    WritePicture(root.path() / "shots/frame_1.png", picture);
+    const fs::path victim = root.Write("victim/important", "root's own");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((root.path() / "victim").c_str(), 0700), 0);
+    testsupport::MakeSharedFolder(root.path() / "shared");
+    testsupport::MakeLink(victim, root.path() / "shared/sheet.png", c.owner);
+    testsupport::MakeLink(root.path() / "victim", root.path() / "shared/folder", c.owner);
+    const std::string out = (root.path() / c.out).string();
+    const Ended run = RunSheet({(root.path() / "shots").string(), out});
+    if (*c.refused) {
+      EXPECT_TRUE(Exited(run, 1)) << HowItEnded(run);
+      EXPECT_EQ(run.err, "No contact sheet: " + (root.path() / c.refused).string() +
+                             " is another user's link in a sticky folder that others may write, "
+                             "which is not followed\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(testsupport::Contents(victim), "root's own");
+    } else {
+      EXPECT_TRUE(Exited(run, 0)) << run.err;
+      EXPECT_EQ(run.out, "Contact sheet: " + out + " (1 of 1 pictures)\n");
+      ExpectSheet(victim, Expected({{"frame_1.png", &picture}}));
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(victim.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_TRUE(fs::is_symlink(root.path() / "shared/sheet.png"));
+    EXPECT_EQ(testsupport::Listing(root.path() / "shared"),
+              (std::vector<std::string>{"folder", "sheet.png"}));
+    EXPECT_EQ(testsupport::Listing(root.path() / "victim"), std::vector<std::string>{"important"});
   }
 }
 

@@ -34,12 +34,16 @@ TEST(ContactSheet, OrdersTheFramesFirstAndLeavesOutTheSheet) {
                        "frame_.png",
                        "picture.PNG",
                        "png"};
-  EXPECT_EQ(tools::SheetOrder(names, "sheet.png"),
+  EXPECT_EQ(tools::SheetOrder(names, {"sheet.png"}),
             (Names{"frame_.png", "frame_1.png", "frame_10.png", "frame_2.png", "A.png", "a.png",
                    "b.png", "sheet.png.1.png", "sheet.png2.png"}));
-  EXPECT_EQ(tools::SheetOrder({"final", "final.png", "final.png.Ab12Cd.part"}, "final"),
+  EXPECT_EQ(tools::SheetOrder({"final", "final.png", "final.png.Ab12Cd.part"}, {"final"}),
             Names{"final.png"});
-  EXPECT_EQ(tools::SheetOrder(names, ""),
+  // The sheet written through a link here to another name here: both are its own.
+  EXPECT_EQ(tools::SheetOrder(names, {"a.png", "frame_2.png"}),
+            (Names{"frame_.png", "frame_1.png", "frame_10.png", "A.png", "b.png", "sheet.png",
+                   "sheet.png.1.png", "sheet.png2.png"}));
+  EXPECT_EQ(tools::SheetOrder(names, {}),
             (Names{"frame_.png", "frame_1.png", "frame_10.png", "frame_2.png", "A.png", "a.png",
                    "b.png", "sheet.png", "sheet.png.1.png", "sheet.png2.png"}));
 }
