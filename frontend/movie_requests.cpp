@@ -131,10 +131,7 @@ int32_t PlayMovieFreeArena(int32_t movie, int32_t doubled) {
     pc::OutPort(0x3D4, 0x0A);
     pc::OutPort(0x3D5, pc::InPort(0x3D5) | 0x20);
   }
-  if (GameArena.start) {
-    std::free(GameArena.start);
-    GameArena.start = nullptr;
-  }
+  FreeGameArena();
   // A screen device gives the screen back to the movie; the next level's set-up reopens it.
   if (ThisProgram.close_screen_device) ThisProgram.close_screen_device();
   const int32_t result = PlayMovie(movie, doubled);

@@ -15,6 +15,9 @@ constexpr int32_t kUnknown = 10000;
 constexpr int32_t kPlanarBytes = 0x40000;
 
 ScreenDescriptor screen;
+// The pages that are there, which is how far a clear may go; see SetVesaMode and
+// SetVgaDescriptor for where this is not the descriptor's count.
+int32_t pagesThere = 0;
 bool modeSet = false;
 int32_t restoreMode = -1;
 int32_t cachedBank = kUnknown;
@@ -59,6 +62,9 @@ bool SetVesaMode(int32_t mode) {
   screen.height = Word(info, kVesaHeight);
   screen.pitch = Word(info, kVesaBytesPerLine);
   screen.pages = info[kVesaImagePages] ? info[kVesaImagePages] : 1;
+  // The BIOS counts the pages beyond the first, so one more page is there than it says: its
+  // count taken as the bound would leave the last page uncleared.
+  pagesThere = info[kVesaImagePages] + 1;
   const int32_t bits = info[kVesaBitsPerPixel];
   screen.pixelKind = bits == 8 ? 1 : (bits == 15 || bits == 16) ? 2 : 0;
   screen.bytesPerPixel = (bits + 7) / 8;
@@ -73,7 +79,8 @@ bool SetVesaMode(int32_t mode) {
   return true;
 }
 
-void SetVgaDescriptor(int32_t height, uint32_t address, int32_t pages, uint8_t kind) {
+void SetVgaDescriptor(int32_t height, uint32_t address, int32_t pages, int32_t there,
+                      uint8_t kind) {
   screen.width = 320;
   screen.height = height;
   screen.windowAddress = address;
@@ -87,12 +94,8 @@ void SetVgaDescriptor(int32_t height, uint32_t address, int32_t pages, uint8_t k
   screen.windowFlag = 0;
   screen.modeKind = kind;
   screen.depth = 15;
+  pagesThere = there;
   modeSet = true;
-}
-
-int32_t PageLimit() {
-  if (screen.modeKind == kGraphPlanar) return kPlanarBytes / screen.pageSize;
-  return screen.pages;
 }
 
 // Writes `bytes` to video memory at `offset` from the start of the screen through the window,
@@ -125,11 +128,13 @@ int32_t GRAPH_SetScreenMode(ScreenDescriptor* copy, int32_t mode) {
   screen.reserved[0] = screen.reserved[1] = 0;
   if (mode == 0x13) {
     VGA_SetMode13();
-    SetVgaDescriptor(200, 0xA0000, 1, kGraphMode13);
+    SetVgaDescriptor(200, 0xA0000, 1, 1, kGraphMode13);
   } else if (mode == kGraphModePlanar) {
     VGA_SetMode13();
     VGA_Set320x240();
-    SetVgaDescriptor(240, 0, 0, kGraphPlanar);
+    // The descriptor says no pages, yet the four planes hold three whole ones, and the page
+    // flips show them all.
+    SetVgaDescriptor(240, 0, 0, kPlanarBytes / (320 * 240), kGraphPlanar);
   } else if (!SetVesaMode(mode)) {
     return 0;
   }
@@ -177,7 +182,7 @@ int32_t GRAPH_SetDisplayPage(int32_t page) {
 }
 
 void GRAPH_ClearPage(int32_t page, uint8_t value) {
-  if (!modeSet || page < 0 || page >= PageLimit()) return;
+  if (!modeSet || page < 0 || page >= pagesThere) return;
   if (screen.modeKind == kGraphPlanar) {
     if (planarPage.empty()) planarPage.assign(static_cast<size_t>(screen.pageSize), 0);
     VGA_CopyPlanar240(planarPage.data(), static_cast<uint32_t>(page * screen.pageSize / 4));

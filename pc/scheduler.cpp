@@ -1,9 +1,14 @@
 #include "pc/scheduler.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "pc/interrupt_controller.h"
+#include "pc/machine.h"
 #include "pc/power_on.h"
 
 namespace pc {
@@ -31,7 +36,14 @@ struct SchedulerState {
   std::vector<std::function<void()>> serviceHooks;
   std::function<void()> presenter;
   bool inService = false;
-  bool masked = false;  // interrupts disabled: service points deliver nothing
+  bool masked = false;    // interrupts disabled: service points deliver nothing
+  uint64_t services = 0;  // service points run so far
+  // The last wait that nothing could end, and the service points run when it was over.
+  struct IdleWait {
+    std::source_location where;
+    uint64_t services;
+  };
+  std::optional<IdleWait> lastIdle;
 };
 
 SchedulerState& S() {
@@ -80,6 +92,46 @@ void DeliverUntil(Nanos until) {
   }
   std::erase_if(s.events, [](const Event& e) { return e.removed; });
   s.inService = false;
+}
+
+// One wait: to the next due event, or a millisecond on when none is registered.
+void WaitStep() {
+  SchedulerState& s = S();
+  Nanos next = 0;
+  bool any = false;
+  for (const Event& e : s.events) {
+    if (e.removed) continue;
+    const Nanos due = NextDue(e);
+    if (!any || due < next) next = due;
+    any = true;
+  }
+  const Nanos now = Now();
+  if (!any) next = now + 1'000'000;
+  if (next > now)
+    AdvanceTime(next - now);
+  else
+    Service();
+}
+
+bool SamePlace(const std::source_location& a, const std::source_location& b) {
+  return a.line() == b.line() && a.column() == b.column() &&
+         std::strcmp(a.file_name(), b.file_name()) == 0;
+}
+
+// Kept outside the scheduler's state: it belongs to the program running the machine.
+std::function<void(const std::string&)>& StuckWaitHandler() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
+}
+
+[[noreturn]] void StuckWait(const std::source_location& where) {
+  const std::string message =
+      std::string("the machine waits again for an interrupt that can never come, in ") +
+      where.function_name() + " (" + where.file_name() + ":" + std::to_string(where.line()) +
+      "): no event is registered, no host is running and no interrupt request is pending";
+  if (StuckWaitHandler()) StuckWaitHandler()(message);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  EndProgram(1);
 }
 
 }  // namespace
@@ -159,6 +211,7 @@ void EnableInterrupts() {
 void Service() {
   SchedulerState& s = S();
   if (s.inService || s.masked) return;
+  ++s.services;
   if (s.hostPoll) s.hostPoll();
   DeliverUntil(Now());
   for (size_t i = 0; i < s.serviceHooks.size(); ++i) s.serviceHooks[i]();
@@ -176,22 +229,27 @@ void AdvanceTime(Nanos delta) {
   Service();
 }
 
-void WaitForInterrupt() {
+void WaitUntil(Nanos until) {
+  while (Now() < until) WaitStep();
+}
+
+void WaitForInterrupt(std::source_location where) {
   SchedulerState& s = S();
-  Nanos next = 0;
-  bool any = false;
-  for (const Event& e : s.events) {
-    if (e.removed) continue;
-    const Nanos due = NextDue(e);
-    if (!any || due < next) next = due;
-    any = true;
-  }
-  const Nanos now = Now();
-  if (!any) next = now + 1'000'000;
-  if (next > now)
-    AdvanceTime(next - now);
-  else
-    Service();
+  // Nothing can interrupt: no event, no host, no request pending (one held off by the mask
+  // still counts, so that wait spins on as before rather than being judged on a guess).
+  const bool idle = s.events.empty() && !s.hostPoll && IrqsPending() == 0;
+  // The first such wait may be followed by a look at state the caller changes itself (a
+  // fresh read of the input); back at the same place with no service point between, only
+  // time has passed, and time is what WaitUntil waits for.
+  if (idle && s.lastIdle && SamePlace(s.lastIdle->where, where) &&
+      s.lastIdle->services == s.services)
+    StuckWait(where);
+  WaitStep();
+  if (idle) s.lastIdle = SchedulerState::IdleWait{where, s.services};
+}
+
+void SetStuckWaitHandler(std::function<void(const std::string& message)> handler) {
+  StuckWaitHandler() = std::move(handler);
 }
 
 void SetFrameCost(Nanos cost) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <source_location>
+#include <string>
 
 namespace pc {
 
@@ -47,7 +49,21 @@ void Service();
 // The analogue of HLT: sleeps until the next due event (virtual time jumps to it) and
 // services it. With no event registered, virtual time moves on by one millisecond so that
 // a wait loop on state nothing will change still ends at the run limit.
-void WaitForInterrupt();
+// With no event registered, no host polled and no interrupt request pending, no interrupt
+// can ever come. A wait made so a second time in a row at the same place, with no service
+// point between, is a machine halted for good: it goes to the stuck-wait handler, named by
+// where it was called from, instead of spinning on unseen.
+void WaitForInterrupt(std::source_location where = std::source_location::current());
+
+// Waits until machine time `until` (at once when it has passed), servicing what falls due on
+// the way as WaitForInterrupt does. Time alone ends it, so it is never a stuck wait.
+void WaitUntil(Nanos until);
+
+// Told of a wait nothing can end, with a message naming it. By default the message goes to
+// the error output and the program ends with 1; a test program fails the running test
+// instead. A handler that returns gets the default after it. Not part of the machine: a
+// reset keeps it.
+void SetStuckWaitHandler(std::function<void(const std::string& message)> handler);
 
 // A presented frame costs this much virtual time (real time just passes). Default 1 ms.
 void SetFrameCost(Nanos cost);

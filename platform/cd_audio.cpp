@@ -83,8 +83,7 @@ uint16_t Send(uint8_t (&request)[N]) {
 }
 
 void Wait1000Ms() {
-  const pc::Nanos until = pc::Now() + 1'000'000'000;
-  while (pc::Now() < until) pc::WaitForInterrupt();
+  pc::WaitUntil(pc::Now() + 1'000'000'000);
 }
 
 void ReadDeviceStatus() {

@@ -88,6 +88,11 @@ void game_arena_reset() {
   GameArena.free = GameArena.size;
 }
 
+void FreeGameArena() {
+  std::free(GameArena.start);
+  GameArena.start = nullptr;
+}
+
 void* game_malloc(int32_t size, int kind) {
   size = (size + 3) & ~3;
   // Compared unsigned, so a negative or wrapped size stops here instead of moving the
@@ -223,8 +228,7 @@ void FatalExit(const char* message) {
   S_ShutdownDosLayer();
   // Last: the level's samples lie in the arena, and every wait of the display's close or the
   // DOS layer's shutdown mixes the sound on until the shutdown stops the driver.
-  std::free(GameArena.start);
-  GameArena.start = nullptr;
+  FreeGameArena();
   std::fflush(stdout);
   PrintBanner();
   std::fprintf(stderr, " \n%s\n\n", message);

@@ -69,6 +69,9 @@ enum ArenaKind : int {
 extern const char* const ArenaKindNames[kArenaKindCount];
 
 void game_arena_reset();
+// Gives the arena's block back to the heap and forgets it (start becomes null), so that a
+// later free, such as the fatal exit's after a movie took the block back, frees nothing twice.
+void FreeGameArena();
 // size bytes rounded up to a multiple of 4; stops the program when they do not fit.
 void* game_malloc(int32_t size, int kind);
 // Gives back the most recent allocation; size is its rounded size.

@@ -235,6 +235,7 @@ void DrawTextString(TextString* slot) {
   } else if (slot->flags & kTextRightAlign) {
     x += screen_width - w;
   }
+  // Centred wins down as it does across: one rule for both ways.
   if (slot->flags & kTextCentreY) {
     y += screen_height / 2;
   } else if (slot->flags & kTextBottomAlign) {

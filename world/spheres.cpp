@@ -61,6 +61,8 @@ int32_t GetItemSpheres(const Item* item, Sphere* list, int32_t world) {
     const int16_t* mesh = ObjectMeshOf(object, n);
     Sphere& s = list[n];
     s = Sphere{base[0], base[1], base[2], 0};
+    // A mesh the level's pointer table does not hold has nothing to place: it stays a point
+    // at the item's base, and a radius of 0 never touches.
     if (mesh == nullptr) return;
     PushMatrix();
     MatTranslateRel(mesh[0], mesh[1], mesh[2]);

@@ -31,11 +31,6 @@ uint16_t* Store() {
   return reinterpret_cast<uint16_t*>(pc::MsiAccess(PictureStore, FrameBytes()));
 }
 
-void WaitFor(pc::Nanos span) {
-  const pc::Nanos until = pc::Now() + span;
-  while (pc::Now() < until) pc::WaitForInterrupt();
-}
-
 }  // namespace
 
 void ConvertBoardPicture() {
@@ -116,7 +111,7 @@ void DarkenBoardScreen() {
     BlitBoardPicture();
     pc::msiRenderTriangle(&v[0], &v[1], &v[2], opacity);
     pc::msiRenderTriangle(&v[0], &v[2], &v[3], opacity);
-    WaitFor(kDarkenStepWait);
+    pc::WaitUntil(pc::Now() + kDarkenStepWait);
     FlipFrame();
   }
   CaptureScreen();

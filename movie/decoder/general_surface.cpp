@@ -152,6 +152,8 @@ void Dec124_DetachSurface(std::span<int32_t> table, std::span<uint8_t> surface,
   for (int32_t i = 0; i < count; ++i) {
     int32_t* e = &table[kTabHeaderWords + i * kEntryWords];
     if (e[kEntryOutput] == kEntryEnd) break;
+    // An undrawn entry (-1) has bit 30 set as well, but attach never marks it: taken as
+    // marked it would turn into an offset no picture has and copy a working copy there.
     if (e[kEntryOutput] < 0 || !(e[kEntryOutput] & kEntryAttached)) continue;
     e[kEntryOutput] &= ~kEntryAttached;
     const size_t base = static_cast<size_t>(e[kEntryOutput]) / 2;

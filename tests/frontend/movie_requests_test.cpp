@@ -303,4 +303,19 @@ TEST_F(MovieRequests, FreeArenaFormTakesANewArenaAndAsksForAScreenMode) {
   EXPECT_EQ(ResolutionMode, -1);
 }
 
+// A quit while the movie plays ends through the fatal exit, with the arena's block already
+// given back for the movie: nothing is freed twice, and the program ends as a quit does.
+TEST_F(MovieRequests, AQuitDuringTheFreeArenaMovieEndsAsAQuit) {
+  PlaceMovie(kLogoMovie, FlatMovie(64, 48));
+  ASSERT_NE(GameArena.start, nullptr);
+  EXPECT_EXIT(
+      {
+        pc::SetFramePresenter([] {
+          if (!ProgramEnding) FatalExit("");
+        });
+        PlayMovieFreeArena(kLogoMovie, 1);
+      },
+      ::testing::ExitedWithCode(0), " \n\n\n$");
+}
+
 }  // namespace

@@ -177,14 +177,22 @@ TEST(GeneralSurface, TableFlagThreeLeavesEverythingAlone) {
   EXPECT_EQ(surface, bytes);
 }
 
+// An undrawn entry (-1) is never marked at attach; at detach, though -1 has bit 30 set, it
+// stays -1 and nothing is copied for it.
 TEST(GeneralSurface, UndrawnSuperblocksAreNeverMarked) {
   General g = MakeGeneral({.width = 24, .height = 8});
+  for (size_t i = 0; i < g.frame.size(); ++i) g.frame[i] = static_cast<uint16_t>(i * 5);
+  const std::vector<uint16_t> before = g.frame;
   g.entry(1)[kEntryOutput] = kEntryNotDrawn;
   uint32_t w8, h8;
   std::vector<uint8_t> surface(Dec124_SurfaceSize(24, 8, w8, h8), 0);
   Dec124_AttachSurface(g.table, surface, g.frame, 0, 0, 24, 8, {});
   EXPECT_EQ(g.entry(1)[kEntryOutput], kEntryNotDrawn);
   EXPECT_NE(g.entry(2)[kEntryOutput] & kEntryAttached, 0);
+  Dec124_DetachSurface(g.table, surface, g.frame);
+  EXPECT_EQ(g.entry(1)[kEntryOutput], kEntryNotDrawn);
+  EXPECT_EQ(g.entry(2)[kEntryOutput] & kEntryAttached, 0);
+  EXPECT_EQ(g.frame, before);
 }
 
 TEST(GeneralSurface, ABufferTooSmallForTheSurfaceIsRefused) {

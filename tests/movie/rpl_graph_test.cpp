@@ -128,9 +128,42 @@ TEST_F(MovieScreen, ClearPageFillsThePageAcrossBanks) {
   EXPECT_EQ(video[page - 1], 0x11);
   EXPECT_EQ(video[2 * page], 0x11);
   const std::vector<uint8_t> before(video.begin(), video.end());
-  GRAPH_ClearPage(d.pages, 0x77);
+  GRAPH_ClearPage(d.pages + 1, 0x77);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), video.begin()));
   pc::SetVesaWindowGranularityKb(64);
+}
+
+// Every page that is there can be cleared, and the one after the last is refused, in each
+// mode: the VESA BIOS counts the pages beyond the first, the unchained mode's descriptor
+// counts none though its planes hold three, and mode 13h has the one.
+TEST_F(MovieScreen, ClearPageReachesTheLastPageThereAndNoFurther) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    uint32_t pageBytes;  // of video memory, where the window starts
+    int32_t last;
+    uint8_t cleared;  // the unchained mode clears to 0 whatever it is asked
+  };
+  constexpr uint32_t kVesaPage = 1280 * 480;
+  const Case cases[] = {
+      {"VESA 640 x 480", 0, kVesaPage, static_cast<int32_t>(pc::kVideoMemorySize / kVesaPage) - 1,
+       0x5A},
+      {"mode 13h", 0x13, 64000, 0, 0x5A},
+      {"unchained 320 x 240", kGraphModePlanar, 80 * 240, 0x10000 / (80 * 240) - 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(GRAPH_SetScreenMode(nullptr, c.mode), 1);
+    auto video = pc::VideoMemory();
+    std::fill(video.begin(), video.end(), 0x11);
+    GRAPH_ClearPage(c.last, 0x5A);
+    const auto page = video.begin() + static_cast<long>(c.last * c.pageBytes);
+    EXPECT_EQ(std::count(page, page + c.pageBytes, c.cleared), static_cast<long>(c.pageBytes));
+    const std::vector<uint8_t> before(video.begin(), video.end());
+    GRAPH_ClearPage(c.last + 1, 0x77);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), video.begin()));
+    GRAPH_RestoreScreenMode();
+  }
 }
 
 TEST_F(MovieScreen, PlanarModeClearsAllItsLines) {

@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "host/host.h"
 #include "pc/machine.h"
+#include "pc/scheduler.h"
 
 extern char** environ;
 
@@ -37,6 +39,10 @@ class FreshMachine : public ::testing::EmptyTestEventListener {
     }
     for (const auto& [name, value] : startEnvironment_) setenv(name.c_str(), value.c_str(), 1);
     pc::ResetMachine();
+    // A wait nothing can end fails its test at once, with the message naming the wait,
+    // instead of holding the test until the test command's time limit: the exception leaves
+    // the game's code and GoogleTest reports it. Set for every test, as a test may set its own.
+    pc::SetStuckWaitHandler([](const std::string& message) { throw std::runtime_error(message); });
   }
   // A window a test opened goes with it: its threads must not meet the next death test.
   void OnTestEnd(const ::testing::TestInfo&) override { host::Stop(); }

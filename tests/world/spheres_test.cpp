@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "render/fixed_math.h"
@@ -60,6 +61,22 @@ TEST(Spheres, WorldSpheresFollowTheSkeleton) {
   EXPECT_EQ(spheres[1].radius, 30);
   EXPECT_EQ(MatrixCurrent, 0);
   EXPECT_EQ(GetItemSpheres(nullptr, spheres, 1), 0);
+}
+
+// A mesh past the end of the level's pointer table: a point at the item's base, radius 0.
+TEST(Spheres, AMeshTheTableDoesNotHoldIsAPointAtTheBase) {
+  testsupport::InstallSkeletons({{1, TwoMeshes(0)}});
+  MeshPointerCount = ObjectTypeTable[1].first_mesh + 1;
+  const Item item = ItemAt(1, 1000, 2000, 3000);
+  Sphere spheres[kMaxItemSpheres];
+  std::fill(std::begin(spheres), std::end(spheres), Sphere{-1, -1, -1, -1});
+  ASSERT_EQ(GetItemSpheres(&item, spheres, 1), 2);
+  EXPECT_EQ(spheres[0].radius, 50);
+  EXPECT_EQ(spheres[1].x, 1000);
+  EXPECT_EQ(spheres[1].y, 2000);
+  EXPECT_EQ(spheres[1].z, 3000);
+  EXPECT_EQ(spheres[1].radius, 0);
+  EXPECT_EQ(MatrixCurrent, 0);
 }
 
 TEST(Spheres, CameraSpheresAreSeenThroughTheView) {
