@@ -10,9 +10,10 @@
 # that mean something only as root (label `root`) as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The window tests run the programs under X servers of their own; the terminal test types the
-# play command into a shell in a pseudo-terminal from python.
-scripts/install-deps.sh xvfb python3
+# The window tests run the programs under X servers of their own, which let in only the clients
+# that show a cookie of the test's (made with xauth); the terminal test types the play command
+# into a shell in a pseudo-terminal from python.
+scripts/install-deps.sh xvfb xauth python3
 jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 # What a window's system libraries keep at exit, by name; any other leak still fails.

@@ -3,7 +3,7 @@
 # demo run, the test and build commands, the installation of packages) can be run by name and say which shell they need, and the files that are only sourced or run through
 # bash cannot. scripts/build.sh configures and builds the kind named, or the normal build when
 # none is, and refuses a kind it does not know on its error output alone. scripts/test.sh
-# checks for the packages its own tests need (xvfb, python3), ends with 0 when every test
+# checks for the packages its own tests need (xvfb, xauth, python3), ends with 0 when every test
 # program passes, saying each one's last line, and fails, naming the program, when one fails
 # or does not run at all, whatever an earlier run left; as root, its pass as a user of its own
 # fails in a line of its own where it cannot look for what that user left running, or cannot
@@ -351,9 +351,9 @@ grep -q "BM_One" "$work"/out || fail "scripts/test.sh did not run the benchmark"
 release="$tco: -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKREL_BENCH=ON -DKREL_TEST_OBJECTS_FROM=$tco/build"
 [[ $(grep -n -e "-B build " -e "-B build-release " "$work"/cmake-calls | head -n 2 | cut -d: -f2-) == "$tco: -S . -B build -G Ninja
 $release" ]] || fail "scripts/test.sh did not build the normal build before the Release build that links its test objects: $(cat "$work"/cmake-calls)"
-# Beside the build's packages it checks for those its own tests need: Xvfb (the window tests)
-# and python3 (the terminal test), which a machine without them would then install.
-for package in xvfb python3; do
+# Beside the build's packages it checks for those its own tests need: Xvfb and xauth (the window
+# tests) and python3 (the terminal test), which a machine without them would then install.
+for package in xvfb xauth python3; do
   grep -qx "$package" "$work"/checked 2>/dev/null ||
     fail "scripts/test.sh did not check for $package; it checked for $(tr '\n' ' ' <"$work"/checked 2>/dev/null)"
 done
