@@ -64,7 +64,7 @@ done
 # output and error output; a controlling terminal; an input other than /dev/null), and with
 # $HOLD_AS it notes its number there and waits. As root, the test command makes a user of its
 # own and runs tests as that user, one such pass at a time on the machine: getent finds the
-# account $ACCOUNT gives (none where it is empty); useradd, userdel, chown, pkill
+# account $ACCOUNT gives (none where it is empty); useradd, userdel (both failing where asked), chown, pkill
 # and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (flock
 # with the file its descriptor holds open: the lock is a file of the test's own, not the
 # machine's /run/krel-as-user.lock, which a pass of the machine's own test command may hold
@@ -140,6 +140,14 @@ mkdir -p "$rootbin"
 for name in useradd userdel chown pkill; do
   printf '#!/usr/bin/env bash\necho "%s $*" >>"$ROOT_CALLS"\n' "$name" >"$rootbin"/$name
 done
+# useradd and userdel fail as they do, saying why, where USERADD_FAILS or USERDEL_FAILS is set.
+cat >>"$rootbin"/useradd <<'STANDIN'
+[[ -z $USERADD_FAILS ]] ||
+  { echo "useradd: group krel-tester exists - if you want to add this user to that group, use -g." >&2; exit 9; }
+STANDIN
+cat >>"$rootbin"/userdel <<'STANDIN'
+[[ -z $USERDEL_FAILS ]] || { echo "userdel: user krel-tester is currently used by process 4242" >&2; exit 8; }
+STANDIN
 cat >"$rootbin"/flock <<'STANDIN'
 #!/usr/bin/env bash
 echo "flock $* $(readlink "/proc/$$/fd/${!#}")" >>"$ROOT_CALLS"
@@ -292,7 +300,7 @@ test_command() {
   exec env --default-signal -u LSAN_OPTIONS PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
     CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
     FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= \
-    SEEN="$work"/seen HOLD_AS= ACCOUNT="$ours" KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
+    SEEN="$work"/seen HOLD_AS= ACCOUNT="$ours" USERADD_FAILS= USERDEL_FAILS= KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
     "${under[@]}" ./scripts/test.sh
 }
 # calls_said: the test command ran ctest as it should. Each test of the scripts (label `script`)
@@ -360,6 +368,7 @@ the user's tests leave a process running|LEFT_RUNNING=4242 sleep 1000|4242 sleep
 the user's tests leave a file behind|LEFT_FILES=$work/left-behind|$work/left-behind
 pgrep does not know an option (2)|PGREP_FAILS=2|pgrep failed with 2 (pgrep: invalid option -- 'r'): what the script tests as krel-tester left running was not looked for
 pgrep fails otherwise (3)|PGREP_FAILS=3|pgrep failed with 3 (pgrep: invalid option -- 'r'): what the script tests as krel-tester left running was not looked for
+the user cannot be removed|USERDEL_FAILS=1|cannot remove the user krel-tester: user krel-tester is currently used by process 4242; the next pass as krel-tester takes it for its own
 ROWS
   # Where there is no account of its name, the pass makes one with its mark, and removes it at
   # its end. One of that name that lacks a mark (its number on UID_MIN is not a system
@@ -392,6 +401,12 @@ its comment is another|krel-tester:x:$((uid_min - 1)):$((uid_min - 1)):$mark.:/n
 it has a home|krel-tester:x:$((uid_min - 1)):$((uid_min - 1)):$mark:/home/krel-tester:/usr/sbin/nologin
 it has a shell|krel-tester:x:$((uid_min - 1)):$((uid_min - 1)):$mark:/nonexistent:/bin/bash
 ROWS
+  # An account that cannot be made is said in one line, with useradd's reason, and nothing runs
+  # as it.
+  tests ACCOUNT= USERADD_FAILS=1
+  named="cannot make the user krel-tester for the script tests: group krel-tester exists - if you want to add this user to that group, use -g.; they did not run as krel-tester"
+  ((status == 1)) && [[ $(cat "$work"/err) == "$named" ]] && ! grep -q "^krel-tester:" "$work"/ctest-calls ||
+    fail "scripts/test.sh ended with $status, or did not say \"$named\" alone, or ran tests as krel-tester, where the user cannot be made"
 
   # Run from root's terminal (a pseudo-terminal of the test's, the command's controlling
   # terminal, input and outputs), the command gives its user none of it: no descriptor of it,
