@@ -37,6 +37,26 @@ lock_taker() {
   [[ " ${holders[*]} " != *" $worker "* ]] || taker=$command
 }
 
+# shown TEXT: sets `shown` to TEXT as a line of ours may show it. A process's name is anyone's to
+# choose, and a control byte in it would be the user's terminal's to act on: each is written as
+# the contact sheet writes one in a name (\n, \t, \r, else \xHH) and a backslash as \\, so
+# that the line says what the name holds and does nothing else.
+shown() {
+  local text=$1 byte i LC_ALL=C
+  shown=
+  for ((i = 0; i < ${#text}; i++)); do
+    byte=${text:i:1}
+    case $byte in
+      $'\n') shown+='\n' ;;
+      $'\t') shown+='\t' ;;
+      $'\r') shown+='\r' ;;
+      \\) shown+='\\' ;;
+      [[:cntrl:]]) printf -v byte '\\x%02x' "'$byte" && shown+=$byte ;;
+      *) shown+=$byte ;;
+    esac
+  done
+}
+
 # lock_holder LOCK: who holds the lock, in words: the play command that took it while it runs,
 # or else a program such a command started and that still runs when the command itself was
 # killed outright (its game, a compiler of its build), as long as its step's keeper takes to
@@ -49,15 +69,17 @@ lock_holder() {
   if [[ -n $taker ]]; then
     holder="another play command (process $taker) is using"
   elif ((${#holders[@]})); then
-    { read -r name <"/proc/${holders[0]}/comm"; } 2>/dev/null || true
-    holder="${name:-a program} (process ${holders[0]}), which an earlier play command started, is still using"
+    # The kernel ends the name with a line feed of its own; one before it is the name's.
+    { IFS= read -r -d '' name <"/proc/${holders[0]}/comm"; } 2>/dev/null || :
+    shown "${name%$'\n'}"
+    holder="${shown:-a program} (process ${holders[0]}), which an earlier play command started, is still using"
   else
     holder="another play command is using"
   fi
 }
 
 use_build_folder() {
-  local dir=${1:?usage: use_build_folder DIR} why probe lock fd held status i left
+  local dir=${1:?usage: use_build_folder DIR} why probe lock fd held status i left owner
   if ! why=$(mkdir -p -- "$dir" 2>&1) || ! probe=$(mktemp -p "$dir" .play-probe.XXXXXX 2>&1); then
     why=${why:-$probe}
     err "$step_name: cannot write in the build folder $dir: ${why##*: }"
@@ -75,7 +97,20 @@ use_build_folder() {
   done
   fd=${held#/dev/fd/}
   if [[ -z $fd ]]; then
-    if ! why=$({ : >>"$lock"; } 2>&1); then
+    # The lock is its owner's alone: flock takes a descriptor opened only to read, so a lock
+    # anyone may read is one anyone may hold, to keep every play command out. It is made so,
+    # and one an earlier command left open to others is made so again. Another user's is
+    # refused: its owner could hold it at will, and only its owner can make it right.
+    if [[ -e $lock && ! -O $lock ]]; then
+      owner=$(stat -c %U -- "$lock" 2>/dev/null) || owner="another user"
+      err "$step_name: the lock $lock is $owner's, not yours: its owner could hold it and keep every play command out of $dir (remove it to play there); this one stops without building or changing anything there"
+      exit 1
+    fi
+    if [[ -f $lock ]] && ! why=$(chmod 600 -- "$lock" 2>&1); then
+      err "$step_name: cannot make $lock its owner's alone: ${why##*: }"
+      exit 1
+    fi
+    if ! why=$({ umask 077 && : >>"$lock"; } 2>&1); then
       err "$step_name: cannot write $lock: ${why##*: }"
       exit 1
     fi

@@ -10,9 +10,10 @@
 # that mean something only as root (label `root`) as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The window tests run the programs under X servers of their own; the terminal test types the
-# play command into a shell in a pseudo-terminal from python.
-scripts/install-deps.sh xvfb python3
+# The window tests run the programs under X servers of their own, which let in only the clients
+# that show a cookie of the test's (made with xauth); the terminal test types the play command
+# into a shell in a pseudo-terminal from python.
+scripts/install-deps.sh xvfb xauth python3
 jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 # What a window's system libraries keep at exit, by name; any other leak still fails.
@@ -28,9 +29,14 @@ user_files() {
 # player starts them (label `script`) run as a user who is not root, made for it, in a copy of
 # the checkout that is that user's own, with the normal build's programs: a row that needs root
 # fails here as it would for a developer. The user leaves nothing behind, running or on disk:
-# what it does is said, fails the pass, and is taken away.
+# what it does is said, fails the pass, and is taken away; then the account goes too.
 as_user_pass() {
-  local user=krel-tester top co left lock why found said status=0
+  local user=krel-tester top co left lock why found said entry uid gecos home shell key value
+  local status=0 uid_min=1000
+  # The mark of the account the pass makes, a comment only root can give: with it, a system
+  # account's number, no home and no shell to log in with. An account of that name without all
+  # of them is someone else's, and nothing is run, ended or deleted as it.
+  local mark="the krel test command's user for its script tests (scripts/test.sh)"
   # One such pass at a time on the machine: each looks for what the user left, and ends it.
   # The lock is in /run, the machine's own, whichever checkout the pass runs from. A /run that
   # cannot be written (a read-only one) is said in a line of the command's, and nothing runs
@@ -44,13 +50,25 @@ as_user_pass() {
     return 1
   fi
   flock "$lock"
-  # The user is the pass's own: what it has running or on disk now, an earlier pass cut short
-  # left (a test command killed outright), and it goes before this pass looks for its own.
-  pkill -KILL -u "$user" 2>/dev/null || true
-  user_files | xargs -0 -r rm -rf
-  id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --user-group --no-create-home --home-dir /nonexistent \
-      --shell /usr/sbin/nologin "$user"
+  if entry=$(getent passwd "$user"); then
+    IFS=: read -r _ _ uid _ gecos home shell <<<"$entry"
+    { while read -r key value _; do [[ $key != UID_MIN ]] || uid_min=$value; done </etc/login.defs; } 2>/dev/null
+    if [[ $gecos != "$mark" || $home != /nonexistent || $shell != /usr/sbin/nologin || ! $uid =~ ^[0-9]+$ ]] ||
+      ((uid == 0 || uid >= uid_min)); then
+      echo "the account $user is not the one the test command makes (a system account with no home, the shell /usr/sbin/nologin and the comment \"$mark\"): nothing was run, ended or deleted as it, and the script tests did not run as a user who is not root" >&2
+      exec {lock}>&-
+      return 1
+    fi
+    # The account is the pass's own: what it has running or on disk now, an earlier pass cut
+    # short left (a test command killed outright), and it goes before this pass looks for its own.
+    pkill -KILL -u "$user" 2>/dev/null || true
+    user_files | xargs -0 -r rm -rf
+  elif ! why=$(useradd --system --user-group --no-create-home --home-dir /nonexistent \
+    --shell /usr/sbin/nologin --comment "$mark" "$user" 2>&1); then
+    echo "cannot make the user $user for the script tests: ${why##*: }; they did not run as $user" >&2
+    exec {lock}>&-
+    return 1
+  fi
   top=$(mktemp -d /tmp/krel-as-user.XXXXXX)
   co=$top/checkout
   mkdir -p "$co"/build "$top"/home
@@ -58,12 +76,34 @@ as_user_pass() {
   cp build/krel build/krelpcx2 build/krelpcx1 build/make_demo_data build/contact_sheet build/hold_flush.so \
     "$co"/build/
   chown -R "$user:$user" "$top"
-  local as=(setpriv --reuid="$user" --regid="$user" --init-groups
+  # What the user runs has a session of its own, where root's terminal is none of its: no
+  # controlling terminal to read or to type into (TIOCSTI), its input /dev/null, and no
+  # descriptor of root's but its output and error output, which are pipes that root's keeper
+  # passes on. The keeper stays in the test command's process group: at a Ctrl-C there, or
+  # once the test command has gone however it ended (its parent-death signal, SIGTERM), it ends
+  # every process of the user's, and then itself by that signal.
+  # shellcheck disable=SC2016 # the keeper's words are its own
+  local keeper='
+    user=$1
+    ((PPID == $2)) || exit 143
+    shift 2
+    for fd in /proc/$$/fd/*; do
+      fd=${fd##*/}
+      ((fd < 3)) || exec {fd}>&-
+    done
+    for signal in INT QUIT TERM HUP; do
+      trap "pkill -KILL -u \"\$user\"; trap - $signal; kill -s $signal \$\$" "$signal"
+    done
+    set -o pipefail
+    { setsid --wait env --default-signal "$@" </dev/null 2>&1 >&3 3>&- | cat >&2 3>&-; } 3>&1 | cat &
+    wait "$!"'
+  local as=(setpriv --pdeathsig=TERM bash -c "$keeper" keeper "$user" "$$"
+    setpriv --reuid="$user" --regid="$user" --init-groups
     env HOME="$top"/home USER="$user" LOGNAME="$user")
-  "${as[@]}" cmake -S "$co" -B "$co"/build -G Ninja >/dev/null {lock}>&-
+  "${as[@]}" cmake -S "$co" -B "$co"/build -G Ninja >/dev/null
   echo "== the script tests as $user, who is not root (normal build)"
-  "${as[@]}" ctest --test-dir "$co"/build -L script -j "$jobs" --output-on-failure --timeout 300 \
-    {lock}>&- || status=$?
+  "${as[@]}" ctest --test-dir "$co"/build -L script -j "$jobs" --output-on-failure --timeout 300 ||
+    status=$?
   # A process that has ended and waits for the machine's first process to take its exit code
   # away (state Z) runs no more.
   # pgrep ends with 1 when it finds none; any other failure (an option it does not know) has
@@ -92,6 +132,13 @@ as_user_pass() {
     status=1
   fi
   rm -rf "$top"
+  # The account goes with the pass: the machine keeps no user of the test command's once it has
+  # ended. A pass cut short leaves it, marked, and the next takes it for its own; so does one
+  # whose processes, just ended, are still on their way out.
+  if ! why=$(userdel "$user" 2>&1); then
+    echo "cannot remove the user $user: ${why##*: }; the next pass as $user takes it for its own" >&2
+    status=1
+  fi
   exec {lock}>&-
   return "$status"
 }

@@ -136,16 +136,34 @@ holds() {
 }
 
 # x_server SCREEN: an X server of our own with one screen (WIDTHxHEIGHTxDEPTH); sets `display`
-# once it takes connections (Xvfb then writes its display number). Its complaints go to
-# $work/xvfb.err; end_x_servers, in the test's EXIT trap, ends every one.
+# once it takes connections (Xvfb then writes its display number). It lets in only the clients
+# that show its cookie, a random one that no command line shows, which XAUTHORITY (exported)
+# gives to what the test runs: anyone else on the machine could type into the test's window
+# or read it. A client without the cookie is tried, and the test stops where it is let in. Its
+# complaints go to $work/xvfb.err; end_x_servers, in the test's EXIT trap, ends every one.
 x_servers=()
+x_probe=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_probe.py
 x_server() {
-  local fd number
-  exec {fd}< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 "$1" 2>>"$work"/xvfb.err)
+  local fd number cookie status=0 auth=$work/x-server.${#x_servers[@]}
+  command -v xauth >/dev/null ||
+    { echo "xauth is not installed (scripts/install-deps.sh xauth installs it)" >&2; exit 1; }
+  cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+  export XAUTHORITY=$work/xauthority
+  # Made empty first, so that xauth has no word about a missing file; the server takes every
+  # cookie in its file, whatever display it names.
+  (umask 077 && : >"$auth" && : >>"$XAUTHORITY")
+  echo "add :0 . $cookie" | xauth -f "$auth" source -
+  exec {fd}< <(exec Xvfb -displayfd 1 -nolisten tcp -auth "$auth" -screen 0 "$1" 2>>"$work"/xvfb.err)
   x_servers+=("$!")
   if ! read -r -t 20 -u "$fd" number; then
     cat "$work"/xvfb.err >&2
     echo "Xvfb with a $1 screen did not start within 20 s" >&2
+    exit 1
+  fi
+  echo "add :$number . $cookie" | xauth -f "$XAUTHORITY" source -
+  python3 "$x_probe" "$number" || status=$?
+  if ((status != 0)); then
+    echo "display :$number did not refuse a client without its cookie (x_probe.py ended with $status)" >&2
     exit 1
   fi
   display=:$number

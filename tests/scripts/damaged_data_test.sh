@@ -28,16 +28,37 @@ trap 'rm -rf "$work"' EXIT
 sanitized=0
 grep -qiE '^KREL_SANITIZE:BOOL=(ON|1|TRUE|YES|Y)$' "$build"/CMakeCache.txt && sanitized=1
 
+# only_owners_write DIR [PATH...]: a program that runs as another user, and every folder on its
+# way, are no one's to change but their owner's: another user who could would swap in a program
+# of their own, to run as that user. Nothing in DIR may be written by any but its owner (no
+# write bit for group or others), and as root, where the program runs as nobody (`as`), nobody
+# may write the PATHs given and nothing else there. The test stops otherwise.
+only_owners_write() {
+  local dir=$1 open may
+  shift
+  open=$(find "$dir" ! -type l -perm /022)
+  [[ -z $open ]] || { echo "others may write $open" >&2; exit 1; }
+  ((EUID == 0)) || return 0
+  may=$("${as[@]}" find "$dir" -writable | sort)
+  [[ $may == "$(printf '%s\n' "$@" | sort)" ]] ||
+    { echo "nobody may write $may, not only $*" >&2; exit 1; }
+}
+
 # make_demo_data where it may not write, as a user without the right (root writes anything,
-# so as root it runs as nobody), and under a file size limit: the folder or file it could not
-# make, with the system's reason, and exit code 1.
+# so as root it runs as nobody, who may write only the folder the row fills), and under a file
+# size limit: the folder or file it could not make, with the system's reason, and exit code 1.
 if ((part == 1)); then
 mkdir -p "$work"/tool/bin "$work"/tool/locked "$work"/tool/lockeddata/disc/data "$work"/tool/full
 cp "$build"/make_demo_data "$work"/tool/bin/
-chmod -R a+rwX "$work"/tool && chmod a+x "$work" && chmod 755 "$work"/tool
+chmod -R go-w "$work"/tool
 chmod a-w "$work"/tool/locked "$work"/tool/lockeddata/disc/data
 as=()
-((EUID != 0)) || as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+if ((EUID == 0)); then
+  as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  chmod a+x "$work"
+  chown nobody: "$work"/tool/full
+fi
+only_owners_write "$work"/tool "$work"/tool/full
 # output folder | file size limit (KB) | what the error output says (a grep -E expression)
 while IFS='|' read -r out fsize said; do
   status=0
@@ -96,13 +117,16 @@ damage() {
     bom) printf '\xef\xbb\xbf' | cat - "$file" >"$file.new" && mv "$file.new" "$file" ;;
     bigid) sed -i 's/^DeviceID=.*/DeviceID=99999999999\r/' "$file" ;;
     bigport) sed -i 's/^DevicePort=.*/DevicePort=0x1FFFFFFFF\r/' "$file" ;;
-    # A file there that the player may not read; root reads anything, so the run is nobody's.
+    # A file there that the player may not read; root reads anything, so the run is nobody's,
+    # who may write the game's current directory and nothing else.
     unreadable) chmod 000 "$file"
       if ((EUID == 0)); then
-        chmod -R a+rwX "$work"/run && chmod 000 "$file" && chmod a+rx "$work"
+        chmod -R a+rX,go-w "$work"/run && chmod 000 "$file" && chmod a+x "$work"
+        chown nobody: "$cwd"
         # The build may lie where nobody cannot reach it.
         bin=$work/run/bin && mkdir -m 755 "$bin" && cp "$build/${command[0]}" "$bin"/
         as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        only_owners_write "$work"/run "$cwd"
       fi ;;
     noirq) sed -i '/^DeviceIRQ=/d' "$file" ;;
     # Folders in the way of a save slot and of the settings in the current directory.

@@ -3,11 +3,13 @@
 # demo run, the test and build commands, the installation of packages) can be run by name and say which shell they need, and the files that are only sourced or run through
 # bash cannot. scripts/build.sh configures and builds the kind named, or the normal build when
 # none is, and refuses a kind it does not know on its error output alone. scripts/test.sh
-# checks for the packages its own tests need (xvfb, python3), ends with 0 when every test
+# checks for the packages its own tests need (xvfb, xauth, python3), ends with 0 when every test
 # program passes, saying each one's last line, and fails, naming the program, when one fails
 # or does not run at all, whatever an earlier run left; as root, its pass as a user of its own
 # fails in a line of its own where it cannot look for what that user left running, or cannot
-# take its lock. Its later builds end with it, and with their own script killed outright, the
+# take its lock; it takes an account of that name only where the command made it (by its
+# mark), makes it where there is none and removes it at its end, and what runs as the user has
+# no terminal of root's and ends with the command, at a Ctrl-C or killed outright. Its later builds end with it, and with their own script killed outright, the
 # processes ninja starts in groups of their own too; the Release build refuses, as it is
 # configured, in one line, test objects from a folder that is not a normal build of the same
 # sources by the same compiler, or is not there. `./scripts/play.sh` and `./scripts/run-demo.sh build`, typed in a checkout's
@@ -57,8 +59,12 @@ done
 # ctest runs each test (the sanitizer build's must name some; the test programs check them so
 # from the folder they are run in), or, as the user, when a program the tests of the scripts
 # run is not in its build folder. dpkg-query says every package is installed, and notes in
-# $CHECKED, where it is set, the packages it was asked about, one a line. As root, the test command makes a user of its
-# own and runs tests as that user, one such pass at a time on the machine: useradd, chown, pkill
+# $CHECKED, where it is set, the packages it was asked about, one a line. As the user, ctest
+# notes in $SEEN what it has of root's (a descriptor of root's terminal or any other, but its
+# output and error output; a controlling terminal; an input other than /dev/null), and with
+# $HOLD_AS it notes its number there and waits. As root, the test command makes a user of its
+# own and runs tests as that user, one such pass at a time on the machine: getent finds the
+# account $ACCOUNT gives (none where it is empty); useradd, userdel (both failing where asked), chown, pkill
 # and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (flock
 # with the file its descriptor holds open: the lock is a file of the test's own, not the
 # machine's /run/krel-as-user.lock, which a pass of the machine's own test command may hold
@@ -110,15 +116,38 @@ if { [[ $dir == build-asan && -z $supp ]] || [[ -n $supp ]]; } && ! (cd "$dir" &
   echo "ctest: the leak suppressions of LSAN_OPTIONS=${LSAN_OPTIONS:-} are not there from $dir" >&2
   exit 1
 fi
+if [[ -n ${STANDIN_AS:-} ]]; then
+  for fd in /proc/$$/fd/*; do
+    fd=${fd##*/}
+    # 255 is this script's own, which bash reads it from.
+    [[ ! -t $fd ]] || echo "the terminal on descriptor $fd" >>"$SEEN"
+    ((fd < 3 || fd == 255)) || [[ ! -e /proc/$$/fd/$fd ]] ||
+      echo "descriptor $fd, $(readlink "/proc/$$/fd/$fd")" >>"$SEEN"
+  done
+  ! { : </dev/tty; } 2>/dev/null || echo "a controlling terminal" >>"$SEEN"
+  [[ /dev/stdin -ef /dev/null ]] || echo "an input other than /dev/null" >>"$SEEN"
+  if [[ -n $HOLD_AS ]]; then
+    echo $$ >"$HOLD_AS"
+    exec sleep 600
+  fi
+fi
 [[ -z ${STANDIN_AS:-} || $FAILING_AS != "$STANDIN_AS" ]]
 STANDIN
 # These last are the test command's alone, in a folder of their own: the play command runs the
 # real setpriv.
 rootbin=$work/root-bin
 mkdir -p "$rootbin"
-for name in useradd chown pkill; do
+for name in useradd userdel chown pkill; do
   printf '#!/usr/bin/env bash\necho "%s $*" >>"$ROOT_CALLS"\n' "$name" >"$rootbin"/$name
 done
+# useradd and userdel fail as they do, saying why, where USERADD_FAILS or USERDEL_FAILS is set.
+cat >>"$rootbin"/useradd <<'STANDIN'
+[[ -z $USERADD_FAILS ]] ||
+  { echo "useradd: group krel-tester exists - if you want to add this user to that group, use -g." >&2; exit 9; }
+STANDIN
+cat >>"$rootbin"/userdel <<'STANDIN'
+[[ -z $USERDEL_FAILS ]] || { echo "userdel: user krel-tester is currently used by process 4242" >&2; exit 8; }
+STANDIN
 cat >"$rootbin"/flock <<'STANDIN'
 #!/usr/bin/env bash
 echo "flock $* $(readlink "/proc/$$/fd/${!#}")" >>"$ROOT_CALLS"
@@ -140,16 +169,24 @@ left=$LEFT_BEFORE
 [[ " $* " != *" ! -path /tmp/krel-as-user."* ]] || left=$LEFT_FILES
 [[ -z $left ]] || printf '%s\0' "$left"
 STANDIN
-# setpriv as the user's pass calls it (with --reuid); any other call (the later builds' parent-death
-# signal) is the real one's.
+cat >"$rootbin"/getent <<'STANDIN'
+#!/usr/bin/env bash
+[[ -n $ACCOUNT ]] || exit 2
+echo "$ACCOUNT"
+STANDIN
+# setpriv as the user's pass calls it (with --reuid among its options); any other call (the
+# parent-death signal of the later builds and of the pass's keeper) is the real one's.
 real_setpriv=$(command -v setpriv)
 cat >"$rootbin"/setpriv <<STANDIN
 #!/usr/bin/env bash
-[[ " \$* " == *" --reuid="* ]] || exec $real_setpriv "\$@"
-while [[ \$1 == -* ]]; do
-  [[ \$1 != --reuid=* ]] || export STANDIN_AS=\${1#--reuid=}
-  shift
+as=
+for option in "\$@"; do
+  [[ \$option == -* ]] || break
+  [[ \$option != --reuid=* ]] || as=\${option#--reuid=}
 done
+[[ -n \$as ]] || exec $real_setpriv "\$@"
+export STANDIN_AS=\$as
+while [[ \$1 == -* ]]; do shift; done
 exec "\$@"
 STANDIN
 chmod +x "$rootbin"/*
@@ -240,18 +277,31 @@ cat >/dev/null
 printf '%s\0' "\$first" | exec $(command -v xargs) "\$@"
 STANDIN
 chmod +x "$work"/first-only/xargs
-# tests [SETTING=VALUE...]: the test command as typed in the checkout's folder, with the settings
-# given, and without the LSAN_OPTIONS common.sh gives this test: the command's own are checked;
+# The account the test command makes for its pass as root, as getent gives it: a system
+# account (its number the last below UID_MIN), with no home, no shell to log in with and the
+# command's mark for its comment.
+mark="the krel test command's user for its script tests (scripts/test.sh)"
+uid_min=$(awk '$1 == "UID_MIN" { print $2 }' /etc/login.defs 2>/dev/null || true)
+uid_min=${uid_min:-1000}
+ours="krel-tester:x:$((uid_min - 1)):$((uid_min - 1)):$mark:/nonexistent:/usr/sbin/nologin"
+# tests [SETTING=VALUE...]: the test command as typed in the checkout's folder (test_command);
 # sets `status` to its exit code.
 tests() {
-  rm -f "$work"/ran "$work"/checked
+  rm -f "$work"/ran "$work"/checked "$work"/seen
   status=0
   rm -f "$work"/ctest-calls "$work"/root-calls "$work"/cmake-calls
-  (cd "$tco" && env -u LSAN_OPTIONS PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
+  (cd "$tco" && test_command "$@" >"$work"/out 2>"$work"/err) || status=$?
+}
+# test_command [SETTING=VALUE...]: becomes the test command, with every signal at its default,
+# the settings given, and without the LSAN_OPTIONS common.sh gives this test: the command's own
+# are checked. It runs under the programs `under` names, if any.
+under=()
+test_command() {
+  exec env --default-signal -u LSAN_OPTIONS PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
     CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
     FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= \
-    KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
-    ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
+    SEEN="$work"/seen HOLD_AS= ACCOUNT="$ours" USERADD_FAILS= USERDEL_FAILS= KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
+    "${under[@]}" ./scripts/test.sh
 }
 # calls_said: the test command ran ctest as it should. Each test of the scripts (label `script`)
 # once, in the normal build: as root, as a user who is not root, in a copy of the checkout; run
@@ -296,6 +346,9 @@ pkill -KILL -u krel-tester" ]] ||
     grep -qx "flock [0-9]* $work/as-user.lock" "$work"/root-calls ||
       fail "as root, scripts/test.sh did not wait for another pass as its user to end"
     [[ ! -e $copy ]] || fail "as root, scripts/test.sh left the user's copy of the checkout, $copy"
+    [[ $(tail -n 1 "$work"/root-calls) == "userdel krel-tester" ]] ||
+      fail "as root, scripts/test.sh did not remove its user at its end${case:+, where $case}"
+    [[ ! -e $work/seen ]] || fail "as root, scripts/test.sh gave its user $(cat "$work"/seen)"
     if [[ -z $case ]]; then
       ((status == 0)) || fail "scripts/test.sh ended with $status where an earlier pass left $setting"
       calls_said
@@ -315,7 +368,91 @@ the user's tests leave a process running|LEFT_RUNNING=4242 sleep 1000|4242 sleep
 the user's tests leave a file behind|LEFT_FILES=$work/left-behind|$work/left-behind
 pgrep does not know an option (2)|PGREP_FAILS=2|pgrep failed with 2 (pgrep: invalid option -- 'r'): what the script tests as krel-tester left running was not looked for
 pgrep fails otherwise (3)|PGREP_FAILS=3|pgrep failed with 3 (pgrep: invalid option -- 'r'): what the script tests as krel-tester left running was not looked for
+the user cannot be removed|USERDEL_FAILS=1|cannot remove the user krel-tester: user krel-tester is currently used by process 4242; the next pass as krel-tester takes it for its own
 ROWS
+  # Where there is no account of its name, the pass makes one with its mark, and removes it at
+  # its end. One of that name that lacks a mark (its number on UID_MIN is not a system
+  # account's, 0 is root's) is someone else's: the pass says so in one line and fails, having
+  # run, ended, deleted and made nothing as it (the rows above take the command's own, its
+  # number the last below UID_MIN).
+  while IFS='|' read -r case account; do
+    tests ACCOUNT="$account"
+    calls=$(sed -E 's/^flock [0-9]+ /flock N /; s|/tmp/krel-as-user\.[^ ]*$|COPY|' "$work"/root-calls)
+    if [[ -z $account ]]; then
+      ((status == 0)) && [[ $calls == "flock N $work/as-user.lock
+useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --comment $mark krel-tester
+chown -R krel-tester:krel-tester COPY
+userdel krel-tester" ]] ||
+        fail "scripts/test.sh ended with $status, or called $calls, where $case"
+      calls_said
+      continue
+    fi
+    named="the account krel-tester is not the one the test command makes (a system account with no home, the shell /usr/sbin/nologin and the comment \"$mark\"): nothing was run, ended or deleted as it, and the script tests did not run as a user who is not root"
+    ((status == 1)) && [[ $(cat "$work"/err) == "$named" && $calls == "flock N $work/as-user.lock" ]] ||
+      fail "scripts/test.sh ended with $status, or did not say \"$named\" alone, or called $calls, where $case"
+    ! grep -q "^krel-tester:" "$work"/ctest-calls && ! grep -q "^== the script tests as" "$work"/out ||
+      fail "scripts/test.sh ran tests as krel-tester where $case"
+  done <<ROWS
+there is none|
+it is a person's|krel-tester:x:$uid_min:$uid_min:Kim Tester:/home/krel-tester:/bin/bash
+its number is UID_MIN|krel-tester:x:$uid_min:$uid_min:$mark:/nonexistent:/usr/sbin/nologin
+its number is root's|krel-tester:x:0:0:$mark:/nonexistent:/usr/sbin/nologin
+its comment is another|krel-tester:x:$((uid_min - 1)):$((uid_min - 1)):$mark.:/nonexistent:/usr/sbin/nologin
+it has a home|krel-tester:x:$((uid_min - 1)):$((uid_min - 1)):$mark:/home/krel-tester:/usr/sbin/nologin
+it has a shell|krel-tester:x:$((uid_min - 1)):$((uid_min - 1)):$mark:/nonexistent:/bin/bash
+ROWS
+  # An account that cannot be made is said in one line, with useradd's reason, and nothing runs
+  # as it.
+  tests ACCOUNT= USERADD_FAILS=1
+  named="cannot make the user krel-tester for the script tests: group krel-tester exists - if you want to add this user to that group, use -g.; they did not run as krel-tester"
+  ((status == 1)) && [[ $(cat "$work"/err) == "$named" ]] && ! grep -q "^krel-tester:" "$work"/ctest-calls ||
+    fail "scripts/test.sh ended with $status, or did not say \"$named\" alone, or ran tests as krel-tester, where the user cannot be made"
+
+  # Run from root's terminal (a pseudo-terminal of the test's, the command's controlling
+  # terminal, input and outputs), the command gives its user none of it: no descriptor of it,
+  # no controlling terminal, and /dev/null for input.
+  cat >"$work"/terminal.py <<'PY'
+import os, pty, select, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp(sys.argv[1], sys.argv[1:])
+while True:
+    if select.select([fd], [], [], 0.1)[0]:
+        try:
+            sys.stdout.buffer.write(os.read(fd, 65536))
+        except OSError:
+            pass  # no one holds the terminal any more
+    ended, code = os.waitpid(pid, os.WNOHANG)
+    if ended:
+        sys.exit(os.waitstatus_to_exitcode(code))
+PY
+  under=(python3 "$work"/terminal.py)
+  tests
+  under=()
+  ((status == 0)) || fail "scripts/test.sh ended with $status on a terminal: $(cat "$work"/out)"
+  grep -q "^krel-tester:" "$work"/ctest-calls || fail "scripts/test.sh on a terminal ran no tests as krel-tester"
+  [[ ! -e $work/seen ]] || fail "scripts/test.sh on a terminal gave its user $(cat "$work"/seen)"
+
+  # The command ended as its user's tests run, by a Ctrl-C (SIGINT to its process group) or
+  # killed outright: it ends everything of its user's with it (pkill, noted), and by the signal.
+  # The user's ctest, held, is ended here.
+  ended_user() { (($(grep -c "^pkill -KILL -u krel-tester$" "$work"/root-calls) == 2)); }
+  for signal in INT KILL; do
+    rm -f "$work"/root-calls "$work"/held-as
+    (cd "$tco" && under=(setsid) && test_command HOLD_AS="$work"/held-as >"$work"/out 2>"$work"/err) &
+    command=$!
+    within_a_minute test -s "$work"/held-as || fail "the user's tests were not held before SIG$signal"
+    case $signal in
+      INT) kill -s INT -- -"$command" ;;
+      KILL) kill -s KILL "$command" ;;
+    esac
+    status=0
+    wait "$command" 2>/dev/null || status=$?
+    ((status == 128 + $(kill -l $signal))) || fail "scripts/test.sh ended with $status at SIG$signal"
+    within_a_minute ended_user ||
+      fail "at SIG$signal to the test command, what ran as its user was not ended: $(cat "$work"/root-calls)"
+    kill "$(cat "$work"/held-as)"
+  done
   # A lock that cannot be taken, as in a /run that cannot be written, is said in one line, the
   # command's only words on its error output, once the normal build's tests through ctest have
   # run and before anything else, and nothing is done as or for the user: none made, nothing
@@ -351,9 +488,9 @@ grep -q "BM_One" "$work"/out || fail "scripts/test.sh did not run the benchmark"
 release="$tco: -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKREL_BENCH=ON -DKREL_TEST_OBJECTS_FROM=$tco/build"
 [[ $(grep -n -e "-B build " -e "-B build-release " "$work"/cmake-calls | head -n 2 | cut -d: -f2-) == "$tco: -S . -B build -G Ninja
 $release" ]] || fail "scripts/test.sh did not build the normal build before the Release build that links its test objects: $(cat "$work"/cmake-calls)"
-# Beside the build's packages it checks for those its own tests need: Xvfb (the window tests)
-# and python3 (the terminal test), which a machine without them would then install.
-for package in xvfb python3; do
+# Beside the build's packages it checks for those its own tests need: Xvfb and xauth (the window
+# tests) and python3 (the terminal test), which a machine without them would then install.
+for package in xvfb xauth python3; do
   grep -qx "$package" "$work"/checked 2>/dev/null ||
     fail "scripts/test.sh did not check for $package; it checked for $(tr '\n' ' ' <"$work"/checked 2>/dev/null)"
 done

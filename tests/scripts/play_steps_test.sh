@@ -849,6 +849,36 @@ done
 end_started "$session"
 echo "what a killed command left with no keeper is named by the next command"
 
+# The name is the process's own, which any program may choose (the file it was started from
+# gives it): here one that would clear the user's screen. The line shows its control bytes and
+# backslash as text. (A line feed in it would cut the lines of /proc/PID/stat that the other
+# tests read as they run beside this one: the rows below show how one is said.)
+name=$'cmake\e[2J\\\r\x7f\t'
+ln -s "$(command -v sleep)" "$work/$name"
+bash -c 'exec {fd}>>"$1" && flock -n "$fd" && exec "$2" 600' holder "$fb"/play.lock "$work/$name" &
+holder=$!
+within_a_minute holds "$fb"/play.lock "$holder" || fail "the build folder's lock could not be held"
+play
+finish
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+((status == 1)) && said_alone 'play.sh: cmake\x1b[2J\\\r\x7f\t'" (process $holder), which an earlier play command started, is still using $fb; this one stops without building or changing anything there" ||
+  fail "a process whose name holds control bytes ended the command with $status, or was not named as text"
+
+# A name as the line shows it: each control byte and the backslash as text, as the contact
+# sheet writes them (\n, \t, \r, else \xHH, and \\), every other byte as it is, UTF-8 too.
+# the name's bytes | as the line shows them (each as bash's $'...' gives it)
+while IFS='|' read -r bytes text; do
+  eval "name=\$'$bytes' text=\$'$text'"
+  [[ $(source "$co"/scripts/build-folder.sh && shown "$name" && echo "$shown") == "$text" ]] ||
+    fail "the name $bytes is shown otherwise than as $text"
+done <<'ROWS'
+a\nb\tc\rd|a\\nb\\tc\\rd
+\x01\x1f\x20\x7e\x7f|\\x01\\x1f ~\\x7f
+caf\xc3\xa9\x80|caf\xc3\xa9\x80
+ROWS
+echo "a process's name is shown as text"
+
 # A lock file that cannot be written, in a folder that can.
 earlier
 rm -f "$fb"/play.lock
@@ -859,6 +889,41 @@ rmdir "$fb"/play.lock
 ((status == 1)) && said_alone "play.sh: cannot write $fb/play.lock: Is a directory" ||
   fail "a lock file that is a folder ended the command with $status, not said in one line"
 echo "a lock file that cannot be written is said in one line"
+
+# The lock is its owner's alone (0600), for a lock anyone may open is one anyone may hold: made
+# so where there is none, and made so again where an earlier command left it open to others,
+# as commands made it before. Another user's is refused in one line and left as it is; only
+# root can put one there (nobody's), so a user who is not root leaves that row out.
+# the lock before the command | the command's exit code
+while IFS='|' read -r before code; do
+  ((EUID == 0)) || [[ $before != nobody* ]] || continue
+  row="with the lock ${before:-not there},"
+  earlier
+  rm -f "$fb"/play.lock
+  if [[ -n $before ]]; then
+    : >"$fb"/play.lock
+    chmod "${before#* }" "$fb"/play.lock
+    [[ $before != nobody* ]] || chown nobody "$fb"/play.lock
+  fi
+  play
+  finish
+  after=$(stat -c '%U %a' "$fb"/play.lock)
+  if ((code == 0)); then
+    ((status == 0)) && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
+      fail "$row the command ended with $status, or did not play"
+    [[ $after == "$(id -un) 600" ]] || fail "$row the command left it $after"
+  else
+    ((status == 1)) && said_alone "play.sh: the lock $fb/play.lock is nobody's, not yours: its owner could hold it and keep every play command out of $fb (remove it to play there); this one stops without building or changing anything there" &&
+      [[ -e $out/earlier-run.txt ]] || fail "$row the command ended with $status, or played, or did not say why"
+    [[ $after == "$before" ]] || fail "$row the command made it $after"
+  fi
+done <<'ROWS'
+|0
+me 644|0
+nobody 600|1
+ROWS
+rm -f "$fb"/play.lock
+echo "the build folder's lock is its owner's alone, and another user's is refused"
 
 # Demo data killed outright, and a descriptor limit that leaves none for the lock.
 earlier

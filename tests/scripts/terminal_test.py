@@ -428,20 +428,42 @@ def parent_sees(env, sig, returncode):
     nothing_left(session, row)
 
 
+def xauth(path, line):
+    """Writes a line of xauth's into the authority file PATH, through its input: a cookie on
+    its command line would be anyone's to read."""
+    if not os.path.exists(path):
+        write(path, "", 0o600)  # xauth would say that the file is missing
+    subprocess.run(["xauth", "-f", path, "source", "-"], input=f"{line}\n".encode(), check=True)
+
+
 def stuck_display(term):
     """Two Ctrl-C end a window game whose X server has stopped answering, in one line."""
     row = "two Ctrl-C with the game's X server stopped"
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                             "1024x768x24"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    # The server lets in only the clients that show its cookie, a random one of the test's: anyone
+    # else on the machine could type into the game's window or read it. It takes every cookie in
+    # its file, whatever display it names.
+    cookie = os.urandom(16).hex()
+    xauth(os.path.join(WORK, "x-server"), f"add :0 . {cookie}")
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-auth",
+                             os.path.join(WORK, "x-server"), "-screen", "0", "1024x768x24"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
         number = xvfb.stdout.readline().decode().strip()
         if not number:
             fail("Xvfb did not start")
+        authority = os.path.join(WORK, "xauthority")
+        xauth(authority, f"add :{number} . {cookie}")
+        probe = subprocess.run([sys.executable, os.path.join(HERE, "tests", "scripts", "x_probe.py"),
+                                number])
+        if probe.returncode != 0:
+            fail(f"display :{number} did not refuse a client without its cookie "
+                 f"(x_probe.py ended with {probe.returncode})")
         clean()
         captures = os.path.join(WORK, "window-captures")
         shutil.rmtree(captures, ignore_errors=True)
-        term.type(f"DISPLAY=:{number} SDL_AUDIODRIVER=dummy KREL_CAPTURE={captures} "
-                  f"KREL_CAPTURE_FRAMES=every:1 {LONG_RUN} bash scripts/play.sh 2>{ERR}")
+        term.type(f"DISPLAY=:{number} XAUTHORITY={authority} SDL_AUDIODRIVER=dummy "
+                  f"KREL_CAPTURE={captures} KREL_CAPTURE_FRAMES=every:1 {LONG_RUN} "
+                  f"bash scripts/play.sh 2>{ERR}")
         within(lambda: os.path.isdir(captures) and len(os.listdir(captures)) > 2,
                f"{row}: the window game did not start")
         xvfb.send_signal(signal.SIGSTOP)

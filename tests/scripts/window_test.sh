@@ -223,11 +223,8 @@ echo "a program stuck on a stopped display says so and ends at once at a second 
 
 # An X server that refuses us: with no cookie and with a wrong one. Xlib's reason is said in our
 # one line, nothing of its own.
-# The server takes every cookie in its file, whatever display it was written for.
-xauth -f "$work"/cookies add :0 . 00112233445566778899aabbccddeeff 2>/dev/null
-exec {fd}< <(exec Xvfb -displayfd 1 -nolisten tcp -auth "$work"/cookies 2>>"$work"/xvfb.err)
-x_servers+=("$!")
-read -r -t 20 -u "$fd" number || fail "Xvfb with a cookie did not start within 20 s"
+x_server 640x480x24
+number=${display#:}
 xauth -f "$work"/wrong add ":$number" . ffeeddccbbaa99887766554433221100 2>/dev/null
 while IFS='|' read -r cookies said; do
   case="krel on an X server that refuses $cookies"
