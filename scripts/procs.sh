@@ -107,6 +107,24 @@ session_end() {
   done
 }
 
+# session_weigh_least FILE TRIES WHAT: gives this process's session the least weight there is
+# for the scheduler (nice 19) in FILE, its /proc/self/autogroup, where the kernel weighs each
+# session as one. The kernel takes one such write from a user without CAP_SYS_ADMIN in each
+# tenth of a second across the whole machine and refuses the rest (EAGAIN), whoever's session
+# had it: the write is tried again a tenth of a second later, TRIES times in all. One that never
+# held is said in one line that names WHAT, and is false; a kernel without such weights (no
+# FILE) needs none.
+session_weigh_least() {
+  local try
+  [[ -e $1 ]] || return 0
+  for ((try = 1; try <= $2; try++)); do
+    { echo 19 >"$1"; } 2>/dev/null && return 0
+    ((try == $2)) || pause 0.1
+  done
+  echo "$3 weighs as much as the tests for the scheduler: nice 19 in $1 was refused $2 times, a tenth of a second apart" >&2
+  return 1
+}
+
 # signal_number SIGNAL: sets signal_number to the number of INT, QUIT, TERM or HUP.
 signal_number() {
   case $1 in INT) signal_number=2 ;; QUIT) signal_number=3 ;; TERM) signal_number=15 ;; *) signal_number=1 ;; esac

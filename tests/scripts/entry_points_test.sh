@@ -380,6 +380,47 @@ named="the release build failed (whole output: $tco/build/later-builds/build-rel
   fail "scripts/test.sh ended with $status, or did not say \"$named\", or went on, where the Release build fails"
 grep -q "subcommand failed" "$tco"/build/later-builds/build-release.log ||
   fail "the failed Release build's output is not in its log: $(cat "$tco"/build/later-builds/build-release.log)"
+# The weight of a later build's session (scripts/procs.sh, which its keeper sources): where the
+# kernel refuses it, as it refuses a user who is not root for a tenth of a second after any
+# session's weight was set, the write is tried again after a pause, up to the number of tries
+# given, and one that never held is said in one line that names the build. The session's file
+# is a stand-in: a folder, which takes no write, until the writer has paused FAILS times, then
+# a file; none at all where the kernel has no such weights. Each row: FAILS, the tries, the
+# exit code and the pauses.
+while read -r fails tries code paused; do
+  target=$work/autogroup
+  rm -rf "$target"
+  case $fails in
+    none) ;;
+    0) : >"$target" ;;
+    *) mkdir "$target" ;;
+  esac
+  (
+    source "$here"/scripts/procs.sh
+    pauses=0
+    pause() { ((++pauses != fails)) || rmdir "$target"; }
+    status=0
+    session_weigh_least "$target" "$tries" "the release build" 2>"$work"/err || status=$?
+    echo "$status $pauses" >"$work"/out
+  )
+  row="with $fails refusals of the session's weight in $tries tries,"
+  [[ $fails != none ]] || row="where the kernel has no weight for a session,"
+  [[ $(cat "$work"/out) == "$code $paused" ]] ||
+    fail "$row the weight's writer ended with and paused (exit code, pauses) $(cat "$work"/out), not $code $paused"
+  named="the release build weighs as much as the tests for the scheduler: nice 19 in $target was refused $tries times, a tenth of a second apart"
+  if ((code == 0)); then
+    [[ ! -s $work/err ]] || fail "$row the writer said $(cat "$work"/err)"
+    [[ $fails == none && ! -e $target ]] || [[ $(cat "$target") == 19 ]] ||
+      fail "$row the session's weight is not nice 19"
+  else
+    [[ $(cat "$work"/err) == "$named" ]] || fail "$row the writer did not say \"$named\" alone"
+  fi
+done <<'ROWS'
+0 3 0 0
+2 3 0 2
+3 3 1 2
+none 3 0 0
+ROWS
 # parent_of PID: sets `parent` to the parent of process PID.
 parent_of() {
   local stat
@@ -390,6 +431,17 @@ parent_of() {
 # The command ended by a signal while a later build goes on (it waits for the Release build), and
 # the later builds' script killed outright: the build ends with either, ninja's compilers too,
 # though it runs in a session of its own, which weighs the least for the scheduler.
+# Meanwhile another session sets its own weight every 150 ms, as the kernel lets a user who is not
+# root do once in each tenth of a second across the whole machine: the build's keeper, refused
+# at times, tries again.
+# (As root the keeper is never refused, and the loop's weights would hold off other users' for
+# nothing.)
+rival=
+if ((EUID != 0)); then
+  # shellcheck disable=SC2016 # the loop's words are its own
+  setsid bash -c 'while :; do { echo 19 >/proc/self/autogroup; } 2>/dev/null; sleep 0.15; done' &
+  rival=$!
+fi
 for ends in command later-builds; do
   rm -f "$work"/held
   tests HOLD_BUILD=build-release HELD="$work"/held 2>/dev/null &
@@ -419,6 +471,10 @@ for ends in command later-builds; do
   done
   wait "$command" || :
 done
+if [[ -n $rival ]]; then
+  kill -s KILL "$rival"
+  wait "$rival" 2>/dev/null || :
+fi
 # The Release build configured to link the test objects of a folder that is not a normal build of
 # these same sources by the same compiler, as that folder's cache says, or of one that is not
 # there: refused as it is configured, in one line that names the folder and why. Each row is the
