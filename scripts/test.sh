@@ -10,6 +10,53 @@
 # that mean something only as root (label `root`) as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# SIGINT, SIGTERM or SIGHUP to the command, alone (a runner's time limit, a user's `kill`) or
+# with all it runs (Ctrl-C at a terminal), ends everything it started (ctest and the tests and
+# what they started, the pass as a user of its own, the programs run one by one, the benchmark,
+# the builds), and then the command itself, by that signal. What it runs, it runs in the
+# background and waits for (run), so that the signal is acted on at once; only an installation
+# of packages is let finish, as it would be cut halfway. The signal's trap and the pass as a
+# user of its own note what that pass has made (pass_user, pass_top), to end and take away.
+source scripts/procs.sh
+pause() { sleep "$1"; }
+pass_user=
+pass_top=
+ended_by() {
+  trap '' INT TERM HUP
+  tree_end $$ 50
+  if [[ -n $pass_top ]]; then
+    pkill -KILL -u "$pass_user" 2>/dev/null || true
+    rm -rf "$pass_top"
+  fi
+  trap - "$1"
+  kill -s "$1" $$
+  signal_number "$1"
+  exit $((128 + signal_number))
+}
+for signal in INT TERM HUP; do
+  # shellcheck disable=SC2064 # the signal's name now
+  trap "ended_by $signal" "$signal"
+done
+# run COMMAND...: runs COMMAND with SIGINT and SIGQUIT at their defaults and the command's input
+# (a background job would ignore both and read nothing), and waits for it.
+run() {
+  (
+    trap - INT QUIT
+    exec "$@"
+  ) <&0 &
+  wait "$!"
+}
+# pass NAME: a pass of the command starts, said in a line; passed says its time as it ends, so
+# that a user sees where the minutes go.
+pass() {
+  pass_name=$1
+  pass_start=$SECONDS
+  echo "== $1"
+}
+passed() {
+  local took=$((SECONDS - pass_start))
+  echo "== $pass_name: $((took / 60)) min $((took % 60)) s"
+}
 # The window tests run the programs under X servers of their own; the terminal test types the
 # play command into a shell in a pseudo-terminal from python.
 scripts/install-deps.sh xvfb python3
@@ -43,7 +90,7 @@ as_user_pass() {
     echo "cannot take the lock of the script tests as $user, $lock_file: ${why##*: }; they did not run as $user" >&2
     return 1
   fi
-  flock "$lock"
+  run flock "$lock"
   # The user is the pass's own: what it has running or on disk now, an earlier pass cut short
   # left (a test command killed outright), and it goes before this pass looks for its own.
   pkill -KILL -u "$user" 2>/dev/null || true
@@ -52,6 +99,8 @@ as_user_pass() {
     useradd --system --user-group --no-create-home --home-dir /nonexistent \
       --shell /usr/sbin/nologin "$user"
   top=$(mktemp -d /tmp/krel-as-user.XXXXXX)
+  pass_user=$user
+  pass_top=$top
   co=$top/checkout
   mkdir -p "$co"/build "$top"/home
   tar -C . --exclude='./build*' --exclude=./.git -cf - . | tar -C "$co" -xf -
@@ -60,9 +109,9 @@ as_user_pass() {
   chown -R "$user:$user" "$top"
   local as=(setpriv --reuid="$user" --regid="$user" --init-groups
     env HOME="$top"/home USER="$user" LOGNAME="$user")
-  "${as[@]}" cmake -S "$co" -B "$co"/build -G Ninja >/dev/null {lock}>&-
-  echo "== the script tests as $user, who is not root (normal build)"
-  "${as[@]}" ctest --test-dir "$co"/build -L script -j "$jobs" --output-on-failure --timeout 300 \
+  run "${as[@]}" cmake -S "$co" -B "$co"/build -G Ninja >/dev/null {lock}>&-
+  pass "the script tests as $user, who is not root (normal build)"
+  run "${as[@]}" ctest --test-dir "$co"/build -L script -j "$jobs" --output-on-failure --timeout 300 \
     {lock}>&- || status=$?
   # A process that has ended and waits for the machine's first process to take its exit code
   # away (state Z) runs no more.
@@ -92,7 +141,9 @@ as_user_pass() {
     status=1
   fi
   rm -rf "$top"
+  pass_top=
   exec {lock}>&-
+  passed
   return "$status"
 }
 
@@ -101,14 +152,16 @@ as_user_pass() {
 # priority, on the processor time the tests leave while they wait on what they start, so that
 # the tests run as without them. Each says on `built` its kind and its exit code once it has
 # ended; their output is in build/later-builds.
-scripts/build.sh normal
+pass "the normal build"
+run scripts/build.sh normal
+passed
 later_logs=$PWD/build/later-builds
 mkdir -p "$later_logs"
 exec {built}< <(exec setsid setpriv --pdeathsig=TERM bash scripts/later-builds.sh "$PWD"/build "$later_logs")
 for kind in normal release asan; do
   case $kind in normal) dir=build ;; release) dir=build-release ;; asan) dir=build-asan ;; esac
   if [[ $kind != normal ]]; then
-    echo "== the $kind build"
+    pass "the $kind build"
     said=
     read -r -u "$built" said || :
     if [[ $said != "$kind 0" ]]; then
@@ -116,15 +169,17 @@ for kind in normal release asan; do
       echo "the $kind build failed (whole output: $later_logs/build-$kind.log)" >&2
       exit 1
     fi
+    passed
   fi
-  echo "== tests ($kind build)"
+  pass "tests ($kind build)"
   case $kind in
     normal) only=(); ((EUID != 0)) || only=(-LE script) ;;
     release | asan) only=(-L program) ;;
   esac
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 "${only[@]}"
+  run ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 "${only[@]}"
+  passed
   if [[ $kind == normal ]] && ((EUID == 0)); then as_user_pass; fi
-  echo "== each test program in one process ($kind build)"
+  pass "each test program in one process ($kind build)"
   mkdir -p "$dir/test-out"
   # An earlier run's results are no word of this one's: a program that does not run now leaves
   # no exit code, and fails the pass.
@@ -139,9 +194,9 @@ for kind in normal release asan; do
   fi
   # As many programs at a time as the build's jobs, each still all its tests in one process:
   # one after another, the pass lasts as long as all of them, the slowest included.
-  printf '%s\0' "${programs[@]}" |
-    KREL_TEST_OUT=$PWD/$dir/test-out xargs -0 -n 1 -P "$jobs" sh -c \
-      'out=$KREL_TEST_OUT/$(basename "$0"); timeout 900 "$0" >"$out.log" 2>&1; echo $? >"$out.rc"'
+  run env KREL_TEST_OUT="$PWD/$dir/test-out" xargs -0 -n 1 -P "$jobs" sh -c \
+    'out=$KREL_TEST_OUT/$(basename "$0"); timeout 900 "$0" >"$out.log" 2>&1; echo $? >"$out.rc"' \
+    < <(printf '%s\0' "${programs[@]}")
   for program in "${programs[@]}"; do
     out=$dir/test-out/$(basename "$program")
     if [[ ! -s $out.rc ]]; then
@@ -155,14 +210,18 @@ for kind in normal release asan; do
     fi
     echo "$(basename "$program"): $(tail -n 1 "$out.log")"
   done
+  passed
   if [[ $kind == release ]]; then
     # Each benchmark once, briefly and without judging its times: one that no longer builds
     # (the Release build builds them) or stops with an error fails the run.
-    echo "== each benchmark once (release build)"
-    build-release/krel_bench --benchmark_min_time=0.01 | tee build-release/test-out/bench.log
+    pass "each benchmark once (release build)"
+    # shellcheck disable=SC2016 # the shell expands its own arguments
+    run bash -o pipefail -c '"$1" --benchmark_min_time=0.01 | tee "$2"' bench \
+      build-release/krel_bench build-release/test-out/bench.log
     if grep -q "ERROR OCCURRED" build-release/test-out/bench.log; then
       echo "a benchmark stopped with an error (output: build-release/test-out/bench.log)" >&2
       exit 1
     fi
+    passed
   fi
 done

@@ -95,6 +95,8 @@ while (($#)); do
   shift
 done
 echo "${STANDIN_AS:-me}: ${args[*]}" >>"$CTEST_CALLS"
+[[ ${HOLD_AT:-} != "ctest ${dir/#*\/checkout\//checkout/}" ]] || source "$HOLD"
+[[ ${SLOW_TESTS:-} != "$dir" ]] || sleep 1.1
 # As the user, in the copy of the checkout: the programs the tests of the scripts run are there.
 if [[ -n ${STANDIN_AS:-} ]]; then
   for program in krel krelpcx2 krelpcx1 make_demo_data contact_sheet hold_flush.so; do
@@ -217,6 +219,7 @@ if { [[ $0 == build-asan/* && -z $supp ]] || [[ -n $supp ]]; } && [[ ! -f $supp 
   exit 1
 fi
 echo "[ RUN      ] Checks.One"
+[[ $HOLD_AT != "$0" ]] || source "$HOLD"
 if [[ " $FAILING " == *" $0 "* ]]; then
   echo "$0: 1 of 3 tests failed"
   exit 1
@@ -227,8 +230,21 @@ PROGRAM
 done
 cat >"$tco"/build-release/krel_bench <<'PROGRAM'
 #!/usr/bin/env bash
+[[ $HOLD_AT != "$0" ]] || source "$HOLD"
 echo "BM_One   10 ns   10 ns   1000"
 PROGRAM
+# Where HOLD_AT names a stand-in (ctest and the folder it tests, as it notes it, or a program by
+# the name the command runs it by), it holds there: it starts a process in a session of its own,
+# as a test or ninja may, notes its own number and that process's in $HELD, and waits for good.
+# A terminal's SIGINT does not end it, as it does not end a program that finishes its work first:
+# the command ends it all the same, and what it started.
+cat >"$work"/hold.sh <<'STANDIN'
+trap '' INT
+setsid sleep 1000 &
+echo "$$ $!" >"$HELD.part"
+mv "$HELD.part" "$HELD"
+wait
+STANDIN
 touch "$tco"/build/{krel,krelpcx2,krelpcx1,make_demo_data,contact_sheet,hold_flush.so}
 chmod +x "$tco"/build*/*
 # A runner that runs the first program it is given and no other.
@@ -242,16 +258,45 @@ STANDIN
 chmod +x "$work"/first-only/xargs
 # tests [SETTING=VALUE...]: the test command as typed in the checkout's folder, with the settings
 # given, and without the LSAN_OPTIONS common.sh gives this test: the command's own are checked;
-# sets `status` to its exit code.
+# sets `status` to its exit code. With SLOW_TESTS=FOLDER, ctest takes a second and more to test
+# FOLDER.
+settings=(PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2
+  CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls
+  FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= HOLD_AT= SLOW_TESTS=
+  HOLD="$work"/hold.sh HELD="$work"/held KREL_AS_USER_LOCK="$work"/as-user.lock)
 tests() {
   rm -f "$work"/ran "$work"/checked
   status=0
   rm -f "$work"/ctest-calls "$work"/root-calls "$work"/cmake-calls
-  (cd "$tco" && env -u LSAN_OPTIONS PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
-    CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
-    FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= \
-    KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
-    ./scripts/test.sh >"$work"/out 2>"$work"/err) || status=$?
+  (cd "$tco" && env -u LSAN_OPTIONS "${settings[@]}" "$@" ./scripts/test.sh >"$work"/out 2>"$work"/err) ||
+    status=$?
+}
+# The test command started as a terminal's shell starts it, in a process group of its own with
+# every signal at its default, by python, which notes its number in $work/ended.pid and then
+# how it ended in $work/ended: "exit CODE", or "signal NUMBER" where a signal ended it.
+cat >"$work"/reaper.py <<'PY'
+import os, subprocess, sys
+child = subprocess.Popen(sys.argv[2:], preexec_fn=os.setpgrp)
+with open(sys.argv[1] + ".pid", "w") as note:
+    note.write(f"{child.pid}\n")
+code = child.wait()
+with open(sys.argv[1], "w") as note:
+    note.write(f"signal {-code}\n" if code < 0 else f"exit {code}\n")
+PY
+# held_tests WHERE [SETTING=VALUE...]: the test command, held where WHERE names (HOLD_AT); sets
+# `held` to the numbers of the stand-in held and of the process it started, and `command` to
+# the command's.
+held_tests() {
+  rm -f "$work"/held "$work"/ended "$work"/ended.pid "$work"/ran "$work"/checked "$work"/ctest-calls \
+    "$work"/root-calls "$work"/cmake-calls
+  launch "the test command held at $1" -C "$tco" -u LSAN_OPTIONS "${settings[@]}" HOLD_AT="$1" \
+    "${@:2}" python3 "$work"/reaper.py "$work"/ended ./scripts/test.sh >"$work"/out 2>"$work"/err
+  until [[ -s $work/held && -s $work/ended.pid ]] || ended "$group"; do
+    read -r -t 0.1 -u "$idle" || :
+  done
+  [[ -s $work/held ]] || fail "the test command was not held at $1: it ended first"
+  read -r -a held <"$work"/held
+  read -r command <"$work"/ended.pid
 }
 # calls_said: the test command ran ctest as it should. Each test of the scripts (label `script`)
 # once, in the normal build: as root, as a user who is not root, in a copy of the checkout; run
@@ -316,6 +361,22 @@ the user's tests leave a file behind|LEFT_FILES=$work/left-behind|$work/left-beh
 pgrep does not know an option (2)|PGREP_FAILS=2|pgrep failed with 2 (pgrep: invalid option -- 'r'): what the script tests as krel-tester left running was not looked for
 pgrep fails otherwise (3)|PGREP_FAILS=3|pgrep failed with 3 (pgrep: invalid option -- 'r'): what the script tests as krel-tester left running was not looked for
 ROWS
+  # SIGTERM to the command as its user's tests run: they end, what they started too, and the
+  # command by the signal, with the user's processes ended and the copy of the checkout taken
+  # away.
+  held_tests "ctest checkout/build"
+  row="with SIGTERM to the test command as its user's tests run,"
+  kill -s TERM "$command"
+  finish
+  [[ $(cat "$work"/ended) == "signal 15" ]] || fail "$row the command ended as $(cat "$work"/ended)"
+  for pid in "${held[@]}"; do
+    within_a_minute gone "$pid" || fail "$row process $pid that the tests started goes on"
+  done
+  copy=$(sed -n 's|^chown -R krel-tester:krel-tester \(/tmp/krel-as-user\.[^/ ]*\)$|\1|p' "$work"/root-calls)
+  [[ -n $copy && ! -e $copy ]] || fail "$row the user's copy of the checkout ($copy) is left"
+  [[ $(tail -n 1 "$work"/root-calls) == "pkill -KILL -u krel-tester" &&
+    $(grep -c "^pkill -KILL -u krel-tester$" "$work"/root-calls) == 2 ]] ||
+    fail "$row what the user ran was not ended: $(cat "$work"/root-calls)"
   # A lock that cannot be taken, as in a /run that cannot be written, is said in one line, the
   # command's only words on its error output, once the normal build's tests through ctest have
   # run and before anything else, and nothing is done as or for the user: none made, nothing
@@ -336,9 +397,24 @@ the lock's folder is a file|$work/not-a-folder/krel-as-user.lock|Not a directory
 ROWS
   exit 0
 fi
-# Every program of every build passes: each one ran and its last line is said.
-tests
+# Every program of every build passes: each one ran and its last line is said. Each pass is said
+# as it starts, and with its time as it ends: the normal build's tests through ctest, which take
+# a second and more here, in whole seconds.
+tests SLOW_TESTS=build
 ((status == 0)) || fail "scripts/test.sh ended with $status where every test passes"
+passes=("the normal build" "tests (normal build)")
+((EUID != 0)) || passes+=("the script tests as krel-tester, who is not root (normal build)")
+passes+=("each test program in one process (normal build)" "the release build" "tests (release build)"
+  "each test program in one process (release build)" "each benchmark once (release build)"
+  "the asan build" "tests (asan build)" "each test program in one process (asan build)")
+said=$(grep '^== ' "$work"/out | sed -E 's/: [0-9]+ min [0-9]+ s$/: TIME/')
+want=$(for name in "${passes[@]}"; do printf '== %s\n== %s: TIME\n' "$name" "$name"; done)
+[[ $said == "$want" ]] || fail "scripts/test.sh said its passes as
+$said
+not as
+$want"
+grep -qxE "== tests \(normal build\): 0 min [1-9][0-9]* s" "$work"/out ||
+  fail "scripts/test.sh did not say the time of the normal build's tests, a second and more, in whole seconds"
 for dir in build build-release build-asan; do
   for program in test_a test_b test_c; do
     grep -qx "$dir/$program" "$work"/ran || fail "scripts/test.sh did not run $dir/$program"
@@ -420,6 +496,29 @@ done <<'ROWS'
 2 3 0 2
 3 3 1 2
 none 3 0 0
+ROWS
+# A signal to the command alone, as a runner's time limit or a user's `kill` sends it, or to its
+# process group, as Ctrl-C at a terminal does, as ctest runs, as each program runs on its own
+# and as the benchmark runs: what it runs ends, and what that started in a session of its own,
+# and then the command, by that signal. Each row: where it is held, the signal and where it is
+# sent.
+while IFS='|' read -r where signal to; do
+  held_tests "$where"
+  row="with SIG$signal to the test command"
+  [[ $to != group ]] || row+="'s process group"
+  row+=" as it is held at $where,"
+  if [[ $to == group ]]; then kill -s "$signal" -- -"$command"; else kill -s "$signal" "$command"; fi
+  finish
+  [[ $(cat "$work"/ended) == "signal $(kill -l "$signal")" ]] ||
+    fail "$row the command ended as $(cat "$work"/ended), not by the signal"
+  for pid in "${held[@]}"; do
+    within_a_minute gone "$pid" || fail "$row process $pid that it started goes on"
+  done
+done <<'ROWS'
+ctest build|TERM|command
+ctest build|INT|group
+build/test_b|INT|command
+build-release/krel_bench|HUP|command
 ROWS
 # parent_of PID: sets `parent` to the parent of process PID.
 parent_of() {
