@@ -196,7 +196,8 @@ done
 # sudo-none, no rule for the user. As sudo does, it takes its options, then, unless they ended
 # with `--`, the settings (NAME=value) before the command; says a refusal on its error output,
 # translated where LANGUAGE names a language and LC_ALL is not C (the language's name in
-# brackets then leads the line); and runs what it allows with none of the caller's DEBIAN_FRONTEND (env_reset).
+# brackets then leads the line); and runs what it allows with none of the caller's
+# DEBIAN_FRONTEND (env_reset).
 for rule in sudo sudo-apt sudo-none; do
   mkdir "$work"/$rule
   cat >"$work"/$rule/sudo <<'STANDIN'
