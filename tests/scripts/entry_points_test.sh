@@ -56,7 +56,8 @@ done
 # when the leak suppressions LSAN_OPTIONS names are not there from the build folder, where
 # ctest runs each test (the sanitizer build's must name some; the test programs check them so
 # from the folder they are run in), or, as the user, when a program the tests of the scripts
-# run is not in its build folder. dpkg-query says every package is installed, and notes in
+# run is not in its build folder, or when it starts with SIGINT or SIGQUIT ignored, where a
+# terminal's Ctrl-C or Ctrl-\ would not reach the tests. dpkg-query says every package is installed, and notes in
 # $CHECKED, where it is set, the packages it was asked about, one a line. As root, the test command makes a user of its
 # own and runs tests as that user, one such pass at a time on the machine: useradd, chown, pkill
 # and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (flock
@@ -95,6 +96,12 @@ while (($#)); do
   shift
 done
 echo "${STANDIN_AS:-me}: ${args[*]}" >>"$CTEST_CALLS"
+# As a program ctest starts finds them: bash keeps SIGQUIT ignored for itself alone.
+ignored=$(sed -n 's/^SigIgn:\t//p' /proc/self/status)
+if (((0x$ignored >> 1 & 3) != 0)); then
+  echo "ctest: started with SIGINT or SIGQUIT ignored (SigIgn $ignored)" >&2
+  exit 1
+fi
 [[ ${HOLD_AT:-} != "ctest ${dir/#*\/checkout\//checkout/}" ]] || source "$HOLD"
 [[ ${SLOW_TESTS:-} != "$dir" ]] || sleep 1.1
 # As the user, in the copy of the checkout: the programs the tests of the scripts run are there.
@@ -237,10 +244,13 @@ PROGRAM
 # the name the command runs it by), it holds there: it starts a process in a session of its own,
 # as a test or ninja may, notes its own number and that process's in $HELD, and waits for good.
 # A terminal's SIGINT does not end it, as it does not end a program that finishes its work first:
-# the command ends it all the same, and what it started.
+# the command ends it all the same, and what it started. With STUBBORN=1 that process does not
+# end on SIGTERM either, and outlives the stand-in.
 cat >"$work"/hold.sh <<'STANDIN'
 trap '' INT
-setsid sleep 1000 &
+ignored=
+[[ -z $STUBBORN ]] || ignored=--ignore-signal=TERM
+setsid env $ignored sleep 1000 &
 echo "$$ $!" >"$HELD.part"
 mv "$HELD.part" "$HELD"
 wait
@@ -262,14 +272,14 @@ chmod +x "$work"/first-only/xargs
 # FOLDER.
 settings=(PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2
   CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls
-  FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= HOLD_AT= SLOW_TESTS=
+  FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= HOLD_AT= STUBBORN= SLOW_TESTS=
   HOLD="$work"/hold.sh HELD="$work"/held KREL_AS_USER_LOCK="$work"/as-user.lock)
 tests() {
   rm -f "$work"/ran "$work"/checked
   status=0
   rm -f "$work"/ctest-calls "$work"/root-calls "$work"/cmake-calls
-  (cd "$tco" && env -u LSAN_OPTIONS "${settings[@]}" "$@" ./scripts/test.sh >"$work"/out 2>"$work"/err) ||
-    status=$?
+  (cd "$tco" && env --default-signal=INT,QUIT -u LSAN_OPTIONS "${settings[@]}" "$@" ./scripts/test.sh \
+    >"$work"/out 2>"$work"/err) || status=$?
 }
 # The test command started as a terminal's shell starts it, in a process group of its own with
 # every signal at its default, by python, which notes its number in $work/ended.pid and then
@@ -500,10 +510,10 @@ ROWS
 # A signal to the command alone, as a runner's time limit or a user's `kill` sends it, or to its
 # process group, as Ctrl-C at a terminal does, as ctest runs, as each program runs on its own
 # and as the benchmark runs: what it runs ends, and what that started in a session of its own,
-# and then the command, by that signal. Each row: where it is held, the signal and where it is
-# sent.
-while IFS='|' read -r where signal to; do
-  held_tests "$where"
+# one that does not end on SIGTERM too, and then the command, by that signal. Each row: where it
+# is held, the signal, where it is sent, and whether what the held program started is stubborn.
+while IFS='|' read -r where signal to stubborn; do
+  held_tests "$where" STUBBORN="$stubborn"
   row="with SIG$signal to the test command"
   [[ $to != group ]] || row+="'s process group"
   row+=" as it is held at $where,"
@@ -515,10 +525,10 @@ while IFS='|' read -r where signal to; do
     within_a_minute gone "$pid" || fail "$row process $pid that it started goes on"
   done
 done <<'ROWS'
-ctest build|TERM|command
-ctest build|INT|group
-build/test_b|INT|command
-build-release/krel_bench|HUP|command
+ctest build|TERM|command|
+ctest build|INT|group|
+build/test_b|INT|command|1
+build-release/krel_bench|HUP|command|
 ROWS
 # parent_of PID: sets `parent` to the parent of process PID.
 parent_of() {
