@@ -203,6 +203,8 @@ for rule in sudo sudo-apt sudo-none; do
   cat >"$work"/$rule/sudo <<'STANDIN'
 #!/usr/bin/env bash
 { printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
+# HOLD=sudo holds it, as sudo waits for the password, and then lets it go on.
+[[ $HOLD != sudo ]] || source "$BIN"/hold.sh
 rule=${0%/sudo}
 rule=${rule##*/}
 settings=()
@@ -1324,6 +1326,28 @@ TERM  group
 HUP   script
 ROWS
 echo "a signal as the installation starts installs nothing"
+
+# A signal as sudo asks for the password (its look at what it lets through held, after which it
+# goes on): nothing is installed, and the command ends with 128 + the signal and its line.
+while read -r signal to; do
+  row="with SIG$signal to the $to as sudo asks for the password"
+  earlier
+  play PATH="$bin:$work/sudo:$system" FAKE_MISSING="$missing" FAKE_UID=1000 HOLD=sudo DEBIAN_FRONTEND=
+  within_a_minute held || fail "$row sudo was not reached"
+  send "$signal" "$to"
+  touch "$work"/go
+  finish_soon
+  ((status == 128 + $(kill -l "$signal"))) &&
+    said_alone "Interrupted by SIG$signal during the package check: $kept" ||
+    fail "$row the command ended with $status, not in its one line"
+  [[ $(tr '\n' '|' <"$work"/asked) == "$asked_sudo|$quiet apt-get --version|" && -e $out/earlier-run.txt ]] ||
+    fail "$row something was installed or built: $(tr '\n' '|' <"$work"/asked)"
+  within_a_minute nothing_left || fail "$row processes $(echo "${started[@]}") run on"
+done <<ROWS
+TERM  script
+INT   group
+ROWS
+echo "a signal as sudo asks for the password installs nothing"
 
 # The check of the packages killed outright by itself (the out-of-memory killer) is no answer:
 # it is said cut short in one line, the command ends with 137, and nothing is installed, as
