@@ -491,10 +491,11 @@ while read -r fails tries code paused; do
   [[ $(cat "$work"/out) == "$code $paused" ]] ||
     fail "$row the weight's writer ended with and paused (exit code, pauses) $(cat "$work"/out), not $code $paused"
   named="the release build weighs as much as the tests for the scheduler: nice 19 in $target was refused $tries times, a tenth of a second apart"
-  if ((code == 0)); then
+  if [[ $fails == none ]]; then
+    [[ ! -s $work/err && ! -e $target ]] || fail "$row the writer said $(cat "$work"/err), or made $target"
+  elif ((code == 0)); then
     [[ ! -s $work/err ]] || fail "$row the writer said $(cat "$work"/err)"
-    [[ $fails == none && ! -e $target ]] || [[ $(cat "$target") == 19 ]] ||
-      fail "$row the session's weight is not nice 19"
+    [[ $(cat "$target") == 19 ]] || fail "$row the session's weight is not nice 19"
   else
     [[ $(cat "$work"/err) == "$named" ]] || fail "$row the writer did not say \"$named\" alone"
   fi

@@ -1746,7 +1746,7 @@ while IFS=, read -r command hold made signal phase what ends asked; do
   all_ended
   # What the line says is let finish has: the update, then the installation it was for.
   if [[ $hold == *HOLD=apt-get* &&
-    $(tr '\n' '|' <"$work"/asked) != "apt-get update|apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends libpng-dev|" ]]; then
+    $(tr '\n' '|' <"$work"/asked) != "DEBIAN_FRONTEND=noninteractive apt-get update|DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends libpng-dev|" ]]; then
     fail "$row the installation did not finish: apt-get was asked $(tr '\n' '|' <"$work"/asked)"
   fi
   [[ $(cat "$work"/heard 2>/dev/null) == "${asked#-}" ]] ||
