@@ -33,17 +33,26 @@ deps_err() {
 # installation would start installs nothing: it returns 0 without `install_ran`.
 # The update of the package lists and the installation are one process of their own, a shell
 # that runs the one and then the other: a play command killed outright meanwhile leaves the
-# whole installation to finish, not an update whose installation never comes. Through sudo that
-# shell asks sudo for each apt-get alone, with nothing but apt-get's own options, so that a
-# sudoers rule for apt-get is all it needs, and none that makes a shell root or lets a setting
-# through (sudo, as set up by default, refuses one on its command line); as sudo is set up by
-# default, only the first asks for the password. No question waits on an answer: apt-get keeps
-# the configuration files a package changes where they were changed, and reads no input.
+# whole installation to finish, not an update whose installation never comes. No question waits
+# on an answer: apt-get keeps the configuration files a package changes where they were changed,
+# reads no input, and runs with DEBIAN_FRONTEND=noninteractive, for the packages' own questions
+# (debconf's terminal front ends ask on the terminal, whatever the input).
+# Through sudo the setting goes on sudo's command line, which sudo takes only where the rule
+# that lets the user run apt-get allows it (SETENV, which Debian's rule for its sudo group,
+# ALL, implies). So sudo is first asked for a harmless `apt-get --version` with the setting:
+# this is where sudo asks for the password, as sudo is set up by default the only time. Where
+# it refuses the setting alone, in its own line (read in its untranslated words), the
+# installation goes on without it, said in one line of ours; sudo's other words are shown as
+# they are, and any other refusal is the installation's failure. Each apt-get is asked for
+# alone, with nothing but the setting and apt-get's own options: a sudoers rule for apt-get is
+# all it needs, and none that makes a shell root.
+# sudo's line, in its untranslated words, where it refuses a setting on its command line.
+sudo_refused="sudo: sorry, you are not allowed to set the following environment variables: "
 install_ran=
 install_packages() {
   local install=(apt-get install -y -o Dpkg::Options::=--force-confdef
     -o Dpkg::Options::=--force-confold --no-install-recommends "${missing[@]}") uid sudo=
-  local as=(env DEBIAN_FRONTEND=noninteractive)
+  local setting=DEBIAN_FRONTEND=noninteractive as=(env) said status=0 line refused=
   install_ran=
   uid=$(id -u) || true
   [[ $uid == 0 ]] || sudo=$(command -v sudo) || true
@@ -54,13 +63,36 @@ install_packages() {
   if [[ $uid != 0 && -z $sudo ]]; then
     deps_err "Missing packages: ${missing[*]}"
     deps_err "Install them as root, then run this again:"
-    deps_err "  apt-get update && DEBIAN_FRONTEND=noninteractive ${install[*]}"
+    deps_err "  apt-get update && $setting ${install[*]}"
     return 1
   fi
-  [[ -z $sudo ]] || as=("$sudo" --)
+  if [[ -n $sudo ]]; then
+    as=("$sudo")
+    said=$(LC_ALL=C "$sudo" "$setting" apt-get --version 2>&1 >/dev/null </dev/null) || status=$?
+    while IFS= read -r line; do
+      if ((status != 0)) && [[ $line == "$sudo_refused${setting%%=*}" ]]; then
+        refused=1
+      elif [[ -n $line ]]; then
+        deps_err "$line"
+      fi
+    done <<<"$said"
+    # A signal as sudo asked for the password: nothing was installed.
+    if declare -F step_look >/dev/null; then
+      step_look
+      [[ -z $step_caught ]] || return 0
+    fi
+    if ((status != 0)) && [[ -z $refused ]]; then
+      install_ran=1
+      return "$status"
+    fi
+    if [[ -n $refused ]]; then
+      deps_err "sudo lets apt-get run but refuses $setting on its command line (its rule has no SETENV): the installation goes on without it, and a package that asks a question as it is set up asks it on the terminal"
+      setting=--
+    fi
+  fi
   install_ran=1
   # shellcheck disable=SC2016 # the shell expands its own arguments
-  sh -c '"$1" "$2" apt-get update && exec "$@"' install "${as[@]}" "${install[@]}" </dev/null
+  sh -c '"$1" "$2" apt-get update && exec "$@"' install "${as[@]}" "$setting" "${install[@]}" </dev/null
 }
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then

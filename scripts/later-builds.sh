@@ -16,21 +16,25 @@ scripts_dir=${BASH_SOURCE[0]%/*}
 # Where the kernel groups each session's processes for the scheduler (autogroup), a new session
 # is a group of its own that gets as much of a processor as the tests' whole session, whatever
 # the policy of the processes in it: the keeper's session is given the lowest weight there is
-# (nice 19), so that its idle compilers take only what the tests leave.
+# (nice 19), so that its idle compilers take only what the tests leave. The kernel may refuse
+# that for a while where another session has just had its weight set (a user who is not root):
+# it is tried again for ten seconds, and where it never holds, a line on the command's error
+# output says so and the build goes on.
 # shellcheck disable=SC2016 # the keeper's words are its own
 keeper='
   source "$1"/procs.sh
   pause() { sleep "$1"; }
   trap "session_end \$\$ 50; exit 143" TERM
   ((PPID == $2)) || exit 143
-  shift 2
-  { echo 19 >/proc/self/autogroup; } 2>/dev/null || :
-  chrt --idle 0 "$@" &
+  session_weigh_least /proc/self/autogroup 100 "the $3 build" 2>&3 || :
+  shift 3
+  chrt --idle 0 "$@" 3>&- &
   wait "$!"'
 for kind in release asan; do
   status=0
   TEST_OBJECTS_FROM=$normal setsid setpriv --pdeathsig=TERM bash -c "$keeper" keeper \
-    "$scripts_dir" $$ "$scripts_dir"/build.sh "$kind" >"$logs/build-$kind.log" 2>&1 || status=$?
+    "$scripts_dir" $$ "$kind" "$scripts_dir"/build.sh "$kind" 3>&2 >"$logs/build-$kind.log" 2>&1 ||
+    status=$?
   echo "$kind $status"
   ((status == 0)) || exit "$status"
 done

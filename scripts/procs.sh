@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sourced by the play command's processes (the one that hears the signals, the one that does the
-# work, and each step's keeper): a step's session, read from /proc and sent signals. Only
+# work, and each step's keeper), the test command and its later builds' keepers: a step's
+# session, or all a command started, read from /proc and sent signals. Only
 # builtins: no helper, no command substitution, so that it may run in a process that traps
 # signals. The caller defines `pause SECONDS`, a wait of its own that no stop holds up.
 
@@ -66,45 +67,142 @@ session_scan() {
 # session_send SID SIGNAL: sends SIGNAL to every process of session SID but its leader, parents
 # before their children: a parent still running as its child is ended (a bash script running a
 # `sleep`) would say the child's end in a raw line of its own.
-session_send() {
-  local pid
-  session_scan "$1"
-  for pid in "${members[@]}"; do kill -s "$2" "$pid" 2>/dev/null || true; done
-}
+session_send() { procs_send session "$1" "$2"; }
 
 # session_stop SID: stops every process of session SID but its leader, and looks again until
 # all are stopped (two seconds at most): one may have started another meanwhile.
-session_stop() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    session_scan "$1"
-    ((${#members[@]} > ${#stopped[@]})) || return 0
-    session_send "$1" STOP
-    pause 0.02
-  done
-}
+session_stop() { procs_stop session "$1"; }
 
 # session_end SID TENTHS: asks every process of session SID but its leader to end (SIGTERM, a
 # second time after a second for a program that could not act on the first), gives them TENTHS
 # of a second in all, then ends outright those still there.
-session_end() {
+session_end() { procs_end session "$1" "$2"; }
+
+# tree_scan PID: sets `members` to the live processes descended from process PID, each after its
+# parent, and `stopped` to those of them that are stopped or ending.
+tree_scan() {
+  local dir pid pids=() parents=() states=() found=" $1 " more=1 i
+  members=()
+  stopped=()
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    if proc_stat "$pid" && [[ $proc_state != [ZX] ]]; then
+      pids+=("$pid")
+      parents+=("$proc_parent")
+      states+=("$proc_state")
+    fi
+  done
+  while ((more)); do
+    more=0
+    for ((i = 0; i < ${#pids[@]}; i++)); do
+      if [[ $found == *" ${parents[i]} "* && $found != *" ${pids[i]} "* ]]; then
+        found+="${pids[i]} "
+        members+=("${pids[i]}")
+        [[ ${states[i]} != [Tt] ]] || stopped+=("${pids[i]}")
+        more=1
+      fi
+    done
+  done
+}
+
+# tree_end PID TENTHS: ends every process descended from process PID as session_end ends a
+# session's. They are all stopped first, and those are the ones ended: one that ended first
+# would leave its children to the machine's first process, no longer found below PID.
+tree_end() {
+  local pid
+  procs_stop tree "$1"
+  tree_scan "$1"
+  procs_held=()
+  procs_held_starts=()
+  for pid in "${members[@]}"; do
+    if proc_stat "$pid"; then
+      procs_held+=("$pid")
+      procs_held_starts+=("$proc_start")
+    fi
+  done
+  procs_end held "" "$2"
+}
+
+# held_scan: sets `members` to the processes of `procs_held` that are still there (the same
+# process: its start is the one in `procs_held_starts`) and have not ended, and `stopped` to
+# those of them that are stopped or ending.
+held_scan() {
   local i
-  session_send "$1" TERM
-  session_send "$1" CONT
-  for ((i = 0; i < $2; i++)); do
-    session_scan "$1"
+  members=()
+  stopped=()
+  for ((i = 0; i < ${#procs_held[@]}; i++)); do
+    if proc_stat "${procs_held[i]}" && ((proc_start == procs_held_starts[i])) &&
+      [[ $proc_state != [ZX] ]]; then
+      members+=("${procs_held[i]}")
+      [[ $proc_state != [Tt] ]] || stopped+=("${procs_held[i]}")
+    fi
+  done
+}
+
+# procs_scan KIND ID: session_scan ID, tree_scan ID or held_scan, as KIND is session, tree or
+# held.
+procs_scan() {
+  case $1 in
+    session) session_scan "$2" ;;
+    tree) tree_scan "$2" ;;
+    held) held_scan ;;
+  esac
+}
+
+# procs_send KIND ID SIGNAL, procs_stop KIND ID, procs_end KIND ID TENTHS: as session_send,
+# session_stop and session_end, for the processes `procs_scan KIND ID` finds.
+procs_send() {
+  local pid
+  procs_scan "$1" "$2"
+  for pid in "${members[@]}"; do kill -s "$3" "$pid" 2>/dev/null || true; done
+}
+
+procs_stop() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    procs_scan "$1" "$2"
+    ((${#members[@]} > ${#stopped[@]})) || return 0
+    procs_send "$1" "$2" STOP
+    pause 0.02
+  done
+}
+
+procs_end() {
+  local i
+  procs_send "$1" "$2" TERM
+  procs_send "$1" "$2" CONT
+  for ((i = 0; i < $3; i++)); do
+    procs_scan "$1" "$2"
     ((${#members[@]})) || return 0
-    ((i != 10)) || session_send "$1" TERM
+    ((i != 10)) || procs_send "$1" "$2" TERM
     pause 0.1
   done
-  session_send "$1" KILL
+  procs_send "$1" "$2" KILL
   # Ended outright, they let go of what they held (the build folder's lock) as they go: a
   # second at most.
   for ((i = 0; i < 20; i++)); do
-    session_scan "$1"
+    procs_scan "$1" "$2"
     ((${#members[@]})) || return 0
     pause 0.05
   done
+}
+
+# session_weigh_least FILE TRIES WHAT: gives this process's session the least weight there is
+# for the scheduler (nice 19) in FILE, its /proc/self/autogroup, where the kernel weighs each
+# session as one. The kernel takes one such write from a user without CAP_SYS_ADMIN in each
+# tenth of a second across the whole machine and refuses the rest (EAGAIN), whoever's session
+# had it: the write is tried again a tenth of a second later, TRIES times in all. One that never
+# held is said in one line that names WHAT, and is false; a kernel without such weights (no
+# FILE) needs none.
+session_weigh_least() {
+  local try
+  [[ -e $1 ]] || return 0
+  for ((try = 1; try <= $2; try++)); do
+    { echo 19 >"$1"; } 2>/dev/null && return 0
+    ((try == $2)) || pause 0.1
+  done
+  echo "$3 weighs as much as the tests for the scheduler: nice 19 in $1 was refused $2 times, a tenth of a second apart" >&2
+  return 1
 }
 
 # signal_number SIGNAL: sets signal_number to the number of INT, QUIT, TERM or HUP.

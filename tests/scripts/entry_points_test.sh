@@ -43,7 +43,8 @@ for name in play run-demo test build install-deps; do
   [[ -f $file && -x $file ]] || fail "scripts/$name.sh is not executable"
   [[ $(head -n 1 "$file") == '#!/usr/bin/env bash' ]] || fail "scripts/$name.sh names no bash"
 done
-for name in listen worker play-work demo-work steps procs kept keeper build-folder demo-settings later-builds; do
+for name in listen worker play-work demo-work steps procs kept keeper build-folder demo-settings later-builds \
+  test-work; do
   file=$here/scripts/$name.sh
   [[ -f $file ]] || fail "there is no scripts/$name.sh"
   [[ ! -x $file ]] || fail "scripts/$name.sh is only sourced or run through bash, yet executable"
@@ -58,13 +59,15 @@ done
 # when the leak suppressions LSAN_OPTIONS names are not there from the build folder, where
 # ctest runs each test (the sanitizer build's must name some; the test programs check them so
 # from the folder they are run in), or, as the user, when a program the tests of the scripts
-# run is not in its build folder. dpkg-query says every package is installed, and notes in
-# $CHECKED, where it is set, the packages it was asked about, one a line. As the user, ctest
-# notes in $SEEN what it has of root's (a descriptor of root's terminal or any other, but its
-# output and error output; a controlling terminal; an input other than /dev/null), and with
-# $HOLD_AS it notes its number there and waits. As root, the test command makes a user of its
-# own and runs tests as that user, one such pass at a time on the machine: getent finds the
-# account $ACCOUNT gives (none where it is empty); useradd, userdel (both failing where asked), chown, pkill
+# run is not in its build folder, or when it starts with SIGINT or SIGQUIT ignored, where a
+# terminal's Ctrl-C or Ctrl-\ would not reach the tests. dpkg-query says every package is
+# installed, and notes in $CHECKED, where it is set, the packages it was asked about, one a line.
+# As the user, ctest notes in $SEEN what it has of root's (a descriptor of root's terminal or any
+# other, but its output and error output; a controlling terminal; an input other than
+# /dev/null), and with $HOLD_AS it notes its number there and waits. As root, the test command
+# makes a user of its own and runs tests as that user, one such pass at a time on the machine:
+# getent finds the account $ACCOUNT gives (none where it is empty); useradd, userdel (both
+# failing where asked), chown, pkill
 # and flock note in $ROOT_CALLS what they are asked and change nothing on the machine (flock
 # with the file its descriptor holds open: the lock is a file of the test's own, not the
 # machine's /run/krel-as-user.lock, which a pass of the machine's own test command may hold
@@ -101,6 +104,14 @@ while (($#)); do
   shift
 done
 echo "${STANDIN_AS:-me}: ${args[*]}" >>"$CTEST_CALLS"
+# As a program ctest starts finds them: bash keeps SIGQUIT ignored for itself alone.
+ignored=$(sed -n 's/^SigIgn:\t//p' /proc/self/status)
+if (((0x$ignored >> 1 & 3) != 0)); then
+  echo "ctest: started with SIGINT or SIGQUIT ignored (SigIgn $ignored)" >&2
+  exit 1
+fi
+[[ ${HOLD_AT:-} != "ctest ${dir/#*\/checkout\//checkout/}" ]] || source "$HOLD"
+[[ ${SLOW_TESTS:-} != "$dir" ]] || sleep 1.1
 # As the user, in the copy of the checkout: the programs the tests of the scripts run are there.
 if [[ -n ${STANDIN_AS:-} ]]; then
   for program in krel krelpcx2 krelpcx1 make_demo_data contact_sheet hold_flush.so; do
@@ -254,6 +265,7 @@ if { [[ $0 == build-asan/* && -z $supp ]] || [[ -n $supp ]]; } && [[ ! -f $supp 
   exit 1
 fi
 echo "[ RUN      ] Checks.One"
+[[ $HOLD_AT != "$0" ]] || source "$HOLD"
 if [[ " $FAILING " == *" $0 "* ]]; then
   echo "$0: 1 of 3 tests failed"
   exit 1
@@ -264,8 +276,24 @@ PROGRAM
 done
 cat >"$tco"/build-release/krel_bench <<'PROGRAM'
 #!/usr/bin/env bash
+[[ $HOLD_AT != "$0" ]] || source "$HOLD"
 echo "BM_One   10 ns   10 ns   1000"
 PROGRAM
+# Where HOLD_AT names a stand-in (ctest and the folder it tests, as it notes it, or a program by
+# the name the command runs it by), it holds there: it starts a process in a session of its own,
+# as a test or ninja may, notes its own number and that process's in $HELD, and waits for good.
+# A terminal's SIGINT does not end it, as it does not end a program that finishes its work first:
+# the command ends it all the same, and what it started. With STUBBORN=1 that process does not
+# end on SIGTERM either, and outlives the stand-in.
+cat >"$work"/hold.sh <<'STANDIN'
+trap '' INT
+ignored=
+[[ -z $STUBBORN ]] || ignored=--ignore-signal=TERM
+setsid env $ignored sleep 1000 &
+echo "$$ $!" >"$HELD.part"
+mv "$HELD.part" "$HELD"
+wait
+STANDIN
 touch "$tco"/build/{krel,krelpcx2,krelpcx1,make_demo_data,contact_sheet,hold_flush.so}
 chmod +x "$tco"/build*/*
 # A runner that runs the first program it is given and no other.
@@ -284,24 +312,53 @@ mark="the krel test command's user for its script tests (scripts/test.sh)"
 uid_min=$(awk '$1 == "UID_MIN" { print $2 }' /etc/login.defs 2>/dev/null || true)
 uid_min=${uid_min:-1000}
 ours="krel-tester:x:$((uid_min - 1)):$((uid_min - 1)):$mark:/nonexistent:/usr/sbin/nologin"
-# tests [SETTING=VALUE...]: the test command as typed in the checkout's folder (test_command);
-# sets `status` to its exit code.
+# tests [SETTING=VALUE...]: the test command as typed in the checkout's folder, with the settings
+# given, and without the LSAN_OPTIONS common.sh gives this test: the command's own are checked
+# (test_command); sets `status` to its exit code. With SLOW_TESTS=FOLDER, ctest takes a second
+# and more to test FOLDER.
+settings=(PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2
+  CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls
+  FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= HOLD_AT= STUBBORN= SLOW_TESTS=
+  HOLD="$work"/hold.sh HELD="$work"/held SEEN="$work"/seen HOLD_AS= ACCOUNT="$ours" USERADD_FAILS=
+  USERDEL_FAILS= KREL_AS_USER_LOCK="$work"/as-user.lock)
 tests() {
   rm -f "$work"/ran "$work"/checked "$work"/seen
   status=0
   rm -f "$work"/ctest-calls "$work"/root-calls "$work"/cmake-calls
   (cd "$tco" && test_command "$@" >"$work"/out 2>"$work"/err) || status=$?
 }
-# test_command [SETTING=VALUE...]: becomes the test command, with every signal at its default,
-# the settings given, and without the LSAN_OPTIONS common.sh gives this test: the command's own
-# are checked. It runs under the programs `under` names, if any.
+# test_command [SETTING=VALUE...]: becomes the test command, with every signal at its default
+# and the settings given. It runs under the programs `under` names, if any.
 under=()
 test_command() {
-  exec env --default-signal -u LSAN_OPTIONS PATH="$bin:$rootbin:$PATH" CMAKE_CALLS="$work"/cmake-calls RAN="$work"/ran JOBS=2 \
-    CHECKED="$work"/checked CTEST_CALLS="$work"/ctest-calls ROOT_CALLS="$work"/root-calls \
-    FAILING= FAILING_AS= LEFT_RUNNING= LEFT_BEFORE= LEFT_FILES= PGREP_FAILS= \
-    SEEN="$work"/seen HOLD_AS= ACCOUNT="$ours" USERADD_FAILS= USERDEL_FAILS= KREL_AS_USER_LOCK="$work"/as-user.lock "$@" \
-    "${under[@]}" ./scripts/test.sh
+  exec env --default-signal -u LSAN_OPTIONS "${settings[@]}" "$@" "${under[@]}" ./scripts/test.sh
+}
+# The test command started as a terminal's shell starts it, in a process group of its own with
+# every signal at its default, by python, which notes its number in $work/ended.pid and then
+# how it ended in $work/ended: "exit CODE", or "signal NUMBER" where a signal ended it.
+cat >"$work"/reaper.py <<'PY'
+import os, subprocess, sys
+child = subprocess.Popen(sys.argv[2:], preexec_fn=os.setpgrp)
+with open(sys.argv[1] + ".pid", "w") as note:
+    note.write(f"{child.pid}\n")
+code = child.wait()
+with open(sys.argv[1], "w") as note:
+    note.write(f"signal {-code}\n" if code < 0 else f"exit {code}\n")
+PY
+# held_tests WHERE [SETTING=VALUE...]: the test command, held where WHERE names (HOLD_AT); sets
+# `held` to the numbers of the stand-in held and of the process it started, and `command` to
+# the command's.
+held_tests() {
+  rm -f "$work"/held "$work"/ended "$work"/ended.pid "$work"/ran "$work"/checked "$work"/ctest-calls \
+    "$work"/root-calls "$work"/cmake-calls
+  launch "the test command held at $1" -C "$tco" -u LSAN_OPTIONS "${settings[@]}" HOLD_AT="$1" \
+    "${@:2}" python3 "$work"/reaper.py "$work"/ended ./scripts/test.sh >"$work"/out 2>"$work"/err
+  until [[ -s $work/held && -s $work/ended.pid ]] || ended "$group"; do
+    read -r -t 0.1 -u "$idle" || :
+  done
+  [[ -s $work/held ]] || fail "the test command was not held at $1: it ended first"
+  read -r -a held <"$work"/held
+  read -r command <"$work"/ended.pid
 }
 # calls_said: the test command ran ctest as it should. Each test of the scripts (label `script`)
 # once, in the normal build: as root, as a user who is not root, in a copy of the checkout; run
@@ -453,6 +510,18 @@ PY
       fail "at SIG$signal to the test command, what ran as its user was not ended: $(cat "$work"/root-calls)"
     kill "$(cat "$work"/held-as)"
   done
+  # SIGTERM to the command as its user's tests run: they end, what they started too, and the
+  # command by the signal. (The copy of the checkout it leaves goes as the next pass starts.)
+  held_tests "ctest checkout/build"
+  row="with SIGTERM to the test command as its user's tests run,"
+  kill -s TERM "$command"
+  finish
+  [[ $(cat "$work"/ended) == "signal 15" ]] || fail "$row the command ended as $(cat "$work"/ended)"
+  for pid in "${held[@]}"; do
+    within_a_minute gone "$pid" || fail "$row process $pid that the tests started goes on"
+  done
+  copy=$(sed -n 's|^chown -R krel-tester:krel-tester \(/tmp/krel-as-user\.[^/ ]*\)$|\1|p' "$work"/root-calls)
+  rm -rf "$copy"
   # A lock that cannot be taken, as in a /run that cannot be written, is said in one line, the
   # command's only words on its error output, once the normal build's tests through ctest have
   # run and before anything else, and nothing is done as or for the user: none made, nothing
@@ -473,9 +542,24 @@ the lock's folder is a file|$work/not-a-folder/krel-as-user.lock|Not a directory
 ROWS
   exit 0
 fi
-# Every program of every build passes: each one ran and its last line is said.
-tests
+# Every program of every build passes: each one ran and its last line is said. Each pass is said
+# as it starts, and with its time as it ends: the normal build's tests through ctest, which take
+# a second and more here, in whole seconds.
+tests SLOW_TESTS=build
 ((status == 0)) || fail "scripts/test.sh ended with $status where every test passes"
+passes=("the normal build" "tests (normal build)")
+((EUID != 0)) || passes+=("the script tests as krel-tester, who is not root (normal build)")
+passes+=("each test program in one process (normal build)" "the release build" "tests (release build)"
+  "each test program in one process (release build)" "each benchmark once (release build)"
+  "the asan build" "tests (asan build)" "each test program in one process (asan build)")
+said=$(grep '^== ' "$work"/out | sed -E 's/: [0-9]+ min [0-9]+ s$/: TIME/')
+want=$(for name in "${passes[@]}"; do printf '== %s\n== %s: TIME\n' "$name" "$name"; done)
+[[ $said == "$want" ]] || fail "scripts/test.sh said its passes as
+$said
+not as
+$want"
+grep -qxE "== tests \(normal build\): 0 min [1-9][0-9]* s" "$work"/out ||
+  fail "scripts/test.sh did not say the time of the normal build's tests, a second and more, in whole seconds"
 for dir in build build-release build-asan; do
   for program in test_a test_b test_c; do
     grep -qx "$dir/$program" "$work"/ran || fail "scripts/test.sh did not run $dir/$program"
@@ -517,6 +601,71 @@ named="the release build failed (whole output: $tco/build/later-builds/build-rel
   fail "scripts/test.sh ended with $status, or did not say \"$named\", or went on, where the Release build fails"
 grep -q "subcommand failed" "$tco"/build/later-builds/build-release.log ||
   fail "the failed Release build's output is not in its log: $(cat "$tco"/build/later-builds/build-release.log)"
+# The weight of a later build's session (scripts/procs.sh, which its keeper sources): where the
+# kernel refuses it, as it refuses a user who is not root for a tenth of a second after any
+# session's weight was set, the write is tried again after a pause, up to the number of tries
+# given, and one that never held is said in one line that names the build. The session's file
+# is a stand-in: a folder, which takes no write, until the writer has paused FAILS times, then
+# a file; none at all where the kernel has no such weights. Each row: FAILS, the tries, the
+# exit code and the pauses.
+while read -r fails tries code paused; do
+  target=$work/autogroup
+  rm -rf "$target"
+  case $fails in
+    none) ;;
+    0) : >"$target" ;;
+    *) mkdir "$target" ;;
+  esac
+  (
+    source "$here"/scripts/procs.sh
+    pauses=0
+    pause() { ((++pauses != fails)) || rmdir "$target"; }
+    status=0
+    session_weigh_least "$target" "$tries" "the release build" 2>"$work"/err || status=$?
+    echo "$status $pauses" >"$work"/out
+  )
+  row="with $fails refusals of the session's weight in $tries tries,"
+  [[ $fails != none ]] || row="where the kernel has no weight for a session,"
+  [[ $(cat "$work"/out) == "$code $paused" ]] ||
+    fail "$row the weight's writer ended with and paused (exit code, pauses) $(cat "$work"/out), not $code $paused"
+  named="the release build weighs as much as the tests for the scheduler: nice 19 in $target was refused $tries times, a tenth of a second apart"
+  if [[ $fails == none ]]; then
+    [[ ! -s $work/err && ! -e $target ]] || fail "$row the writer said $(cat "$work"/err), or made $target"
+  elif ((code == 0)); then
+    [[ ! -s $work/err ]] || fail "$row the writer said $(cat "$work"/err)"
+    [[ $(cat "$target") == 19 ]] || fail "$row the session's weight is not nice 19"
+  else
+    [[ $(cat "$work"/err) == "$named" ]] || fail "$row the writer did not say \"$named\" alone"
+  fi
+done <<'ROWS'
+0 3 0 0
+2 3 0 2
+3 3 1 2
+none 3 0 0
+ROWS
+# A signal to the command alone, as a runner's time limit or a user's `kill` sends it, or to its
+# process group, as Ctrl-C at a terminal does, as ctest runs, as each program runs on its own
+# and as the benchmark runs: what it runs ends, and what that started in a session of its own,
+# one that does not end on SIGTERM too, and then the command, by that signal. Each row: where it
+# is held, the signal, where it is sent, and whether what the held program started is stubborn.
+while IFS='|' read -r where signal to stubborn; do
+  held_tests "$where" STUBBORN="$stubborn"
+  row="with SIG$signal to the test command"
+  [[ $to != group ]] || row+="'s process group"
+  row+=" as it is held at $where,"
+  if [[ $to == group ]]; then kill -s "$signal" -- -"$command"; else kill -s "$signal" "$command"; fi
+  finish
+  [[ $(cat "$work"/ended) == "signal $(kill -l "$signal")" ]] ||
+    fail "$row the command ended as $(cat "$work"/ended), not by the signal"
+  for pid in "${held[@]}"; do
+    within_a_minute gone "$pid" || fail "$row process $pid that it started goes on"
+  done
+done <<'ROWS'
+ctest build|TERM|command|
+ctest build|INT|group|
+build/test_b|INT|command|1
+build-release/krel_bench|HUP|command|
+ROWS
 # parent_of PID: sets `parent` to the parent of process PID.
 parent_of() {
   local stat
@@ -527,6 +676,17 @@ parent_of() {
 # The command ended by a signal while a later build goes on (it waits for the Release build), and
 # the later builds' script killed outright: the build ends with either, ninja's compilers too,
 # though it runs in a session of its own, which weighs the least for the scheduler.
+# Meanwhile another session sets its own weight every 150 ms, as the kernel lets a user who is not
+# root do once in each tenth of a second across the whole machine: the build's keeper, refused
+# at times, tries again.
+# (As root the keeper is never refused, and the loop's weights would hold off other users' for
+# nothing.)
+rival=
+if ((EUID != 0)); then
+  # shellcheck disable=SC2016 # the loop's words are its own
+  setsid bash -c 'while :; do { echo 19 >/proc/self/autogroup; } 2>/dev/null; sleep 0.15; done' &
+  rival=$!
+fi
 for ends in command later-builds; do
   rm -f "$work"/held
   tests HOLD_BUILD=build-release HELD="$work"/held 2>/dev/null &
@@ -556,6 +716,10 @@ for ends in command later-builds; do
   done
   wait "$command" || :
 done
+if [[ -n $rival ]]; then
+  kill -s KILL "$rival"
+  wait "$rival" 2>/dev/null || :
+fi
 # The Release build configured to link the test objects of a folder that is not a normal build of
 # these same sources by the same compiler, as that folder's cache says, or of one that is not
 # there: refused as it is configured, in one line that names the folder and why. Each row is the

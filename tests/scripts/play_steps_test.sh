@@ -27,7 +27,8 @@
 # host named and the output (blocked, or failing after the first line); `limits`, closed
 # descriptors, limits on open files and the scripts' names in the environment; `descriptors`, a
 # signal under each limit on open files too small for the command; `paths` installs missing
-# packages (through a sudo that allows apt-get alone too), plays as a user without sudo who has
+# packages (through a sudo that takes DEBIAN_FRONTEND, one that allows apt-get alone and one that
+# allows nothing too), plays as a user without sudo who has
 # the build's packages, has a package check killed outright, steps that do not end on being
 # asked (given their whole grace after stray SIGUSR1s to their keeper), and a keeper that ends
 # what its step left though the command was stopped and killed; `places` has the places a line names from another
@@ -134,10 +135,11 @@ STANDIN
 # names for packages it does not know, the others for installed (without FAKE_MISSING the real
 # one answers); apt-get notes in $ASKED what it was asked, and fails with 100 at the step
 # FAKE_APT_FAILS names; sudo, kept apart so that a row can leave it off the PATH, notes what it
-# was asked and runs it; `id -u` says FAKE_UID, once the test lets it go with HOLD=id (it notes
-# its number in $HELD, and leaves no child).
+# was asked and runs what its rules allow; `id -u` says FAKE_UID, once the test lets it go with
+# HOLD=id (it notes its number in $HELD, and leaves no child).
 # apt-get and sudo note their arguments as bash would quote them, so that two packages given as
-# one word (`ninja-build\ libpng-dev`, which a real apt-get cannot find) are not taken for two.
+# one word (`ninja-build\ libpng-dev`, which a real apt-get cannot find) are not taken for two;
+# apt-get notes the DEBIAN_FRONTEND it runs with before them.
 cat >"$bin"/dpkg-query <<STANDIN
 #!/usr/bin/env bash
 [[ \$HOLD != dpkg-killed ]] || kill -s KILL \$\$  # as the out-of-memory killer ends it
@@ -156,7 +158,7 @@ exit \$status
 STANDIN
 cat >"$bin"/apt-get <<'STANDIN'
 #!/usr/bin/env bash
-{ printf apt-get; printf ' %q' "$@"; echo; } >>"$ASKED"
+{ printf '%sapt-get' "${DEBIAN_FRONTEND:+DEBIAN_FRONTEND=$DEBIAN_FRONTEND }"; printf ' %q' "$@"; echo; } >>"$ASKED"
 [[ $1 != "$FAKE_APT_FAILS" ]] || exit 100
 # HOLD=apt-get holds the installation's first call, which then ends well.
 if [[ $HOLD == apt-get ]]; then source "$BIN"/hold.sh; exit 0; fi
@@ -171,7 +173,6 @@ fi
 [[ -z \$FAKE_UID || \$* != -u ]] || { echo "\$FAKE_UID"; exit 0; }
 exec $(command -v id) "\$@"
 STANDIN
-mkdir "$work"/sudo
 # The start of a step, held until the test lets it go ($GO_START), so that a signal comes while
 # the step is being started: SLOW_START=setpriv:NAME holds the start of the keeper of the step
 # whose command line names NAME, env:NAME the keeper's start of the step itself. Each notes its
@@ -188,30 +189,45 @@ fi
 exec $(command -v $tool) "\$@"
 STANDIN
 done
-cat >"$work"/sudo/sudo <<'STANDIN'
+# sudo as a user's rules set it up, each in a folder of its own: in sudo, a rule that allows
+# anything, as Debian's rule for its sudo group (ALL) does, a setting before the command too
+# (SETENV); in sudo-apt, a rule that allows apt-get alone, as a careful sudoers file does: any
+# other command (a shell too) is refused, and so is a setting on its command line; in
+# sudo-none, no rule for the user. As sudo does, it takes its options, then, unless they ended
+# with `--`, the settings (NAME=value) before the command; says a refusal on its error output,
+# translated where LANGUAGE names a language and LC_ALL is not C (the language's name in
+# brackets then leads the line); and runs what it allows with none of the caller's
+# DEBIAN_FRONTEND (env_reset).
+for rule in sudo sudo-apt sudo-none; do
+  mkdir "$work"/$rule
+  cat >"$work"/$rule/sudo <<'STANDIN'
 #!/usr/bin/env bash
 { printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
-exec env "$@"
-STANDIN
-# A sudo whose rules allow apt-get alone, as a careful sudoers file does: any other command
-# (a shell too) is refused, as sudo refuses it, and so is a setting on its command line, which
-# sudo's default env_reset lets through for no command.
-mkdir "$work"/sudo-apt
-cat >"$work"/sudo-apt/sudo <<'STANDIN'
-#!/usr/bin/env bash
-{ printf sudo; printf ' %q' "$@"; echo; } >>"$ASKED"
-command=("$@")
-[[ ${command[0]} != -- ]] || command=("${command[@]:1}")
-if [[ ${command[0]} == *=* ]]; then
-  echo "sudo: sorry, you are not allowed to set the following environment variables: ${command[0]%%=*}" >&2
-  exit 1
+# HOLD=sudo holds it, as sudo waits for the password, and then lets it go on.
+[[ $HOLD != sudo ]] || source "$BIN"/hold.sh
+rule=${0%/sudo}
+rule=${rule##*/}
+settings=()
+while [[ $1 == -?* && $1 != -- ]]; do shift; done
+if [[ $1 == -- ]]; then
+  shift
+else
+  while [[ $1 == ?*=* ]]; do settings+=("$1"); shift; done
 fi
-if [[ ${command[0]##*/} != apt-get ]]; then
-  echo "Sorry, user $(id -un) is not allowed to execute '${command[*]}' as root." >&2
+refuse() {
+  if [[ $LC_ALL == C || -z $LANGUAGE ]]; then echo "$1" >&2; else echo "[$LANGUAGE] $1" >&2; fi
   exit 1
+}
+if [[ $rule == sudo-none || ($rule == sudo-apt && ${1##*/} != apt-get) ]]; then
+  refuse "Sorry, user $(id -un) is not allowed to execute '$*' as root."
 fi
-exec env "$@"
+if [[ $rule == sudo-apt ]] && ((${#settings[@]})); then
+  refuse "sudo: sorry, you are not allowed to set the following environment variables: ${settings[0]%%=*}"
+fi
+exec env -u DEBIAN_FRONTEND "${settings[@]}" "$@"
 STANDIN
+  chmod +x "$work"/$rule/sudo
+done
 # The renames and the removal of the change of run folders, held where the last argument ends
 # as the test names it ("mv:.next" holds `mv ... play-headless.next`), or where it matches the
 # pattern named after "=" ("rm=*/.play-probe.*"); rm only once there is something to remove.
@@ -239,7 +255,7 @@ esac
 [[ -z \$DEMO_EXIT ]] || exit "\$DEMO_EXIT"
 [[ -d \$1/disc ]] || exec "$build"/make_demo_data "\$@"
 STANDIN
-chmod +x "$bin"/* "$work"/sudo/sudo "$work"/sudo-apt/sudo "$fb"/make_demo_data "$fb"/contact_sheet
+chmod +x "$bin"/* "$fb"/make_demo_data "$fb"/contact_sheet
 
 # fill_pipe FIFO, drain_pipe FIFO: fills the pipe FIFO until a write would block, or takes out
 # all it holds, without blocking either way: how much a pipe holds is the kernel's to say (a
@@ -1238,12 +1254,17 @@ echo "an output that fails after the first line ends the command at the next, wi
 fi
 
 if [[ $part == paths ]]; then
-# Missing packages, as root, as a user with sudo (one that allows anything, and one whose rules
-# allow apt-get alone) and as a user with neither (no sudo on the PATH): `apt-get update`, then
-# the installation of exactly the missing ones, then the build; through sudo, sudo is asked for
-# each apt-get alone. With neither, the packages and the command to install them, exit 1 and
-# nothing built. An installation that fails is said in one line: nothing is built and the
-# earlier run is kept.
+# Missing packages, as root, as a user with sudo (one that allows anything, one whose rules
+# allow apt-get alone, and one that allows nothing) and as a user with neither (no sudo on the
+# PATH): `apt-get update`, then the installation of exactly the missing ones, then the build,
+# with DEBIAN_FRONTEND=noninteractive as root and wherever sudo takes it. Through sudo, sudo is
+# first asked for `apt-get --version` with the setting, then for each apt-get alone; where it
+# refuses the setting, the installation goes on without it, said in one line, and where it
+# refuses apt-get, sudo's words and the command's line say so, and nothing is installed. With
+# neither, the packages and the command to install them, exit 1 and nothing built. An
+# installation that fails is said in one line: nothing is built and the earlier run is kept.
+# The user's language is not C, and names no front end of debconf: sudo's refusal is read in
+# its own words all the same, and the setting comes from the command alone.
 # The PATH of the rows: the stand-ins, sudo where the row has it, and the system's commands
 # but any sudo of its own.
 system=$work/system
@@ -1257,53 +1278,69 @@ done
 missing="ninja-build libpng-dev"
 install="apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends $missing"
 refused="Missing packages: $missing|Install them as root, then run this again:|  apt-get update && DEBIAN_FRONTEND=noninteractive $install"
-# Through sudo each apt-get is asked for alone.
-by_sudo="sudo -- apt-get update|apt-get update|sudo -- $install|$install"
-# Columns: who (root, sudo, sudo-apt or user), the step of apt-get that fails, the exit code,
-# then what the stand-ins were asked, in order, up to the build's first, and what the command
-# says on its error output (| ends a line).
+quiet=DEBIAN_FRONTEND=noninteractive
+# Through sudo: the look at what it lets through, then each apt-get alone, with the setting where
+# sudo takes it.
+asked_sudo="sudo $quiet apt-get --version"
+with_setting="$asked_sudo|$quiet apt-get --version|sudo $quiet apt-get update|$quiet apt-get update|sudo $quiet $install|$quiet $install"
+without_setting="$asked_sudo|sudo -- apt-get update|apt-get update|sudo -- $install|$install"
+going_on="sudo lets apt-get run but refuses $quiet on its command line (its rule has no SETENV): the installation goes on without it, and a package that asks a question as it is set up asks it on the terminal"
+failed="The installation of packages failed with exit code"
+me=$(id -un)
+# Columns: who (root, sudo, sudo-apt, sudo-none or user), the step of apt-get that fails, the
+# exit code, then what the stand-ins were asked, in order, up to the build's first, and what the
+# command says on its error output (| ends a line).
 while IFS=, read -r who fails code asked said; do
   earlier
   path=$bin:$system
   [[ $who != sudo* ]] || path=$bin:$work/$who:$system
   uid=0
   [[ $who == root ]] || uid=1000
-  play PATH="$path" FAKE_MISSING="$missing" FAKE_UID=$uid FAKE_APT_FAILS="$fails"
+  play PATH="$path" FAKE_MISSING="$missing" FAKE_UID=$uid FAKE_APT_FAILS="$fails" LANGUAGE=de \
+    DEBIAN_FRONTEND=
   finish
   row="with $missing missing as $who${fails:+ and apt-get failing at $fails}"
   ((status == code)) || fail "$row the command ended with $status, not $code"
   [[ $(sed '/^cmake$/q' "$work"/asked 2>/dev/null | tr '\n' '|') == "$asked" ]] ||
     fail "$row the stand-ins were asked $(tr '\n' '|' <"$work"/asked 2>/dev/null), not $asked"
+  [[ $(tr '\n' '|' <"$work"/err) == "${said:+$said|}" ]] ||
+    fail "$row the command said $(cat "$work"/err), not ${said:-nothing}"
   if ((code == 0)); then
-    [[ ! -s $work/err ]] && whole "$out" && [[ ! -e $out/earlier-run.txt ]] ||
-      fail "$row the game was not built and played"
+    whole "$out" && [[ ! -e $out/earlier-run.txt ]] || fail "$row the game was not built and played"
   else
-    [[ $(tr '\n' '|' <"$work"/err) == "$said|" ]] && [[ -e $out/earlier-run.txt ]] ||
-      fail "$row the command said $(cat "$work"/err), or the earlier run is gone"
+    [[ -e $out/earlier-run.txt ]] || fail "$row the earlier run is gone"
   fi
 done <<ROWS
-root,,0,apt-get update|$install|cmake|,
-sudo,,0,$by_sudo|cmake|,
-sudo-apt,,0,$by_sudo|cmake|,
+root,,0,$quiet apt-get update|$quiet $install|cmake|,
+sudo,,0,$with_setting|cmake|,
+sudo-apt,,0,$without_setting|cmake|,$going_on
+sudo-none,,1,$asked_sudo|,Sorry, user $me is not allowed to execute 'apt-get --version' as root.|$failed 1; nothing was built: $kept
 user,,1,,$refused
-root,install,100,apt-get update|$install|,The installation of packages failed with exit code 100; nothing was built: $kept
-sudo,update,100,sudo -- apt-get update|apt-get update|,The installation of packages failed with exit code 100; nothing was built: $kept
-sudo-apt,install,100,$by_sudo|,The installation of packages failed with exit code 100; nothing was built: $kept
+root,install,100,$quiet apt-get update|$quiet $install|,$failed 100; nothing was built: $kept
+sudo,update,100,$asked_sudo|$quiet apt-get --version|sudo $quiet apt-get update|$quiet apt-get update|,$failed 100; nothing was built: $kept
+sudo-apt,install,100,$without_setting|,$going_on|$failed 100; nothing was built: $kept
 ROWS
 # The same check and installation run as a program (the test command's), with the packages it
-# is given.
-for fails in "" install; do
+# is given, its words on its error output.
+while IFS=, read -r who fails code asked said; do
   rm -f "$work"/asked
+  path=$bin:$system
+  [[ $who != sudo* ]] || path=$bin:$work/$who:$system
+  uid=0
+  [[ $who == root ]] || uid=1000
   status=0
-  env PATH="$bin:$system" ASKED="$work"/asked FAKE_MISSING="libpng-dev xvfb" FAKE_UID=0 \
-    FAKE_APT_FAILS="$fails" bash "$co"/scripts/install-deps.sh xvfb >"$work"/out 2>"$work"/err ||
-    status=$?
-  code=0
-  [[ -z $fails ]] || code=100
-  [[ $status == "$code" &&
-    $(tr '\n' '|' <"$work"/asked) == "apt-get update|apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends libpng-dev xvfb|" ]] ||
-    fail "install-deps.sh with libpng-dev and xvfb missing${fails:+, apt-get failing,} ended with $status, asked $(cat "$work"/asked)"
-done
+  env PATH="$path" ASKED="$work"/asked FAKE_MISSING="libpng-dev xvfb" FAKE_UID=$uid \
+    FAKE_APT_FAILS="$fails" LANGUAGE=de DEBIAN_FRONTEND= bash "$co"/scripts/install-deps.sh xvfb \
+    >"$work"/out 2>"$work"/err || status=$?
+  install="apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends libpng-dev xvfb"
+  [[ $status == "$code" && $(tr '\n' '|' <"$work"/asked) == "${asked//INSTALL/$install}" &&
+    $(tr '\n' '|' <"$work"/err) == "${said:+$said|}" ]] ||
+    fail "install-deps.sh with libpng-dev and xvfb missing as $who${fails:+, apt-get failing,} ended with $status, asked $(cat "$work"/asked), said $(cat "$work"/err)"
+done <<ROWS
+root,,0,$quiet apt-get update|$quiet INSTALL|,
+root,install,100,$quiet apt-get update|$quiet INSTALL|,
+sudo-apt,,0,$asked_sudo|sudo -- apt-get update|apt-get update|sudo -- INSTALL|INSTALL|,$going_on
+ROWS
 echo "missing packages are installed as root or through sudo, or named; a failed installation builds nothing"
 
 # A user with neither root nor sudo who has every package the build needs, and no ImageMagick:
@@ -1354,6 +1391,28 @@ TERM  group
 HUP   script
 ROWS
 echo "a signal as the installation starts installs nothing"
+
+# A signal as sudo asks for the password (its look at what it lets through held, after which it
+# goes on): nothing is installed, and the command ends with 128 + the signal and its line.
+while read -r signal to; do
+  row="with SIG$signal to the $to as sudo asks for the password"
+  earlier
+  play PATH="$bin:$work/sudo:$system" FAKE_MISSING="$missing" FAKE_UID=1000 HOLD=sudo DEBIAN_FRONTEND=
+  within_a_minute held || fail "$row sudo was not reached"
+  send "$signal" "$to"
+  touch "$work"/go
+  finish_soon
+  ((status == 128 + $(kill -l "$signal"))) &&
+    said_alone "Interrupted by SIG$signal during the package check: $kept" ||
+    fail "$row the command ended with $status, not in its one line"
+  [[ $(tr '\n' '|' <"$work"/asked) == "$asked_sudo|$quiet apt-get --version|" && -e $out/earlier-run.txt ]] ||
+    fail "$row something was installed or built: $(tr '\n' '|' <"$work"/asked)"
+  within_a_minute nothing_left || fail "$row processes $(echo "${started[@]}") run on"
+done <<ROWS
+TERM  script
+INT   group
+ROWS
+echo "a signal as sudo asks for the password installs nothing"
 
 # The check of the packages killed outright by itself (the out-of-memory killer) is no answer:
 # it is said cut short in one line, the command ends with 137, and nothing is installed, as
@@ -1752,7 +1811,7 @@ while IFS=, read -r command hold made signal phase what ends asked; do
   all_ended
   # What the line says is let finish has: the update, then the installation it was for.
   if [[ $hold == *HOLD=apt-get* &&
-    $(tr '\n' '|' <"$work"/asked) != "apt-get update|apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends libpng-dev|" ]]; then
+    $(tr '\n' '|' <"$work"/asked) != "DEBIAN_FRONTEND=noninteractive apt-get update|DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold --no-install-recommends libpng-dev|" ]]; then
     fail "$row the installation did not finish: apt-get was asked $(tr '\n' '|' <"$work"/asked)"
   fi
   [[ $(cat "$work"/heard 2>/dev/null) == "${asked#-}" ]] ||
