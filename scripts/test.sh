@@ -40,6 +40,8 @@ scripts/install-deps.sh xvfb xauth python3
 # In a subshell of its own, which bash starts with SIGINT and SIGQUIT at their defaults (a
 # command run in the background as it is would have both ignored, and the terminal's Ctrl-C
 # would not reach the tests), with the command's input, and waited for: the trap runs as soon as
-# its signal comes.
-(exec bash scripts/test-work.sh) <&0 &
+# its signal comes. Its parent-death signal is SIGTERM: where this process is killed outright,
+# the work ends too, and with it what hangs on it (the later builds, the pass as a user of its
+# own), instead of going on with no one to wait for it.
+(exec setpriv --pdeathsig=TERM bash scripts/test-work.sh) <&0 &
 wait "$!"
