@@ -395,7 +395,9 @@ TEST(PngRead, RefusesWhatIsNoPngOrOverItsLimits) {
     host::PngReader reader(c.limits);
     const bool read = reader.Read(dir.Write("case.png", c.bytes)) != nullptr;
     EXPECT_EQ(read, c.why.empty());
-    if (!read) EXPECT_TRUE(reader.why().starts_with(c.why)) << reader.why();
+    if (!read) {
+      EXPECT_TRUE(reader.why().starts_with(c.why)) << reader.why();
+    }
   }
 }
 
