@@ -39,6 +39,8 @@ class Draft {
   bool Place();
   // Removes the draft, if it is still there.
   void Drop();
+  // A draft is there, made and neither placed nor dropped.
+  bool IsMade() const { return slot_ >= 0; }
 
  private:
   int slot_ = -1;

@@ -57,6 +57,25 @@ bool PutSizes(int fd, uint32_t dataBytes) {
   return WriteSizes(fd, dataBytes);
 }
 
+// The header of a file of no sound yet.
+ByteWriter Header() {
+  ByteWriter w;
+  w.Text("RIFF");
+  w.U32(kHeaderBytes - 8);
+  w.Text("WAVE");
+  w.Text("fmt ");
+  w.U32(16);
+  w.U16(1);  // PCM
+  w.U16(kChannels);
+  w.U32(pc::kAudioRate);
+  w.U32(pc::kAudioRate * kBytesPerFrame);
+  w.U16(kBytesPerFrame);
+  w.U16(16);
+  w.Text("data");
+  w.U32(0);
+  return w;
+}
+
 }  // namespace
 
 WavFile::~WavFile() {
@@ -77,7 +96,7 @@ bool WavFile::Open(const std::filesystem::path& path, std::string* why) {
     // The system's own link to a descriptor is followed as the system follows it; anything
     // else put at the name since it was looked at is not.
     fd_ = ::openat(place_.folder.get(), place_.name.c_str(),
-                   O_WRONLY | O_TRUNC | O_CLOEXEC | (place_.descriptor ? 0 : O_NOFOLLOW));
+                   O_WRONLY | O_CLOEXEC | (place_.descriptor ? 0 : O_NOFOLLOW));
   } else {
     if (why) {
       *why = failure.link != DraftFailure::Link::kNone
@@ -102,20 +121,27 @@ bool WavFile::Open(const std::filesystem::path& path, std::string* why) {
   full_ = false;
   writeError_ = 0;
   closeError_ = 0;
-  ByteWriter w;
-  w.Text("RIFF");
-  w.U32(kHeaderBytes - 8);
-  w.Text("WAVE");
-  w.Text("fmt ");
-  w.U32(16);
-  w.U16(1);  // PCM
-  w.U16(kChannels);
-  w.U32(pc::kAudioRate);
-  w.U32(pc::kAudioRate * kBytesPerFrame);
-  w.U16(kBytesPerFrame);
-  w.U16(16);
-  w.Text("data");
-  w.U32(0);
+  if (stream && regular_) {
+    // A file behind a descriptor's name (/dev/stdout > out.wav) is not ours to put aside: one
+    // that holds something already is refused, as the sound would overwrite it from its start;
+    // an empty one (the shell's new file) takes the header at the first sound, so that a run
+    // that ends before it leaves the file as it was.
+    if (file_.st_size != 0) {
+      if (why) {
+        *why = "it names an open descriptor of a file that holds " +
+               std::to_string(file_.st_size) + " bytes already, which the sound would overwrite";
+      }
+      ::close(fd_);
+      fd_ = -1;
+      place_ = {};
+      errno = EEXIST;
+      return false;
+    }
+    placed_ = false;
+    wholeFrameBytes_ = 0;
+    return true;
+  }
+  const ByteWriter w = Header();
   if (Put(fd_, w) == w.size()) {
     wholeFrameBytes_ = 0;
     if (regular_ && placed_) headerFd_ = fd_;
@@ -134,9 +160,11 @@ bool WavFile::Open(const std::filesystem::path& path, std::string* why) {
 
 bool WavFile::Append(std::span<const pc::AudioFrame> frames) {
   if (fd_ < 0 || writeError_ != 0 || full_) return false;
-  // The first sound: the file takes its name, and from now on grows there.
+  // The first sound: the file takes its name, or the empty file behind a descriptor its header,
+  // and from now on grows there.
   if (!placed_ && !frames.empty()) {
-    if (!draft_.Place()) {
+    const bool placed = draft_.IsMade() ? draft_.Place() : Put(fd_, Header()) == kHeaderBytes;
+    if (!placed) {
       writeError_ = errno;
       return false;
     }

@@ -12,7 +12,9 @@
 // leaves what was at the name as it was (nothing, where nothing was), its draft taken away, and
 // a failure removes only a file the run made, never a link and never a file it has not yet
 // replaced. A pipe, a device, or the system's own name of an open descriptor (/dev/stdout) is
-// opened as the system opens it, and the sound streamed into it.
+// opened as the system opens it, and the sound streamed into it. A descriptor's name that leads
+// to a file is taken only where that file is empty (the shell's new file), which takes the
+// header at the first sound; one that holds something is refused, left as it was.
 #pragma once
 
 #include <sys/stat.h>
@@ -75,7 +77,8 @@ class WavFile {
   int fd_ = -1;
   // Only a regular file has a header to put right; a device such as /dev/null has not.
   bool regular_ = false;
-  // The draft has taken the name, or there was none.
+  // The sound has its place: the draft has taken the name, or the empty file behind a
+  // descriptor's name has its header (both at the first sound); a pipe or a device from the start.
   bool placed_ = false;
   struct stat file_ {};  // the file's device and inode, for its removal
   uint32_t maxDataBytes_;

@@ -358,6 +358,55 @@ TEST(WavFile, WhatWasThereStaysUntilTheFirstSound) {
   }
 }
 
+// The name of a descriptor the run was handed that leads to a file (KREL_WAV=/dev/stdout with
+// the output sent to a file): an empty one (the shell's `>`) takes the sound, its header only at
+// the first sound, so that a run that ends before it leaves the file empty; one that holds
+// something (the shell's `>>` onto a log) is refused at once and left as it was.
+TEST(WavFile, ADescriptorsFileIsWrittenOnlyWhereItIsEmpty) {
+  struct Case {
+    const char* name;
+    const char* earlier;  // what the file holds when the run starts
+    std::vector<size_t> appends;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"empty, no sound", "", {}, true},
+      {"empty, an append of no sound", "", {0}, true},
+      {"empty, ten frames", "", {0, 10}, true},
+      {"one byte", "x", {}, false},
+      {"a log", "line one\n", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const auto file = dir.Write("out.log", c.earlier);
+    const int handed = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(handed, 0);
+    host::WavFile wav;
+    std::string why;
+    const bool opened = wav.Open("/proc/self/fd/" + std::to_string(handed), &why);
+    EXPECT_EQ(opened, c.opens);
+    uint32_t frames = 0;
+    for (const size_t count : c.appends) {
+      EXPECT_EQ(std::filesystem::file_size(file), 0u) << "written before the first sound";
+      EXPECT_TRUE(wav.Append(Ramp(count)));
+      frames += static_cast<uint32_t>(count);
+    }
+    EXPECT_EQ(wav.Close(), host::WavFile::Closing::Whole);
+    ::close(handed);
+    if (!c.opens) {
+      EXPECT_EQ(why, "it names an open descriptor of a file that holds " +
+                         std::to_string(std::string(c.earlier).size()) +
+                         " bytes already, which the sound would overwrite");
+      EXPECT_EQ(testsupport::Contents(file), c.earlier);
+    } else if (frames == 0) {
+      EXPECT_EQ(std::filesystem::file_size(file), 0u);
+    } else {
+      ExpectHeaderMatchesFile(file, frames);
+    }
+  }
+}
+
 // A failure removes only what the run made: never a link, never the file a link leads to that
 // the run has not yet replaced, never a file behind a descriptor it was handed.
 TEST(WavFile, AFailureRemovesOnlyWhatTheRunMade) {
