@@ -256,10 +256,11 @@ TEST(WindowHost, AGuessedWindowThatCannotOpenEndsWithFourBeforeAnythingIsWritten
     setenv("KREL_WAV", soundName.c_str(), 1);
     setenv("KREL_CAPTURE", shots.c_str(), 1);
     EXPECT_EXIT(StartAndTellTheClock(), ::testing::ExitedWithCode(c.exitCode), c.said);
-    // Only the headless run has begun its sound (its header is in the file) and its pictures'
-    // folder.
+    // Only the headless run has begun its pictures' folder; none has sounded, so the file
+    // behind the descriptor's name is as it was, the headless run's header still to come.
     const bool headless = c.exitCode == 5;
-    EXPECT_EQ(std::filesystem::file_size(wav), headless ? 44u : 0u);
+    EXPECT_EQ(std::filesystem::exists(shots), headless);
+    EXPECT_EQ(std::filesystem::file_size(wav), 0u);
     ASSERT_EQ(::ftruncate(held, 0), 0);
     std::filesystem::remove_all(shots);
   }
