@@ -10,8 +10,10 @@
 # later one) from /proc/PID/stat (after the program's name, which may hold anything); false once
 # the process has gone.
 proc_stat() {
-  local stat
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  local stat=
+  # Read to the file's end (where `read` is false), past any line feed in the name: the fields
+  # follow its last ")".
+  { read -r -d '' stat <"/proc/$1/stat"; } 2>/dev/null || :
   [[ ${stat##*) } =~ ^(.)\ ([0-9]+)\ [0-9]+\ ([0-9]+)(\ -?[0-9]+){15}\ ([0-9]+) ]] || return 1
   proc_state=${BASH_REMATCH[1]} proc_parent=${BASH_REMATCH[2]} proc_session=${BASH_REMATCH[3]}
   proc_start=${BASH_REMATCH[5]}
