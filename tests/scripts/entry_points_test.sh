@@ -676,9 +676,10 @@ parent_of() {
 }
 # A program may give itself any name (here through the file it was started from): one that holds
 # a line feed, a ")", spaces and a byte that is no UTF-8 is read whole, its parent this shell.
+# It reads a pipe that only this shell writes to, so that it ends with the test, whatever ends it.
 odd=$'a) b\n) \x80c'
-ln -s "$(command -v sleep)" "$work/$odd"
-"$work/$odd" 600 &
+ln -s "$(command -v cat)" "$work/$odd"
+exec {odd_feed}> >(exec "$work/$odd" >/dev/null 2>&1)
 odd_pid=$!
 odd_named() { started_named "$odd" && [[ ${named[*]} == "$odd_pid" ]]; }
 within_a_minute odd_named || fail "process $odd_pid did not take its name"
@@ -686,6 +687,7 @@ parent_of "$odd_pid"
 ((parent == $$)) || fail "the parent of process $odd_pid, whose name holds a line feed, is read as $parent"
 kill -s KILL "$odd_pid"
 wait "$odd_pid" 2>/dev/null || :
+exec {odd_feed}>&-
 # The command ended by a signal while a later build goes on (it waits for the Release build), and
 # the later builds' script killed outright: the build ends with either, ninja's compilers too,
 # though it runs in a session of its own, which weighs the least for the scheduler.

@@ -579,11 +579,12 @@ def end_started():
 def named_oddly(env):
     """A program may give itself any name (here through the file it was started from): one that
     holds a line feed, a ")", spaces and a byte that is no UTF-8 is read whole, its state and
-    session right, and found among the test's processes."""
+    session right, and found among the test's processes. It reads a pipe that only this test
+    writes to, so that it ends with the test, whatever ends it."""
     name = b"a) b\n) \x80c"
     path = os.path.join(os.fsencode(WORK), name)
-    os.symlink(shutil.which("sleep"), path)
-    proc = subprocess.Popen([path, "600"], env=env)
+    os.symlink(shutil.which("cat"), path)
+    proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env)
     try:
         def asleep():
             # As ps, a reader of its own, sees it, once it runs under the name.
@@ -606,6 +607,7 @@ def named_oddly(env):
     finally:
         proc.kill()
         proc.wait()
+        proc.stdin.close()
 
 
 def main():
