@@ -120,3 +120,47 @@ for kind in session tree; do
   ! proc_stat "$leader" || fail "$kind: the leader $leader is read once it has gone"
 done
 echo "a process whose name holds a line feed, a \")\" and spaces is read whole, found and ended"
+
+# A bounded fuzz of the read: a process names itself (prctl) with each of a few names shaped
+# like the fields themselves, then with names of random bytes (any but NUL, up to the kernel's
+# 15), and is read right under each: its parent, session and start are those it had as python3.
+# The seed is said with a failure; FUZZ_SEED=SEED runs the same names again.
+namer='import ctypes, sys
+libc = ctypes.CDLL(None)
+taken = ctypes.create_string_buffer(16)
+for line in sys.stdin:
+    name = bytes.fromhex(line)
+    if libc.prctl(15, name, 0, 0, 0) or libc.prctl(16, taken, 0, 0, 0) or taken.value != name[:15]:
+        sys.exit(f"the name {name!r} was not taken")
+    print("ok", flush=True)'
+coproc renamer { exec python3 -c "$namer"; }
+proc_stat $$ || fail "this shell is not read"
+session=$proc_session
+proc_stat "$renamer_PID" || fail "the process that names itself is not read"
+start=$proc_start
+seed=${FUZZ_SEED:-$RANDOM}
+RANDOM=$seed
+# hex TEXT: sets `hex` to TEXT's bytes, two hexadecimal digits each.
+hex() {
+  local i LC_ALL=C
+  hex=
+  for ((i = 0; i < ${#1}; i++)); do printf -v hex '%s%02x' "$hex" "'${1:i:1}"; done
+}
+names=(")" ") " "" $'\n' " ) S 1 2 3 4 5" $'a\n) Z 0 0 0' ")))))))))))))))))")
+for ((round = 0; round < 300; round++)); do
+  if ((round < ${#names[@]})); then
+    hex "${names[round]}"
+  else
+    hex=
+    for ((i = RANDOM % 15; i >= 0; i--)); do printf -v hex '%s%02x' "$hex" $((RANDOM % 255 + 1)); done
+  fi
+  echo "$hex" >&"${renamer[1]}"
+  read -r -t 10 -u "${renamer[0]}" said || fail "the name $hex was not taken (seed $seed)"
+  proc_state= proc_parent= proc_session= proc_start=
+  proc_stat "$renamer_PID" && [[ $proc_state == [RS] ]] && ((proc_parent == $$)) &&
+    ((proc_session == session && proc_start == start)) ||
+    fail "under the name $hex the process is read as ${proc_state:-?} ${proc_parent:-?} ${proc_session:-?} ${proc_start:-?}, not R or S $$ $session $start (seed $seed)"
+done
+exec {renamer[1]}>&-
+wait "$renamer_PID" || fail "the process that names itself failed"
+echo "a process is read right under any name it gives itself"
