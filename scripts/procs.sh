@@ -10,8 +10,12 @@
 # later one) from /proc/PID/stat (after the program's name, which may hold anything); false once
 # the process has gone.
 proc_stat() {
-  local stat
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  local whole=() stat
+  # The whole file, past any line feed in the name: the fields follow its last ")". mapfile, not
+  # a `read` to the end: run by a trap that cut into a `read`, that would leave the one cut into
+  # waiting for a NUL byte, its time limit lost.
+  { mapfile -d '' whole <"/proc/$1/stat"; } 2>/dev/null || :
+  stat=${whole[0]-}
   [[ ${stat##*) } =~ ^(.)\ ([0-9]+)\ [0-9]+\ ([0-9]+)(\ -?[0-9]+){15}\ ([0-9]+) ]] || return 1
   proc_state=${BASH_REMATCH[1]} proc_parent=${BASH_REMATCH[2]} proc_session=${BASH_REMATCH[3]}
   proc_start=${BASH_REMATCH[5]}

@@ -52,10 +52,12 @@ exec {idle}<> <(:)
 # code under test says or does.
 export PLAY_TEST_MARK=$$.$RANDOM$RANDOM
 # session_of PID: sets `session` to the session of process PID; false once it has gone.
+# The name in /proc/PID/stat may hold a line feed: the file is read to its end (where `read` is
+# false), and its fields follow the name's last ")".
 session_of() {
-  local stat
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null &&
-    [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] || return 1
+  local stat=
+  { read -r -d '' stat <"/proc/$1/stat"; } 2>/dev/null || :
+  [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]] || return 1
   session=${BASH_REMATCH[1]}
 }
 # marked PID: true when process PID carries this test's mark. Its environment is judged by the
@@ -88,8 +90,8 @@ marked() {
 # while it has none in place); false once it has ended (a zombie holds nothing) or is a kernel
 # thread.
 environment_bounds() {
-  local stat fields
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  local stat= fields
+  { read -r -d '' stat <"/proc/$1/stat"; } 2>/dev/null || [[ -n $stat ]] || return 1
   read -ra fields <<<"${stat##*) }"
   [[ ${fields[0]} != [ZX] ]] && ((!(fields[6] & 0x200000))) || return 1
   bounds="${fields[47]} ${fields[48]}"
@@ -108,12 +110,15 @@ started() {
   done
 }
 # started_named NAME: sets `named` to the processes this test started whose program is NAME.
+# The kernel ends the name with a line feed of its own; one before it is the name's.
 started_named() {
   local pid name
   named=()
   started
   for pid in "${started[@]}"; do
-    { read -r name <"/proc/$pid/comm"; } 2>/dev/null && [[ $name == "$1" ]] && named+=("$pid")
+    name=
+    { IFS= read -r -d '' name <"/proc/$pid/comm"; } 2>/dev/null || :
+    [[ ${name%$'\n'} == "$1" ]] && named+=("$pid")
   done
   return 0
 }

@@ -666,13 +666,28 @@ ctest build|INT|group|
 build/test_b|INT|command|1
 build-release/krel_bench|HUP|command|
 ROWS
-# parent_of PID: sets `parent` to the parent of process PID.
+# parent_of PID: sets `parent` to the parent of process PID. The name in /proc/PID/stat may
+# hold a line feed: the file is read to its end (where `read` is false), past the name's last ")".
 parent_of() {
-  local stat
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || fail "process $1 has gone"
+  local stat=
+  { read -r -d '' stat <"/proc/$1/stat"; } 2>/dev/null || [[ -n $stat ]] || fail "process $1 has gone"
   read -r -a stat <<<"${stat##*) }"
   parent=${stat[1]}
 }
+# A program may give itself any name (here through the file it was started from): one that holds
+# a line feed, a ")", spaces and a byte that is no UTF-8 is read whole, its parent this shell.
+# It reads a pipe that only this shell writes to, so that it ends with the test, whatever ends it.
+odd=$'a) b\n) \x80c'
+ln -s "$(command -v cat)" "$work/$odd"
+exec {odd_feed}> >(exec "$work/$odd" >/dev/null 2>&1)
+odd_pid=$!
+odd_named() { started_named "$odd" && [[ ${named[*]} == "$odd_pid" ]]; }
+within_a_minute odd_named || fail "process $odd_pid did not take its name"
+parent_of "$odd_pid"
+((parent == $$)) || fail "the parent of process $odd_pid, whose name holds a line feed, is read as $parent"
+kill -s KILL "$odd_pid"
+wait "$odd_pid" 2>/dev/null || :
+exec {odd_feed}>&-
 # The command ended by a signal while a later build goes on (it waits for the Release build), and
 # the later builds' script killed outright: the build ends with either, ninja's compilers too,
 # though it runs in a session of its own, which weighs the least for the scheduler.

@@ -332,17 +332,28 @@ all_ended() {
 said_alone() { [[ $(cat "$work"/err) == "$1" ]]; }
 # child_of PID STATES COMMAND: sets `child` to a child of process PID whose state is one of
 # STATES (a bracket pattern) and whose second word of command line matches COMMAND; false where
-# there is none.
+# there is none. A name in /proc/PID/stat may hold a line feed: each is read to its end (where
+# `read` is false), and its fields follow the name's last ")".
 child_of() {
   local dir stat command
   child=
   for dir in /proc/[0-9]*; do
-    if { read -r stat <"$dir"/stat && mapfile -d '' command <"$dir"/cmdline; } 2>/dev/null &&
+    stat=
+    { read -r -d '' stat <"$dir"/stat; } 2>/dev/null || :
+    if { mapfile -d '' command <"$dir"/cmdline; } 2>/dev/null &&
       [[ ${stat##*) } =~ ^($2)\ ([0-9]+) && ${BASH_REMATCH[2]} == "$1" && ${command[1]:-} == $3 ]]; then
       child=${dir#/proc/}
     fi
   done
   [[ -n $child ]]
+}
+# state_of PID: sets `state` to the state of process PID (read as child_of reads it); false once
+# it has gone.
+state_of() {
+  local stat=
+  { read -r -d '' stat <"/proc/$1/stat"; } 2>/dev/null || :
+  [[ ${stat##*) } =~ ^(.)\  ]] || return 1
+  state=${BASH_REMATCH[1]}
 }
 # worker_of PID: sets `worker` to the child of process PID that runs scripts/worker.sh.
 worker_of() { child_of "$1" '.' '*/worker.sh' && worker=$child; }
@@ -747,9 +758,8 @@ echo "a signal or a kill as the run takes the earlier one's place leaves a whole
 # looking: the worker has done the change (nothing waits or is set aside any more), runs no
 # program, and sleeps: in its look, where the stopped listener holds it.
 looking() {
-  local stat
   [[ ! -e $out.next && ! -e $out.old ]] && ! child_of "$worker" '[^Z]' '*' &&
-    { read -r stat <"/proc/$worker/stat"; } 2>/dev/null && [[ ${stat##*) } == S\ * ]]
+    state_of "$worker" && [[ $state == S ]]
 }
 earlier
 play HOLD=mv:.old
@@ -866,19 +876,26 @@ end_started "$session"
 echo "what a killed command left with no keeper is named by the next command"
 
 # The name is the process's own, which any program may choose (the file it was started from
-# gives it): here one that would clear the user's screen. The line shows its control bytes and
-# backslash as text. (A line feed in it would cut the lines of /proc/PID/stat that the other
-# tests read as they run beside this one: the rows below show how one is said.)
-name=$'cmake\e[2J\\\r\x7f\t'
+# gives it): here one that would clear the user's screen, and cut a line of /proc/PID/stat
+# where a reader stops at a line feed. The line shows its control bytes and backslash as text.
+name=$'make) \e[2J\\\r\n\x7f\t'
 ln -s "$(command -v sleep)" "$work/$name"
 bash -c 'exec {fd}>>"$1" && flock -n "$fd" && exec "$2" 600' holder "$fb"/play.lock "$work/$name" &
 holder=$!
-within_a_minute holds "$fb"/play.lock "$holder" || fail "the build folder's lock could not be held"
+holder_named() { started_named "$name" && [[ ${named[*]} == "$holder" ]]; }
+within_a_minute holds "$fb"/play.lock "$holder" && within_a_minute holder_named ||
+  fail "the build folder's lock could not be held by a process of that name"
 play
 finish
+# The test's own readers of /proc take the name whole too: the holder is this shell's child
+# that sleeps, in this shell's session.
+child_of $$ S 600 && ((child == holder)) || fail "the lock's holder $holder is not found as this shell's child"
+state_of "$holder" && [[ $state == S ]] || fail "the lock's holder $holder is not seen asleep"
+session_of "$holder" && ((session == $(ps -o sid= -p "$holder"))) ||
+  fail "the lock's holder $holder is not found in its session"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
-((status == 1)) && said_alone 'play.sh: cmake\x1b[2J\\\r\x7f\t'" (process $holder), which an earlier play command started, is still using $fb; this one stops without building or changing anything there" ||
+((status == 1)) && said_alone 'play.sh: make) \x1b[2J\\\r\n\x7f\t'" (process $holder), which an earlier play command started, is still using $fb; this one stops without building or changing anything there" ||
   fail "a process whose name holds control bytes ended the command with $status, or was not named as text"
 
 # A name as the line shows it: each control byte and the backslash as text, as the contact

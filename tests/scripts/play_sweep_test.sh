@@ -67,7 +67,9 @@ for dir in "${dirs[@]}"; do
 done
 [[ -n $real ]] || { echo "$name: command not found" >&2; exit 127; }
 whose=
-{ read -r stat <"/proc/$$/stat"; } 2>/dev/null || stat=
+# Read to the file's end (where `read` is false): a line feed in the name would end a line.
+stat=
+{ read -r -d '' stat <"/proc/$$/stat"; } 2>/dev/null || :
 if [[ ${stat##*) } =~ ^.\ [0-9]+\ [0-9]+\ ([0-9]+) ]]; then
   { mapfile -d '' lead <"/proc/${BASH_REMATCH[1]}/cmdline"; } 2>/dev/null || lead=()
   { mapfile -d '' parent <"/proc/$PPID/cmdline"; } 2>/dev/null || parent=()

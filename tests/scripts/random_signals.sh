@@ -43,7 +43,14 @@ play() {
     setsid /bin/bash "$co"/scripts/play.sh >"$work"/out 2>"$work"/err &
   group=$!
 }
-state() { local stat; { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1; stat=${stat##*) }; echo "${stat%% *}"; }
+# The name in /proc/PID/stat may hold a line feed: the file is read to its end (where `read` is
+# false), past the name's last ")".
+state() {
+  local stat=
+  { read -r -d '' stat <"/proc/$1/stat"; } 2>/dev/null || [[ -n $stat ]] || return 1
+  stat=${stat##*) }
+  echo "${stat%% *}"
+}
 # What a run started, but the X server.
 run_left() {
   local pid

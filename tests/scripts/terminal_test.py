@@ -105,13 +105,17 @@ def set_up():
 
 
 def proc_stat(pid):
-    """(state, session) of a process, or None once it has gone."""
+    """(state, session) of a process, or None once it has gone. Its name, which any program may
+    choose, may hold any byte but NUL, a line feed and ")" too: the file is read whole, as bytes,
+    and its fields follow the name's last ")"."""
     try:
-        with open(f"/proc/{pid}/stat") as f:
-            rest = f.read().rsplit(")", 1)[1].split()
-    except (FileNotFoundError, ProcessLookupError, IndexError):
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            rest = f.read().rpartition(b")")[2].split()
+    except (FileNotFoundError, ProcessLookupError):
         return None
-    return rest[0], int(rest[3])
+    if not rest:
+        return None
+    return rest[0].decode(), int(rest[3])
 
 
 def session_of(pid):
@@ -242,8 +246,9 @@ def krel_of_this_test():
         if not name.isdigit():
             continue
         try:
-            with open(f"/proc/{name}/comm") as f:
-                if f.read().strip() != "krel":
+            # Any name, of any process: bytes, which need not be UTF-8.
+            with open(f"/proc/{name}/comm", "rb") as f:
+                if f.read().strip() != b"krel":
                     continue
             fds = os.listdir(f"/proc/{name}/fd")
         except OSError:
@@ -571,6 +576,40 @@ def end_started():
         time.sleep(0.1)
 
 
+def named_oddly(env):
+    """A program may give itself any name (here through the file it was started from): one that
+    holds a line feed, a ")", spaces and a byte that is no UTF-8 is read whole, its state and
+    session right, and found among the test's processes. It reads a pipe that only this test
+    writes to, so that it ends with the test, whatever ends it."""
+    name = b"a) b\n) \x80c"
+    path = os.path.join(os.fsencode(WORK), name)
+    os.symlink(shutil.which("cat"), path)
+    proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env)
+    try:
+        def asleep():
+            # As ps, a reader of its own, sees it, once it runs under the name.
+            with open(f"/proc/{proc.pid}/comm", "rb") as f:
+                if f.read() != name + b"\n":
+                    return False
+            state = subprocess.run(["ps", "-o", "stat=", "-p", str(proc.pid)],
+                                   capture_output=True, text=True).stdout
+            return state.startswith("S")
+        within(asleep, "the oddly named process sleeps")
+        session = os.getsid(0)
+        if proc_stat(proc.pid) != ("S", session) or session_of(proc.pid) != session:
+            fail(f"the oddly named process is read as {proc_stat(proc.pid)}, not asleep in {session}")
+        if members(session).get(proc.pid) != "S":
+            fail("the oddly named process is not found among its session's members")
+        if proc.pid not in started():
+            fail("the oddly named process is not found among what the test started")
+        if krel_of_this_test() is not None:
+            fail("a game is found where none runs")
+    finally:
+        proc.kill()
+        proc.wait()
+        proc.stdin.close()
+
+
 def main():
     set_up()
     env = {k: v for k, v in os.environ.items()
@@ -579,6 +618,8 @@ def main():
                HOLD="", KREL_RUN_LIMIT_MS="2000", TERM="dumb", PLAY_TEST_MARK=MARK)
     term = Terminal(env)
     try:
+        named_oddly(env)
+        print("a process whose name holds a line feed, a \")\", spaces and a byte that is no UTF-8 is read whole")
         # A first whole run, so that there is an earlier run to keep.
         term.type(f"bash scripts/play.sh 2>{ERR}")
         if term.status() != 0:
