@@ -10,12 +10,15 @@
 # later one) from /proc/PID/stat (after the program's name, which may hold anything); false once
 # the process has gone.
 proc_stat() {
-  local whole=() stat
-  # The whole file, past any line feed in the name: the fields follow its last ")". mapfile, not
-  # a `read` to the end: run by a trap that cut into a `read`, that would leave the one cut into
-  # waiting for a NUL byte, its time limit lost.
-  { mapfile -d '' whole <"/proc/$1/stat"; } 2>/dev/null || :
-  stat=${whole[0]-}
+  local stat= line=
+  # Line by line to the file's end, past any line feed in the name: the fields follow its last
+  # ")". Each `read` has the default delimiter, as a trap may run this inside another `read`:
+  # bash keeps one delimiter for all of them, and a NUL one set here would be the one cut
+  # into's too (a mapfile there ended the shell by SIGABRT).
+  {
+    IFS= read -r stat || [[ -n $stat ]] || return 1
+    while line= && { IFS= read -r line || [[ -n $line ]]; }; do stat+=$'\n'$line; done
+  } 2>/dev/null <"/proc/$1/stat" || return 1
   [[ ${stat##*) } =~ ^(.)\ ([0-9]+)\ [0-9]+\ ([0-9]+)(\ -?[0-9]+){15}\ ([0-9]+) ]] || return 1
   proc_state=${BASH_REMATCH[1]} proc_parent=${BASH_REMATCH[2]} proc_session=${BASH_REMATCH[3]}
   proc_start=${BASH_REMATCH[5]}

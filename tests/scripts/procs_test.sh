@@ -164,3 +164,11 @@ done
 exec {renamer[1]}>&-
 wait "$renamer_PID" || fail "the process that names itself failed"
 echo "a process is read right under any name it gives itself"
+
+# A file that cannot be read (a process gone between the open and the read: here a folder in
+# the place of the file) is no process, under `set -u` as the play command runs: the read
+# fails, and the shell goes on.
+mkdir -p "$work"/gone/stat
+(proc_stat "../$work/gone" && exit 2; exit 0) 2>"$work"/err || fail "a stat that cannot be read ended the shell with $?: $(cat "$work"/err)"
+[[ ! -s $work/err ]] || fail "a stat that cannot be read was said: $(cat "$work"/err)"
+echo "a stat that cannot be read is none, and the shell goes on"
