@@ -26,10 +26,10 @@ log=$(mktemp)
 err=$(mktemp)
 fake=$(mktemp -d)
 group=
-# A run left behind by a failed check is ended with the test.
-# A folder the test made unwritable is made writable again first: a user who is not root could
-# not take it away.
-trap 'chmod -R u+w "$fake" 2>/dev/null || true; rm -rf "$log" "$err" "$fake"; [[ -z $group ]] || end_started' EXIT
+# A run left behind by a failed check is ended with the test, before its folders go, so that
+# nothing writes into them as they go. A folder the test made unwritable is made writable again
+# first: a user who is not root could not take it away.
+trap '[[ -z $group ]] || end_started; chmod -R u+w "$fake" 2>/dev/null || true; rm -rf "$log" "$err" "$fake"' EXIT
 fail() { cat "$log" "$err" >&2; echo "$*" >&2; exit 1; }
 source "$here"/tests/scripts/common.sh
 pictures() { (($(find "$1" -name 'frame_*.png' 2>/dev/null | wc -l) >= 3)); }
