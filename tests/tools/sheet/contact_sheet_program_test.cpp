@@ -805,13 +805,21 @@ TEST(ContactSheetProgram, ASignalAtAnyMomentLeavesOnlyAWholeFile) {
       }
       std::this_thread::sleep_for(wait);
       const std::optional<std::chrono::nanoseconds> before = ProcessorTimeSoFar(child.pid);
+      // The early rounds count on a run that takes about as long as the first one did; a busy
+      // machine may have slowed that one. A run that has ended already (left unwaited for, to
+      // be looked at) did not go on after the signal: it never met it.
+      siginfo_t already{};
+      ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid), &already,
+                         WEXITED | WNOHANG | WNOWAIT),
+                0);
+      const bool endedBefore = already.si_pid != 0;
       const auto sent = std::chrono::steady_clock::now();
       ASSERT_EQ(::kill(child.pid, signal), 0);
       const Ended run = Finish(child);
       const auto ended = std::chrono::steady_clock::now() - sent;
       const std::string left = testsupport::Contents(out / "sheet.png");
       if (WIFEXITED(run.status)) {
-        EXPECT_FALSE(surelyRunning) << "the program went on after the signal";
+        EXPECT_FALSE(surelyRunning && !endedBefore) << "the program went on after the signal";
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.err;
         EXPECT_TRUE(left == sheet) << "a finished run left no whole sheet";
       } else {
